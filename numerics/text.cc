@@ -1,0 +1,59 @@
+#include "numerics/text.h"
+
+namespace dorek {
+
+void upcase(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+void lowcase(std::string& text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+}
+
+void replace_chars(std::string& text, char old_char, char new_char) {
+  for (char& c : text)
+    if (c == old_char) c = new_char;
+}
+
+std::string day_name(int year, int month, int day) {
+  static const int kMonthLength[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static const char* const kNames[7] = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday",
+                                        "Thursday ", "Friday   ", "Saturday "};
+  // Zeller's congruence with March as month 1 of the shifted year.
+  int m = month <= 2 ? month + 10 : month - 2;
+  int y = month <= 2 ? year - 1 : year;
+  if (month < 1 || month > 12 || day < 1 || day > kMonthLength[month - 1])
+    return std::string(9, ' ');
+  int c = y / 100;
+  int d = y - 100 * c;
+  int w = (day + (26 * m - 2) / 10 + 5 * c + d + d / 4 + c / 4) % 7;
+  return kNames[w];
+}
+
+void pause_for_key(Console& console) {
+  console.write("Press a key to continue....");
+  std::string answer;
+  console.read_line(answer);
+  console.write("\n");
+}
+
+std::string_view trim_right(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view trim(std::string_view text) {
+  size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return std::string_view();
+  return trim_right(text.substr(begin));
+}
+
+std::string fixed_length(std::string_view text, size_t width) {
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+}  // namespace dorek

@@ -1,0 +1,38 @@
+// Text utilities on blank-padded text: ASCII case conversion, character
+// replacement, day names and the console pause.
+#ifndef DOREK_NUMERICS_TEXT_H_
+#define DOREK_NUMERICS_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "numerics/console.h"
+
+namespace dorek {
+
+// a..z become A..Z in place; every other byte (codes above 127 too) stays.
+void upcase(std::string& text);
+// A..Z become a..z in place; every other byte stays.
+void lowcase(std::string& text);
+// Every occurrence of old_char becomes new_char, in place.
+void replace_chars(std::string& text, char old_char, char new_char);
+
+// English weekday name of a Gregorian date, exactly 9 characters,
+// blank-padded ("Monday   "). February is taken to have 29 days in every
+// year; a day outside its month gives nine blanks.
+std::string day_name(int year, int month, int day);
+
+// Writes "Press a key to continue....", reads one line (end of input also
+// continues) and ends the output line.
+void pause_for_key(Console& console);
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+// The text without leading and trailing blanks.
+std::string_view trim(std::string_view text);
+// Fixed-length assignment: text cut to width or blank-padded to it.
+std::string fixed_length(std::string_view text, size_t width);
+
+}  // namespace dorek
+
+#endif  // DOREK_NUMERICS_TEXT_H_
