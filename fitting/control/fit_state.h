@@ -1,0 +1,242 @@
+// The fit state of dorek7: every setting, data series, parameter, prior,
+// model trajectory and result of one run. One record, owned by the run and
+// passed by reference; nothing in it is allocated per call.
+//
+// Counting follows the input and the reports: series i = 1..NQ, data year
+// j = 1..NYR, parameters 1..NPARM in parameter-vector order (B1/K, MSY,
+// Fmsy, q(1..NQ), then the exponent n of "GENFIT"). Tables "with total"
+// have a row 0 with the total over the series of each year. A negative
+// value in a data table marks a missing observation (-1 as stored).
+//
+// Texts are held without trailing blanks; fixed widths (title 110, series
+// title 40, file names 512, prior names 16) are checked on input and
+// applied on output. Keywords are enums from the moment they are read.
+#ifndef DOREK_FITTING_CONTROL_FIT_STATE_H_
+#define DOREK_FITTING_CONTROL_FIT_STATE_H_
+
+#include <string>
+#include <string_view>
+
+#include "numerics/fixed_array.h"
+
+namespace dorek {
+
+inline constexpr int kMaxSeries = 12;
+inline constexpr int kMinYears = 5;
+inline constexpr int kMaxYears = 150;
+inline constexpr int kMaxParms = 16;
+inline constexpr int kMaxGridPositions = 20;
+inline constexpr int kTitleLength = 110;
+inline constexpr int kSeriesTitleLength = 40;
+inline constexpr int kFileNameLength = 512;
+inline constexpr int kPriorNameLength = 16;
+
+// Program version, single precision, written with F5.2.
+inline constexpr float kDorekVersion = 7.05f;
+
+enum class RunType { kNone, kFit, kBot };
+enum class ModelType { kNone, kLogistic, kFox, kGenfit, kGengrid };
+enum class ModelShape { kNone, kLogistic, kFox, kGeneralized };  // "L", "F", "G"
+enum class CondType { kNone, kYield, kEffort };                   // "YLD", "EFT"
+enum class ObjFnType { kNone, kSSE, kLAV, kMLE, kMAP };
+enum class ModConType { kNone, kLogYld, kLogEft, kGenYld, kGenEft, kFoxYld, kFoxEft };
+enum class SeriesType { kNone, kCE, kCC, kB0, kB1, kB2, kI0, kI1, kI2 };
+enum class PriorDist { kNone, kNormal, kLognormal, kUniform, kTriangular, kBeta };
+
+// The keywords as the input and the reports write them, blank-padded to
+// their fixed width (blank for kNone): "FIT", "LOGISTIC", "L", "YLD",
+// "SSE", "LOGYLD", "CE", "normal".
+std::string_view keyword(RunType v);
+std::string_view keyword(ModelType v);
+std::string_view keyword(ModelShape v);
+std::string_view keyword(CondType v);
+std::string_view keyword(ObjFnType v);
+std::string_view keyword(ModConType v);
+std::string_view keyword(SeriesType v);
+std::string_view keyword(PriorDist v);
+
+// "CE" and "CC": catch series with an effort or a CPUE.
+inline bool is_catch_series(SeriesType t) { return t == SeriesType::kCE || t == SeriesType::kCC; }
+// "B0", "B1", "B2": biomass series with q fixed at 1.
+inline bool is_biomass_series(SeriesType t) {
+  return t == SeriesType::kB0 || t == SeriesType::kB1 || t == SeriesType::kB2;
+}
+
+// A prior on one parameter. Meaning of parms by distribution: uniform
+// (lower, upper); triangular (lower, mode, upper); normal (mean, CV);
+// lognormal (mode, SD of the log); beta (a, b, lower, upper). The prior of
+// the Bmsy/K position is stated on Bmsy/K as a fraction.
+struct PriorSpec {
+  int nparms = 0;  // 2, 3 or 4; 0 when no prior was read
+  double parms[4] = {0, 0, 0, 0};
+  PriorDist dist = PriorDist::kNone;
+};
+
+// The result of one fit, in the field order the summary file reads.
+struct FitSummary {
+  double objfn = 0;  // objective value
+  double fprob = 0;  // F-test probability against the logistic; -1 for a logistic record
+  double b1r = 0;    // B1/K
+  double k = 0;      // K
+  double q1 = 0;     // q of series 1
+  double emsy = 0;   // effort at MSY in units of series 1
+  double msy = 0;
+  double bmsy = 0;
+  double fmsy = 0;
+  double brel = 0;  // B/Bmsy at the start of the year after the last data year
+  double frel = 0;  // F/Fmsy of the last data year
+  double pwr = 0;   // exponent n: 2 logistic, fitted n for "G", 1.0001 for "F"
+  double phi = 0;   // Bmsy/K
+  double ye = 0;    // equilibrium yield at B of the year after the last data year
+  double yrel = 0;  // ye / MSY
+  double aic = 0;   // information criterion as passed; -1 when none
+  int err = 0;      // result code
+};
+
+// The constant record that stands for the generalized fit when only the
+// logistic model was fitted.
+inline constexpr FitSummary kNoGenSummary{-1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, 100};
+
+// Which summary record fit_summary_pointer designates.
+enum class SummarySlot { kNone, kLog, kGen };
+
+template <class T>
+using SeriesArray = Array1<T, 1, kMaxSeries>;
+template <class T>
+using YearTable = Array2<T, 1, kMaxSeries, 1, kMaxYears>;  // (series, year)
+template <class T>
+using YearTableTotal = Array2<T, 0, kMaxSeries, 1, kMaxYears>;  // row 0: total
+
+struct FitState {
+  // Run settings and sizes (also the order of the settings dump).
+  int ILINE = 1;  // line counter of the input reader
+  std::string TITLE;
+  RunType RUNTYPE = RunType::kNone;
+  int VERBOSE_USER = 0;  // verbosity value as written
+  int VERBOSE = 0;       // level left after the R and table digits
+  bool DO_RFILE = false;
+  bool DO_SUMFILE = false;
+  bool DO_SFILE = false;
+  bool PROMPTFLAG = true;  // ask before overwriting the report
+  int NBOOT = 0;           // bootstrap trials, the fit to the data as read included
+  int IPCTL = 50;          // user percentile of the bootstrap intervals
+  ModelType MODELTYPE = ModelType::kNone;
+  CondType CONDTYPE = CondType::kNone;
+  ObjFnType OBJFNTYPE = ObjFnType::kNone;
+  int POSMIN = 0, POSMAX = 0, POSSTEP = 0, POSGUES = 0;  // Bmsy/K in whole percent
+  double MINMAXFACTOR = 0;
+  ModelShape MODELSHAPE = ModelShape::kNone;
+  ModConType MODCONTYPE = ModConType::kNone;
+  int NPARM = 0;   // NQ+3, NQ+4 for "GENFIT"
+  int NQ = 0;      // data series
+  int NYR = 0;     // data years
+  int ISEARCH = 0;  // Monte Carlo search mode
+  int NSEARCH = 0;  // Monte Carlo trials
+  double EPS1 = 0;  // simplex tolerance
+  double EPS2 = 0;  // restart-agreement tolerance
+  double EPS3 = 0;  // effort-iteration tolerance
+  double MAXF = 0;  // largest fishing mortality allowed
+  int NRNEED0 = 5;  // restarts that must agree
+  int NSTEP = 48;   // integration sub-steps a year of the generalized model
+  int USRSEED = 0;
+  int MAXRESTART = 0;      // 1000 (NRNEED0 - 1)
+  int MAXFEVAL = 50000;    // evaluations allowed to one simplex run
+  bool DEBUGFLAG1 = false;  // "DEBUG", "DEBUG1" or "DEBUG2" on the version line
+  bool DEBUGFLAG2 = false;  // "DEBUG2": dump the settings and stop
+
+  // Parameters: starting guess, second guess, bounds. A parameter that is
+  // not estimated has both bounds equal to its guess.
+  double B1KGUES = 0, B1KGUES2 = 0, B1KMIN = 0, B1KMAX = 0;
+  double B1WT = 0;  // weight of the penalty on B1 > K
+  double MSYGUES = 0, MSYGUES2 = 0, MSYMIN = 0, MSYMAX = 0;
+  double FMSYGUES = 0, FMSYGUES2 = 0, FMSYMIN = 0, FMSYMAX = 0;
+  SeriesArray<double> QGUES, QGUES2, QMIN, QMAX;
+  double EXPONENT = 0;  // exponent n of the model in use
+  double PWRGUES = 0, PWRGUES2 = 0, PWRMIN = 0, PWRMAX = 0;
+  double PHIGUES = 0, PHIGUES2 = 0, PHIMIN = 0, PHIMAX = 0;  // Bmsy/K as fractions
+  Array1<int, 1, kMaxParms> EFLAG;  // estimate flags; element NQ+4 is the exponent's
+  int NPARME = 0;                   // estimated parameters (sum of EFLAG)
+  SeriesArray<double> EMPH;         // series weights
+  PriorSpec PRIOR_B1K, PRIOR_MSY, PRIOR_FMSY, PRIOR_POS;
+  SeriesArray<PriorSpec> PRIOR_Q;
+
+  // Data series.
+  SeriesArray<std::string> QTITLE;
+  SeriesArray<SeriesType> QTYPE;
+  Array1<int, 1, kMaxYears + 1> YEAR;  // YEAR(NYR+1) = YEAR(NYR) + 1
+  YearTable<double> CPUE;
+  YearTable<double> EFFORT;
+  YearTableTotal<double> OBS;  // row 0: yearly total catch of "CE" and "CC" series
+  YearTable<double> CV{1.0};
+  int NCESERIES = 0;  // number of "CE" and "CC" series
+
+  // Objective bookkeeping.
+  YearTable<int> OBSFLAG;  // 1 when the observation enters the objective
+  YearTable<double> OBSVAR, OBSSD, OBSLOGSD;
+  YearTable<double> RESID;  // log residuals of the last evaluation
+  // Objective components of the last evaluation: -1 catch fit, 0 the
+  // B1 > K penalty, 1..NQ the series, then the prior terms.
+  Array1<double, -1, 28> LOSS;
+
+  // Model trajectories of the last evaluation.
+  Array1<double, 1, kMaxYears + 1> BIOMASS;  // start of each year, and of year NYR+1
+  Array1<double, 1, kMaxYears> BAVG;        // average biomass of each year
+  YearTableTotal<double> FMORT;             // row 0 total
+  YearTableTotal<double> EST;               // model value matching OBS
+  YearTable<double> EFFHAT;                 // model effort under yield conditioning
+  Array1<double, 1, kMaxYears> SURPLUS;
+  YearTable<double> CPUEHAT;
+
+  // Results.
+  double K = 0;
+  double BMSY = 0;
+  SeriesArray<double> EMSY;  // Fmsy / q of each series
+  double CONTRAST = 0, NEARNESS = 0;
+  SeriesArray<double> RSQUARE;
+  Array2<double, 1, kMaxSeries, 1, kMaxSeries> CORR;
+  Array2<int, 0, kMaxSeries, 0, kMaxSeries> NOBS;
+  bool PRIORFLAG = false;  // a prior narrowed a bound
+  int IPAGE = 0;           // report page counter
+  int trial_counter = 1;   // bootstrap trial being fitted
+  double RESIDFAC = 0;     // bootstrap residual factor
+  FitSummary LOG_SUMMARY, GEN_SUMMARY;
+  SummarySlot fit_summary_pointer = SummarySlot::kNone;
+};
+
+// The run's file names, "/" separators.
+struct RunFileNames {
+  std::string INFILE;    // full path of the input
+  std::string FILEBASE;  // directory and base name, no extension
+  std::string FITFILE, BOTFILE, BIOFILE, DETFILE, GENFILE, PRNFILE;
+  std::string SUMFILE;
+  std::string OUTFILE;   // the report: FITFILE or BOTFILE
+  std::string RDATFILE;  // ".rdat", ".rdatb" in a "BOT" run
+};
+
+// Trials replaced in a bootstrap, by cause; zeroed at its start.
+struct BootCounters {
+  int N_NOCONV = 0;  // result code 1
+  int N_B1K = 0;     // 50, 51
+  int N_FMSY = 0;    // 30, 31
+  int N_MSY = 0;     // 10, 11, 35
+  int N_PHI = 0;     // 40, 41
+  int N_Q = 0;       // 20, 21
+};
+
+// The summary record that fit_summary_pointer designates, or nullptr.
+inline FitSummary* fit_summary(FitState& s) {
+  switch (s.fit_summary_pointer) {
+    case SummarySlot::kLog:
+      return &s.LOG_SUMMARY;
+    case SummarySlot::kGen:
+      return &s.GEN_SUMMARY;
+    case SummarySlot::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_FIT_STATE_H_
