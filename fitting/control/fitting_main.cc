@@ -1,5 +1,6 @@
 #include "fitting/control/fitting_main.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "fitting/control/command_line.h"
@@ -7,18 +8,21 @@
 #include "fitting/control/report_services.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
+#include "numerics/random.h"
 
 namespace dorek {
 
 namespace {
 
+// Seeds the uniform generator with USRSEED (positive after the input
+// checks) and the generator's current second, third and fourth words.
+void seed_random_generator(FittingRun& run) {
+  RandomState& g = run.random;
+  ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
+}
+
 // Phases that the model and bootstrap code carry out. Until that code is
 // linked here they leave the run as it is.
-
-// Seeds the uniform generator with USRSEED and the generator's current
-// second, third and fourth state words. SEEDING CALL SITE: call ran_seed
-// of numerics/random.h here.
-void seed_random_generator(FittingRun&) {}
 
 // PREPARE_OBJFN: which observations enter the objective, their variances.
 void prepare_objective(FittingRun&) {}

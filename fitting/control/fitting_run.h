@@ -1,6 +1,6 @@
 // The state of one run of dorek7, owned by fitting_main for the whole run
 // and handed by reference to every phase: the fit state, the file names,
-// the bootstrap counters, the open report and the main program's own
+// the bootstrap counters, the random generator, the open report and the main program's own
 // values (estimates, result code, elapsed time, bootstrap table).
 #ifndef DOREK_FITTING_CONTROL_FITTING_RUN_H_
 #define DOREK_FITTING_CONTROL_FITTING_RUN_H_
@@ -10,6 +10,7 @@
 
 #include "fitting/control/fit_state.h"
 #include "numerics/fixed_array.h"
+#include "numerics/random.h"
 
 namespace dorek {
 
@@ -32,6 +33,7 @@ struct FittingRun {
   FitState fit;
   RunFileNames files;
   BootCounters botcounters;
+  RandomState random;  // every random draw of the run, seeded from USRSEED
 
   // The report (.fit or .bot), open from open_report to the end of the run.
   std::ofstream report;
