@@ -45,7 +45,7 @@ inline std::unique_ptr<FitState> make_state(ModelType model, CondType cond, ObjF
   s->NYR = nyr;
   s->NQ = static_cast<int>(types.size());
   s->NPARM = s->NQ + (model == ModelType::kGenfit ? 4 : 3);
-  s->EPS3 = 1e-8;
+  s->EPS3 = 1e-6;
   s->MAXF = 5.0;
   s->NSTEP = 48;
   s->EXPONENT = model == ModelType::kFox ? 1.001 : 2.0;
