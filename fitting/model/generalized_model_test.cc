@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "fitting/model/logistic_model.h"
 #include "fitting/model/model_test_data.h"
@@ -226,6 +227,60 @@ TEST(PRODG2, UnreachableCatchCollapsesTheStock) {
   const double collapsed = std::log((s->OBS(0, 6) + 1e-50) / 1e-50);
   EXPECT_GT(s->LOSS(-1), 1000.0 * collapsed * collapsed);
   EXPECT_LT(rel(s->LOSS(-1), misfit), 1e-12);
+}
+
+}  // namespace
+}  // namespace dorek
+
+namespace dorek {
+namespace {
+
+TEST(PRODG2, SearchWithoutConvergenceCollapsesTheYear) {
+  struct Case {
+    RunType run;
+    int verbose;
+    int note_lines, iter_lines;
+  };
+  const Case cases[] = {
+      {RunType::kFit, 4, 1, 6},  // note at 745, trace lines 745..750
+      {RunType::kFit, 3, 0, 6},  // trace lines from verbosity 3 on
+      {RunType::kBot, 4, 1, 0},  // never in a bootstrap run
+      {RunType::kFit, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto s =
+        make_state(ModelType::kGenfit, CondType::kYield, ObjFnType::kSSE, 5, {SeriesType::kCE});
+    s->NYR = 2;
+    s->EPS3 = 0.0;
+    s->RUNTYPE = c.run;
+    s->VERBOSE = c.verbose;
+    testing_data::prepare(*s);
+    const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
+    ModelWork w;
+    StringConsole console;
+    PRODG2(*s, w, console, v.data());
+    EXPECT_EQ(w.HITMAXF(1), 1);
+    EXPECT_EQ(s->BIOMASS(2), 0.0);
+    EXPECT_EQ(s->FMORT(0, 2), s->MAXF);  // the next year follows the collapse
+    const std::string& out = console.output();
+    int notes = 0, iters = 0;
+    for (size_t p = 0; (p = out.find("Note: 745 iterations in PRODG2.\n", p)) != std::string::npos;
+         ++p) {
+      ++notes;
+    }
+    for (size_t p = 0; (p = out.find("   Iter: 7", p)) != std::string::npos; ++p) ++iters;
+    EXPECT_EQ(notes, c.note_lines) << c.verbose;
+    EXPECT_EQ(iters, c.iter_lines) << c.verbose;
+    if (iters > 0) {
+      // 3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,"F: ",f8.4
+      const size_t start = out.find("   Iter: 745");
+      const std::string line = out.substr(start, out.find('\n', start) - start);
+      EXPECT_EQ(line.size(), 64u) << line;
+      EXPECT_EQ(line.substr(12, 5), "   Y:") << line;
+      EXPECT_EQ(line.substr(29, 8), "   Yhat:") << line;
+      EXPECT_EQ(line.substr(50, 6), "   F: ") << line;
+    }
+  }
 }
 
 }  // namespace

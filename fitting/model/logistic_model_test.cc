@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fitting/model/model_test_data.h"
 #include "fitting/model/objective.h"
@@ -226,6 +228,54 @@ TEST(PRODL2, UnreachableCatchHoldsMaxFToTheEnd) {
   }
   EXPECT_LT(rel(s->LOSS(-1), misfit), 1e-12);
   EXPECT_GT(objective, s->LOSS(-1));
+}
+
+}  // namespace
+}  // namespace dorek
+
+namespace dorek {
+namespace {
+
+// Splits console output into its lines.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(PRODL2, SearchWithoutConvergenceTracesItsLastIterations) {
+  // EPS3 = 0: the relative change can never fall below it, so the search
+  // runs its 200 iterations and keeps the last F.
+  auto s =
+      make_state(ModelType::kLogistic, CondType::kYield, ObjFnType::kSSE, 5, {SeriesType::kCE});
+  s->NYR = 1;
+  s->EPS3 = 0.0;
+  s->VERBOSE = 4;
+  testing_data::prepare(*s);
+  const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
+  ModelWork w;
+  StringConsole console;
+  PRODL2(*s, w, console, v.data());
+  EXPECT_EQ(w.HITMAXF(1), 0);
+  const auto lines = lines_of(console.output());
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Note: 195 iterations in PRODL2.");
+  for (int k = 195; k <= 200; ++k) {
+    const std::string& line = lines[k - 194];
+    EXPECT_EQ(line.substr(0, 18), "   Iter: " + std::to_string(k) + "   F1:") << line;
+    // 3x, 'Iter:', i4, 3x, 'F1:', es12.6, 3x, 'F2:', es13.6
+    EXPECT_EQ(line.size(), 49u) << line;
+    EXPECT_EQ(line.substr(30, 6), "   F2:") << line;
+    EXPECT_EQ(line[36], ' ') << line;
+  }
+  EXPECT_EQ(lines[7].substr(0, 34), "Note: F did not converge.  Error: ");
+  EXPECT_EQ(lines[7].size(), 44u);
+  // The F kept satisfies the catch equation all the same.
+  const double K = 1000.0, r = 0.52, B = 750.0, F = s->FMORT(0, 1);
+  EXPECT_LT(rel(F * logistic_year(B, K, r, F).mean, s->OBS(0, 1)), 1e-9);
 }
 
 }  // namespace
