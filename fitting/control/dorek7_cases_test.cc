@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -865,6 +867,127 @@ const std::vector<Case>& generated_cases() {
   return k;
 }
 
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+    text.replace(p, from.size(), to);
+  return text;
+}
+
+std::string read_file(const fs::path& p);
+
+// The settings dump: the item names in their fixed order, the values as
+// written by hand from the example file.
+std::string dump(const std::vector<std::string>& values) {
+  static const char* const kNames[] = {
+      "ILINE",    "TITLE",    "RUNTYPE",  "VERBOSE_USER", "VERBOSE",  "DO_RFILE",
+      "DO_SUMFILE", "DO_SFILE", "NBOOT",  "IPCTL",        "MODELTYPE", "CONDTYPE",
+      "OBJFNTYPE", "POSMIN",  "POSMAX",   "POSSTEP",      "POSGUES",  "MINMAXFACTOR",
+      "MODELSHAPE", "MODCONTYPE", "NPARM", "NQ",          "NYR",      "ISEARCH",
+      "NSEARCH",  "EPS1",     "EPS2",     "EPS3",         "MAXF",     "NRNEED0",
+      "NSTEP",    "USRSEED",  "B1KGUES",  "B1WT",         "MSYGUES",  "MSYMIN",
+      "MSYMAX",   "FMSYGUES", "FMSYMIN",  "FMSYMAX",      "QGUES",    "QMIN",
+      "QMAX",     "EMPH",     "EFLAG",    "NPARME"};
+  EXPECT_EQ(values.size(), std::size(kNames));
+  std::string s = "&INPUT_DATA\n";
+  for (size_t k = 0; k < values.size() && k < std::size(kNames); ++k)
+    s += std::string(kNames[k]) + " = " + values[k] + "\n";
+  return s + "/\nDevelopment stop in readinp_seven.\n";
+}
+
+// First entry given, the other 11 of the 12 series 0.
+std::string series(const char* first) { return std::string(first) + " 0 0 0 0 0 0 0 0 0 0 0"; }
+
+struct Example {
+  const char* file;
+  const char* report;     // report of a normal run
+  std::string notes;      // console lines before the dump (and the end)
+  std::string priors;     // prior lines of the debug modes
+  std::vector<std::string> values;  // the dump's values
+};
+
+const std::vector<Example>& examples() {
+  static const std::vector<Example> k = {
+      {"albacore-logistic.d7inp", "albacore-logistic.fit",
+       "NOTE: Reading input file {DIR}/albacore-logistic.d7inp\n"
+       "TITLE: South Atlantic albacore, logistic model, 1967-1989\n\n",
+       "",
+       {"{LINES}", "\"South Atlantic albacore, logistic model, 1967-1989\"", "\"FIT\"", "112", "2",
+        "T", "T", "T", "0", "50", "\"LOGISTIC\"", "\"YLD\"", "\"SSE\"", "0", "0", "0", "0", "0",
+        "\"L\"", "\"LOGYLD\"", "4", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5", "8",
+        "48", "6140893", "0.8", "0", "20", "5", "100", "0.16", "0.01", "1.5", series("0.25"),
+        series("0.01"), series("1"), series("1"), "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "4"}},
+      {"albacore-fox-bot.d7inp", "albacore-fox-bot.bot",
+       "NOTE: Bootstrap mode entered -- trials:  500\n"
+       "NOTE: User percentile for boostrap intervals: 80%\n"
+       "NOTE: Fitting Fox exponential-yield model.\n",
+       "",
+       {"{LINES}", "\"South Atlantic albacore, Fox model, bootstrap\"", "\"BOT\"", "1", "1", "F",
+        "F", "F", "500", "80", "\"FOX\"", "\"YLD\"", "\"SSE\"", "37", "37", "0", "0", "8", "\"F\"",
+        "\"FOXYLD\"", "4", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5", "8", "48",
+        "2718281", "0.8", "0", "20", "5", "100", "0.12", "0.01", "1.5", series("0.25"),
+        series("0.01"), series("1"), series("1"), "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "4"}},
+      {"albacore-genfit-map.d7inp", "albacore-genfit-map.fit",
+       "NOTE: Fitting generalized model by direct search.\n",
+       "B1/K prior values are: uniform 0.2 1.2 0 0\n"
+       "MSY prior values are: lognormal 20 0.5 0 0\n"
+       "Fmsy prior values are: normal 0.16 0.5 0 0\n"
+       "q prior values are: uniform 0.01 1 0 0\n",
+       {"{LINES}", "\"South Atlantic albacore, generalized model with priors\"", "\"FIT\"", "1",
+        "1", "F", "F", "F", "0", "50", "\"GENFIT\"", "\"YLD\"", "\"MAP\"", "25", "75", "0", "50",
+        "8", "\"G\"", "\"GENYLD\"", "5", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5",
+        "8", "48", "777", "0.8", "0", "20", "5", "100", "0.16", "0.01", "1.5", series("0.25"),
+        series("0.01"), series("1"), series("1"), "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0", "5"}},
+      {"hake-genfit.d7inp", "hake-genfit.fit",
+       "NOTE: Fitting generalized model by direct search.\n",
+       "",
+       {"{LINES}", "\"Namibian hake, generalized model, 1964-1988\"", "\"FIT\"", "1", "1", "F",
+        "F", "F", "0", "50", "\"GENFIT\"", "\"YLD\"", "\"MLE\"", "25", "75", "0", "45", "8",
+        "\"G\"", "\"GENYLD\"", "5", "1", "25", "2", "10000", "1e-08", "3e-08", "1e-04", "3", "8",
+        "48", "20260214", "1", "0", "300", "100", "1000", "0.2", "0.02", "1", series("5e-04"),
+        series("1e-05"), series("0.01"), series("1"), "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0", "4"}},
+      {"hake-gengrid.d7inp", "hake-gengrid.fit",
+       "NOTE: Grid-search mode entered for generalized model.\n",
+       "",
+       {"{LINES}", "\"Namibian hake, grid of generalized models, 1964-1988\"", "\"FIT\"", "1",
+        "1", "F", "F", "F", "0", "50", "\"GENGRID\"", "\"YLD\"", "\"SSE\"", "20", "80", "5", "0",
+        "8", "\"G\"", "\"GENYLD\"", "4", "1", "25", "1", "10000", "1e-08", "3e-08", "1e-04", "3",
+        "8", "48", "4141", "1", "0", "300", "100", "1000", "0.2", "0.02", "1", series("5e-04"),
+        series("1e-05"), series("0.01"), series("1"), "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "3"}},
+  };
+  return k;
+}
+
+// Each example as shipped, and in the second debug mode.
+const std::vector<Case>& example_cases() {
+  static const std::vector<Case> k = [] {
+    std::vector<Case> cases;
+    for (const Example& e : examples()) {
+      std::string text = read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / e.file);
+      std::string stem = std::string(e.file).substr(0, std::string(e.file).size() - 6);
+      std::string name;
+      for (char c : stem) name += c == '-' ? '_' : c;
+      cases.push_back({.name = name,
+                       .expected = e.notes + end1(e.report),
+                       .raw = text,
+                       .args = {e.file},
+                       .input_name = e.file});
+      std::string debug = text;
+      EXPECT_EQ(debug.rfind("DOREK-V7\n", 0), 0u) << e.file;
+      debug.replace(0, 8, "DOREK-V7 DEBUG2");
+      size_t lines = std::count(text.begin(), text.end(), '\n');
+      cases.push_back({.name = name + "_debug2",
+                       .expected = replace_all(e.notes + e.priors + dump(e.values), "{LINES}",
+                                               std::to_string(lines)),
+                       .raw = debug,
+                       .args = {e.file},
+                       .input_name = e.file,
+                       .after = {{e.report, ""}}});
+    }
+    return cases;
+  }();
+  return k;
+}
+
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -893,12 +1016,6 @@ std::string mask_time(const std::string& text) {
   static const std::regex kTime(
       R"(Elapsed time: \d+ hours, \d+ minutes, [ 0-9.*]{6} seconds\.)");
   return std::regex_replace(text, kTime, "Elapsed time: {TIME}");
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
-    text.replace(p, from.size(), to);
-  return text;
 }
 
 class Dorek7Case : public testing::TestWithParam<Case> {};
@@ -934,6 +1051,7 @@ std::string case_name(const testing::TestParamInfo<Case>& info) { return info.pa
 
 INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, testing::ValuesIn(cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, testing::ValuesIn(example_cases()), case_name);
 
 }  // namespace
 }  // namespace dorek
