@@ -62,16 +62,18 @@ std::string make_input(const Lines& changes) {
   return text;
 }
 
-// n yearly lines from 1990 of a series type with one or two values.
-std::string years(int n, const char* values) {
+// n yearly lines from the first year on, each with the same values.
+std::string years(int n, const char* values, int first = 1990) {
   std::string s;
-  for (int j = 0; j < n; ++j) s += std::to_string(1990 + j) + " " + values + "\n";
+  for (int j = 0; j < n; ++j) s += std::to_string(first + j) + " " + values + "\n";
   s.pop_back();
   return s;
 }
 
-const char* const kBanner =
-    " ---------------------------- DOREK Version 7.05 ----------------------------\n\n";
+// One blank, 28 dashes, two blanks, "DOREK Version" and 7.05 in five
+// columns, two blanks, 28 dashes; then an empty line.
+const std::string kBanner =
+    " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
 // The end of a complete run at verbosity level 0, and above 0.
 const std::string kEnd0 = "\nElapsed time: {TIME}\n";
 std::string end1(const char* report) {
@@ -97,16 +99,16 @@ const std::string kLongName = std::string(600, 'x') + ".d7inp";
 const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
 struct Case {
-  std::string name;
-  Lines changes;             // template lines replaced
-  std::string expected;      // console text after the banner
-  int status = 0;            // exit status
-  std::optional<std::string> raw;  // the whole input instead of the template
+  std::string name = {};
+  Lines changes = {};         // template lines replaced
+  std::string expected = {};  // console text after the banner
+  int status = 0;             // exit status
+  std::optional<std::string> raw = std::nullopt;  // the whole input instead of the template
   std::vector<std::string> args = {"case.d7inp"};
   std::string input_name = "case.d7inp";  // written there unless empty
-  Lines files;               // further files present before the run
-  const char* console_input = nullptr;   // nullptr: no console input at all
-  Lines after;               // files and their content after the run
+  Lines files = {};                       // further files present before the run
+  const char* console_input = nullptr;    // nullptr: no console input at all
+  Lines after = {};                       // files and their content after the run
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -710,23 +712,23 @@ const std::vector<Case>& cases() {
                    "       Allowable values are: CE, CC, B0, B1, B2, I0, I1, or I2.\n",
        .status = 1},
       {.name = "CatchLineUnreadable",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 x 15\n" + years(3, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 x 15\n" + years(3, "10 15", 1992)}},
        .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n",
        .status = 1},
       // A short yearly line keeps no value of the year before.
       {.name = "CatchLineShort",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 12\n" + years(3, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 12\n" + years(3, "10 15", 1992)}},
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, effort and catch on every yearly line.\n",
        .status = 1},
       {.name = "CatchLineNullValue",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 60 15\n1991,,20\n" + years(3, "60 15")}},
+       .changes = {{"SERIES", "'Index'\nCC\n1990 60 15\n1991,,20\n" + years(3, "60 15", 1992)}},
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, CPUE and catch on every yearly line.\n",
        .status = 1},
       {.name = "CvMissingForLikelihood",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"},
-                   {"SERIES", "'Index'\nCC\n1990 60 15 0.2\n1991 55 20\n" + years(3, "60 15 .2")}},
+                   {"SERIES", "'Index'\nCC\n1990 60 15 0.2\n1991 55 20\n" + years(3, "60 15 .2", 1992)}},
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
        .status = 1},
@@ -739,38 +741,38 @@ const std::vector<Case>& cases() {
                    "       Data series 2 needs year and value on every yearly line.\n",
        .status = 1},
       {.name = "EffortZeroCatchPositive",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 0 15\n" + years(4, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 0 15\n" + years(4, "10 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       When effort is zero, catch must be zero.\n",
        .status = 1},
       {.name = "EffortPositiveCatchZero",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 10 0\n" + years(4, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 0\n" + years(4, "10 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       When effort is nonzero, catch must not be zero. CPUE=0 not allowed.\n",
        .status = 1},
       {.name = "EffortAndCatchZeroAccepted",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "EffortMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
-                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15")}},
+                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       Negative (missing) effort is not allowed when conditioning on effort.\n",
        .status = 1},
       {.name = "EffortMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CatchMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15")}},
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       Negative (missing) catch is not allowed when conditioning on catch.\n",
        .status = 1},
       {.name = "CatchMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
-                   {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15")}},
+                   {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CpueZero",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 0 15\n" + years(4, "60 15")}},
+       .changes = {{"SERIES", "'Index'\nCC\n1990 0 15\n" + years(4, "60 15", 1991)}},
        .expected = " FATAL: In data series 1, index is zero for year 1990.\n"
                    "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n",
        .status = 1},
@@ -781,13 +783,13 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "CpueMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
-                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15")}},
+                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       Negative (missing) or zero CPUE is not allowed when conditioning on "
                    "effort.\n",
        .status = 1},
       {.name = "CpueMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15")}},
+       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = kEnd0},
       {.name = "IndexZero",
        .changes = {{"SIZES", "5 2"},

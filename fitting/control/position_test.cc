@@ -40,8 +40,9 @@ TEST(Position, Pos2exp) {
     double phi = pos / 100.0;
     double n = pos2exp(phi);
     ASSERT_GT(n, 0.0) << pos;
-    if (std::fabs(phi - 0.36787944117144233) >= 0.001)
+    if (std::fabs(phi - 0.36787944117144233) >= 0.001) {
       EXPECT_LT(std::fabs(2 * (exp2pos(n) - phi) / (phi + exp2pos(n))), 1e-5) << pos;
+    }
   }
   // Bmsy/K rises with n.
   EXPECT_LT(pos2exp(0.2), pos2exp(0.8));
