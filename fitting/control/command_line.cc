@@ -28,7 +28,8 @@ void read_version_line(std::istream& in, FitState& fit, Console& console) {
     fatal_stop(console, "FATAL input error, line 1 of input file -- expecting version string.");
   upcase(tag);
   if (tag != "DOREK-V7")
-    fatal_stop(console, "\n\nFATAL: Input file format is not for DOREK 7. Please see User's Guide.");
+    fatal_stop(console,
+               "\n\nFATAL: Input file format is not for DOREK 7. Please see User's Guide.");
   std::string word;
   read_free_format(line, {text_item(tag, 8), text_item(word, kInputLineLength)});
   upcase(word);
@@ -88,21 +89,27 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     case ResolveStatus::kResolved:
       break;
     case ResolveStatus::kNoSuchFile:
-      fatal_stop(console,
-                 fortran_format(R"F(('FATAL: Input file "',A,'" not found in this directory.'/"NOTE:  Give a valid filename on command line, or use drag and drop."/7x,'Use "dorek7 -help" for more information.'))F",
-                                trim_right(name)));
+      fatal_stop(
+          console,
+          fortran_format(
+              R"F(('FATAL: Input file "',A,'" not found in this directory.'/"NOTE:  Give a valid filename on command line, or use drag and drop."/7x,'Use "dorek7 -help" for more information.'))F",
+              trim_right(name)));
     default:
-      fatal_stop(console,
-                 fortran_format(R"F(('FATAL: Unknown error finding input file "',A,'".'/7x,'Please give a valid directory and filename on command line.'/7x,'Use "dorek7 -help" for more information.'))F",
-                                trim_right(name)));
+      fatal_stop(
+          console,
+          fortran_format(
+              R"F(('FATAL: Unknown error finding input file "',A,'".'/7x,'Please give a valid directory and filename on command line.'/7x,'Use "dorek7 -help" for more information.'))F",
+              trim_right(name)));
   }
   PathParts parts;
   split_path(fullname, parts);
   lowcase(parts.ext);
   if (parts.ext != "d7inp")
-    fatal_stop(console,
-               fortran_format(R"F(('FATAL: Input file "',A,'"',/,t4,'does not have required file extension ".d7inp".'))F",
-                              fullname));
+    fatal_stop(
+        console,
+        fortran_format(
+            R"F(('FATAL: Input file "',A,'"',/,t4,'does not have required file extension ".d7inp".'))F",
+            fullname));
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {

@@ -132,9 +132,10 @@ void check_year(InputReader& r, int i, int j, int year) {
                                            fit.YEAR(j - 1), year));
     fit.YEAR(j) = year;
   } else if (year != fit.YEAR(j)) {
-    fatal_stop(r.console, fortran_format("(/\"FATAL: Year of fishery #\",I1,\" does not match\","
-                                         "\" fishery #1.\"/\"Expected:\",I6,\"    Year found:\",I6)",
-                                         i, fit.YEAR(j), year));
+    fatal_stop(r.console,
+               fortran_format("(/\"FATAL: Year of fishery #\",I1,\" does not match\","
+                              "\" fishery #1.\"/\"Expected:\",I6,\"    Year found:\",I6)",
+                              i, fit.YEAR(j), year));
   }
 }
 

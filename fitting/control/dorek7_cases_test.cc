@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -100,9 +100,9 @@ const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
 struct Case {
   std::string name = {};
-  Lines changes = {};         // template lines replaced
-  std::string expected = {};  // console text after the banner
-  int status = 0;             // exit status
+  Lines changes = {};                             // template lines replaced
+  std::string expected = {};                      // console text after the banner
+  int status = 0;                                 // exit status
   std::optional<std::string> raw = std::nullopt;  // the whole input instead of the template
   std::vector<std::string> args = {"case.d7inp"};
   std::string input_name = "case.d7inp";  // written there unless empty
@@ -325,7 +325,9 @@ const std::vector<Case>& cases() {
        .expected = "FATAL input error: DOREK input file, line 3\n"
                    "Expecting pgm mode, verbosity, N bootstraps.\n",
        .status = 1},
-      {.name = "BootstrapLevelZeroNoNotes", .changes = {{"RUN", "BOT 0 500 80"}}, .expected = kEnd0},
+      {.name = "BootstrapLevelZeroNoNotes",
+       .changes = {{"RUN", "BOT 0 500 80"}},
+       .expected = kEnd0},
       {.name = "BootstrapUserPercentile",
        .changes = {{"RUN", "BOTTOM 1 500 80"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:  500\n"
@@ -338,14 +340,17 @@ const std::vector<Case>& cases() {
                    kBotEnd1},
       {.name = "BootstrapPercentileBelowRangeAtLevelZero",
        .changes = {{"RUN", "BOT 0 3 29"}},
-       .expected = "ERROR: User percentile (30 <= ipctl <= 95) on line 3 out of range. Set to 50.\n" +
-                   kEnd0},
+       .expected =
+           "ERROR: User percentile (30 <= ipctl <= 95) on line 3 out of range. Set to 50.\n" +
+           kEnd0},
       {.name = "BootstrapPercentileUnreadableIsFifty",
        .changes = {{"RUN", "BOT 1 500 x"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:  500\n" + kBotEnd1},
 
       // --- model line ---
-      {.name = "ModelLineInLowerCase", .changes = {{"MODEL", "logistic yld sse"}}, .expected = kEnd0},
+      {.name = "ModelLineInLowerCase",
+       .changes = {{"MODEL", "logistic yld sse"}},
+       .expected = kEnd0},
       {.name = "ModelTypeKeepsEightCharacters",
        .changes = {{"MODEL", "LOGISTICAL YLD SSE"}},
        .expected = kEnd0},
@@ -356,8 +361,9 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "BadModelType",
        .changes = {{"MODEL", "POWER YLD SSE"}},
-       .expected = "FATAL: Bad model shape on line 4 of input file.\n"
-                   "       Value read: POWER . Acceptable values: LOGISTIC, FOX, GENFIT, GENGRID.\n",
+       .expected =
+           "FATAL: Bad model shape on line 4 of input file.\n"
+           "       Value read: POWER . Acceptable values: LOGISTIC, FOX, GENFIT, GENGRID.\n",
        .status = 1},
       {.name = "ObjectiveMissing",
        .changes = {{"MODEL", "GENFIT YLD"}},
@@ -395,14 +401,17 @@ const std::vector<Case>& cases() {
                    {"POS", "pos 50 1 20 80 8"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:  100\n" + kBotEnd1},
       {.name = "FoxNote",
-       .changes = {{"RUN", "FIT 1"}, {"MODEL", "FOX EFT MLE"}, {"RESTARTS", "5.0 5 48"},
+       .changes = {{"RUN", "FIT 1"},
+                   {"MODEL", "FOX EFT MLE"},
+                   {"RESTARTS", "5.0 5 48"},
                    {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.2")}},
        .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kFitEnd1},
 
       // --- sizes ---
       {.name = "TooFewYears",
        .changes = {{"SIZES", "4 1"}},
-       .expected = "FATAL input error: number of years in input file: 4\n Range allowed: 5 to 150.\n",
+       .expected =
+           "FATAL input error: number of years in input file: 4\n Range allowed: 5 to 150.\n",
        .status = 1},
       {.name = "TooManyYears",
        .changes = {{"SIZES", "151 1"}},
@@ -728,7 +737,8 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "CvMissingForLikelihood",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"},
-                   {"SERIES", "'Index'\nCC\n1990 60 15 0.2\n1991 55 20\n" + years(3, "60 15 .2", 1992)}},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15 0.2\n1991 55 20\n" + years(3, "60 15 .2", 1992)}},
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
        .status = 1},
@@ -806,15 +816,16 @@ const std::vector<Case>& cases() {
                                   "\n1994 -999"}},
        .expected = kEnd0},
       {.name = "YearsNotContiguous",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
-                              "1995 40 20"}},
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
+                    "1995 40 20"}},
        .expected = "\nFATAL: Non-contiguous year IDs in input file.  Values are:   1991   1993\n",
        .status = 1},
       {.name = "SecondSeriesOtherYears",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
-                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1989 2\n" +
-                                  years(4, "2")}},
+                   {"SERIES",
+                    "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1989 2\n" + years(4, "2")}},
        .expected = "\nFATAL: Year of fishery #2 does not match fishery #1.\n"
                    "Expected:  1990    Year found:  1989\n",
        .status = 1},
@@ -826,8 +837,9 @@ const std::vector<Case>& cases() {
                    "series is required.\n",
        .status = 1},
       {.name = "LastYearHasNoFollowingYear",
-       .changes = {{"SERIES", "'Index'\nCC\n2147483643 60 15\n2147483644 55 20\n"
-                              "2147483645 50 25\n2147483646 45 25\n2147483647 40 20"}},
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n2147483643 60 15\n2147483644 55 20\n"
+                    "2147483645 50 25\n2147483646 45 25\n2147483647 40 20"}},
        .expected = "FATAL: Data error on line 21 of input file {DIR}/case.d7inp.\n"
                    "       Year 2147483647 is out of range.\n",
        .status = 1},
@@ -881,14 +893,13 @@ std::string read_file(const fs::path& p);
 // written by hand from the example file.
 std::string dump(const std::vector<std::string>& values) {
   static const char* const kNames[] = {
-      "ILINE",    "TITLE",    "RUNTYPE",  "VERBOSE_USER", "VERBOSE",  "DO_RFILE",
-      "DO_SUMFILE", "DO_SFILE", "NBOOT",  "IPCTL",        "MODELTYPE", "CONDTYPE",
-      "OBJFNTYPE", "POSMIN",  "POSMAX",   "POSSTEP",      "POSGUES",  "MINMAXFACTOR",
-      "MODELSHAPE", "MODCONTYPE", "NPARM", "NQ",          "NYR",      "ISEARCH",
-      "NSEARCH",  "EPS1",     "EPS2",     "EPS3",         "MAXF",     "NRNEED0",
-      "NSTEP",    "USRSEED",  "B1KGUES",  "B1WT",         "MSYGUES",  "MSYMIN",
-      "MSYMAX",   "FMSYGUES", "FMSYMIN",  "FMSYMAX",      "QGUES",    "QMIN",
-      "QMAX",     "EMPH",     "EFLAG",    "NPARME"};
+      "ILINE",    "TITLE",   "RUNTYPE",  "VERBOSE_USER", "VERBOSE",    "DO_RFILE",   "DO_SUMFILE",
+      "DO_SFILE", "NBOOT",   "IPCTL",    "MODELTYPE",    "CONDTYPE",   "OBJFNTYPE",  "POSMIN",
+      "POSMAX",   "POSSTEP", "POSGUES",  "MINMAXFACTOR", "MODELSHAPE", "MODCONTYPE", "NPARM",
+      "NQ",       "NYR",     "ISEARCH",  "NSEARCH",      "EPS1",       "EPS2",       "EPS3",
+      "MAXF",     "NRNEED0", "NSTEP",    "USRSEED",      "B1KGUES",    "B1WT",       "MSYGUES",
+      "MSYMIN",   "MSYMAX",  "FMSYGUES", "FMSYMIN",      "FMSYMAX",    "QGUES",      "QMIN",
+      "QMAX",     "EMPH",    "EFLAG",    "NPARME"};
   EXPECT_EQ(values.size(), std::size(kNames));
   std::string s = "&INPUT_DATA\n";
   for (size_t k = 0; k < values.size() && k < std::size(kNames); ++k)
@@ -901,60 +912,270 @@ std::string series(const char* first) { return std::string(first) + " 0 0 0 0 0 
 
 struct Example {
   const char* file;
-  const char* report;     // report of a normal run
-  std::string notes;      // console lines before the dump (and the end)
-  std::string priors;     // prior lines of the debug modes
+  const char* report;               // report of a normal run
+  std::string notes;                // console lines before the dump (and the end)
+  std::string priors;               // prior lines of the debug modes
   std::vector<std::string> values;  // the dump's values
 };
 
 const std::vector<Example>& examples() {
   static const std::vector<Example> k = {
-      {"albacore-logistic.d7inp", "albacore-logistic.fit",
+      {"albacore-logistic.d7inp",
+       "albacore-logistic.fit",
        "NOTE: Reading input file {DIR}/albacore-logistic.d7inp\n"
        "TITLE: South Atlantic albacore, logistic model, 1967-1989\n\n",
        "",
-       {"{LINES}", "\"South Atlantic albacore, logistic model, 1967-1989\"", "\"FIT\"", "112", "2",
-        "T", "T", "T", "0", "50", "\"LOGISTIC\"", "\"YLD\"", "\"SSE\"", "0", "0", "0", "0", "0",
-        "\"L\"", "\"LOGYLD\"", "4", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5", "8",
-        "48", "6140893", "0.8", "0", "20", "5", "100", "0.16", "0.01", "1.5", series("0.25"),
-        series("0.01"), series("1"), series("1"), "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "4"}},
-      {"albacore-fox-bot.d7inp", "albacore-fox-bot.bot",
+       {"{LINES}",
+        "\"South Atlantic albacore, logistic model, 1967-1989\"",
+        "\"FIT\"",
+        "112",
+        "2",
+        "T",
+        "T",
+        "T",
+        "0",
+        "50",
+        "\"LOGISTIC\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "0",
+        "0",
+        "0",
+        "0",
+        "0",
+        "\"L\"",
+        "\"LOGYLD\"",
+        "4",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "6140893",
+        "0.8",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.16",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "4"}},
+      {"albacore-fox-bot.d7inp",
+       "albacore-fox-bot.bot",
        "NOTE: Bootstrap mode entered -- trials:  500\n"
        "NOTE: User percentile for boostrap intervals: 80%\n"
        "NOTE: Fitting Fox exponential-yield model.\n",
        "",
-       {"{LINES}", "\"South Atlantic albacore, Fox model, bootstrap\"", "\"BOT\"", "1", "1", "F",
-        "F", "F", "500", "80", "\"FOX\"", "\"YLD\"", "\"SSE\"", "37", "37", "0", "0", "8", "\"F\"",
-        "\"FOXYLD\"", "4", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5", "8", "48",
-        "2718281", "0.8", "0", "20", "5", "100", "0.12", "0.01", "1.5", series("0.25"),
-        series("0.01"), series("1"), series("1"), "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "4"}},
-      {"albacore-genfit-map.d7inp", "albacore-genfit-map.fit",
+       {"{LINES}",
+        "\"South Atlantic albacore, Fox model, bootstrap\"",
+        "\"BOT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "500",
+        "80",
+        "\"FOX\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "37",
+        "37",
+        "0",
+        "0",
+        "8",
+        "\"F\"",
+        "\"FOXYLD\"",
+        "4",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "2718281",
+        "0.8",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.12",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "4"}},
+      {"albacore-genfit-map.d7inp",
+       "albacore-genfit-map.fit",
        "NOTE: Fitting generalized model by direct search.\n",
        "B1/K prior values are: uniform 0.2 1.2 0 0\n"
        "MSY prior values are: lognormal 20 0.5 0 0\n"
        "Fmsy prior values are: normal 0.16 0.5 0 0\n"
        "q prior values are: uniform 0.01 1 0 0\n",
-       {"{LINES}", "\"South Atlantic albacore, generalized model with priors\"", "\"FIT\"", "1",
-        "1", "F", "F", "F", "0", "50", "\"GENFIT\"", "\"YLD\"", "\"MAP\"", "25", "75", "0", "50",
-        "8", "\"G\"", "\"GENYLD\"", "5", "1", "23", "1", "20000", "1e-08", "3e-08", "1e-04", "5",
-        "8", "48", "777", "0.8", "0", "20", "5", "100", "0.16", "0.01", "1.5", series("0.25"),
-        series("0.01"), series("1"), series("1"), "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0", "5"}},
-      {"hake-genfit.d7inp", "hake-genfit.fit",
+       {"{LINES}",
+        "\"South Atlantic albacore, generalized model with priors\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENFIT\"",
+        "\"YLD\"",
+        "\"MAP\"",
+        "25",
+        "75",
+        "0",
+        "50",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "5",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "777",
+        "0.8",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.16",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
+        "5"}},
+      {"hake-genfit.d7inp",
+       "hake-genfit.fit",
        "NOTE: Fitting generalized model by direct search.\n",
        "",
-       {"{LINES}", "\"Namibian hake, generalized model, 1964-1988\"", "\"FIT\"", "1", "1", "F",
-        "F", "F", "0", "50", "\"GENFIT\"", "\"YLD\"", "\"MLE\"", "25", "75", "0", "45", "8",
-        "\"G\"", "\"GENYLD\"", "5", "1", "25", "2", "10000", "1e-08", "3e-08", "1e-04", "3", "8",
-        "48", "20260214", "1", "0", "300", "100", "1000", "0.2", "0.02", "1", series("5e-04"),
-        series("1e-05"), series("0.01"), series("1"), "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0", "4"}},
-      {"hake-gengrid.d7inp", "hake-gengrid.fit",
+       {"{LINES}",
+        "\"Namibian hake, generalized model, 1964-1988\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENFIT\"",
+        "\"YLD\"",
+        "\"MLE\"",
+        "25",
+        "75",
+        "0",
+        "45",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "5",
+        "1",
+        "25",
+        "2",
+        "10000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "3",
+        "8",
+        "48",
+        "20260214",
+        "1",
+        "0",
+        "300",
+        "100",
+        "1000",
+        "0.2",
+        "0.02",
+        "1",
+        series("5e-04"),
+        series("1e-05"),
+        series("0.01"),
+        series("1"),
+        "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
+        "4"}},
+      {"hake-gengrid.d7inp",
+       "hake-gengrid.fit",
        "NOTE: Grid-search mode entered for generalized model.\n",
        "",
-       {"{LINES}", "\"Namibian hake, grid of generalized models, 1964-1988\"", "\"FIT\"", "1",
-        "1", "F", "F", "F", "0", "50", "\"GENGRID\"", "\"YLD\"", "\"SSE\"", "20", "80", "5", "0",
-        "8", "\"G\"", "\"GENYLD\"", "4", "1", "25", "1", "10000", "1e-08", "3e-08", "1e-04", "3",
-        "8", "48", "4141", "1", "0", "300", "100", "1000", "0.2", "0.02", "1", series("5e-04"),
-        series("1e-05"), series("0.01"), series("1"), "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0", "3"}},
+       {"{LINES}",
+        "\"Namibian hake, grid of generalized models, 1964-1988\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENGRID\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "20",
+        "80",
+        "5",
+        "0",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "4",
+        "1",
+        "25",
+        "1",
+        "10000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "3",
+        "8",
+        "48",
+        "4141",
+        "1",
+        "0",
+        "300",
+        "100",
+        "1000",
+        "0.2",
+        "0.02",
+        "1",
+        series("5e-04"),
+        series("1e-05"),
+        series("0.01"),
+        series("1"),
+        "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "3"}},
   };
   return k;
 }
@@ -1015,8 +1236,7 @@ std::string shell_quote(const std::string& s) {
 
 // The elapsed time differs from run to run.
 std::string mask_time(const std::string& text) {
-  static const std::regex kTime(
-      R"(Elapsed time: \d+ hours, \d+ minutes, [ 0-9.*]{6} seconds\.)");
+  static const std::regex kTime(R"(Elapsed time: \d+ hours, \d+ minutes, [ 0-9.*]{6} seconds\.)");
   return std::regex_replace(text, kTime, "Elapsed time: {TIME}");
 }
 

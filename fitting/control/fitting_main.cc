@@ -48,8 +48,8 @@ void estimate_index_series(FittingRun&) {}
 void run_bootstrap(FittingRun&) {}
 
 void write_banner(Console& console) {
-  console.write_line(fortran_format("(1x,28(\"-\"),2x,\"DOREK Version\",F5.2,2x,28(\"-\")/)",
-                                    kDorekVersion));
+  console.write_line(
+      fortran_format("(1x,28(\"-\"),2x,\"DOREK Version\",F5.2,2x,28(\"-\")/)", kDorekVersion));
 }
 
 void fit_branch(FittingRun& run, Console& console) {
@@ -103,9 +103,9 @@ void elapsed_time(int64_t start_count, const ClockReading& now, ElapsedTime& ela
   elapsed.hours = static_cast<int>(s / 3600);
   elapsed.minutes = static_cast<int>((s - 3600 * elapsed.hours) / 60);
   const int64_t r = s - 3600 * elapsed.hours - 60 * elapsed.minutes;
-  const float seconds = (static_cast<float>(d) / static_cast<float>(now.rate) -
-                         static_cast<float>(s)) +
-                        static_cast<float>(r);
+  const float seconds =
+      (static_cast<float>(d) / static_cast<float>(now.rate) - static_cast<float>(s)) +
+      static_cast<float>(r);
   elapsed.seconds = seconds;
 }
 

@@ -25,7 +25,7 @@ TEST(ElapsedTime, HoursMinutesSeconds) {
     int hours, minutes;
     float seconds;
   } cases[] = {
-      {0, 3723500, 1, 2, 3.5f},         // 3723.5 s
+      {0, 3723500, 1, 2, 3.5f},  // 3723.5 s
       {1000, 1500, 0, 0, 0.5f},
       {5, 5, 0, 0, 0.0f},
       {0, 59999, 0, 0, 59.999f},
@@ -63,21 +63,11 @@ TEST(EndMessages, ByResultCode) {
     std::string expected;
   } cases[] = {
       {0, 0, 0, ""},  // a normal end at level 0 says nothing
-      {0, 0, 1, kNormal},
-      {3, 0, 0, kNegative},
-      {1, 0, 2, kNegative + kNormal},
-      {0, 40, 0, kRange},
-      {0, 41, 1, kRange},
-      {1, 40, 0, kNegative + kRange},
-      {0, 1, 0, kBound},
-      {0, 10, 1, kBound},
-      {0, 35, 0, kBound},
-      {0, 39, 0, kBound},
-      {0, 50, 0, kBound},
-      {0, 51, 1, kBound},
-      {0, 42, 1, kNormal},
-      {0, 100, 1, kNormal},
-      {0, 52, 0, ""},
+      {0, 0, 1, kNormal},  {3, 0, 0, kNegative}, {1, 0, 2, kNegative + kNormal},
+      {0, 40, 0, kRange},  {0, 41, 1, kRange},   {1, 40, 0, kNegative + kRange},
+      {0, 1, 0, kBound},   {0, 10, 1, kBound},   {0, 35, 0, kBound},
+      {0, 39, 0, kBound},  {0, 50, 0, kBound},   {0, 51, 1, kBound},
+      {0, 42, 1, kNormal}, {0, 100, 1, kNormal}, {0, 52, 0, ""},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<FittingRun>();
@@ -151,15 +141,11 @@ TEST(OpenReport, OverwriteQuestion) {
     bool prompt;
     bool asked, overwritten;
   } cases[] = {
-      {"yes", "y\n", 1, true, true, true},
-      {"Yes", "Yes please\n", 1, true, true, true},
-      {"empty line", "\n", 1, true, true, true},
-      {"no", "n\n", 1, true, true, false},
+      {"yes", "y\n", 1, true, true, true},          {"Yes", "Yes please\n", 1, true, true, true},
+      {"empty line", "\n", 1, true, true, true},    {"no", "n\n", 1, true, true, false},
       {"blank first", " y\n", 1, true, true, true},  // the first character is blank: yes
-      {"other", "x\n", 1, true, true, false},
-      {"end of input", "", 1, true, true, false},
-      {"level 0", "n\n", 0, true, false, true},
-      {"no question", "n\n", 3, false, false, true},
+      {"other", "x\n", 1, true, true, false},       {"end of input", "", 1, true, true, false},
+      {"level 0", "n\n", 0, true, false, true},     {"no question", "n\n", 3, false, false, true},
   };
   for (const Case& c : cases) {
     fs::path dir = fresh_dir(std::string("question_") + c.name);

@@ -29,14 +29,14 @@ TEST(FreeFormat, TextIntegerReal) {
       {"FIT,1,2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
       {"FIT , 1 ,2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
       {"FIT\t1\t2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
-      {"FIT 1", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},     // line ends: real not read
+      {"FIT 1", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},  // line ends: real not read
       {"FIT", ReadOutcome::kEnd, 1, "FIT", -99, -99.5},
       {"", ReadOutcome::kEnd, 0, "old", -99, -99.5},
       {"FIT 1 2.5,", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
-      {"FIT 1,", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},    // a comma before the end is no null
+      {"FIT 1,", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},        // a comma before the end is no null
       {"FIT,,2.5", ReadOutcome::kSuccess, 2, "FIT", -99, 2.5},  // null value
       {"FIT , , 2.5", ReadOutcome::kSuccess, 2, "FIT", -99, 2.5},
-      {",5,2.5", ReadOutcome::kSuccess, 2, "old", 5, 2.5},      // leading null value
+      {",5,2.5", ReadOutcome::kSuccess, 2, "old", 5, 2.5},           // leading null value
       {"FIT / 1 2.5", ReadOutcome::kSuccess, 1, "FIT", -99, -99.5},  // slash ends the list
       {"FIT 1/2.5", ReadOutcome::kSuccess, 2, "FIT", 1, -99.5},
       {"FIT/1 2.5", ReadOutcome::kSuccess, 1, "FIT", -99, -99.5},
@@ -69,17 +69,17 @@ TEST(FreeFormat, TextIntegerReal) {
       {"'it''s' 1 2", ReadOutcome::kSuccess, 3, "it's", 1, 2},
       {"\"\"\"q\"\"\" 1 2", ReadOutcome::kSuccess, 3, "\"q\"", 1, 2},
       {"'' 1 2", ReadOutcome::kSuccess, 3, "", 1, 2},
-      {"'  lead' 1 2", ReadOutcome::kSuccess, 3, "  lead", 1, 2},  // trailing blanks dropped
-      {"'ab'c 1 2", ReadOutcome::kError, 0, "old", -99, -99.5},   // a quote ends the value
+      {"'  lead' 1 2", ReadOutcome::kSuccess, 3, "  lead", 1, 2},   // trailing blanks dropped
+      {"'ab'c 1 2", ReadOutcome::kError, 0, "old", -99, -99.5},     // a quote ends the value
       {"'open 1 2", ReadOutcome::kEnd, 1, "open 1 2", -99, -99.5},  // runs to the line's end
-      {"12 1 2", ReadOutcome::kSuccess, 3, "12", 1, 2},           // a number is a text too
+      {"12 1 2", ReadOutcome::kSuccess, 3, "12", 1, 2},             // a number is a text too
       {"a'b 1 2", ReadOutcome::kSuccess, 3, "a'b", 1, 2},
       {"#x 1 2", ReadOutcome::kSuccess, 3, "#x", 1, 2},
   };
   for (const Case& c : cases) {
     Values v;
-    ReadResult r = read_free_format(
-        c.line, {text_item(v.text, 8), int_item(v.integer), real_item(v.real)});
+    ReadResult r =
+        read_free_format(c.line, {text_item(v.text, 8), int_item(v.integer), real_item(v.real)});
     EXPECT_EQ(r.outcome, c.outcome) << c.line;
     EXPECT_EQ(r.values, c.values) << c.line;
     EXPECT_EQ(v.text, c.text) << c.line;
@@ -104,8 +104,13 @@ TEST(FreeFormat, RealsReadAsTheNearestDouble) {
     const char* text;
     double value;
   } cases[] = {
-      {"0.1", 0.1},       {"1e-8", 1e-8},       {"3.0E-8", 3.0e-8},     {"0.002", 0.002},
-      {"61.89", 61.89},   {"-999", -999},       {"4.440892098500626e-16", 4.440892098500626e-16},
+      {"0.1", 0.1},
+      {"1e-8", 1e-8},
+      {"3.0E-8", 3.0e-8},
+      {"0.002", 0.002},
+      {"61.89", 61.89},
+      {"-999", -999},
+      {"4.440892098500626e-16", 4.440892098500626e-16},
       {"1.7976931348623157e308", 1.7976931348623157e308},
   };
   for (const Case& c : cases) {

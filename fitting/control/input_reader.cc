@@ -8,8 +8,8 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
   for (;;) {
     ++iline;
     if (!std::getline(in, line))
-      fatal_stop(console,
-                 fortran_format("('FATAL input read error in DOREK input file, line',1x,i0)", iline));
+      fatal_stop(console, fortran_format(
+                              "('FATAL input read error in DOREK input file, line',1x,i0)", iline));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kInputLineLength) line.resize(kInputLineLength);
     for (char& c : line)

@@ -212,7 +212,7 @@ TEST(Reader, BootstrapTrialsAndPercentile) {
       {"BOT 0 5000 10", 3000, 50},  // too many trials; percentile out of range
       {"BOT 0 3000 30", 3000, 30},  // both ends of the ranges are kept
       {"BOT 0 3 95", 3, 95},
-      {"BOT 0 2", 3, 50},        // too few trials; no percentile
+      {"BOT 0 2", 3, 50},  // too few trials; no percentile
       {"BOT 0 -7 96", 3, 50},
       {"BOT 0 500 80", 500, 80},
       {"BOT 0 500 x", 500, 50},  // unreadable percentile
@@ -236,12 +236,12 @@ TEST(Reader, Tolerances) {
     double eps1, eps2, eps3;
   } cases[] = {
       {"0 0 0", 1e-8, 3e-8, 1e-4},
-      {"1e-6 1e-7 1e-4", 1e-6, 3 * 1e-6, 1e-4},   // EPS2 raised to 3 EPS1
-      {"0.002 0.003 0.01", 0.002, 0.003, 0.01},   // upper limits are inclusive
-      {"1e-12 0.001 1e-4", 1e-8, 0.001, 1e-4},    // lower limits are exclusive
-      {"1e-3 1e-3 5e-7", 1e-3, 3 * 1e-3, 1e-4},   // EPS2 equal to EPS1
+      {"1e-6 1e-7 1e-4", 1e-6, 3 * 1e-6, 1e-4},  // EPS2 raised to 3 EPS1
+      {"0.002 0.003 0.01", 0.002, 0.003, 0.01},  // upper limits are inclusive
+      {"1e-12 0.001 1e-4", 1e-8, 0.001, 1e-4},   // lower limits are exclusive
+      {"1e-3 1e-3 5e-7", 1e-3, 3 * 1e-3, 1e-4},  // EPS2 equal to EPS1
       {"0.0021 1 0.011", 1e-8, 3e-8, 1e-4},
-      {"1e-8 1e-12 6e-7", 1e-8, 3e-8, 6e-7},      // a reset EPS2 is not compared again
+      {"1e-8 1e-12 6e-7", 1e-8, 3e-8, 6e-7},  // a reset EPS2 is not compared again
       {"2e-8, 3.0E-8 1.5d-4", 2e-8, 3e-8, 1.5e-4},
   };
   for (const Case& c : cases) {
@@ -281,9 +281,10 @@ TEST(Reader, RestartsAndIntegrationSteps) {
                         {"RESTARTS", "2.0 3 200"},
                         {"Q", "q 0.25 1 1 0.01 1\nq 1 1 1 0.1 10\nq 1 1 1 0.1 10"},
                         {"POS", "pos 50 1 20 80 8"},
-                        {"SERIES", "'A'\nCC\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n1994 6 1\n"
-                                   "'B'\nI0\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2\n"
-                                   "'C'\nI2\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2"}});
+                        {"SERIES",
+                         "'A'\nCC\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n1994 6 1\n"
+                         "'B'\nI0\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2\n"
+                         "'C'\nI2\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2"}});
   ASSERT_EQ(r.status, -1) << r.console;
   EXPECT_EQ(r.fit->NPARM, 7);
   EXPECT_EQ(r.fit->NRNEED0, 7);
@@ -311,8 +312,9 @@ TEST(Reader, Seed) {
 TEST(Reader, ModelLine) {
   Result fox = read_with({{"MODEL", "fox eft mle"},
                           {"RESTARTS", "5 5 48"},
-                          {"SERIES", "'I'\nCC\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n"
-                                     "1993 6 1 .4\n1994 6 1 .5"}});
+                          {"SERIES",
+                           "'I'\nCC\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n"
+                           "1993 6 1 .4\n1994 6 1 .5"}});
   ASSERT_EQ(fox.status, -1) << fox.console;
   EXPECT_EQ(fox.fit->MODELTYPE, ModelType::kFox);
   EXPECT_EQ(fox.fit->MODELSHAPE, ModelShape::kFox);
@@ -336,9 +338,8 @@ TEST(Reader, ModelLine) {
   EXPECT_EQ(gen.fit->NPARM, 6);
   EXPECT_EQ(gen.fit->MODELSHAPE, ModelShape::kGeneralized);
 
-  Result grid = read_with({{"MODEL", "Gengrid Yld Sse"},
-                           {"RESTARTS", "5 5 48"},
-                           {"POS", "pos 20 80 5 10"}});
+  Result grid =
+      read_with({{"MODEL", "Gengrid Yld Sse"}, {"RESTARTS", "5 5 48"}, {"POS", "pos 20 80 5 10"}});
   ASSERT_EQ(grid.status, -1) << grid.console;
   EXPECT_EQ(grid.fit->MODCONTYPE, ModConType::kGenYld);
   EXPECT_EQ(grid.fit->NPARM, 4);
@@ -395,8 +396,9 @@ TEST(Reader, Priors) {
                         {"FMSY", "Fmsy 0.16 1 0.01 1.5 PRIOR TRIANGULAR 0.01 0.2 1.5 99"},
                         {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1"},
                         {"POS", "pos 50 1 20 80 8 prior beta 2 3 0.2 0.8"},
-                        {"SERIES", "'I'\nCC\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n"
-                                   "1993 6 1 .4\n1994 6 1 .5"}});
+                        {"SERIES",
+                         "'I'\nCC\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n"
+                         "1993 6 1 .4\n1994 6 1 .5"}});
   ASSERT_EQ(r.status, -1) << r.console;
   const FitState& f = *r.fit;
   EXPECT_EQ(r.console, "");  // priors are shown in debug mode only
@@ -425,9 +427,8 @@ TEST(Reader, Priors) {
 
 TEST(Reader, PositionLines) {
   // A later "POS" line overwrites what it reads; its flag is not stored.
-  Result two = read_with({{"MODEL", "GENFIT YLD SSE"},
-                          {"RESTARTS", "5 5 48"},
-                          {"POS", "POS 50 1 20 80 8\npos 40 0"}});
+  Result two = read_with(
+      {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5 5 48"}, {"POS", "POS 50 1 20 80 8\npos 40 0"}});
   ASSERT_EQ(two.status, -1) << two.console;
   EXPECT_EQ(two.fit->POSGUES, 40);
   EXPECT_EQ(two.fit->POSMIN, 20);
@@ -440,9 +441,8 @@ TEST(Reader, PositionLines) {
   EXPECT_EQ(two.fit->PHIMAX, 0.8);
   EXPECT_GT(two.fit->PWRMAX, two.fit->PWRMIN);
 
-  Result grid = read_with({{"MODEL", "GENGRID YLD SSE"},
-                           {"RESTARTS", "5 5 48"},
-                           {"POS", "pos 20 80 5 10"}});
+  Result grid =
+      read_with({{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5 5 48"}, {"POS", "pos 20 80 5 10"}});
   ASSERT_EQ(grid.status, -1) << grid.console;
   EXPECT_EQ(grid.fit->POSMIN, 20);
   EXPECT_EQ(grid.fit->POSMAX, 80);
@@ -485,10 +485,10 @@ TEST(Reader, MissingValues) {
     double cpue, effort, obs;
   } cases[] = {
       {"CE", "LOGISTIC YLD SSE", "1990 10 15", 1.5, 10, 15},
-      {"CE", "LOGISTIC YLD SSE", "1990 0 0", -1, 0, 0},       // no effort, no catch: no CPUE
-      {"CE", "LOGISTIC YLD SSE", "1990 -1 15", -1, -1, 15},   // effort missing under "YLD"
+      {"CE", "LOGISTIC YLD SSE", "1990 0 0", -1, 0, 0},      // no effort, no catch: no CPUE
+      {"CE", "LOGISTIC YLD SSE", "1990 -1 15", -1, -1, 15},  // effort missing under "YLD"
       {"CE", "LOGISTIC YLD SSE", "1990 -7 15", -1, -1, 15},
-      {"CE", "LOGISTIC EFT SSE", "1990 10 -1", -1, 10, -1},   // catch missing under "EFT"
+      {"CE", "LOGISTIC EFT SSE", "1990 10 -1", -1, 10, -1},  // catch missing under "EFT"
       {"CE", "LOGISTIC EFT SSE", "1990 10 -3", -1, 10, -1},
       {"CE", "LOGISTIC YLD SSE", "1990 1e-17 0", -1, 1e-17, 0},  // both count as zero
       {"CC", "LOGISTIC YLD SSE", "1990 40 20", 40, 0.5, 20},
@@ -500,9 +500,10 @@ TEST(Reader, MissingValues) {
       {"B0", "LOGISTIC EFT SSE", "1990 -0.5", -1, 0, -1},
   };
   for (const Case& c : cases) {
-    std::string catch_series = "'C'\nCE\n1990 10 15\n1991 10 15\n1992 10 15\n1993 10 15\n1994 10 15";
-    std::string series = std::string("'S'\n") + c.type + "\n" + c.line +
-                         "\n1991 1 2\n1992 1 2\n1993 1 2\n1994 1 2";
+    std::string catch_series =
+        "'C'\nCE\n1990 10 15\n1991 10 15\n1992 10 15\n1993 10 15\n1994 10 15";
+    std::string series =
+        std::string("'S'\n") + c.type + "\n" + c.line + "\n1991 1 2\n1992 1 2\n1993 1 2\n1994 1 2";
     bool index = std::string(c.type)[0] != 'C';
     Result r = read_with({{"MODEL", c.model},
                           {"SIZES", index ? "5 2" : "5 1"},
@@ -519,9 +520,10 @@ TEST(Reader, MissingValues) {
 TEST(Reader, BiomassSeriesHaveQFixedAtOne) {
   Result r = read_with({{"SIZES", "5 3"},
                         {"Q", "q 1 1 1 0.1 10\nq 0.5 1 2 0.1 10\nq 0.5 1 3 0.1 10"},
-                        {"SERIES", "'A'\nCC\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n1994 6 1\n"
-                                   "'B'\nb1\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2\n"
-                                   "'C'\nI2\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2"}});
+                        {"SERIES",
+                         "'A'\nCC\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n1994 6 1\n"
+                         "'B'\nb1\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2\n"
+                         "'C'\nI2\n1990 2\n1991 2\n1992 2\n1993 2\n1994 2"}});
   ASSERT_EQ(r.status, -1) << r.console;
   const FitState& f = *r.fit;
   EXPECT_EQ(f.QTYPE(2), SeriesType::kB1);
@@ -537,8 +539,9 @@ TEST(Reader, BiomassSeriesHaveQFixedAtOne) {
 }
 
 TEST(Reader, SeriesTitles) {
-  Result r = read_with({{"SERIES", "Longline CPUE\ncc\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n"
-                                   "1994 6 1"}});
+  Result r = read_with({{"SERIES",
+                         "Longline CPUE\ncc\n1990 6 1\n1991 6 1\n1992 6 1\n1993 6 1\n"
+                         "1994 6 1"}});
   ASSERT_EQ(r.status, -1) << r.console;
   EXPECT_EQ(r.fit->QTITLE(1), "Longline");
   EXPECT_EQ(r.fit->QTYPE(1), SeriesType::kCC);
@@ -561,12 +564,14 @@ TEST(Reader, DebugTwoDumpsTheSettingsAndStops) {
                         {"B1K", "B1K 0.9 0"},
                         {"MSY", "MSY 30 1 5 100 prior uniform 5 100"},
                         {"FMSY", "Fmsy 0.2 1 0.01 1.5 prior normal 0.2 0.3"},
-                        {"Q", "q 0.25 1 1.5 0.01 1.0 prior uniform 0.01 1\nq 0.5 1 0.5 0.1 2 "
-                              "prior lognormal 0.5 1"},
+                        {"Q",
+                         "q 0.25 1 1.5 0.01 1.0 prior uniform 0.01 1\nq 0.5 1 0.5 0.1 2 "
+                         "prior lognormal 0.5 1"},
                         {"POS", "pos 45 1 25 75 6 prior beta 2 2 0.25 0.75"},
-                        {"SERIES", "'A'\nCE\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n1993 6 1 .4\n"
-                                   "1994 6 1 .5\n'B'\nB2\n1990 2 .3\n1991 2 .3\n1992 2 .3\n"
-                                   "1993 2 .3\n1994 2 .3"}});
+                        {"SERIES",
+                         "'A'\nCE\n1990 6 1 .1\n1991 6 1 .2\n1992 6 1 .3\n1993 6 1 .4\n"
+                         "1994 6 1 .5\n'B'\nB2\n1990 2 .3\n1991 2 .3\n1992 2 .3\n"
+                         "1993 2 .3\n1994 2 .3"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
             "MSY prior values are: uniform 5 100 0 0\n"

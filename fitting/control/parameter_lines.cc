@@ -65,8 +65,9 @@ void read_prior(InputReader& r, PriorSpec& prior) {
   std::vector<FreeItem> items{text_item(skip, 12)};
   for (int k = 0; k < count; ++k) items.push_back(real_item(prior.parms[k]));
   if (failed(read_free_format(rest, items)))
-    fatal_stop(r.console, fortran_format("(\"FATAL: Error reading prior parameters on line\",1x,i0)",
-                                         r.fit.ILINE));
+    fatal_stop(
+        r.console,
+        fortran_format("(\"FATAL: Error reading prior parameters on line\",1x,i0)", r.fit.ILINE));
 }
 
 // The prior read for a parameter, shown in debug mode.
@@ -123,8 +124,8 @@ void read_b1k_line(InputReader& r) {
   FitState& fit = r.fit;
   int& flag = fit.EFLAG(1);
   r.next_line();
-  if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
-                                       real_item(fit.B1KGUES), int_item(flag)})))
+  if (failed(read_free_format(
+          r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag)})))
     param_read_error(r, "B1/K");
   expect_label(r, "B1K");
   if (flag == 0) {
@@ -136,21 +137,21 @@ void read_b1k_line(InputReader& r) {
   flag = 1;
   if (fit.OBJFNTYPE != ObjFnType::kMAP) {
     std::string penalty;
-    if (failed(read_free_format(
-            r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag),
-                     real_item(fit.B1KMIN), real_item(fit.B1KMAX),
-                     text_item(penalty, kInputLineLength), real_item(fit.B1WT)})))
+    if (failed(
+            read_free_format(r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES),
+                                      int_item(flag), real_item(fit.B1KMIN), real_item(fit.B1KMAX),
+                                      text_item(penalty, kInputLineLength), real_item(fit.B1WT)})))
       param_read_error(r, "B1/K");
     lowcase(penalty);
     if (penalty != "penalty")
-      fatal_stop(r.console, fortran_format(
-                                "(\"FATAL input error: Expecting value 'penalty' on line\",1x,i0)",
+      fatal_stop(r.console,
+                 fortran_format("(\"FATAL input error: Expecting value 'penalty' on line\",1x,i0)",
                                 fit.ILINE));
     if (fit.B1WT < 0) fit.B1WT = 0;
   } else {
-    if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
-                                         real_item(fit.B1KGUES), int_item(flag),
-                                         real_item(fit.B1KMIN), real_item(fit.B1KMAX)})))
+    if (failed(read_free_format(
+            r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag),
+                     real_item(fit.B1KMIN), real_item(fit.B1KMAX)})))
       param_read_error(r, "B1/K");
     fit.B1WT = 0;
     read_prior(r, fit.PRIOR_B1K);
@@ -191,9 +192,9 @@ void read_position_lines(InputReader& r) {
         param_read_error(r, "pos");
       if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
     } else if (fit.MODELTYPE == ModelType::kGengrid) {
-      if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
-                                           int_item(fit.POSMIN), int_item(fit.POSMAX),
-                                           int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
+      if (failed(read_free_format(
+              r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN),
+                       int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
       if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
     }

@@ -61,7 +61,8 @@ void check_genboth(FitState& fit, Console& console) {
       fatal_stop(console, "FATAL: PWRGUES conversion error in subroutine check_genboth.");
   }
   if (fit.MODELTYPE == ModelType::kGengrid) {
-    if (fit.POSSTEP < 1) fatal_stop(console, "FATAL: Step size for phi grid search must be > zero.");
+    if (fit.POSSTEP < 1)
+      fatal_stop(console, "FATAL: Step size for phi grid search must be > zero.");
     // At least three grid positions: POSMIN, POSMIN + POSSTEP, ... POSMAX.
     if (fit.POSSTEP > (fit.POSMAX - fit.POSMIN) / 2)
       fatal_stop(console, "FATAL: Step size for grid search is too large.");

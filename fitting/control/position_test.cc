@@ -28,8 +28,8 @@ TEST(Position, Exp2pos) {
 TEST(Position, Pos2exp) {
   // The midpoint at which the relative test first passes, not the root 2.
   EXPECT_EQ(pos2exp(0.5), 2.0000428771972656);
-  EXPECT_EQ(pos2exp(0.368), 1.0);  // within 0.001 of 1/e
-  EXPECT_EQ(pos2exp(0.95), -1.0);  // above exp2pos(80)
+  EXPECT_EQ(pos2exp(0.368), 1.0);   // within 0.001 of 1/e
+  EXPECT_EQ(pos2exp(0.95), -1.0);   // above exp2pos(80)
   EXPECT_EQ(pos2exp(0.009), -1.0);  // below exp2pos(0.01)
   EXPECT_EQ(pos2exp(1.0), -1.0);
   EXPECT_EQ(pos2exp(0.0), -1.0);

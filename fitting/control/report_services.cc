@@ -17,8 +17,8 @@ void open_report(FittingRun& run, float /*version*/, Console& console) {
     PathParts parts;
     split_path(files.OUTFILE, parts);
     std::string name(trim_right(parts.name.substr(0, 78)));
-    console.write(fortran_format(
-        R"F(("WARNING: Overwrite",1x,'"',a,'"',"? [default=yes] ---> "))F", name));
+    console.write(
+        fortran_format(R"F(("WARNING: Overwrite",1x,'"',a,'"',"? [default=yes] ---> "))F", name));
     std::string reply;
     // End of input is no; an empty line is yes.
     char answer = 'N';
@@ -43,8 +43,8 @@ void close_report(FittingRun& run) {
   if (run.report.is_open()) run.report.close();
 }
 
-void WRT_OUT(FittingRun&, int, int, double, double, double, const SeriesArray<double>&, double,
-             int, double&) {}
+void WRT_OUT(FittingRun&, int, int, double, double, double, const SeriesArray<double>&, double, int,
+             double&) {}
 
 void write_boot_results(FittingRun&, const BootTable&, double, double) {}
 

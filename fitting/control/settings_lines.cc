@@ -37,9 +37,11 @@ void read_run_type(InputReader& r) {
   } else if (runtype == "BOT") {
     fit.RUNTYPE = RunType::kBot;
   } else {
-    fatal_stop(r.console,
-               fortran_format(R"F((" FATAL: '",A3,"' is bad value for program runtype (line ",i0," of ",a,")."/" Value should be 'FIT' or 'BOT'."))F",
-                              fixed_length(runtype, 3), fit.ILINE, r.files.INFILE));
+    fatal_stop(
+        r.console,
+        fortran_format(
+            R"F((" FATAL: '",A3,"' is bad value for program runtype (line ",i0," of ",a,")."/" Value should be 'FIT' or 'BOT'."))F",
+            fixed_length(runtype, 3), fit.ILINE, r.files.INFILE));
   }
 
   // The reader refuses -2147483648, so the magnitude is always an int.
@@ -63,32 +65,35 @@ void read_run_type(InputReader& r) {
   if (fit.RUNTYPE == RunType::kBot) {
     std::string scratch;
     int verbose_again = 0;  // read past, the decoded level stays
-    if (failed(read_free_format(r.line, {text_item(scratch, 120), int_item(verbose_again),
-                                         int_item(fit.NBOOT)})))
+    if (failed(read_free_format(
+            r.line, {text_item(scratch, 120), int_item(verbose_again), int_item(fit.NBOOT)})))
       fatal_stop(r.console, fortran_format("('FATAL input error: DOREK input file, line',1x,i0/"
                                            "'Expecting pgm mode, verbosity, N bootstraps.')",
                                            fit.ILINE));
     if (fit.NBOOT > 3000) {
       if (fit.VERBOSE > 0)
-        r.console.write_line(fortran_format("(\"WARNING: Too many bootstrap trials on line\",1x,"
-                                            "i0,1x,\"of input file. Set to\",1x,i0)",
-                                            fit.ILINE, 3000));
+        r.console.write_line(
+            fortran_format("(\"WARNING: Too many bootstrap trials on line\",1x,"
+                           "i0,1x,\"of input file. Set to\",1x,i0)",
+                           fit.ILINE, 3000));
       fit.NBOOT = 3000;
     } else if (fit.NBOOT < 3) {
       if (fit.VERBOSE > 0)
-        r.console.write_line(fortran_format("(\"WARNING: Too few  bootstrap trials on line\",1x,"
-                                            "i0,1x,\"of input file. Set to 3.\")",
-                                            fit.ILINE));
+        r.console.write_line(
+            fortran_format("(\"WARNING: Too few  bootstrap trials on line\",1x,"
+                           "i0,1x,\"of input file. Set to 3.\")",
+                           fit.ILINE));
       fit.NBOOT = 3;
     }
     int skip = 0;
-    if (read_free_format(r.line, {text_item(scratch, 120), int_item(skip), int_item(skip),
-                                  int_item(fit.IPCTL)})
+    if (read_free_format(
+            r.line, {text_item(scratch, 120), int_item(skip), int_item(skip), int_item(fit.IPCTL)})
             .outcome == ReadOutcome::kSuccess) {
       if (fit.IPCTL < 30 || fit.IPCTL > 95) {
-        r.console.write_line(fortran_format("(\"ERROR: User percentile (30 <= ipctl <= 95) on "
-                                            "line\",1x,i0,1x,\"out of range. Set to 50.\")",
-                                            fit.ILINE));
+        r.console.write_line(
+            fortran_format("(\"ERROR: User percentile (30 <= ipctl <= 95) on "
+                           "line\",1x,i0,1x,\"out of range. Set to 50.\")",
+                           fit.ILINE));
         fit.IPCTL = 50;
       }
     } else {
@@ -137,8 +142,8 @@ void read_model_line(InputReader& r) {
                               fit.ILINE, modeltype));
   }
   std::string scratch, condtype, objfntype;
-  if (failed(read_free_format(r.line, {text_item(scratch, 120), text_item(condtype, 3),
-                                       text_item(objfntype, 3)})))
+  if (failed(read_free_format(
+          r.line, {text_item(scratch, 120), text_item(condtype, 3), text_item(objfntype, 3)})))
     fatal_stop(r.console,
                fortran_format("(\"FATAL: Input error on line\",1x,i0,1x,\"of input file.\"/t8,"
                               "\"Expected: Model shape, conditioning type, objective function "
@@ -256,33 +261,37 @@ void read_tolerances(InputReader& r) {
   if (fit.EPS1 <= 1e-12 || fit.EPS1 > 0.002) {
     fit.EPS1 = 1e-8;
     if (warn)
-      r.console.write_line(fortran_format("(\"WARNING: Value of convergence criterion #1 is out of "
-                                          "range on line\",1x,i0/t10,\"of input file. Reset to "
-                                          "default value of 1.0e-8.\")",
-                                          fit.ILINE));
+      r.console.write_line(
+          fortran_format("(\"WARNING: Value of convergence criterion #1 is out of "
+                         "range on line\",1x,i0/t10,\"of input file. Reset to "
+                         "default value of 1.0e-8.\")",
+                         fit.ILINE));
   }
   if (fit.EPS2 <= 1e-12 || fit.EPS2 > 0.003) {
     fit.EPS2 = 3e-8;
     if (warn)
-      r.console.write_line(fortran_format("(\"WARNING: Value of convergence criterion #2 is out of "
-                                          "range on line\",1x,i0/t10,\"of input file. Reset to "
-                                          "default value of 3.0e-8.\")",
-                                          fit.ILINE));
+      r.console.write_line(
+          fortran_format("(\"WARNING: Value of convergence criterion #2 is out of "
+                         "range on line\",1x,i0/t10,\"of input file. Reset to "
+                         "default value of 3.0e-8.\")",
+                         fit.ILINE));
   } else if (fit.EPS2 <= fit.EPS1) {
     fit.EPS2 = 3.0 * fit.EPS1;
     if (warn)
-      r.console.write_line(fortran_format("(\"WARNING: Value of convergence criterion #2 on line\","
-                                          "1x,i0,1x,\"must be greater\"/t10,\"than convergence "
-                                          "criterion #1. Reset to\",1x,es9.3,\".\")",
-                                          fit.ILINE, fit.EPS2));
+      r.console.write_line(
+          fortran_format("(\"WARNING: Value of convergence criterion #2 on line\","
+                         "1x,i0,1x,\"must be greater\"/t10,\"than convergence "
+                         "criterion #1. Reset to\",1x,es9.3,\".\")",
+                         fit.ILINE, fit.EPS2));
   }
   if (fit.EPS3 <= 5e-7 || fit.EPS3 > 0.01) {
     fit.EPS3 = 1e-4;
     if (warn)
-      r.console.write_line(fortran_format("(\"WARNING: Value of convergence criterion #3 is out of "
-                                          "range on line\",1x,i0/t10,\"of input file. Reset to "
-                                          "default value of 1.0e-4.\")",
-                                          fit.ILINE));
+      r.console.write_line(
+          fortran_format("(\"WARNING: Value of convergence criterion #3 is out of "
+                         "range on line\",1x,i0/t10,\"of input file. Reset to "
+                         "default value of 1.0e-4.\")",
+                         fit.ILINE));
   }
 }
 
@@ -297,33 +306,36 @@ void read_restarts(InputReader& r) {
                                            "1x,i0,' (real number and integer required).')",
                                            fit.ILINE));
   } else {
-    if (failed(read_free_format(
-            r.line, {real_item(fit.MAXF), int_item(fit.NRNEED0), int_item(fit.NSTEP)})))
+    if (failed(read_free_format(r.line,
+                                {real_item(fit.MAXF), int_item(fit.NRNEED0), int_item(fit.NSTEP)})))
       fatal_stop(r.console,
                  fortran_format("('FATAL input error: Maximum F, N restarts, N steps, on line',1x,"
                                 "i0,' (real number and two integers required).')",
                                 fit.ILINE));
     if (fit.NSTEP < 2) {
       fit.NSTEP = 2;
-      r.console.write_line(fortran_format("(1x,\"NOTE: Input file, line\",1x,i0,\": too few "
-                                          "integration steps specified. Reset to\",1x,i0,\".\")",
-                                          fit.ILINE, 2));
+      r.console.write_line(
+          fortran_format("(1x,\"NOTE: Input file, line\",1x,i0,\": too few "
+                         "integration steps specified. Reset to\",1x,i0,\".\")",
+                         fit.ILINE, 2));
     } else if (fit.NSTEP > 100) {
       fit.NSTEP = 100;
-      r.console.write_line(fortran_format("(1x,\"NOTE: Input file, line\",1x,i0,\": too many "
-                                          "integration steps. Reset to\",1x,i0,\".\")",
-                                          fit.ILINE, 100));
+      r.console.write_line(
+          fortran_format("(1x,\"NOTE: Input file, line\",1x,i0,\": too many "
+                         "integration steps. Reset to\",1x,i0,\".\")",
+                         fit.ILINE, 100));
     }
   }
   const int m = fit.NPARM > 5 ? fit.NPARM : 5;
   if (fit.NRNEED0 < m) {
     fit.NRNEED0 = m;
     if (fit.VERBOSE > 0)
-      r.console.write_line(fortran_format("(\"WARNING: Required number of convergences too small "
-                                          "on line\",1x,i0,1x,\"of input file.\"/t10,\"Reset to "
-                                          "default of\",1x,i0,1x,\"for model with\",1x,i0,1x,"
-                                          "\"parameters.\"/)",
-                                          fit.ILINE, m, fit.NPARM));
+      r.console.write_line(
+          fortran_format("(\"WARNING: Required number of convergences too small "
+                         "on line\",1x,i0,1x,\"of input file.\"/t10,\"Reset to "
+                         "default of\",1x,i0,1x,\"for model with\",1x,i0,1x,"
+                         "\"parameters.\"/)",
+                         fit.ILINE, m, fit.NPARM));
   }
 }
 
