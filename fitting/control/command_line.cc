@@ -89,27 +89,27 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     case ResolveStatus::kResolved:
       break;
     case ResolveStatus::kNoSuchFile:
-      fatal_stop(
-          console,
-          fortran_format(
-              R"F(('FATAL: Input file "',A,'" not found in this directory.'/"NOTE:  Give a valid filename on command line, or use drag and drop."/7x,'Use "dorek7 -help" for more information.'))F",
-              trim_right(name)));
+      fatal_stop(console,
+                 fortran_format(
+                     R"F(('FATAL: Input file "',A,'" not found in this directory.'/)F"
+                     R"F("NOTE:  Give a valid filename on command line, or use drag and drop."/)F"
+                     R"F(7x,'Use "dorek7 -help" for more information.'))F",
+                     trim_right(name)));
     default:
       fatal_stop(
           console,
-          fortran_format(
-              R"F(('FATAL: Unknown error finding input file "',A,'".'/7x,'Please give a valid directory and filename on command line.'/7x,'Use "dorek7 -help" for more information.'))F",
-              trim_right(name)));
+          fortran_format(R"F(('FATAL: Unknown error finding input file "',A,'".'/)F"
+                         R"F(7x,'Please give a valid directory and filename on command line.'/)F"
+                         R"F(7x,'Use "dorek7 -help" for more information.'))F",
+                         trim_right(name)));
   }
   PathParts parts;
   split_path(fullname, parts);
   lowcase(parts.ext);
   if (parts.ext != "d7inp")
-    fatal_stop(
-        console,
-        fortran_format(
-            R"F(('FATAL: Input file "',A,'"',/,t4,'does not have required file extension ".d7inp".'))F",
-            fullname));
+    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                                       R"F(t4,'does not have required file extension ".d7inp".'))F",
+                                       fullname));
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {

@@ -40,7 +40,8 @@ void read_run_type(InputReader& r) {
     fatal_stop(
         r.console,
         fortran_format(
-            R"F((" FATAL: '",A3,"' is bad value for program runtype (line ",i0," of ",a,")."/" Value should be 'FIT' or 'BOT'."))F",
+            R"F((" FATAL: '",A3,"' is bad value for program runtype (line ",i0," of ",a,")."/)F"
+            R"F(" Value should be 'FIT' or 'BOT'."))F",
             fixed_length(runtype, 3), fit.ILINE, r.files.INFILE));
   }
 
