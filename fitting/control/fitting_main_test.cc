@@ -174,6 +174,16 @@ TEST(OpenReport, OverwriteQuestion) {
   }
 }
 
+TEST(FittingMain, ExitStatus) {
+  StringConsole help;
+  EXPECT_EQ(fitting_main({"--help"}, help), 0);
+  EXPECT_NE(help.output().find("Command line:\n"), std::string::npos);
+  StringConsole missing;
+  EXPECT_EQ(fitting_main({"/nonexistent/dir/x.d7inp"}, missing), 1);
+  EXPECT_NE(missing.output().find("FATAL: Input file \"/nonexistent/dir/x.d7inp\" not found"),
+            std::string::npos);
+}
+
 // A whole run in process up to the end of the phases that exist.
 TEST(RunFitting, SetsUpTheEstimatesAndSeedsTheGenerator) {
   fs::path dir = fresh_dir("run");
@@ -188,6 +198,12 @@ TEST(RunFitting, SetsUpTheEstimatesAndSeedsTheGenerator) {
   EXPECT_EQ(run->files.SUMFILE, (dir / "dorek.sum").string());
   EXPECT_EQ(run->files.RDATFILE, (dir / "fox.rdatb").string());
   EXPECT_EQ(run->files.GENFILE, (dir / "fox.gen").string());
+  EXPECT_EQ(run->files.FITFILE, (dir / "fox.fit").string());
+  EXPECT_EQ(run->files.BOTFILE, (dir / "fox.bot").string());
+  EXPECT_EQ(run->files.BIOFILE, (dir / "fox.bio").string());
+  EXPECT_EQ(run->files.DETFILE, (dir / "fox.det").string());
+  EXPECT_EQ(run->files.PRNFILE, (dir / "fox.prn").string());
+  EXPECT_EQ(run->files.FILEBASE, (dir / "fox").string());
   EXPECT_EQ(run->B1K, f.B1KGUES);
   EXPECT_EQ(run->MSY, f.MSYGUES);
   EXPECT_EQ(run->FMSY, f.FMSYGUES);

@@ -551,6 +551,30 @@ TEST(Reader, SeriesTitles) {
   EXPECT_EQ(q.fit->QTITLE(1), std::string(40, 't'));
 }
 
+TEST(Reader, CoefficientsOfVariation) {
+  const std::string kSeries =
+      "'I'\nCC\n1990 6 1 0.1\n1991 6 1 -3\n1992 6 1 0\n1993 6 1 7\n1994 6 1 0.5";
+  // Ignored for "SSE" and "LAV"; stored unchecked for "MLE" and "MAP".
+  for (const char* model : {"LOGISTIC YLD SSE", "LOGISTIC YLD LAV"}) {
+    Result r = read_with({{"MODEL", model}, {"SERIES", kSeries}});
+    ASSERT_EQ(r.status, -1) << model << r.console;
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(r.fit->CV(1, j), 1.0) << model;
+  }
+  const double kCv[] = {0.1, -3, 0, 7, 0.5};
+  for (const char* model : {"LOGISTIC YLD MLE", "LOGISTIC YLD MAP"}) {
+    Result r = read_with({{"MODEL", model},
+                          {"B1K", "B1K 0.8 0"},
+                          {"MSY", "MSY 20 0"},
+                          {"FMSY", "Fmsy 0.2 0"},
+                          {"Q", "q 0.25 0 1"},
+                          {"SERIES", kSeries}});
+    ASSERT_EQ(r.status, -1) << model << r.console;
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(r.fit->CV(1, j), kCv[j - 1]) << model;
+    EXPECT_EQ(r.fit->CV(1, 6), 1.0);
+    EXPECT_EQ(r.fit->CV(2, 1), 1.0);
+  }
+}
+
 TEST(Reader, DebugTwoDumpsTheSettingsAndStops) {
   Result r = read_with({{"VERSION", "DOREK-V7 DEBUG2"},
                         {"TITLE", "'Say \"hi\"'"},
