@@ -2,13 +2,12 @@
 
 namespace dorek {
 
-void wrt_rfile(const FittingRun& run, float, double, double, double, const SeriesArray<double>&,
-               double, int, double, int, int, double) {
-  if (!run.fit.DO_RFILE) return;
-}
+// The R data files come with the R writers; until those are linked here a
+// run writes neither.
 
-void wrt_rfile_boot(const FittingRun& run, float, int, int, double, int, const BootTable&) {
-  if (!run.fit.DO_RFILE) return;
-}
+void wrt_rfile(const FittingRun&, float, double, double, double, const SeriesArray<double>&, double,
+               int, double, int, int, double) {}
+
+void wrt_rfile_boot(const FittingRun&, float, int, int, double, int, const BootTable&) {}
 
 }  // namespace dorek

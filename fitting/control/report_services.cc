@@ -43,23 +43,20 @@ void close_report(FittingRun& run) {
   if (run.report.is_open()) run.report.close();
 }
 
+// The result sections, plots, .prn table and summary line come with the
+// report writers; until those are linked here a run writes none of them.
+
 void WRT_OUT(FittingRun&, int, int, double, double, double, const SeriesArray<double>&, double, int,
              double&) {}
 
 void write_boot_results(FittingRun&, const BootTable&, double, double) {}
 
-void write_sum_record(FittingRun& run, int) {
-  if (!run.fit.DO_SUMFILE) return;
-}
+void write_sum_record(FittingRun&, int) {}
 
-void write_prn_file(FittingRun& run, double) {
-  if (!run.fit.DO_SFILE) return;
-}
+void write_prn_file(FittingRun&, double) {}
 
 void plot_cpue_fit(FittingRun&) {}
 
-void plot_ratio_series(FittingRun&, int flag, double) {
-  if (flag == 0) return;
-}
+void plot_ratio_series(FittingRun&, int, double) {}
 
 }  // namespace dorek
