@@ -28,8 +28,8 @@ void write_quantity(std::ostream& out, std::string_view name, const BootResults&
     write_record(out, "(a,t10,es10.3,2x,4(2x,es11.3),4x,es11.3,3x,f7.3)", name,
                  printed_stats(r, k));
   else
-    write_record(out, "(a,t10,es10.3,t33,'NA',t46,'NA',t59,'NA',t72,'NA',t87,'NA',t97,'NA')",
-                 name, r(k, 1));
+    write_record(out, "(a,t10,es10.3,t33,'NA',t46,'NA',t59,'NA',t72,'NA',t87,'NA',t97,'NA')", name,
+                 r(k, 1));
 }
 
 void write_spacer(std::ostream& out) { write_record(out, "(' ')"); }

@@ -155,8 +155,7 @@ TEST(BootResults, LogisticTwoSeriesLineByLine) {
       Columns().at(1, "Residual inflation factor:").ending(48, "1.3416"),
   };
   ASSERT_EQ(lines.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
 
 TEST(BootResults, GeneralizedModelWithTwelveSeries) {

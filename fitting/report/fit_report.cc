@@ -10,6 +10,7 @@
 #include "fitting/report/messages.h"
 #include "fitting/report/report_lines.h"
 #include "fitting/report/residual_chart.h"
+#include "numerics/fdist.h"
 #include "numerics/text.h"
 
 namespace dorek {
@@ -24,12 +25,9 @@ constexpr double kPenaltyZero = 8.881784197001252e-16;
 constexpr int kShortSeries = 16;
 constexpr int kShortChart = 32;
 
-// AIC_c = 2 NLL + 2k + 2k(k+1)/(n-k-1).
-double aicc(double nll, int k, int n) {
-  return 2.0 * nll + 2.0 * k + 2.0 * k * (k + 1) / static_cast<double>(n - k - 1);
+std::string title40(const FitState& s, int i) {
+  return fixed_length(s.QTITLE(i), kSeriesTitleLength);
 }
-
-std::string title40(const FitState& s, int i) { return fixed_length(s.QTITLE(i), kSeriesTitleLength); }
 
 void write_bound_error(std::ostream& out, std::string_view format, double bound) {
   write_record(out, format, bound);
@@ -38,15 +36,24 @@ void write_bound_error(std::ostream& out, std::string_view format, double bound)
 
 std::string_view series_type_label(SeriesType t) {
   switch (t) {
-    case SeriesType::kCE: return "CE: Effort-catch series";
-    case SeriesType::kCC: return "CC: CPUE-catch series";
-    case SeriesType::kB0: return "B0: Abundance estimate (start of year)";
-    case SeriesType::kB1: return "B1: Abundance estimate (annual average)";
-    case SeriesType::kB2: return "B2: Abundance estimate (end of year)";
-    case SeriesType::kI0: return "I0: Abundance index (start of year)";
-    case SeriesType::kI1: return "I1: Abundance index (annual average)";
-    case SeriesType::kI2: return "I2: Abundance index (end of year)";
-    case SeriesType::kNone: break;
+    case SeriesType::kCE:
+      return "CE: Effort-catch series";
+    case SeriesType::kCC:
+      return "CC: CPUE-catch series";
+    case SeriesType::kB0:
+      return "B0: Abundance estimate (start of year)";
+    case SeriesType::kB1:
+      return "B1: Abundance estimate (annual average)";
+    case SeriesType::kB2:
+      return "B2: Abundance estimate (end of year)";
+    case SeriesType::kI0:
+      return "I0: Abundance index (start of year)";
+    case SeriesType::kI1:
+      return "I1: Abundance index (annual average)";
+    case SeriesType::kI2:
+      return "I2: Abundance index (end of year)";
+    case SeriesType::kNone:
+      break;
   }
   return {};
 }
@@ -173,15 +180,23 @@ void write_correlation_section(std::ostream& out, const FitState& s) {
     write_record(out, "(t40,81('-'),/,t41,10(i8))", numbers);
 }
 
-void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s,
-                           double objfn) {
+void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s, double objfn) {
   std::string_view label1, source, label2;
   switch (s.OBJFNTYPE) {
-    case ObjFnType::kSSE: label1 = "Weighted", source = "variance", label2 = "SSE"; break;
-    case ObjFnType::kLAV: label1 = "Weighted", source = "deviation", label2 = "LAV"; break;
-    case ObjFnType::kMLE: label1 = "Component", source = "likelihood", label2 = "neg LL"; break;
-    case ObjFnType::kMAP: label1 = "Posterior", source = "likelihood", label2 = "neg LL"; break;
-    case ObjFnType::kNone: fatal_stop(console, "ERROR: unknown objfntype in WRT_OUT.");
+    case ObjFnType::kSSE:
+      label1 = "Weighted", source = "variance", label2 = "SSE";
+      break;
+    case ObjFnType::kLAV:
+      label1 = "Weighted", source = "deviation", label2 = "LAV";
+      break;
+    case ObjFnType::kMLE:
+      label1 = "Component", source = "likelihood", label2 = "neg LL";
+      break;
+    case ObjFnType::kMAP:
+      label1 = "Posterior", source = "likelihood", label2 = "neg LL";
+      break;
+    case ObjFnType::kNone:
+      fatal_stop(console, "ERROR: unknown objfntype in WRT_OUT.");
   }
   write_record(out, "(//'GOODNESS-OF-FIT AND WEIGHTING (NON-BOOTSTRAPPED ANALYSIS)'/120('-'))");
   write_record(out,
@@ -218,8 +233,8 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
       write_record(out, kShortLine, i, title40(s, i), s.LOSS(i), n, s.EMPH(i));
     else if (s.OBJFNTYPE == ObjFnType::kSSE)
       write_record(out,
-                   "('Loss(',i0,')',t11,a40,t50,es12.3,t65,i3,t70,es11.3,2(2x,es11.3),2x,f11.3)",
-                   i, title40(s, i), s.LOSS(i), n, mse(i), s.EMPH(i), w(i), s.RSQUARE(i));
+                   "('Loss(',i0,')',t11,a40,t50,es12.3,t65,i3,t70,es11.3,2(2x,es11.3),2x,f11.3)", i,
+                   title40(s, i), s.LOSS(i), n, mse(i), s.EMPH(i), w(i), s.RSQUARE(i));
     else
       write_record(out, kShortLine, i, title40(s, i), s.LOSS(i), n, s.EMPH(i), s.RSQUARE(i));
   }
@@ -335,8 +350,7 @@ void write_parameter_estimates(std::ostream& out, FitState& s, const ModelFuncti
       break;
   }
   for (int i = 1; i <= s.NQ; ++i)
-    write_record(out,
-                 "('q(',i0,')',t11,a40,t50,es12.3,t63,2es12.3,1x,2es12.3,t118,i1)", i,
+    write_record(out, "('q(',i0,')',t11,a40,t50,es12.3,t63,2es12.3,1x,2es12.3,t118,i1)", i,
                  title40(s, i), q[i - 1], s.QGUES(i), s.QGUES2(i), s.QMIN(i), s.QMAX(i),
                  s.EFLAG(3 + i));
   if (s.PRIORFLAG)
@@ -357,10 +371,11 @@ void write_management_estimates(std::ostream& out, const FitState& s, const Deri
                "'K*n**(1/(1-n))',/,"
                "'K',t11,'Carrying capacity',t50,es12.3,t88,'2*Bmsy',t112,'Bmsy/phi'/)",
                msy, s.BMSY, s.K);
-  write_record(out,
-               R"fmt(("n",t11,"Exponent in production function",t51,f8.4,t90,"----",t116,"----"/)fmt"
-               R"fmt("g",t11,"Fletcher's gamma",t50,es12.3,t90,"----",t100,"[n**(n/(n-1))]/[n-1]",/))fmt",
-               s.EXPONENT, d.gamma);
+  write_record(
+      out,
+      R"fmt(("n",t11,"Exponent in production function",t51,f8.4,t90,"----",t116,"----"/)fmt"
+      R"fmt("g",t11,"Fletcher's gamma",t50,es12.3,t90,"----",t100,"[n**(n/(n-1))]/[n-1]",/))fmt",
+      s.EXPONENT, d.gamma);
   write_record(out,
                "('B./Bmsy',t11,'Ratio: B(',i0,')/Bmsy',t50,es12.3,t90,'----',t116,'----',/"
                "'F./Fmsy',t11,'Ratio: F(',i0,')/Fmsy',t50,es12.3,t90,'----',t116,'----',/"
@@ -399,12 +414,10 @@ void write_trajectory(std::ostream& out, FitState& s, double fmsy) {
     const double b_rel = s.BIOMASS(t) / (s.BMSY + 1e-30);
     if (s.OBS(0, t) >= 0) {
       write_record(out, "(i3,1x,i6,1x,f9.3,7(es12.3,1x))", t, s.YEAR(t), s.FMORT(0, t),
-                   s.BIOMASS(t), s.BAVG(t), s.OBS(0, t), s.EST(0, t), s.SURPLUS(t), f_rel,
-                   b_rel);
+                   s.BIOMASS(t), s.BAVG(t), s.OBS(0, t), s.EST(0, t), s.SURPLUS(t), f_rel, b_rel);
     } else {
       write_record(out, "(i3,1x,i6,1x,f9.3,2(es12.3,1x),7x,'*',5x,4(es12.3,1x))", t, s.YEAR(t),
-                   s.FMORT(0, t), s.BIOMASS(t), s.BAVG(t), s.EST(0, t), s.SURPLUS(t), f_rel,
-                   b_rel);
+                   s.FMORT(0, t), s.BIOMASS(t), s.BAVG(t), s.EST(0, t), s.SURPLUS(t), f_rel, b_rel);
       missing = true;
     }
   }
@@ -466,10 +479,9 @@ void write_series_results(std::ostream& out, FitState& s) {
       if (kind == 'C') {
         if (s.OBS(i, t) < 0) {
           // No observed yield: no residual either.
-          write_record(out,
-                       "(i3,2x,i6,8x,'*',6x,es11.3,2x,f7.4,t55,a1,6x,es11.3,4x,f8.5,2x,es11.3)",
-                       t, s.YEAR(t), s.CPUEHAT(i, t), s.FMORT(i, t), "*", s.EST(i, t), 0.0,
-                       s.CV(i, t));
+          write_record(
+              out, "(i3,2x,i6,8x,'*',6x,es11.3,2x,f7.4,t55,a1,6x,es11.3,4x,f8.5,2x,es11.3)", t,
+              s.YEAR(t), s.CPUEHAT(i, t), s.FMORT(i, t), "*", s.EST(i, t), 0.0, s.CV(i, t));
           missing = true;
         } else if (s.CPUE(i, t) < 0) {
           write_record(out,
@@ -479,18 +491,16 @@ void write_series_results(std::ostream& out, FitState& s) {
                        s.RESID(i, t), s.CV(i, t));
           missing = true;
         } else {
-          write_record(out,
-                       "(i3,2x,i6,2(2x,es11.3),2x,f7.4,2(2x,es11.3),2x,f10.5,2(2x,es11.3))", t,
+          write_record(out, "(i3,2x,i6,2(2x,es11.3),2x,f7.4,2(2x,es11.3),2x,f10.5,2(2x,es11.3))", t,
                        s.YEAR(t), s.CPUE(i, t), s.CPUEHAT(i, t), s.FMORT(i, t), s.OBS(i, t),
                        s.EST(i, t), s.RESID(i, t), s.CV(i, t));
         }
       } else if (s.OBS(i, t) >= 0) {
-        write_record(out, "(i3,2x,i6,2(2x,es11.3),7x,'--',2(2x,es11.3),2x,f10.5,2x,es11.3)",
-                     t, s.YEAR(t), s.EFFORT(i, t), s.EFFORT(i, t), s.OBS(i, t), s.EST(i, t),
+        write_record(out, "(i3,2x,i6,2(2x,es11.3),7x,'--',2(2x,es11.3),2x,f10.5,2x,es11.3)", t,
+                     s.YEAR(t), s.EFFORT(i, t), s.EFFORT(i, t), s.OBS(i, t), s.EST(i, t),
                      s.RESID(i, t), s.CV(i, t));
       } else {
-        write_record(out,
-                     "(i3,2x,i6,2(2x,es11.3),7x,'--',5x,'*',9x,es11.3,2x,f10.5,2x,es11.3)", t,
+        write_record(out, "(i3,2x,i6,2(2x,es11.3),7x,'--',5x,'*',9x,es11.3,2x,f10.5,2x,es11.3)", t,
                      s.YEAR(t), s.EFFORT(i, t), s.EFFORT(i, t), s.EST(i, t), s.RESID(i, t),
                      s.CV(i, t));
         missing = true;

@@ -56,8 +56,7 @@ void write_status_section(std::ostream& out, Console& console, const FitState& s
 // CORRELATION AMONG INPUT SERIES; nothing when no two series share a year.
 void write_correlation_section(std::ostream& out, const FitState& s);
 // GOODNESS-OF-FIT AND WEIGHTING, the totals and the contrast indices.
-void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s,
-                           double objfn);
+void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s, double objfn);
 // MODEL PARAMETER ESTIMATES (with a page break first for "GENGRID" or
 // more than one series).
 void write_parameter_estimates(std::ostream& out, FitState& s, const ModelFunctions& model,

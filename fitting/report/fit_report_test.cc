@@ -377,8 +377,8 @@ TEST(WrtOut, FixtureReportLineByLine) {
                     .ending(97, "5.000E-01")
                     .ending(110, "1.000E+00")
                     .pad_to(111));
-  e.push_back(Columns().ending(3, "6").ending(10, "1996").ending(32, "4.000E+03").ending(110,
-                                                                                        "8.000E-01"));
+  e.push_back(
+      Columns().ending(3, "6").ending(10, "1996").ending(32, "4.000E+03").ending(110, "8.000E-01"));
   // Series results, page 4; both short tables share it.
   const std::vector<std::string> headings1 = {
       Columns()
@@ -394,11 +394,14 @@ TEST(WrtOut, FixtureReportLineByLine) {
       page_line(*s, 4),
       "",
       "",
-      Columns().at(1, "RESULTS FOR DATA SERIES # 1 (NON-BOOTSTRAPPED)").ending(119,
-                                                                                "Commercial fleet"),
+      Columns()
+          .at(1, "RESULTS FOR DATA SERIES # 1 (NON-BOOTSTRAPPED)")
+          .ending(119, "Commercial fleet"),
       dashes(120),
-      Columns().at(1, "Data type CE: Effort-catch series").at(99, "Series weight:").ending(119,
-                                                                                          "1.000"),
+      Columns()
+          .at(1, "Data type CE: Effort-catch series")
+          .at(99, "Series weight:")
+          .ending(119, "1.000"),
       "",
       headings1[0],
       Columns()
@@ -545,8 +548,9 @@ TEST(WrtOut, NegativeCorrelationWarningAndBootRunWithoutRestarts) {
             "WARNING: Negative correlations detected between some indices.  A fundamental "
             "assumption of DOREK is that all indices");
   EXPECT_EQ(w.lines[7], Columns()
-                            .at(10, "represent the abundance of the stock. That assumption "
-                                    "should be checked.")
+                            .at(10,
+                                "represent the abundance of the stock. That assumption "
+                                "should be checked.")
                             .str());
   EXPECT_EQ(find_line(w.lines, "Number of restarts"), -1);
   // No residual chart in a bootstrap report.
@@ -573,8 +577,9 @@ TEST(Correlation, LongTitlesAreCutWithEllipsis) {
   std::ostringstream out;
   write_correlation_section(out, *s);
   const auto lines = split_lines(out.str());
-  EXPECT_EQ(lines[5], Columns().ending(2, "1").at(5, std::string(32, 'a')).at(40, "|").ending(
-                          48, "1.000").str());
+  EXPECT_EQ(
+      lines[5],
+      Columns().ending(2, "1").at(5, std::string(32, 'a')).at(40, "|").ending(48, "1.000").str());
   EXPECT_EQ(lines[8], Columns()
                           .ending(2, "2")
                           .at(5, std::string(32, 'b') + "...")
@@ -751,7 +756,8 @@ TEST(GoodnessOfFit, PriorLinesOfEstimatedParameters) {
     for (size_t k = 0; k < parms.size(); ++k) c.ending(89 + 10 * k, parms[k]);
     return c.str();
   };
-  const std::string p1 = prior("Loss(p1)", "B1/K", "1.500E+00", "lognormal", {"8.00E-01", "3.00E-01"});
+  const std::string p1 =
+      prior("Loss(p1)", "B1/K", "1.500E+00", "lognormal", {"8.00E-01", "3.00E-01"});
   const std::string p3 = prior("Loss(p3)", "Fmsy", "2.500E+00", "normal", {"3.00E-01", "5.00E-01"});
   const std::string phi = prior("Loss(p4)", "phi", "7.500E-01", "normal", {"4.00E-01", "2.00E-01"});
   const auto q = [&](int k, int i, const char* value, const char* dist,
@@ -765,7 +771,9 @@ TEST(GoodnessOfFit, PriorLinesOfEstimatedParameters) {
   EXPECT_TRUE(lines[8].starts_with("Loss(1)"));
   EXPECT_TRUE(lines[9].starts_with("Loss(2)"));
   std::vector<std::string> expected = {
-      dashes(120, '.'), p1, p3,
+      dashes(120, '.'),
+      p1,
+      p3,
       q(4, 1, "2.500E-01", "uniform", {"1.00E-06", "1.00E+00"}),
       q(5, 2, "1.250E-01", "beta", {"2.00E+00", "3.00E+00", "0.00E+00", "1.00E+00"}),
       dashes(120, '.')};
@@ -776,7 +784,10 @@ TEST(GoodnessOfFit, PriorLinesOfEstimatedParameters) {
   s->EFLAG(2 + 4) = 1;
   s->EFLAG(1 + 3) = 0;  // q(1) fixed: its number is skipped
   lines = goodness_lines(*s);
-  expected = {dashes(120, '.'), p1, p3, phi,
+  expected = {dashes(120, '.'),
+              p1,
+              p3,
+              phi,
               q(6, 2, "1.250E-01", "beta", {"2.00E+00", "3.00E+00", "0.00E+00", "1.00E+00"}),
               dashes(120, '.')};
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 10, lines.begin() + 16), expected);
@@ -1048,7 +1059,8 @@ TEST(SeriesResults, BiomassSeriesHeader) {
   s->QTYPE(2) = SeriesType::kB0;
   const auto lines = series_lines(*s);
   const int header = find_line(lines, "RESULTS FOR DATA SERIES # 2");
-  EXPECT_EQ(lines[header + 2].substr(0, 50), fixed_length("Data type B0: Abundance estimate (start of year)", 50));
+  EXPECT_EQ(lines[header + 2].substr(0, 50),
+            fixed_length("Data type B0: Abundance estimate (start of year)", 50));
   EXPECT_EQ(lines[header + 5], Columns()
                                    .at(1, "Obs")
                                    .at(8, "Year")

@@ -9,10 +9,14 @@ namespace dorek {
 
 std::string_view wrtmsg_text(int number) {
   switch (number) {
-    case 1: return "ERROR: Unable to converge on parameter estimates.";
-    case 6: return "WARNING: In this condition, results are not valid.";
-    case 14: return "Another run with new starting estimates and/or seed is recommended.";
-    default: break;
+    case 1:
+      return "ERROR: Unable to converge on parameter estimates.";
+    case 6:
+      return "WARNING: In this condition, results are not valid.";
+    case 14:
+      return "Another run with new starting estimates and/or seed is recommended.";
+    default:
+      break;
   }
   return {};
 }

@@ -14,17 +14,20 @@ namespace dorek {
 namespace {
 
 FortranValue text_value(std::string_view text) {
-  FortranValue v{FortranValue::Kind::kText};
+  FortranValue v{};
+  v.kind = FortranValue::Kind::kText;
   v.text = text;
   return v;
 }
 FortranValue int_value(int x) {
-  FortranValue v{FortranValue::Kind::kInteger};
+  FortranValue v{};
+  v.kind = FortranValue::Kind::kInteger;
   v.integer = x;
   return v;
 }
 FortranValue real_value(double x) {
-  FortranValue v{FortranValue::Kind::kDouble};
+  FortranValue v{};
+  v.kind = FortranValue::Kind::kDouble;
   v.real = x;
   return v;
 }

@@ -85,11 +85,16 @@ std::string input_file_text(std::string_view infile) {
 
 std::string_view objective_name(ObjFnType objective) {
   switch (objective) {
-    case ObjFnType::kSSE: return "Least squares";
-    case ObjFnType::kLAV: return "Least absolute values";
-    case ObjFnType::kMLE: return "Maximum likelihood";
-    case ObjFnType::kMAP: return "Maximum a posteriori";
-    case ObjFnType::kNone: break;
+    case ObjFnType::kSSE:
+      return "Least squares";
+    case ObjFnType::kLAV:
+      return "Least absolute values";
+    case ObjFnType::kMLE:
+      return "Maximum likelihood";
+    case ObjFnType::kMAP:
+      return "Maximum a posteriori";
+    case ObjFnType::kNone:
+      break;
   }
   return "UNSUPPORTED VALUE";
 }
@@ -99,8 +104,7 @@ void write_report_header(std::ostream& out, const FitState& s, const RunFileName
   write_record(out, "(a,t114,'Page 1')", trim_right(s.TITLE));
   const std::string day = right_align(day_name(now.year, now.month, now.day), 9);
   write_record(out, R"fmt((t86,a9,",",1x,i2.2,1x,a3,1x,i4," at ",i2.2,":",i2.2,":",i2.2))fmt", day,
-               now.day, month_abbreviation(now.month), now.year, now.hour, now.minute,
-               now.second);
+               now.day, month_abbreviation(now.month), now.year, now.hour, now.minute, now.second);
   write_record(out, kIdentificationFormat, version, keyword(s.RUNTYPE),
                right_align(keyword(s.MODELTYPE), 8), keyword(s.CONDTYPE), keyword(s.OBJFNTYPE));
   write_record(out, kReferenceFormat);
@@ -109,10 +113,11 @@ void write_report_header(std::ostream& out, const FitState& s, const RunFileName
                right_align(input_file_text(files.INFILE), 78));
   std::string_view operation = operation_format(s.MODELTYPE, s.RUNTYPE);
   if (!operation.empty()) write_record(out, operation);
-  write_record(out,
-               R"fmt(("Number of years analyzed:",t45,i7,t65,"Number of bootstrap trials:",t108,i12,/)fmt"
-               R"fmt("Number of data series:",t45,i7,t65,"Objective function:",t97,a23))fmt",
-               s.NYR, s.NBOOT, s.NQ, right_align(objective_name(s.OBJFNTYPE), 23));
+  write_record(
+      out,
+      R"fmt(("Number of years analyzed:",t45,i7,t65,"Number of bootstrap trials:",t108,i12,/)fmt"
+      R"fmt("Number of data series:",t45,i7,t65,"Objective function:",t97,a23))fmt",
+      s.NYR, s.NBOOT, s.NQ, right_align(objective_name(s.OBJFNTYPE), 23));
   write_record(out,
                R"fmt(("Relative conv. criterion (simplex):",t40,es12.3,t65,)fmt"
                R"fmt("Monte Carlo search mode, trials:",t104,i2,t112,i8,/)fmt"

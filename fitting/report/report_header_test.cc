@@ -46,8 +46,9 @@ TEST(ReportHeader, LogisticFitByLeastSquares) {
       Columns().at(13, "Distributed with its source code").at(104, "SSE optimization"),
       "",
       Columns()
-          .at(1, "Reference:  Pella, J.J., and P.K. Tomlinson. 1969. A generalized stock "
-                 "production model.")
+          .at(1,
+              "Reference:  Pella, J.J., and P.K. Tomlinson. 1969. A generalized stock "
+              "production model.")
           .at(90, "DOREK program and user's guide"),
       Columns()
           .at(13, "Bull. Inter-Am. Trop. Tuna Comm. 13(3): 419-496.")
@@ -130,10 +131,8 @@ TEST(ReportHeader, ObjectiveNames) {
     ObjFnType type;
     const char* name;
   } cases[] = {
-      {ObjFnType::kSSE, "Least squares"},
-      {ObjFnType::kLAV, "Least absolute values"},
-      {ObjFnType::kMLE, "Maximum likelihood"},
-      {ObjFnType::kMAP, "Maximum a posteriori"},
+      {ObjFnType::kSSE, "Least squares"},      {ObjFnType::kLAV, "Least absolute values"},
+      {ObjFnType::kMLE, "Maximum likelihood"}, {ObjFnType::kMAP, "Maximum a posteriori"},
       {ObjFnType::kNone, "UNSUPPORTED VALUE"},
   };
   auto s = make_fit_state();
@@ -227,10 +226,8 @@ TEST_F(OpenReport, FitRunSetsTheReportNameAndZeroesBootstrapAndSearchCounts) {
   const auto lines = split_lines(read(files_.FITFILE));
   ASSERT_GE(lines.size(), 17u);
   // The block shows NBOOT 0, and the search count as read.
-  EXPECT_EQ(lines[14].substr(64), Columns()
-                                      .at(1, "Number of bootstrap trials:")
-                                      .ending(55, "0")
-                                      .str());
+  EXPECT_EQ(lines[14].substr(64),
+            Columns().at(1, "Number of bootstrap trials:").ending(55, "0").str());
   EXPECT_EQ(lines[16].substr(103), Columns().at(1, " 0").ending(16, "5000").str());
 }
 
@@ -255,7 +252,7 @@ TEST_F(OpenReport, OverwriteQuestionAnswers) {
     const char* input;  // console input; "" is end of input
     bool overwrite;
   } cases[] = {
-      {"y\n", true}, {"Y\n", true}, {"yes\n", true}, {"\n", true},
+      {"y\n", true},  {"Y\n", true},  {"yes\n", true}, {"\n", true},
       {"n\n", false}, {"x\n", false}, {"", false},  // end of input refuses
   };
   for (const auto& c : cases) {

@@ -46,8 +46,7 @@ inline std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // Index of the first line that starts with prefix, or -1.
-inline int find_line(const std::vector<std::string>& lines, std::string_view prefix,
-                     int from = 0) {
+inline int find_line(const std::vector<std::string>& lines, std::string_view prefix, int from = 0) {
   for (int i = from; i < static_cast<int>(lines.size()); ++i)
     if (lines[static_cast<size_t>(i)].starts_with(prefix)) return i;
   return -1;

@@ -39,13 +39,12 @@ std::string sum_record_line(const FitState& s, const RunFileNames& files, int ab
                             const LocalDateTime& now) {
   const std::string_view model = aborted != 0 ? "ABORTED " : keyword(s.MODELTYPE);
   const std::string_view infile = trim_right(files.INFILE);
-  const std::string_view format =
-      infile.size() <= kShortInputName
-          ? "(i2.2,1x,a3,1x,i4,1x,i2.2,i2.2,1x,a20,1x,a3,1x,a8,1x,a3)"
-          : "(i2.2,1x,a3,1x,i4,1x,i2.2,i2.2,1x,a,1x,a3,1x,a8,1x,a3)";
-  std::string line = fortran_format(format, now.day, month_abbreviation(now.month), now.year,
-                                    now.hour, now.minute, infile, keyword(s.RUNTYPE), model,
-                                    keyword(s.OBJFNTYPE));
+  const std::string_view format = infile.size() <= kShortInputName
+                                      ? "(i2.2,1x,a3,1x,i4,1x,i2.2,i2.2,1x,a20,1x,a3,1x,a8,1x,a3)"
+                                      : "(i2.2,1x,a3,1x,i4,1x,i2.2,i2.2,1x,a,1x,a3,1x,a8,1x,a3)";
+  std::string line =
+      fortran_format(format, now.day, month_abbreviation(now.month), now.year, now.hour, now.minute,
+                     infile, keyword(s.RUNTYPE), model, keyword(s.OBJFNTYPE));
   if (aborted != 0) {
     // The filler starts one blank after the first part (in column 56 when
     // the input name fits its field), also after a longer name, so no text

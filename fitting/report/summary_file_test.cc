@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fitting/report/report_test_fixture.h"
+#include "numerics/rscript_testing.h"
 
 namespace dorek {
 namespace {
@@ -30,10 +31,10 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 void set_summaries(FitState& s) {
-  s.LOG_SUMMARY = {0.9, -1, 0.75, 10000, 0.002, 250, 1000, 5000, 0.2, 0.8, 0.5, 2, 0.5, 960,
-                   0.96, -1, 0};
-  s.GEN_SUMMARY = {0.7, 0.25, 0.7, 9000, 0.003, 150, 900, 3600, 0.45, 1.1, 0.75, 1.5, 0.4, 850,
-                   0.94, 12.5, 40};
+  s.LOG_SUMMARY = {0.9, -1,  0.75, 10000, 0.002, 250,  1000, 5000, 0.2,
+                   0.8, 0.5, 2,    0.5,   960,   0.96, -1,   0};
+  s.GEN_SUMMARY = {0.7, 0.25, 0.7, 9000, 0.003, 150,  900,  3600, 0.45,
+                   1.1, 0.75, 1.5, 0.4,  850,   0.94, 12.5, 40};
 }
 
 RunFileNames names(std::string infile) {
@@ -74,8 +75,8 @@ TEST(SummaryLine, GeneralizedAndFoxRunsCarryTheSecondFit) {
     Columns c;
     c.at(1, "05 Mar 2024 1403")
         .ending(37, "a.d7inp")
-        .at(39, std::string("FIT ") + (shape == ModelShape::kFox ? "FOX     " : "GENFIT  ") +
-                    " MLE");
+        .at(39,
+            std::string("FIT ") + (shape == ModelShape::kFox ? "FOX     " : "GENFIT  ") + " MLE");
     put_fit(c, 59, "0",
             {"2.000E+00", "7.500E-01", "2.500E+02", "2.000E-01", "1.000E+03", "2.000E-03",
              "8.000E-01", "5.000E-01", "9.600E+02", "-1.000E+00"});
@@ -122,10 +123,10 @@ TEST(SummaryHeader, OneNamePerFieldEndingWithTheValues) {
   write_sum_header(out);
   const std::string header = split_lines(out.str()).at(0);
   const std::vector<std::string> expected = {
-      "day",    "month",  "year",   "time",   "inpfile", "runtype", "modeltype", "objfntype",
-      "err.2",  "pwr.2",  "b1r.2",  "emsy.2", "Fmsy.2",  "msy.2",   "q.2",       "brel.2",
-      "frel.2", "ye.2",   "aic.2",  "err.g",  "pwr.g",   "b1r.g",   "emsy.g",    "Fmsy.g",
-      "msy.g",  "q.g",    "brel.g", "frel.g", "ye.g",    "aic.g",   "fprob",     "nstep.g"};
+      "day",    "month", "year",   "time",   "inpfile", "runtype", "modeltype", "objfntype",
+      "err.2",  "pwr.2", "b1r.2",  "emsy.2", "Fmsy.2",  "msy.2",   "q.2",       "brel.2",
+      "frel.2", "ye.2",  "aic.2",  "err.g",  "pwr.g",   "b1r.g",   "emsy.g",    "Fmsy.g",
+      "msy.g",  "q.g",   "brel.g", "frel.g", "ye.g",    "aic.g",   "fprob",     "nstep.g"};
   EXPECT_EQ(fields(header), expected);
   // Each of the ten result names of a fit ends in the last column of its
   // values (the logistic group ends in 70..169, the second in 185..284).
@@ -194,11 +195,7 @@ TEST_F(SummaryFile, UnwritableFileIsReported) {
 // R reads the file as a table: one column per header name, NA where the
 // aborted run has no value.
 TEST_F(SummaryFile, ReadsAsATableInR) {
-  if (std::system("command -v Rscript >/dev/null 2>&1") != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") FAIL() << "Rscript is required in CI";
-    GTEST_SKIP() << "Rscript not installed";
-  }
+  DOREK_REQUIRE_RSCRIPT();
   auto s = make_fit_state();
   set_summaries(*s);
   s->DO_SUMFILE = true;
