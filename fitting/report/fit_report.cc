@@ -512,7 +512,7 @@ void write_series_results(std::ostream& out, FitState& s) {
     if (s.RUNTYPE != RunType::kBot) {
       if (y > kShortChart) write_page_break(out, s);
       write_record(out, "(/,'UNWEIGHTED LOG RESIDUAL PLOT FOR DATA SERIES #',i2)", i);
-      plot_resid(out, s.YEAR(1), y, resid.data());
+      plot_resid(out, s.YEAR(1), resid);
     }
   }
   write_record(out, "(/' NOTE: The output file was written successfully.'/)");

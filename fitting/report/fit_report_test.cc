@@ -17,9 +17,9 @@ namespace dorek {
 
 // TEMPORARY test-only stand-in for the residual chart until the chart
 // library is merged: one marker line with the arguments it received.
-void plot_resid(std::ostream& out, int first_year, int n, const double* residuals) {
-  out << "[plot_resid " << first_year << ' ' << n;
-  for (int i = 0; i < n; ++i) out << ' ' << residuals[i];
+void plot_resid(std::ostream& out, int first_year, std::span<const double> residuals) {
+  out << "[plot_resid " << first_year << ' ' << residuals.size();
+  for (double r : residuals) out << ' ' << r;
   out << "]\n";
 }
 
