@@ -18,11 +18,11 @@ constexpr int kRowYfmsy = 12, kRowQ = 20;
 
 // Statistics printed, in print order: estimate, the 80 % limits, the
 // limits at IPCTL, inter-quartile range and its relative value.
-std::array<double, 7> printed_stats(const BootResults& r, int k) {
+std::array<double, 7> printed_stats(const BootTable& r, int k) {
   return {r(k, 1), r(k, 4), r(k, 5), r(k, 6), r(k, 7), r(k, 8), r(k, 9)};
 }
 
-void write_quantity(std::ostream& out, std::string_view name, const BootResults& r, int k,
+void write_quantity(std::ostream& out, std::string_view name, const BootTable& r, int k,
                     bool estimated = true) {
   if (estimated)
     write_record(out, "(a,t10,es10.3,2x,4(2x,es11.3),4x,es11.3,3x,f7.3)", name,
@@ -37,7 +37,7 @@ void write_spacer(std::ostream& out) { write_record(out, "(' ')"); }
 }  // namespace
 
 void write_boot_results(std::ostream& out, FitState& s, const BootCounters& counters,
-                        const BootResults& bootres, double fratio_ref, double fratio_cv) {
+                        const BootTable& bootres, double fratio_ref, double fratio_cv) {
   const int nq = s.NQ;
   ++s.IPAGE;
   write_record(out,

@@ -32,10 +32,10 @@ std::string fixed3(double x) {
 }
 
 // Statistic s of row k is k + s/10, so every printed value names its cell.
-std::unique_ptr<BootResults> make_table() {
-  auto r = std::make_unique<BootResults>();
-  for (int k = 1; k <= kBootResultRows; ++k)
-    for (int s = 1; s <= kBootResultStats; ++s) (*r)(k, s) = k + s / 10.0;
+std::unique_ptr<BootTable> make_table() {
+  auto r = std::make_unique<BootTable>();
+  for (int k = 1; k <= kBootRows; ++k)
+    for (int s = 1; s <= kBootCols; ++s) (*r)(k, s) = k + s / 10.0;
   return r;
 }
 

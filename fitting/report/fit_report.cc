@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fitting/control/position.h"
 #include "fitting/report/messages.h"
 #include "fitting/report/report_lines.h"
 #include "fitting/report/residual_chart.h"
@@ -72,7 +73,7 @@ void write_prior_line(std::ostream& out, std::string_view label, std::string_vie
 
 }  // namespace
 
-DerivedEstimates derived_estimates(const FitState& s, const ModelFunctions& model, double msy,
+DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, double msy,
                                    double fmsy) {
   const int y = s.NYR;
   const double n = s.EXPONENT;
@@ -80,7 +81,7 @@ DerivedEstimates derived_estimates(const FitState& s, const ModelFunctions& mode
   d.gamma = std::pow(n, n / (n - 1)) / (n - 1);
   d.b_rel = s.BIOMASS(y + 1) / (s.BMSY + 1e-50);
   d.f_rel = s.FMORT(0, y) / (fmsy + 1e-50);
-  d.y_fmsy = model.yield_at_f(s.BIOMASS(y + 1), fmsy, s.K, msy, s.MODELSHAPE);
+  d.y_fmsy = yield_at_f(s.BIOMASS(y + 1), fmsy, s.K, msy, s.MODELSHAPE);
   const double p = s.BIOMASS(y + 1) / s.K;
   d.ye_rel = d.gamma * (p - std::pow(p, n));
   d.ye = d.ye_rel * msy;
@@ -307,8 +308,8 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
                s.CONTRAST, s.NEARNESS);
 }
 
-void write_parameter_estimates(std::ostream& out, FitState& s, const ModelFunctions& model,
-                               double b1k, double msy, double fmsy, std::span<const double> q) {
+void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, double msy, double fmsy,
+                               std::span<const double> q) {
   if (s.MODELTYPE == ModelType::kGengrid || s.NQ > 1) write_page_break(out, s);
   write_record(out,
                "(//'MODEL PARAMETER ESTIMATES (NON-BOOTSTRAPPED)'/120('-')/'Parameter',"
@@ -343,7 +344,7 @@ void write_parameter_estimates(std::ostream& out, FitState& s, const ModelFuncti
       write_record(out,
                    "('phi',t11,'Shape of production curve (Bmsy/K)',t52,f7.4,t60,2f12.4,1x,"
                    "2f12.4,t118,i1)",
-                   model.exp2pos(s.EXPONENT), s.POSGUES / 100.0, s.PHIGUES2, s.POSMIN / 100.0,
+                   exp2pos(s.EXPONENT), s.POSGUES / 100.0, s.PHIGUES2, s.POSMIN / 100.0,
                    s.POSMAX / 100.0, s.EFLAG(s.NQ + 4));
       break;
     case ModelShape::kNone:
@@ -518,11 +519,11 @@ void write_series_results(std::ostream& out, FitState& s) {
   write_record(out, "(/' NOTE: The output file was written successfully.'/)");
 }
 
-void WRT_OUT(std::ostream& out, Console& console, FitState& s, const ModelFunctions& model,
-             int restarts, int err, double b1k, double msy, double fmsy, std::span<const double> q,
-             double objfn, int negcorr, double& yfmsy) {
+void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f, int restarts,
+             int err, double b1k, double msy, double fmsy, std::span<const double> q, double objfn,
+             int negcorr, double& yfmsy) {
   s.IPAGE = 1;
-  const DerivedEstimates d = derived_estimates(s, model, msy, fmsy);
+  const DerivedEstimates d = derived_estimates(s, yield_at_f, msy, fmsy);
   yfmsy = d.y_fmsy;
 
   write_status_section(out, console, s, err);
@@ -535,7 +536,7 @@ void WRT_OUT(std::ostream& out, Console& console, FitState& s, const ModelFuncti
     write_record(out, "('Number of restarts required for convergence:',t48,i4)", restarts);
   write_correlation_section(out, s);
   write_goodness_of_fit(out, console, s, objfn);
-  write_parameter_estimates(out, s, model, b1k, msy, fmsy, q);
+  write_parameter_estimates(out, s, b1k, msy, fmsy, q);
   write_management_estimates(out, s, d, msy);
   write_trajectory(out, s, fmsy);
   write_series_results(out, s);

@@ -17,15 +17,10 @@
 
 namespace dorek {
 
-// Production-model functions the report needs, supplied by the model so
-// that the report does not depend on it.
-struct ModelFunctions {
-  // The yield of one year that starts at biomass B and is fished at the
-  // constant rate F, for a model of carrying capacity K and the given MSY.
-  double (*yield_at_f)(double B, double F, double K, double MSY, ModelShape shape) = nullptr;
-  // Bmsy/K, the position phi of the exponent n.
-  double (*exp2pos)(double n) = nullptr;
-};
+// The production model's yield of one year that starts at biomass B and
+// is fished at the constant rate F (K the carrying capacity): the model
+// passes its yield_at_f, so that the report does not depend on the model.
+using YieldAtF = double (*)(double B, double F, double K, double MSY, ModelShape shape);
 
 // Quantities of the year after the last data year Y, computed before any
 // line of the report is written.
@@ -37,17 +32,16 @@ struct DerivedEstimates {
   double ye_rel = 0;  // equilibrium yield / MSY = g (p - p^n), p = B(Y+1)/K
   double ye = 0;      // equilibrium yield in year Y+1
 };
-DerivedEstimates derived_estimates(const FitState& s, const ModelFunctions& model, double msy,
-                                   double fmsy);
+DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, double msy, double fmsy);
 
 // Writes the report sections for the fit with the given estimates (q holds
 // q(1..NQ)) and returns in yfmsy the yield at Fmsy of the year after the
 // last data year. negcorr non-zero adds the negative-correlation warning;
 // restarts is printed in a "FIT" run. An objective type other than "SSE",
 // "LAV", "MLE" and "MAP" is a fatal stop.
-void WRT_OUT(std::ostream& out, Console& console, FitState& s, const ModelFunctions& model,
-             int restarts, int err, double b1k, double msy, double fmsy, std::span<const double> q,
-             double objfn, int negcorr, double& yfmsy);
+void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f, int restarts,
+             int err, double b1k, double msy, double fmsy, std::span<const double> q, double objfn,
+             int negcorr, double& yfmsy);
 
 // The sections of WRT_OUT, in the order it writes them.
 
@@ -59,8 +53,8 @@ void write_correlation_section(std::ostream& out, const FitState& s);
 void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s, double objfn);
 // MODEL PARAMETER ESTIMATES (with a page break first for "GENGRID" or
 // more than one series).
-void write_parameter_estimates(std::ostream& out, FitState& s, const ModelFunctions& model,
-                               double b1k, double msy, double fmsy, std::span<const double> q);
+void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, double msy, double fmsy,
+                               std::span<const double> q);
 // MANAGEMENT and DERIVED PARAMETER ESTIMATES and the effort at MSY.
 void write_management_estimates(std::ostream& out, const FitState& s, const DerivedEstimates& d,
                                 double msy);

@@ -31,11 +31,9 @@ using testing::find_line;
 using testing::make_fit_state;
 using testing::split_lines;
 
-// Stand-ins for the model's functions: simple formulas whose results the
+// Stand-in for the model's yield at F: a simple formula whose results the
 // expected lines state.
 double fake_yield_at_f(double b, double f, double, double, ModelShape) { return b * f; }
-double fake_exp2pos(double n) { return 1.0 / n; }
-constexpr ModelFunctions kModel{fake_yield_at_f, fake_exp2pos};
 
 // Estimates handed to WRT_OUT with the fixture.
 constexpr double kB1k = 0.75, kMsy = 1000, kFmsy = 0.2, kObjfn = 0.9;
@@ -52,7 +50,8 @@ Written run_wrt_out(FitState& s, int err = 0, int negcorr = 0, int restarts = 3,
   std::ostringstream out;
   StringConsole console;
   Written w;
-  WRT_OUT(out, console, s, kModel, restarts, err, kB1k, kMsy, kFmsy, kQ, objfn, negcorr, w.yfmsy);
+  WRT_OUT(out, console, s, fake_yield_at_f, restarts, err, kB1k, kMsy, kFmsy, kQ, objfn, negcorr,
+          w.yfmsy);
   w.lines = split_lines(out.str());
   w.console = console.output();
   return w;
@@ -86,11 +85,18 @@ TEST(WrtOut, FixtureReportLineByLine) {
       "CORRELATION AMONG INPUT SERIES EXPRESSED AS CPUE (NUMBER OF PAIRWISE OBSERVATIONS BELOW)",
       dashes(120),
       Columns().at(40, "|"),
-      Columns().ending(2, "1").at(5, "Commercial fleet").at(40, "|").ending(48, "1.000"),
-      Columns().at(40, "|").ending(48, "5"),
+      // The repeat group ends its row with the blanks before the next value.
+      Columns().ending(2, "1").at(5, "Commercial fleet").at(40, "|").ending(48, "1.000").pad_to(50),
+      Columns().at(40, "|").ending(48, "5").pad_to(50),
       Columns().at(40, "|"),
-      Columns().ending(2, "2").at(5, "Survey").at(40, "|").ending(48, "0.500").ending(56, "1.000"),
-      Columns().at(40, "|").ending(48, "5").ending(56, "5"),
+      Columns()
+          .ending(2, "2")
+          .at(5, "Survey")
+          .at(40, "|")
+          .ending(48, "0.500")
+          .ending(56, "1.000")
+          .pad_to(58),
+      Columns().at(40, "|").ending(48, "5").ending(56, "5").pad_to(58),
       Columns().at(40, dashes(50)),
       Columns().ending(48, "1").ending(56, "2"),
       // Goodness of fit.
@@ -577,15 +583,20 @@ TEST(Correlation, LongTitlesAreCutWithEllipsis) {
   std::ostringstream out;
   write_correlation_section(out, *s);
   const auto lines = split_lines(out.str());
-  EXPECT_EQ(
-      lines[5],
-      Columns().ending(2, "1").at(5, std::string(32, 'a')).at(40, "|").ending(48, "1.000").str());
+  EXPECT_EQ(lines[5], Columns()
+                          .ending(2, "1")
+                          .at(5, std::string(32, 'a'))
+                          .at(40, "|")
+                          .ending(48, "1.000")
+                          .pad_to(50)
+                          .str());
   EXPECT_EQ(lines[8], Columns()
                           .ending(2, "2")
                           .at(5, std::string(32, 'b') + "...")
                           .at(40, "|")
                           .ending(48, "0.500")
                           .ending(56, "1.000")
+                          .pad_to(58)
                           .str());
 }
 
@@ -593,7 +604,7 @@ TEST(Correlation, SevenAndElevenSeriesNumbering) {
   auto s = make_fit_state();
   s->NQ = 11;
   for (int i = 1; i <= 11; ++i) {
-    s->QTITLE(i) = "S" + std::to_string(i);
+    s->QTITLE(i) = std::string("S").append(std::to_string(i));
     for (int j = 1; j <= i; ++j) {
       s->CORR(i, j) = i == j ? 1.0 : 0.25;
       s->NOBS(i, j) = 4;
@@ -609,8 +620,8 @@ TEST(Correlation, SevenAndElevenSeriesNumbering) {
   row11.ending(2, "11").at(5, "S11").at(40, "|");
   for (int j = 1; j <= 10; ++j) row11.ending(40 + 8 * j, "0.250");
   EXPECT_EQ(lines[4 + 3 * 10 + 1], row11.str());
-  EXPECT_EQ(lines[4 + 3 * 10 + 2], Columns().ending(8, "1.000").str());
-  EXPECT_EQ(lines[4 + 3 * 10 + 4], Columns().ending(8, "4").str());
+  EXPECT_EQ(lines[4 + 3 * 10 + 2], Columns().ending(8, "1.000").pad_to(10).str());
+  EXPECT_EQ(lines[4 + 3 * 10 + 4], Columns().ending(8, "4").pad_to(10).str());
   EXPECT_EQ(lines[lines.size() - 3], Columns().at(40, dashes(81)).str());
   Columns numbers;
   for (int j = 1; j <= 10; ++j) numbers.ending(40 + 8 * j, std::to_string(j));
@@ -711,7 +722,7 @@ TEST(GoodnessOfFit, LikelihoodLinesWithShortSeriesAndAicc) {
 
   // A grid run counts the exponent: 25 + 12 + 2*6*7/3 = 65.
   s->MODELTYPE = ModelType::kGengrid;
-  EXPECT_EQ(goodness_lines(*s, 12.5)[11].substr(106), "  6.5000E+01");
+  EXPECT_EQ(goodness_lines(*s, 12.5)[11].substr(106), "   6.5000E+01");
 }
 
 TEST(GoodnessOfFit, LeastAbsoluteValuesTotal) {
@@ -754,6 +765,8 @@ TEST(GoodnessOfFit, PriorLinesOfEstimatedParameters) {
     c.at(1, label).at(11, std::string("Negative log posterior on ") + on).ending(61, value);
     c.at(64, dist).at(75, "pars:");
     for (size_t k = 0; k < parms.size(); ++k) c.ending(89 + 10 * k, parms[k]);
+    // Fewer than four parameters: the blank before the next one is written.
+    if (parms.size() < 4) c.pad_to(90 + 10 * (parms.size() - 1));
     return c.str();
   };
   const std::string p1 =
@@ -832,7 +845,7 @@ TEST(GoodnessOfFit, PenaltyNoteByObjective) {
 
 std::vector<std::string> parameter_lines(FitState& s) {
   std::ostringstream out;
-  write_parameter_estimates(out, s, kModel, kB1k, kMsy, kFmsy, kQ);
+  write_parameter_estimates(out, s, kB1k, kMsy, kFmsy, kQ);
   return split_lines(out.str());
 }
 
@@ -879,7 +892,7 @@ TEST(ParameterEstimates, ShapeLineByModelShape) {
   s->MODELSHAPE = ModelShape::kGeneralized;
   s->MODELTYPE = ModelType::kGenfit;
   s->NPARM = 5;
-  s->EXPONENT = 2.5;  // stand-in phi = 1/n = 0.4
+  s->EXPONENT = 2.5;  // phi = 2.5^(1/(1-2.5)) = 0.54288
   s->POSGUES = 40, s->POSMIN = 20, s->POSMAX = 80;
   s->PHIGUES2 = 0.45;
   s->EFLAG(5) = 1;
@@ -887,7 +900,7 @@ TEST(ParameterEstimates, ShapeLineByModelShape) {
   EXPECT_EQ(lines[phi], Columns()
                             .at(1, "phi")
                             .at(11, "Shape of production curve (Bmsy/K)")
-                            .ending(58, "0.4000")
+                            .ending(58, "0.5429")
                             .ending(71, "0.4000")
                             .ending(83, "0.4500")
                             .ending(96, "0.2000")
@@ -924,7 +937,7 @@ TEST(ManagementEstimates, EffortAtMsyOnlyForCatchSeries) {
   s->QTYPE(3) = SeriesType::kB1;
   s->EMSY(2) = 1234.4;
   std::ostringstream out;
-  write_management_estimates(out, *s, derived_estimates(*s, kModel, kMsy, kFmsy), kMsy);
+  write_management_estimates(out, *s, derived_estimates(*s, fake_yield_at_f, kMsy, kFmsy), kMsy);
   const auto lines = split_lines(out.str());
   EXPECT_TRUE(lines[lines.size() - 2].starts_with("--------- Fishing effort rate"));
   EXPECT_EQ(lines.back(), Columns()
@@ -1035,7 +1048,7 @@ TEST(SeriesResults, MissingObservationsByTypeAndConditioning) {
   EXPECT_EQ(lines[chart1 - 1], "");
   EXPECT_EQ(lines[chart1 - 2], "* Asterisk indicates missing value(s).");
   EXPECT_EQ(lines[chart1 - 3], "");
-  EXPECT_TRUE(lines[chart1 - 4].starts_with("  5   1995 "));
+  EXPECT_TRUE(lines[chart1 - 4].starts_with("  5    1995 "));
 
   const auto rows2 = rows_of(lines, 2, 5);
   EXPECT_EQ(rows2[3], Columns()
@@ -1051,7 +1064,7 @@ TEST(SeriesResults, MissingObservationsByTypeAndConditioning) {
                           .str());
   const int chart2 = find_line(lines, "UNWEIGHTED LOG RESIDUAL PLOT FOR DATA SERIES # 2");
   EXPECT_EQ(lines[chart2 - 2], "* Asterisk indicates missing value(s).");
-  EXPECT_TRUE(lines[chart2 - 4].starts_with("  5   1995 "));
+  EXPECT_TRUE(lines[chart2 - 4].starts_with("  5    1995 "));
 }
 
 TEST(SeriesResults, BiomassSeriesHeader) {

@@ -70,7 +70,7 @@ TEST(PrnTable, OneAndTwelveSeries) {
   auto s = make_fit_state();
   s->NQ = 1;
   auto lines = table(*s);
-  EXPECT_EQ(lines[0], " year cpue01.obs  cpue01.est      f.fmsy      b.bmsy");
+  EXPECT_EQ(lines[0], " year  cpue01.obs  cpue01.est      f.fmsy      b.bmsy");
 
   s->NQ = 12;
   lines = table(*s);

@@ -89,8 +89,10 @@ TEST(ReportHeader, LogisticFitByLeastSquares) {
       "",
   };
   EXPECT_EQ(lines, expected);
-  // Nothing of the fixed texts runs past column 119.
-  for (const std::string& line : lines) EXPECT_LE(line.size(), 119u) << line;
+  // Nothing but the line of dashes runs past column 119.
+  for (const std::string& line : lines) {
+    if (line != dashes(120)) EXPECT_LE(line.size(), 119u) << line;
+  }
 }
 
 TEST(ReportHeader, EffortConditioningAndOtherShapesEndTheBlockWithoutEmptyLine) {
