@@ -91,7 +91,8 @@ TEST(ReportHeader, LogisticFitByLeastSquares) {
   EXPECT_EQ(lines, expected);
   // Nothing but the line of dashes runs past column 119.
   for (const std::string& line : lines) {
-    if (line != dashes(120)) EXPECT_LE(line.size(), 119u) << line;
+    if (line == dashes(120)) continue;
+    EXPECT_LE(line.size(), 119u) << line;
   }
 }
 
