@@ -725,6 +725,26 @@ TEST(GoodnessOfFit, LikelihoodLinesWithShortSeriesAndAicc) {
   EXPECT_EQ(goodness_lines(*s, 12.5)[11].substr(106), "   6.5000E+01");
 }
 
+TEST(GoodnessOfFit, SeriesWithOneObservationUnderLeastSquares) {
+  auto s = make_fit_state();
+  s->NOBS(2, 2) = 1;
+  s->NOBS(0, 0) = 6;
+  const auto lines = goodness_lines(*s);
+  // MSE(2) = 0 (two or fewer observations), so W(2) = 1/1e-50 and the
+  // scaling T / sum(W N) = 6 / (10*5 + 1e50) leaves W(1) = 10 * 6e-50.
+  EXPECT_EQ(lines[9].substr(95, 11), "  6.000E-49");
+  EXPECT_EQ(lines[10], Columns()
+                           .at(1, "Loss(2)")
+                           .at(11, "Survey")
+                           .ending(61, "6.000E-01")
+                           .ending(67, "1")
+                           .at(78, "N/A")
+                           .ending(93, "1.000E+00")
+                           .at(104, "N/A")
+                           .pad_to(108)
+                           .str());
+}
+
 TEST(GoodnessOfFit, LeastAbsoluteValuesTotal) {
   auto s = make_fit_state();
   s->OBJFNTYPE = ObjFnType::kLAV;
