@@ -1,0 +1,69 @@
+// Which observations the fit uses, the objective of one trajectory, and
+// the objective as one callable of the parameter vector.
+//
+// Objective types: "SSE" sum over series of EMPH(j) r^2, "LAV" of
+// EMPH(j) |r|, "MLE" the negative log lognormal likelihood
+// 0.5 r^2/OBSVAR + ln(2 pi)/2 + ln(OBSSD), "MAP" that minus the log prior
+// densities of the estimated parameters; r is the log residual
+// ln((observed + 1e-50)/(estimated + 1e-50)).
+#ifndef DOREK_FITTING_MODEL_OBJECTIVE_H_
+#define DOREK_FITTING_MODEL_OBJECTIVE_H_
+
+#include <string_view>
+
+#include "fitting/control/fit_state.h"
+#include "fitting/model/parameters.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// Sets OBSFLAG (1 when observation (j, y) enters the objective) and the
+// variance of each used log observation, OBSVAR = 1/EMPH(j) ("SSE",
+// "LAV") or ln(1 + (CV/EMPH(j))^2) ("MLE", "MAP"), with OBSSD its square
+// root and OBSLOGSD the log of that; -1e100 in all three for an unused
+// observation. Runs once a run, with the weights as read.
+void PREPARE_OBJFN(FitState& s, Console& console);
+
+// The objective of the trajectory that a model routine has just computed
+// for vector: writes EST of the index series, RESID, and LOSS(-1..2NQ+4):
+// -1 the catch misfit of the years flagged in HITMAXF (1000 times r^2, or
+// |r| for "LAV"), 0 the penalty on an estimated B1/K above 1, 1..NQ the
+// series, NQ+1.. minus the log priors ("MAP"). Returns their sum.
+double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector);
+
+// A production-model routine: PRODL1, PRODL2, PRODG1 or PRODG2.
+using ModelRoutine = double (*)(FitState& s, ModelWork& w, Console& console, const double* vector);
+
+// The routine of a model-and-conditioning code: "LOGEFT" PRODL1, "LOGYLD"
+// PRODL2, "GENEFT" and "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2;
+// nullptr for none of the six.
+ModelRoutine select_model_routine(ModConType code);
+
+// The objective function of one fit: the model routine is chosen once, at
+// construction, from the fit state's MODCONTYPE; a call evaluates it at a
+// parameter vector of NPARM elements and allocates nothing. It owns the
+// model's working values, so build one per fit (the drivers change
+// MODCONTYPE between fits) and pass it by reference.
+class Objective {
+ public:
+  // A MODCONTYPE that is none of the six codes writes bad_code_message
+  // (the caller's own text) and stops the program.
+  Objective(FitState& s, Console& console, std::string_view bad_code_message);
+  Objective(const Objective&) = delete;
+  Objective& operator=(const Objective&) = delete;
+
+  double operator()(const double* vector) { return routine_(state_, work_, console_, vector); }
+
+  ModelRoutine routine() const { return routine_; }
+  const ModelWork& work() const { return work_; }
+
+ private:
+  FitState& state_;
+  Console& console_;
+  ModelRoutine routine_;
+  ModelWork work_;
+};
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_OBJECTIVE_H_

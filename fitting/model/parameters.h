@@ -1,0 +1,47 @@
+// The parameter vector of every objective evaluation and its unpacking.
+//
+// A parameter vector holds NPARM doubles: (B1/K, MSY, Fmsy, q(1..NQ)) and,
+// for "GENFIT" only, the exponent n as element NQ+4. In C++ it is a plain
+// pointer to its first element, so element i of the vector is vector[i-1].
+#ifndef DOREK_FITTING_MODEL_PARAMETERS_H_
+#define DOREK_FITTING_MODEL_PARAMETERS_H_
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+#include "numerics/fixed_array.h"
+
+namespace dorek {
+
+// A magnitude below this counts as zero in the model and objective
+// routines: no catch, no effort, a collapsed stock (2^-51).
+inline constexpr double kModelTiny = 4.440892098500626e-16;
+// e, the ratio K / Bmsy of the Fox model.
+inline constexpr double kE = 2.7182818284590455;
+
+// Working values of the production-model routines, kept outside the fit
+// state. They describe the last vector unpacked by unload_check_parms,
+// also one that drew a penalty. One record per objective, never per call.
+struct ModelWork {
+  double B1K_MOD = 0;  // B1/K
+  double MSY_MOD = 0;
+  double FMSY_MOD = 0;
+  SeriesArray<double> Q_MOD;  // q(1..NQ)
+  double PHI_MOD = 0;         // Bmsy/K, model shape "G" only
+  // HITMAXF(y) = 1 when the yield-conditioned routines set the F of year y
+  // to MAXF. HITMAXF(0) is never set: the year before the first reads 0.
+  Array1<int, 0, kMaxYears> HITMAXF;
+};
+
+// Copies the vector into the working values (and, for "GENFIT", element
+// NPARM into EXPONENT), sets K by the model shape and returns the summed
+// penalty of the vector: 0 when it is admissible, else at least 1e27
+// (1e30 for each element <= 0; 8e29 B1/K, 2e29 MSY, 1e29 Fmsy, 1e27 each
+// q and 4e29 the "GENFIT" exponent at or outside its bounds, estimated
+// parameters only; 8e29 when K <= MSY).
+//   K = 2 MSY/Fmsy ("L"), e MSY/Fmsy ("F"), MSY/(Fmsy phi) ("G").
+// A model shape that is none of the three is a fatal consistency error.
+double unload_check_parms(FitState& s, ModelWork& w, Console& console, const double* vector);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_PARAMETERS_H_
