@@ -138,9 +138,11 @@ TEST(PlotResid, ExtremeResiduals) {
       chart(2010, {1e300, -1e300, inf, std::numeric_limits<double>::quiet_NaN()});
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], kLabels4);
-  EXPECT_EQ(lines[3].substr(60), "|" + std::string(40, '=') + ">");
-  EXPECT_EQ(lines[4].substr(19), "<" + std::string(40, '=') + "|");
-  EXPECT_EQ(lines[5].substr(60), "|" + std::string(40, '=') + ">");
+  const std::string right = place({{1, "|"}, {2, std::string(40, '=')}, {42, ">"}});
+  const std::string left = place({{1, "<"}, {2, std::string(40, '=')}, {42, "|"}});
+  EXPECT_EQ(lines[3].substr(60), right);
+  EXPECT_EQ(lines[4].substr(19), left);
+  EXPECT_EQ(lines[5].substr(60), right);
   EXPECT_EQ(lines[6].substr(15), std::string(45, ' ') + "|");
 }
 

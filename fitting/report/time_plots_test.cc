@@ -155,7 +155,7 @@ TEST(TimePlots, PagingWithAnOddNumberOfSeries) {
   const size_t plot = 1 + kGridRows + 3;  // title line, grid, axis, ticks, labels
 
   size_t k = 0;
-  ASSERT_GE(lines.size(), 4 * (plot + 3));
+  ASSERT_EQ(lines.size(), 4 * plot + 2 + 3 + 2 + 3);  // four plots, their headings
   EXPECT_EQ(lines[k++], page_line(fs->TITLE, 5));
   EXPECT_EQ(lines[k++], "");
   EXPECT_EQ(lines[k], cpue_title(1, "Survey 1"));
