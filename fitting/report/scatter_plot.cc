@@ -9,7 +9,6 @@
 #include "numerics/fortran_format.h"
 
 namespace dorek {
-namespace {
 
 // 10^m in single precision by repeated squaring, the way a REAL(4) raised
 // to an integer power is computed, so that steps such as 40 * 10^-2 round
@@ -24,6 +23,8 @@ float pow10i(int m) {
   }
   return m < 0 ? 1.0f / y : y;
 }
+
+namespace {
 
 // The nice label steps 12, 15, 20, 25, 30, 40, 50, 60, 80, 100, 120, 150
 // (in units of a power of ten) continue every ten entries with ten times

@@ -17,6 +17,10 @@
 
 namespace dorek {
 
+// 10^m in single precision by repeated squaring, as a REAL(4) raised to an
+// integer power is computed.
+float pow10i(int m);
+
 inline constexpr int kScatplMaxSeries = 5;
 inline constexpr int kScatplPageLength = 70;  // grid rows at most 70 - 5
 inline constexpr int kScatplLineWidth = 132;  // grid columns at most 132 - 11

@@ -70,17 +70,6 @@ void report_failure(std::ostream& report, int ifault) {
   }
 }
 
-// 10^m in single precision by repeated squaring.
-float pow10i(int m) {
-  unsigned n = m < 0 ? 0u - static_cast<unsigned>(m) : static_cast<unsigned>(m);
-  float x = 10.0f;
-  float y = (n % 2) ? x : 1.0f;
-  while (n >>= 1) {
-    x = x * x;
-    if (n % 2) y = y * x;
-  }
-  return m < 0 ? 1.0f / y : y;
-}
 
 }  // namespace
 
