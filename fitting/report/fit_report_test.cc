@@ -15,14 +15,6 @@
 
 namespace dorek {
 
-// TEMPORARY test-only stand-in for the residual chart until the chart
-// library is merged: one marker line with the arguments it received.
-void plot_resid(std::ostream& out, int first_year, std::span<const double> residuals) {
-  out << "[plot_resid " << first_year << ' ' << residuals.size();
-  for (double r : residuals) out << ' ' << r;
-  out << "]\n";
-}
-
 namespace {
 
 using testing::Columns;
@@ -56,6 +48,15 @@ Written run_wrt_out(FitState& s, int err = 0, int negcorr = 0, int restarts = 3,
   w.console = console.output();
   return w;
 }
+
+// A series' residual chart as the chart routine draws it.
+std::vector<std::string> chart_lines(int first_year, const std::vector<double>& residuals) {
+  std::ostringstream out;
+  plot_resid(out, first_year, residuals);
+  return split_lines(out.str());
+}
+// The chart's heading line ("Year", "Residual" and the axis).
+constexpr std::string_view kChartHeading = "Year   Residual";
 
 std::string page_line(const FitState& s, int page) {
   return Columns().at(1, "\f" + s.TITLE).at(114, "Page").ending(119, std::to_string(page));
@@ -439,7 +440,8 @@ TEST(WrtOut, FixtureReportLineByLine) {
                     .pad_to(99));
   e.push_back("");
   e.push_back("UNWEIGHTED LOG RESIDUAL PLOT FOR DATA SERIES # 1");
-  e.push_back("[plot_resid 1991 5 0.125 0.125 0.125 0.125 0.125]");
+  for (const std::string& line : chart_lines(1991, std::vector<double>(5, 0.125)))
+    e.push_back(line);
   const std::vector<std::string> series2 = {
       "  ",
       "",
@@ -478,7 +480,8 @@ TEST(WrtOut, FixtureReportLineByLine) {
                     .ending(97, "1.000E+00"));
   e.push_back("");
   e.push_back("UNWEIGHTED LOG RESIDUAL PLOT FOR DATA SERIES # 2");
-  e.push_back("[plot_resid 1991 5 -0.25 -0.25 -0.25 -0.25 -0.25]");
+  for (const std::string& line : chart_lines(1991, std::vector<double>(5, -0.25)))
+    e.push_back(line);
   e.push_back("");
   e.push_back(" NOTE: The output file was written successfully.");
   e.push_back("");
@@ -561,7 +564,7 @@ TEST(WrtOut, NegativeCorrelationWarningAndBootRunWithoutRestarts) {
   EXPECT_EQ(find_line(w.lines, "Number of restarts"), -1);
   // No residual chart in a bootstrap report.
   EXPECT_EQ(find_line(w.lines, "UNWEIGHTED LOG RESIDUAL PLOT"), -1);
-  EXPECT_EQ(find_line(w.lines, "[plot_resid"), -1);
+  EXPECT_EQ(find_line(w.lines, kChartHeading), -1);
 }
 
 TEST(Correlation, WrittenOnlyWhenTwoSeriesShareAYear) {
@@ -1145,7 +1148,7 @@ TEST(SeriesResults, Paging) {
     EXPECT_EQ(breaks_before_charts, c.charts_on_own_page) << c.nyr;
     EXPECT_EQ(two_blank_lines, c.nyr <= 16 ? 1 : 0) << c.nyr;
     EXPECT_EQ(s->IPAGE, page);
-    EXPECT_EQ(find_line(lines, "[plot_resid") >= 0, c.run == RunType::kFit);
+    EXPECT_EQ(find_line(lines, kChartHeading) >= 0, c.run == RunType::kFit);
   }
 }
 
