@@ -2,8 +2,8 @@
 // overwrite question), the result sections, the plots, the .prn table and
 // the summary line. Only open_report and close_report do their work here;
 // the others keep their place in the run and are written with the report.
-#ifndef DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
-#define DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
+#ifndef DOREK_APPS_REPORT_SERVICES_H_
+#define DOREK_APPS_REPORT_SERVICES_H_
 
 #include "fitting/control/fitting_run.h"
 #include "numerics/console.h"
@@ -47,4 +47,4 @@ void plot_ratio_series(FittingRun& run, int flag, double fmsy);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
+#endif  // DOREK_APPS_REPORT_SERVICES_H_

@@ -1,11 +1,11 @@
-#include "fitting/control/fitting_main.h"
+#include "apps/fitting_main.h"
 
 #include <cstdint>
 #include <memory>
 
 #include "fitting/control/command_line.h"
 #include "fitting/control/r_services.h"
-#include "fitting/control/report_services.h"
+#include "apps/report_services.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"

@@ -1,4 +1,4 @@
-#include "fitting/control/fitting_main.h"
+#include "apps/fitting_main.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "fitting/control/report_services.h"
+#include "apps/report_services.h"
 
 namespace dorek {
 namespace {

@@ -1,4 +1,4 @@
-#include "fitting/control/report_services.h"
+#include "apps/report_services.h"
 
 #include "numerics/fortran_format.h"
 #include "numerics/path.h"
