@@ -7,7 +7,6 @@
 #include <span>
 
 #include "fitting/control/position.h"
-#include "fitting/control/report_services.h"
 #include "fitting/model/boot_files.h"
 #include "numerics/bootstrap_limits.h"
 #include "numerics/fortran_format.h"
@@ -30,11 +29,12 @@ std::string replaced_counts(const BootCounters& c) {
 // Ends a bootstrap that cannot go on: the message to the console, then to
 // the report, which is closed; the summary line reads "ABORTED ".
 [[noreturn]] void abort_bootstrap(FittingRun& run, Console& console,
+                                  const BootstrapRoutines& routines,
                                   const std::vector<std::string>& lines) {
   for (const std::string& line : lines) console.write_line(line);
   for (const std::string& line : lines) run.report << line << '\n';
-  close_report(run);
-  write_sum_record(run, 1);
+  if (run.report.is_open()) run.report.close();
+  if (routines.write_aborted_summary) routines.write_aborted_summary();
   throw ProgramStop(1);
 }
 
@@ -112,7 +112,7 @@ TrialValues trial_values(const FitState& s, double b1k, double msy, double fmsy,
 }
 
 void boot_statistics(const FitState& s, Console& console, const std::vector<TrialValues>& trials,
-                     const YieldAtF& yield_at_f, BootTable& bootres) {
+                     BootYieldAtF yield_at_f, BootTable& bootres) {
   const int nboot = s.NBOOT;
   assert(static_cast<int>(trials.size()) == nboot);
   std::vector<double> column(static_cast<size_t>(nboot));
@@ -133,9 +133,11 @@ void boot_statistics(const FitState& s, Console& console, const std::vector<Tria
   row(9, [](const TrialValues& t) { return t.b1k; });
   row(10, [](const TrialValues& t) { return t.k; });
   row(11, [](const TrialValues& t) { return t.yrel * t.msy; });  // Ye
-  row(12, [&](const TrialValues& t) {                            // Y.(Fmsy)
-    return yield_at_f(t.brel * t.bmsy, t.fmsy, t.k, t.msy, s.MODELSHAPE);
-  });
+  if (yield_at_f != nullptr) {
+    row(12, [&](const TrialValues& t) {  // Y.(Fmsy)
+      return yield_at_f(t.brel * t.bmsy, t.fmsy, t.k, t.msy, s.MODELSHAPE);
+    });
+  }
   const int nq = s.NQ;
   for (int i = 1; i <= nq; ++i) row(20 + i, [i](const TrialValues& t) { return t.q(i); });
   for (int i = 1; i <= nq; ++i) row(20 + nq + i, [i](const TrialValues& t) { return t.emsy(i); });
@@ -195,13 +197,13 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
 
   int nrest = 0, nfunk = 0, ierr = 0;
   routines.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-  routines.estimate_index_series(q);
+  if (routines.estimate_index_series) routines.estimate_index_series(q);
   if (const std::string failure = initial_fit_failure(ierr); !failure.empty())
-    abort_bootstrap(run, console, {failure});
+    abort_bootstrap(run, console, routines, {failure});
   // 1/sqrt(1 - NPARME/NOBS(0, 0)) needs more observations than parameters.
   const int nobs = s.NOBS(0, 0);
   if (s.NPARME >= nobs)
-    abort_bootstrap(run, console,
+    abort_bootstrap(run, console, routines,
                     {"FATAL: Cannot form the residual inflation factor of the bootstrap.",
                      "Estimated parameters: " + std::to_string(s.NPARME) +
                          ", observations: " + std::to_string(nobs) +
@@ -209,8 +211,8 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
 
   BootFiles files;
   write_boot_trial(s, run.files, files, console, nrest, b1k, msy, fmsy, q, fval);
-  double yfmsy = 0;  // the report's next-year yield, not used here
-  WRT_OUT(run, nrest, ierr, b1k, msy, fmsy, q, fval, negcorr, yfmsy);
+  if (routines.write_fit_sections)
+    routines.write_fit_sections(nrest, ierr, b1k, msy, fmsy, q, fval, negcorr);
   std::vector<TrialValues> trials;
   trials.reserve(static_cast<size_t>(s.NBOOT));
   trials.push_back(trial_values(s, b1k, msy, fmsy, q));
@@ -236,7 +238,7 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
   auto uniform = [&run] { return ran_uniform(run.random); };
   while (s.trial_counter <= s.NBOOT) {
     make_pseudo_data(s, *base, uniform);
-    if (s.CONDTYPE == CondType::kEffort) routines.sum_catch();
+    if (s.CONDTYPE == CondType::kEffort && routines.sum_catch) routines.sum_catch();
     const TrialValues& start = trials.front();
     b1k = start.b1k;
     msy = start.msy;
@@ -250,7 +252,7 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
       ++(run.botcounters.*(r->counter));
       if (++redraws == kMaxRedraws)
         abort_bootstrap(
-            run, console,
+            run, console, routines,
             {"FATAL: Bootstrap trial " + std::to_string(s.trial_counter) + " was replaced " +
                  std::to_string(kMaxRedraws) + " times in a row without an acceptable fit.",
              replaced_counts(run.botcounters), "Consider relaxing bounds and re-running."});
@@ -266,7 +268,7 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
 
   boot_statistics(s, console, trials, routines.yield_at_f, bootres);
   const FRatio f = fratio(trials);
-  write_boot_results(run, bootres, f.ref, f.cv);
+  if (routines.write_boot_results) routines.write_boot_results(bootres, f.ref, f.cv);
   s.ISEARCH = isearch;
   s.NSEARCH = nsearch;
 }

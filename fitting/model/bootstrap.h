@@ -91,7 +91,7 @@ TrialValues trial_values(const FitState& s, double b1k, double msy, double fmsy,
 // The next-year yield at Fmsy of a trial: yield_at_f(b, Fmsy, K, MSY,
 // shape) with b the biomass at the start of the year after the last data
 // year.
-using YieldAtF = std::function<double(double b, double f, double k, double msy, ModelShape)>;
+using BootYieldAtF = double (*)(double b, double f, double k, double msy, ModelShape shape);
 
 // Rows of the results table (the others are left as they are), each the
 // statistics of bc_limits over the NBOOT trial values, trial 1 first:
@@ -100,7 +100,7 @@ using YieldAtF = std::function<double(double b, double f, double k, double msy, 
 //   yield_at_f((B./Bmsy) Bmsy, Fmsy, K, MSY, shape), 20+i q(i),
 //   20+NQ+i fmsy(i), 20+2NQ+i q(i+1)/(q(1) + 1e-50) for i < NQ.
 void boot_statistics(const FitState& s, Console& console, const std::vector<TrialValues>& trials,
-                     const YieldAtF& yield_at_f, BootTable& bootres);
+                     BootYieldAtF yield_at_f, BootTable& bootres);
 
 // The limit reference point in F, x = Fmsy/F. = 1/(F./Fmsy), of the
 // initial fit, and the CV of x over all trials (the initial fit
@@ -133,14 +133,28 @@ std::string initial_fit_failure(int ierr);
 using TrialFit = std::function<void(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
                                     double& fmsy, SeriesArray<double>& q, double& fval)>;
 
-// The derived-quantity routines that the driver calls: GETCPUEHAT(q) and
-// comp_contrast after the initial fit, sum_catch after every pseudo data
-// set under "EFT", and yield_at_f for the statistics.
+// What the driver calls besides its own routines: the fit, the derived
+// quantities of subsystem 3 and the report writers of subsystem 4, which
+// the run of dorek7 binds. Every member but fit may be empty: then that
+// step writes or computes nothing.
 struct BootstrapRoutines {
   TrialFit fit;
+  // GETCPUEHAT(q) and comp_contrast, after the initial fit.
   std::function<void(const SeriesArray<double>& q)> estimate_index_series;
+  // sum_catch, after each pseudo data set under "EFT".
   std::function<void()> sum_catch;
-  YieldAtF yield_at_f;
+  // yield_at_f, for the statistics of Y.(Fmsy).
+  BootYieldAtF yield_at_f = nullptr;
+  // WRT_OUT, once, after trial 1: the report sections of the initial fit.
+  std::function<void(int nrest, int ierr, double b1k, double msy, double fmsy,
+                     const SeriesArray<double>& q, double fval, int negcorr)>
+      write_fit_sections;
+  // write_boot_results, at the end: the bootstrap section of the report.
+  std::function<void(const BootTable& bootres, double fratio_ref, double fratio_cv)>
+      write_boot_results;
+  // write_sum_record(1), on a stop after the report has been closed: the
+  // summary line with the model type "ABORTED ".
+  std::function<void()> write_aborted_summary;
 };
 
 // The bootstrap of a "BOT" run, with the report open. On entry b1k, msy,

@@ -396,6 +396,20 @@ class BootstrapRunTest : public ::testing::Test {
       for (int j = 1; j <= f.NYR; ++j) f.OBS(0, j) = f.OBS(1, j);
     };
     routines_.yield_at_f = logistic_next_yield;
+    report_ = Reported{};
+    routines_.write_fit_sections = [this](int nrest, int ierr, double, double msy, double,
+                                          const SeriesArray<double>&, double, int negcorr) {
+      report_.fit_sections.push_back({nrest, ierr, msy, negcorr, run_->fit.trial_counter});
+    };
+    routines_.write_boot_results = [this](const BootTable& bootres, double ref, double cv) {
+      ++report_.boot_results;
+      report_.msy_estimate = bootres(1, 1);
+      report_.fratio = {ref, cv};
+    };
+    routines_.write_aborted_summary = [this] {
+      ++report_.aborted_summaries;
+      report_.report_open_at_summary = run_->report.is_open();
+    };
     b1k_ = 0.8;
     msy_ = 120.0;
     fmsy_ = 0.25;
@@ -421,9 +435,25 @@ class BootstrapRunTest : public ::testing::Test {
     run_bootstrap(*run_, console, routines_, b1k_, msy_, fmsy_, q_, fval_, 0, run_->bootres);
   }
 
+  // What the report writers were handed.
+  struct FitSections {
+    int nrest, ierr;
+    double msy;
+    int negcorr, trial;
+  };
+  struct Reported {
+    std::vector<FitSections> fit_sections;
+    int boot_results = 0;
+    double msy_estimate = 0;
+    FRatio fratio;
+    int aborted_summaries = 0;
+    bool report_open_at_summary = false;
+  };
+
   fs::path dir_;
   std::unique_ptr<FittingRun> run_;
   ScriptedFit script_;
+  Reported report_;
   BootstrapRoutines routines_;
   int index_calls_ = 0;
   int sum_catch_calls_ = 0;
@@ -448,6 +478,10 @@ TEST_F(BootstrapRunTest, InitialFitFailureAborts) {
     EXPECT_EQ(read_file(run_->files.BIOFILE), "an earlier run\n") << "left unchanged";
     EXPECT_EQ(script_.calls.size(), 1u);
     EXPECT_EQ(index_calls_, 1) << "estimated index series before the test";
+    EXPECT_EQ(report_.aborted_summaries, 1) << "the \"ABORTED \" summary line";
+    EXPECT_FALSE(report_.report_open_at_summary);
+    EXPECT_TRUE(report_.fit_sections.empty());
+    EXPECT_EQ(report_.boot_results, 0);
   }
 }
 
@@ -476,6 +510,7 @@ TEST_F(BootstrapRunTest, ResidualFactorThatCannotBeFormedStops) {
   EXPECT_FALSE(fs::exists(run_->files.DETFILE));
   EXPECT_FALSE(fs::exists(run_->files.BIOFILE));
   EXPECT_EQ(script_.calls.size(), 1u) << "no resampling";
+  EXPECT_EQ(report_.aborted_summaries, 1);
 }
 
 TEST_F(BootstrapRunTest, FailedRefitsAreRedrawnAndCounted) {
@@ -499,6 +534,14 @@ TEST_F(BootstrapRunTest, FailedRefitsAreRedrawnAndCounted) {
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 2, 3, 3, 3, 4}));
     EXPECT_EQ(run_->fit.trial_counter, 5);
     EXPECT_EQ(split_lines(read_file(run_->files.DETFILE)).size(), 5u);
+    // The report sections of the initial fit, once, and the bootstrap section.
+    ASSERT_EQ(report_.fit_sections.size(), 1u);
+    EXPECT_EQ(report_.fit_sections[0].trial, 1);
+    EXPECT_EQ(report_.fit_sections[0].ierr, 0);
+    EXPECT_EQ(report_.fit_sections[0].nrest, 4);
+    EXPECT_EQ(report_.fit_sections[0].msy, script_.calls.size() > 1 ? report_.msy_estimate : 0);
+    EXPECT_EQ(report_.boot_results, 1);
+    EXPECT_EQ(report_.aborted_summaries, 0);
 
     if (verbose == 0) {
       EXPECT_EQ(console.output(), "");
@@ -541,6 +584,9 @@ TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
   EXPECT_EQ(split_lines(read_file(run_->files.DETFILE)).size(), 3u);
   EXPECT_FALSE(fs::exists(run_->files.BIOFILE));
   EXPECT_FALSE(fs::exists(partial_bio_name(run_->files.BIOFILE)));
+  EXPECT_EQ(report_.aborted_summaries, 1);
+  EXPECT_EQ(report_.fit_sections.size(), 1u);
+  EXPECT_EQ(report_.boot_results, 0);
 }
 
 TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
