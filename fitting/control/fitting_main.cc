@@ -74,8 +74,9 @@ void fit_branch(FittingRun& run, Console& console) {
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.FMSY);
   report_elapsed_time(run, 2, console);
-  wrt_rfile(run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.result_code,
-            run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  wrt_rfile(run, console, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
+            run.result_code, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
+            run.elapsed.seconds);
   write_prn_file(run, run.FMSY);
 }
 
@@ -83,8 +84,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   run.fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   run_bootstrap(run);
   report_elapsed_time(run, 2, console);
-  wrt_rfile_boot(run, kDorekVersion, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds,
-                 run.result_code, run.bootres);
+  wrt_rfile_boot(run, console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
+                 run.elapsed.seconds, run.result_code, run.bootres);
 }
 
 }  // namespace
