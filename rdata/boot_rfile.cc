@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "fitting/control/r_services.h"
 #include "numerics/text.h"
 #include "rdata/rfile_inputs.h"
 

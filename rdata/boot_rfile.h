@@ -6,7 +6,7 @@
 // one column a quantity and the rows "estimate", "lcl80", "ucl80",
 // "lcl50", "ucl50", "iqr", "stderr").
 //
-// wrt_rfile_boot (fitting/control/r_services.h) opens RDATFILE and writes
+// wrt_rfile_boot, which the run of dorek7 calls, opens RDATFILE and writes
 // it with write_boot_rdata; the tests call write_boot_rdata on a stream of
 // their own with a fixed clock.
 #ifndef DOREK_RDATA_BOOT_RFILE_H_
@@ -15,6 +15,7 @@
 #include <array>
 
 #include "fitting/control/fitting_run.h"
+#include "numerics/console.h"
 #include "rdata/kelvo.h"
 
 namespace dorek {
@@ -39,6 +40,13 @@ inline constexpr int kBootRowQ = 20;
 // (the 50 % limits by default, whatever the row names say otherwise), the
 // inter-quartile range and the standard deviation over the trials.
 inline constexpr std::array<int, 7> kBootRFileStats = {1, 4, 5, 6, 7, 8, 10};
+
+// The .rdatb of a "BOT" run, only when DO_RFILE is set, to RDATFILE (an
+// existing file is replaced): inputs, the replaced-trial counters and the
+// bootstrap statistics of table. A file that cannot be written stops the
+// run with a message naming it.
+void wrt_rfile_boot(const FittingRun& run, Console& console, float version, int hours, int minutes,
+                    double seconds, int err, const BootTable& table);
 
 // Writes the whole .rdatb tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile_boot takes it.

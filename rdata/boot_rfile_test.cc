@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "fitting/control/fitting_main.h"
-#include "fitting/control/r_services.h"
 #include "rdata/rfile_test_fixture.h"
 
 namespace dorek {
@@ -180,28 +178,6 @@ TEST(BootRFileR, FixedQKeepsItsColumn) {
 stopifnot(identical(x$inputs$bool[c("est.q01", "est.q02")], c(est.q01 = 1, est.q02 = 0)))
 stopifnot(identical(names(x$bootstrap)[4:5], c("q.01", "q.02")))
 stopifnot(x$bootstrap["estimate", "q.02"] == 22001, x$bootstrap["stderr", "q.02"] == 22010)
-)R");
-}
-
-// The run control calls the writer at the end of a "BOT" run.
-TEST(BootRFileR, WrittenByTheRun) {
-  DOREK_REQUIRE_RSCRIPT();
-  const fs::path dir = testing::test_dir();
-  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-fox-bot.d7inp");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string input = text.str();
-  // Verbosity 100 asks for the R file at level 0; few trials.
-  input.replace(input.find("BOT 1 500 80"), 12, "BOT 100 20 80");
-  std::ofstream(dir / "fox.d7inp") << input;
-  auto run = std::make_unique<FittingRun>();
-  StringConsole console;
-  run_fitting({(dir / "fox.d7inp").string()}, *run, console);
-  ASSERT_TRUE(fs::exists(dir / "fox.rdatb")) << console.output();
-  testing::expect_r_reads(dir / "fox.rdatb", "", R"R(
-stopifnot(identical(names(x), c("info", "inputs", "diagnostics", "bootstrap")))
-stopifnot(x$info$run.type == "BOT", x$inputs$int[["nboot"]] == 20, x$diagnostics$error.code == 0)
-stopifnot(identical(x$inputs$char[["model.type"]], "FOX"), !("gamma" %in% names(x$bootstrap)))
 )R");
 }
 

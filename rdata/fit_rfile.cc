@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fitting/control/position.h"
-#include "fitting/control/r_services.h"
 #include "numerics/fortran_format.h"
 #include "numerics/text.h"
 #include "rdata/rfile_inputs.h"

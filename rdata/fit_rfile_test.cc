@@ -9,8 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "fitting/control/fitting_main.h"
-#include "fitting/control/r_services.h"
 #include "numerics/text.h"
 #include "rdata/rfile_test_fixture.h"
 
@@ -369,35 +367,6 @@ stopifnot(identical(d$obj.fn.value, Inf), identical(d$nearness, -Inf), is.nan(d$
 stopifnot(x$estimates[["K"]] == 0, is.nan(x$estimates[["Y.eq"]]))
 stopifnot(identical(x$t.series$F.total[2], -Inf), identical(x$t.series$F.Fmsy[2], -Inf))
 stopifnot(identical(x$info$title.main, "Albacore \"south\" stock, C:\\runs\\alb"))
-)R");
-}
-
-// The run control calls the writer: a logistic run of the example input
-// (its verbosity asks for the R file) leaves a .rdat that R reads.
-TEST(FitRFileR, WrittenByTheRun) {
-  DOREK_REQUIRE_RSCRIPT();
-  const fs::path dir = testing::test_dir();
-  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic.d7inp");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string input = text.str();
-  // The title with quotes and a backslash; verbosity 100: R file, level 0.
-  const std::string title = "\"South Atlantic albacore, logistic model, 1967-1989\"";
-  input.replace(input.find(title), title.size(), "'Albacore \"south\" C:\\runs'");
-  input.replace(input.find("FIT 112"), 7, "FIT 100");
-  std::ofstream(dir / "alb.d7inp") << input;
-  auto run = std::make_unique<FittingRun>();
-  StringConsole console;
-  run_fitting({(dir / "alb.d7inp").string()}, *run, console);
-  ASSERT_TRUE(fs::exists(dir / "alb.rdat")) << console.output();
-  testing::expect_r_reads(dir / "alb.rdat", "", R"R(
-stopifnot(identical(names(x), c("info", "inputs", "diagnostics", "estimates", "t.series")))
-stopifnot(identical(x$info$title.main, "Albacore \"south\" C:\\runs"))
-stopifnot(identical(x$inputs$char, c(run.type = "FIT", model.type = "LOGISTIC", cond.type = "YLD",
-                                     obj.fn = "SSE")))
-stopifnot(x$inputs$int[["verb"]] == 100, x$inputs$int[["nyr"]] == 23)
-stopifnot(identical(rownames(x$t.series), as.character(1967:1990)))
-stopifnot(x$t.series$Y.01[1] == 15.9, x$t.series$U.01.ob[1] == 61.89)
 )R");
 }
 
