@@ -5,14 +5,10 @@
 #include <string>
 
 #include "fitting/model/objective.h"
-#include "fitting/model/trace_format.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
-
-using model_detail::es_field;
-using model_detail::fixed_field;
-using model_detail::int_field;
 
 // The constants of one evaluation's year integration.
 struct Integrator {
@@ -178,12 +174,12 @@ double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector)
           break;
         }
         if (k == 745 && s.VERBOSE > 3) {
-          console.write_line("Note:" + int_field(k, 4) + " iterations in PRODG2.");
+          console.write_line(fortran_format("('Note:',i4,' iterations in PRODG2.')", k));
         }
         if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
-          console.write_line("   Iter:" + int_field(k, 4) + "   Y:" + es_field(Y, 12, 6) +
-                             "   Yhat:" + es_field(Yhat, 13, 6) +
-                             "   F: " + fixed_field(F_used, 8, 4));
+          console.write_line(fortran_format(
+              "(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k, Y, Yhat,
+              F_used));
         }
       }
       if (!stopped) {

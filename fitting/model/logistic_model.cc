@@ -4,13 +4,9 @@
 #include <string>
 
 #include "fitting/model/objective.h"
-#include "fitting/model/trace_format.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
-
-using model_detail::es_field;
-using model_detail::fixed_field;
-using model_detail::int_field;
 
 double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector) {
   const double penalty = unload_check_parms(s, w, console, vector);
@@ -33,8 +29,8 @@ double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector)
     }
     const double F = s.FMORT(0, y);
     if (s.VERBOSE > 3) {
-      console.write_line("Year: " + int_field(s.YEAR(y), 4) + "    Total F: " + " " +
-                         fixed_field(F, 9, 5));
+      console.write_line(
+          fortran_format("(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F));
     }
 
     const double a = r - F;
@@ -129,15 +125,15 @@ double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector)
           }
           if (k == 195 && s.VERBOSE > 3) console.write_line("Note: 195 iterations in PRODL2.");
           if (k >= 195 && s.VERBOSE > 3) {
-            console.write_line("   Iter:" + int_field(k, 4) + "   F1:" + es_field(Fold, 12, 6) +
-                               "   F2:" + es_field(Fnew, 13, 6));
+            console.write_line(fortran_format(
+                "(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k, Fold, Fnew));
           }
           if (k < 200) Fold = Fnew;
         }
         if (!stopped) {
           if (s.VERBOSE > 3) {
-            console.write_line("Note: F did not converge.  Error: " +
-                               es_field(std::fabs(Fold - Fnew), 10, 3));
+            console.write_line(fortran_format("(a,es10.3)", "Note: F did not converge.  Error: ",
+                                              std::fabs(Fold - Fnew)));
           }
           F = Fnew;
           hit = false;

@@ -111,7 +111,8 @@ TEST(PRODL1, TraceLinesAtVerbosityFour) {
   ModelWork w;
   StringConsole console;
   PRODL1(*s, w, console, v.data());
-  EXPECT_EQ(console.output(), "Year: 1971    Total F:    0.50000\n Using solution for F=r.\n");
+  // The group 2(1x,F9.5) writes its second blank before it runs out of values.
+  EXPECT_EQ(console.output(), "Year: 1971    Total F:    0.50000 \n Using solution for F=r.\n");
 }
 
 TEST(PRODL1, FAboveTwentyEmptiesTheStock) {
@@ -137,7 +138,7 @@ TEST(PRODL1, LargeAlphaGivesTheFixedObjective) {
   s->LOSS(1) = -3.0;
   EXPECT_EQ(PRODL1(*s, w, console, v.data()), 1e28);
   EXPECT_EQ(s->LOSS(1), -3.0);  // GETLOSS was not called
-  EXPECT_NE(console.output().find("Year: 1974    Total F:  600.00000\n Avoiding large alpha.\n"),
+  EXPECT_NE(console.output().find("Year: 1974    Total F:  600.00000 \n Avoiding large alpha.\n"),
             std::string::npos);
 }
 

@@ -4,7 +4,7 @@
 
 #include "fitting/model/generalized_model.h"
 #include "fitting/model/logistic_model.h"
-#include "fitting/model/position_local.h"
+#include "fitting/control/position.h"
 #include "fitting/model/priors.h"
 
 namespace dorek {
@@ -200,9 +200,9 @@ double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* 
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid's, EXPONENT.
   if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(NQ + 4) > 0) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, model_detail::exponent_to_position(vector[NQ + 3]));
+    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(vector[NQ + 3]));
   } else if (s.MODELTYPE == ModelType::kGengrid) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, model_detail::exponent_to_position(s.EXPONENT));
+    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(s.EXPONENT));
   }
   return objective;
 }

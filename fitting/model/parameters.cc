@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fitting/model/position_local.h"
+#include "fitting/control/position.h"
 
 namespace dorek {
 
@@ -39,7 +39,7 @@ double unload_check_parms(FitState& s, ModelWork& w, Console& console, const dou
       s.K = kE * w.MSY_MOD / w.FMSY_MOD;
       break;
     case ModelShape::kGeneralized:
-      w.PHI_MOD = model_detail::exponent_to_position(s.EXPONENT);
+      w.PHI_MOD = exp2pos(s.EXPONENT);
       s.K = w.MSY_MOD / (w.FMSY_MOD * w.PHI_MOD);
       break;
     case ModelShape::kNone:

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "fitting/model/position_local.h"
+#include "fitting/control/position.h"
 
 namespace dorek {
 
@@ -164,11 +164,11 @@ void adjust_all_bounds(FitState& s, Console& console) {
     narrow_to_prior(s.PRIOR_POS, "Bmsy/K", s.PHIMIN, s.PHIMAX, s, console);
     s.POSMAX = nint(100.0 * s.PHIMAX);
     s.POSMIN = nint(100.0 * s.PHIMIN);
-    s.PWRMIN = model_detail::position_to_exponent(s.PHIMIN);
-    s.PWRMAX = model_detail::position_to_exponent(s.PHIMAX);
+    s.PWRMIN = pos2exp(s.PHIMIN);
+    s.PWRMAX = pos2exp(s.PHIMAX);
     if (reset_guess(s.PHIGUES, s.PHIMIN, s.PHIMAX)) {
       s.POSGUES = nint(100.0 * s.PHIGUES);
-      s.PWRGUES = model_detail::position_to_exponent(s.PHIGUES);
+      s.PWRGUES = pos2exp(s.PHIGUES);
       if (s.VERBOSE > 0) {
         console.write_line("NOTE: Starting guess of phi was reset within bounds implied by prior.");
       }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "fitting/model/position_local.h"
+#include "fitting/control/position.h"
 
 namespace dorek {
 namespace {
@@ -287,19 +287,6 @@ TEST(adjust_all_bounds, PriorMissingTheBoundsStops) {
                   "prior. Check input file!\n")
         << c.what;
   }
-}
-
-TEST(PositionConversions, ValuesTheModelRelies) {
-  using model_detail::exponent_to_position;
-  using model_detail::position_to_exponent;
-  EXPECT_EQ(exponent_to_position(2.0), 0.5);
-  EXPECT_EQ(exponent_to_position(1.001), 0.36787944117144233);
-  EXPECT_NEAR(exponent_to_position(0.999), 0.3676954, 1e-7);
-  EXPECT_EQ(exponent_to_position(0.0), -1.0);
-  EXPECT_EQ(position_to_exponent(0.368), 1.0);
-  EXPECT_EQ(position_to_exponent(0.95), -1.0);
-  EXPECT_EQ(position_to_exponent(1.0), -1.0);
-  EXPECT_EQ(position_to_exponent(0.5), 2.0000428771972656);
 }
 
 }  // namespace

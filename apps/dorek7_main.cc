@@ -1,0 +1,15 @@
+// dorek7: fits a surplus-production model to the series of a .d7inp file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/fitting_main.h"
+#include "numerics/console.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dorek::StdConsole console;
+  int status = dorek::fitting_main(args, console);
+  std::fflush(stdout);
+  return status;
+}

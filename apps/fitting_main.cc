@@ -1,0 +1,189 @@
+#include "apps/fitting_main.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "fitting/control/command_line.h"
+#include "fitting/control/r_services.h"
+#include "apps/report_services.h"
+#include "numerics/fortran_format.h"
+#include "numerics/platform.h"
+#include "numerics/random.h"
+
+namespace dorek {
+
+namespace {
+
+// Seeds the uniform generator with USRSEED (positive after the input
+// checks) and the generator's current second, third and fourth words.
+void seed_random_generator(FittingRun& run) {
+  RandomState& g = run.random;
+  ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
+}
+
+// Phases that the model and bootstrap code carry out. Until that code is
+// linked here they leave the run as it is.
+
+// PREPARE_OBJFN: which observations enter the objective, their variances.
+void prepare_objective(FittingRun&) {}
+// sum_catch: row 0 of OBS, the yearly total catch.
+void sum_catch(FittingRun&) {}
+// check_index_corr: sets run.negcorr when index series correlate negatively.
+void check_index_corr(FittingRun&) {}
+// GUESS: internal starting guesses and their cautions.
+void make_starting_guesses(FittingRun&) {}
+// adjust_all_bounds: bounds implied by the priors ("MAP" runs).
+void adjust_all_bounds(FittingRun&) {}
+// normalize_series_weights: EMPH rescaled before the fit.
+void normalize_series_weights(FittingRun&) {}
+// FIT and store_results ("LOGISTIC"), GENGRID, GENFIT ("GENFIT", "FOX"):
+// fit from run.B1K, MSY, FMSY and Q; set the estimates, run.objfn,
+// run.restarts, run.evaluations and run.result_code.
+void fit_logistic(FittingRun&) {}
+void fit_gengrid(FittingRun&) {}
+void fit_genfit(FittingRun&) {}
+// GETCPUEHAT and comp_contrast: estimated index series, contrast, nearness.
+void estimate_index_series(FittingRun&) {}
+// run_bootstrap: the initial fit and NBOOT - 1 refits, into run.bootres.
+void run_bootstrap(FittingRun&) {}
+
+void write_banner(Console& console) {
+  console.write_line(
+      fortran_format("(1x,28(\"-\"),2x,\"DOREK Version\",F5.2,2x,28(\"-\")/)", kDorekVersion));
+}
+
+void fit_branch(FittingRun& run, Console& console) {
+  normalize_series_weights(run);
+  switch (run.fit.MODELTYPE) {
+    case ModelType::kLogistic:
+      fit_logistic(run);
+      break;
+    case ModelType::kGengrid:
+      fit_gengrid(run);
+      break;
+    case ModelType::kGenfit:
+    case ModelType::kFox:
+      fit_genfit(run);
+      break;
+    case ModelType::kNone:
+      fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");
+  }
+  estimate_index_series(run);
+  WRT_OUT(run, run.restarts, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
+          run.negcorr, run.yfmsy);
+  plot_cpue_fit(run);
+  plot_ratio_series(run, 1, run.FMSY);
+  report_elapsed_time(run, 2, console);
+  wrt_rfile(run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.result_code,
+            run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  write_prn_file(run, run.FMSY, console);
+}
+
+void bootstrap_branch(FittingRun& run, Console& console) {
+  run.fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
+  run_bootstrap(run);
+  report_elapsed_time(run, 2, console);
+  wrt_rfile_boot(run, kDorekVersion, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds,
+                 run.result_code, run.bootres);
+}
+
+}  // namespace
+
+ClockReading read_system_clock() {
+  ClockReading r;
+  r.count = milliseconds_clock() % (r.max + 1);
+  return r;
+}
+
+void elapsed_time(int64_t start_count, const ClockReading& now, ElapsedTime& elapsed) {
+  int64_t count = now.count;
+  if (count < start_count) count += now.max;
+  const int64_t d = count - start_count;
+  const int64_t s = d / now.rate;
+  elapsed.hours = static_cast<int>(s / 3600);
+  elapsed.minutes = static_cast<int>((s - 3600 * elapsed.hours) / 60);
+  const int64_t r = s - 3600 * elapsed.hours - 60 * elapsed.minutes;
+  const float seconds =
+      (static_cast<float>(d) / static_cast<float>(now.rate) - static_cast<float>(s)) +
+      static_cast<float>(r);
+  elapsed.seconds = seconds;
+}
+
+void report_elapsed_time(FittingRun& run, int mode, Console& console) {
+  if (mode == 1) {
+    run.elapsed.start_count = read_system_clock().count;
+  } else if (mode == 2) {
+    elapsed_time(run.elapsed.start_count, read_system_clock(), run.elapsed);
+    std::string line = fortran_format(
+        "(/\"Elapsed time:\",1x,i0,1x,\"hours,\",1x,i0,1x,\"minutes,\",1x,f6.3,1x,\"seconds.\")",
+        run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+    if (run.report.is_open()) run.report << line << '\n';
+    console.write_line(line);
+  }
+}
+
+void write_end_messages(const FittingRun& run, Console& console) {
+  const std::string& out = run.files.OUTFILE;
+  if (run.negcorr != 0)
+    console.write_line(fortran_format(
+        "(/\"WARNING: Negative correlation(s) detected among data series.\"/t10,\"See output "
+        "file\",1x,a,1x,\" for more information.\")",
+        out));
+  const int rc = run.result_code;
+  if (rc == 40 || rc == 41) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\",/,9x,\"This "
+        "is not a true minimum. Examine output file\",1x,a,1x,\"carefully.\")",
+        out));
+  } else if ((rc >= 1 && rc <= 39) || rc == 50 || rc == 51) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: At least one parameter estimate is at or near a constraint.\",/,9x,"
+        "\"Solution may be trivial--examine output file\",1x,a,1x,\"carefully.\")",
+        out));
+  } else if (run.fit.VERBOSE > 0) {
+    console.write_line(
+        fortran_format("(/,\"NOTE: DOREK v.7 ended normally.\"/\"Output file: \",A)", out));
+  }
+}
+
+void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  report_elapsed_time(run, 1, console);
+  write_banner(console);
+  get_input_file(args, fit, run.files, console);
+  seed_random_generator(run);
+  prepare_objective(run);
+  sum_catch(run);
+  check_index_corr(run);
+  make_starting_guesses(run);
+  if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(run);
+  open_report(run, kDorekVersion, console);
+
+  run.B1K = fit.B1KGUES;
+  run.MSY = fit.MSYGUES;
+  run.FMSY = fit.FMSYGUES;
+  for (int i = 1; i <= fit.NQ; ++i) run.Q(i) = fit.QGUES(i);
+  fit.trial_counter = 1;
+  fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
+
+  if (fit.RUNTYPE == RunType::kFit)
+    fit_branch(run, console);
+  else if (fit.RUNTYPE == RunType::kBot)
+    bootstrap_branch(run, console);
+  close_report(run);
+  write_end_messages(run, console);
+  write_sum_record(run, 0, console);
+}
+
+int fitting_main(const std::vector<std::string>& args, Console& console) {
+  // The run state is large (fixed-size tables): keep it off the stack.
+  auto run = std::make_unique<FittingRun>();
+  try {
+    run_fitting(args, *run, console);
+  } catch (const ProgramStop& stop) {
+    return stop.status();
+  }
+  return 0;
+}
+
+}  // namespace dorek

@@ -1,0 +1,238 @@
+#include "apps/fitting_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "apps/report_services.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The seconds are computed in single precision: one unit in the last place
+// of a float just below 64.
+constexpr double kSingleNear60 = 3.9e-6;
+
+TEST(ElapsedTime, HoursMinutesSeconds) {
+  struct Case {
+    int64_t start, count;
+    int hours, minutes;
+    float seconds;
+  } cases[] = {
+      {0, 3723500, 1, 2, 3.5f},  // 3723.5 s
+      {1000, 1500, 0, 0, 0.5f},
+      {5, 5, 0, 0, 0.0f},
+      {0, 59999, 0, 0, 59.999f},
+      {0, 60000, 0, 1, 0.0f},
+      // In single precision a day's milliseconds lose the last one.
+      {0, 86400000 + 61001, 24, 1, 1.0f},
+      {0, 61001, 0, 1, 1.001f},
+      // The clock wrapped: the maximum count is added to the new count.
+      {2147483647 - 1000, 500, 0, 0, 1.5f},
+  };
+  for (const Case& c : cases) {
+    ClockReading now;
+    now.count = c.count;
+    ElapsedTime e;
+    elapsed_time(c.start, now, e);
+    EXPECT_EQ(e.hours, c.hours) << c.count;
+    EXPECT_EQ(e.minutes, c.minutes) << c.count;
+    EXPECT_NEAR(e.seconds, c.seconds, kSingleNear60) << c.count;
+  }
+}
+
+TEST(EndMessages, ByResultCode) {
+  const std::string kNormal = "\nNOTE: DOREK v.7 ended normally.\nOutput file: /r/x.fit\n";
+  const std::string kNegative =
+      "\nWARNING: Negative correlation(s) detected among data series.\n"
+      "         See output file /r/x.fit  for more information.\n";
+  const std::string kRange =
+      "\nWARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\n"
+      "         This is not a true minimum. Examine output file /r/x.fit carefully.\n";
+  const std::string kBound =
+      "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
+      "         Solution may be trivial--examine output file /r/x.fit carefully.\n";
+  struct Case {
+    int negcorr, code, verbose;
+    std::string expected;
+  } cases[] = {
+      {0, 0, 0, ""},  // a normal end at level 0 says nothing
+      {0, 0, 1, kNormal},  {3, 0, 0, kNegative}, {1, 0, 2, kNegative + kNormal},
+      {0, 40, 0, kRange},  {0, 41, 1, kRange},   {1, 40, 0, kNegative + kRange},
+      {0, 1, 0, kBound},   {0, 10, 1, kBound},   {0, 35, 0, kBound},
+      {0, 39, 0, kBound},  {0, 50, 0, kBound},   {0, 51, 1, kBound},
+      {0, 42, 1, kNormal}, {0, 100, 1, kNormal}, {0, 52, 0, ""},
+  };
+  for (const Case& c : cases) {
+    auto run = std::make_unique<FittingRun>();
+    run->negcorr = c.negcorr;
+    run->result_code = c.code;
+    run->fit.VERBOSE = c.verbose;
+    run->files.OUTFILE = "/r/x.fit";
+    StringConsole console;
+    write_end_messages(*run, console);
+    EXPECT_EQ(console.output(), c.expected) << c.code;
+  }
+}
+
+std::string first_line(const fs::path& p) {
+  std::ifstream in(p);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+fs::path fresh_dir(const std::string& name) {
+  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "fitting_main" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return fs::canonical(dir);
+}
+
+TEST(OpenReport, FitRunSettings) {
+  fs::path dir = fresh_dir("open_fit");
+  auto run = std::make_unique<FittingRun>();
+  run->fit.RUNTYPE = RunType::kFit;
+  run->fit.TITLE = "Stock";
+  run->fit.NBOOT = 500;
+  run->fit.ISEARCH = 0;
+  run->fit.NSEARCH = 20000;
+  run->fit.VERBOSE = 1;
+  run->files.FITFILE = (dir / "a.fit").string();
+  run->files.BOTFILE = (dir / "a.bot").string();
+  StringConsole console;
+  open_report(*run, 7.05f, console);
+  close_report(*run);
+  EXPECT_EQ(run->files.OUTFILE, (dir / "a.fit").string());
+  EXPECT_EQ(run->fit.NBOOT, 0);
+  EXPECT_EQ(run->fit.NSEARCH, 0);
+  EXPECT_EQ(console.output(), "");
+  // The report begins with the title and "Page 1" in columns 114-119.
+  EXPECT_EQ(first_line(dir / "a.fit"), "Stock" + std::string(108, ' ') + "Page 1");
+}
+
+TEST(OpenReport, BotRunSettings) {
+  fs::path dir = fresh_dir("open_bot");
+  auto run = std::make_unique<FittingRun>();
+  run->fit.RUNTYPE = RunType::kBot;
+  run->fit.NBOOT = 500;
+  run->fit.ISEARCH = 1;
+  run->fit.NSEARCH = 20000;
+  run->files.FITFILE = (dir / "a.fit").string();
+  run->files.BOTFILE = (dir / "a.bot").string();
+  StringConsole console;
+  open_report(*run, 7.05f, console);
+  EXPECT_EQ(run->files.OUTFILE, (dir / "a.bot").string());
+  EXPECT_EQ(run->fit.NBOOT, 500);
+  EXPECT_EQ(run->fit.NSEARCH, 20000);
+  EXPECT_TRUE(run->report.is_open());
+}
+
+TEST(OpenReport, OverwriteQuestion) {
+  struct Case {
+    const char* name;
+    const char* answer;  // console input
+    int verbose;
+    bool prompt;
+    bool asked, overwritten;
+  } cases[] = {
+      {"yes", "y\n", 1, true, true, true},          {"Yes", "Yes please\n", 1, true, true, true},
+      {"empty line", "\n", 1, true, true, true},    {"no", "n\n", 1, true, true, false},
+      {"blank first", " y\n", 1, true, true, true},  // the first character is blank: yes
+      {"other", "x\n", 1, true, true, false},       {"end of input", "", 1, true, true, false},
+      {"level 0", "n\n", 0, true, false, true},     {"no question", "n\n", 3, false, false, true},
+  };
+  for (const Case& c : cases) {
+    fs::path dir = fresh_dir(std::string("question_") + c.name);
+    std::ofstream(dir / "a.fit") << "old\n";
+    auto run = std::make_unique<FittingRun>();
+    run->fit.RUNTYPE = RunType::kFit;
+    run->fit.TITLE = "T";
+    run->fit.VERBOSE = c.verbose;
+    run->fit.PROMPTFLAG = c.prompt;
+    run->files.FITFILE = (dir / "a.fit").string();
+    StringConsole console(c.answer);
+    int status = -1;
+    try {
+      open_report(*run, 7.05f, console);
+      close_report(*run);
+    } catch (const ProgramStop& stop) {
+      status = stop.status();
+    }
+    EXPECT_EQ(console.output(),
+              c.asked ? "WARNING: Overwrite \"a.fit\"? [default=yes] ---> \n\n" : "")
+        << c.name;
+    EXPECT_EQ(status, c.overwritten ? -1 : 1) << c.name;
+    EXPECT_EQ(first_line(dir / "a.fit"),
+              c.overwritten ? "T" + std::string(112, ' ') + "Page 1" : "old")
+        << c.name;
+  }
+}
+
+TEST(FittingMain, ExitStatus) {
+  StringConsole help;
+  EXPECT_EQ(fitting_main({"--help"}, help), 0);
+  EXPECT_NE(help.output().find("Command line:\n"), std::string::npos);
+  StringConsole missing;
+  EXPECT_EQ(fitting_main({"/nonexistent/dir/x.d7inp"}, missing), 1);
+  EXPECT_NE(missing.output().find("FATAL: Input file \"/nonexistent/dir/x.d7inp\" not found"),
+            std::string::npos);
+}
+
+// A whole run in process up to the end of the phases that exist.
+TEST(RunFitting, SetsUpTheEstimatesAndSeedsTheGenerator) {
+  fs::path dir = fresh_dir("run");
+  fs::copy_file(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-fox-bot.d7inp",
+                dir / "fox.d7inp");
+  auto run = std::make_unique<FittingRun>();
+  StringConsole console;
+  run_fitting({(dir / "fox.d7inp").string()}, *run, console);
+  const FitState& f = run->fit;
+  EXPECT_EQ(run->files.INFILE, (dir / "fox.d7inp").string());
+  EXPECT_EQ(run->files.OUTFILE, (dir / "fox.bot").string());
+  EXPECT_EQ(run->files.SUMFILE, (dir / "dorek.sum").string());
+  EXPECT_EQ(run->files.RDATFILE, (dir / "fox.rdatb").string());
+  EXPECT_EQ(run->files.GENFILE, (dir / "fox.gen").string());
+  EXPECT_EQ(run->files.FITFILE, (dir / "fox.fit").string());
+  EXPECT_EQ(run->files.BOTFILE, (dir / "fox.bot").string());
+  EXPECT_EQ(run->files.BIOFILE, (dir / "fox.bio").string());
+  EXPECT_EQ(run->files.DETFILE, (dir / "fox.det").string());
+  EXPECT_EQ(run->files.PRNFILE, (dir / "fox.prn").string());
+  EXPECT_EQ(run->files.FILEBASE, (dir / "fox").string());
+  EXPECT_EQ(run->B1K, f.B1KGUES);
+  EXPECT_EQ(run->MSY, f.MSYGUES);
+  EXPECT_EQ(run->FMSY, f.FMSYGUES);
+  EXPECT_EQ(run->Q(1), f.QGUES(1));
+  EXPECT_EQ(f.trial_counter, 1);
+  EXPECT_EQ(f.EXPONENT, 2.0);  // a bootstrap sets it for its own fits
+  EXPECT_EQ(f.NBOOT, 500);
+  EXPECT_EQ(run->random.z1, static_cast<std::uint32_t>(f.USRSEED));
+  EXPECT_EQ(run->random.z2, RandomState().z2);
+  EXPECT_FALSE(run->report.is_open());
+  EXPECT_TRUE(fs::exists(dir / "fox.bot"));
+}
+
+TEST(RunFitting, FoxFitUsesItsExponent) {
+  fs::path dir = fresh_dir("run_fox_fit");
+  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-fox-bot.d7inp");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string input = text.str();
+  input.replace(input.find("BOT 1 500 80"), 12, "FIT -1");
+  std::ofstream(dir / "fox.d7inp") << input;
+  auto run = std::make_unique<FittingRun>();
+  StringConsole console;
+  run_fitting({(dir / "fox.d7inp").string()}, *run, console);
+  EXPECT_EQ(run->fit.EXPONENT, 1.001);
+  EXPECT_EQ(run->fit.NBOOT, 0);
+  EXPECT_EQ(run->files.OUTFILE, (dir / "fox.fit").string());
+}
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,131 @@
+#include "fitting/control/command_line.h"
+
+#include <fstream>
+
+#include "fitting/control/free_format.h"
+#include "fitting/control/input_reader.h"
+#include "numerics/fortran_format.h"
+#include "numerics/path.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+namespace {
+
+// "\" separates directories as "/" does; every name is used with "/".
+std::string with_slashes(std::string name) {
+  replace_chars(name, '\\', '/');
+  return name;
+}
+
+void read_version_line(std::istream& in, FitState& fit, Console& console) {
+  // Line 1 is line 1 whatever blank or comment lines come before it.
+  int iline = 0;
+  std::string line;
+  read_noncomment_line(in, iline, line, console);
+  std::string tag;
+  if (read_free_format(line, {text_item(tag, 8)}).outcome != ReadOutcome::kSuccess)
+    fatal_stop(console, "FATAL input error, line 1 of input file -- expecting version string.");
+  upcase(tag);
+  if (tag != "DOREK-V7")
+    fatal_stop(console,
+               "\n\nFATAL: Input file format is not for DOREK 7. Please see User's Guide.");
+  std::string word;
+  read_free_format(line, {text_item(tag, 8), text_item(word, kInputLineLength)});
+  upcase(word);
+  if (word == "DEBUG" || word == "DEBUG1" || word == "DEBUG2") fit.DEBUGFLAG1 = true;
+  if (word == "DEBUG2") fit.DEBUGFLAG2 = true;
+}
+
+}  // namespace
+
+void write_help_text(Console& console) {
+  console.write_line("Command line:");
+  console.write_line("   dorek7g filename.d7inp   (opens a new graphical console)");
+  console.write_line("        or");
+  console.write_line("   dorek7 filename.d7inp  (runs in existing console)");
+  console.write_line("");
+  console.write_line("DOREK has no GUI -- you provide an input file and receive an output file.");
+  console.write_line("For further help, consult DOREK Quick Start Guide and DOREK User's Guide.");
+  console.write_line("Also, refer to the sample input files distributed with DOREK.");
+}
+
+void make_output_names(const std::string& infile, RunFileNames& files) {
+  PathParts parts;
+  split_path(infile, parts);
+  files.INFILE = infile;
+  files.FILEBASE = parts.base;
+  files.FITFILE = parts.base + ".fit";
+  files.BOTFILE = parts.base + ".bot";
+  files.BIOFILE = parts.base + ".bio";
+  files.DETFILE = parts.base + ".det";
+  files.GENFILE = parts.base + ".gen";
+  files.PRNFILE = parts.base + ".prn";
+  files.SUMFILE = parts.dir + "/dorek.sum";
+}
+
+void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
+  read_version_line(in, fit, console);
+  readinp_seven(in, fit, files, console);
+}
+
+void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFileNames& files,
+                    Console& console) {
+  std::string name;
+  if (args.empty()) {
+    name = "dorek.d7inp";
+    console.write_line("NOTE:  No input file specified -- trying 'dorek.d7inp'.");
+  } else {
+    std::string_view arg = trim_right(args[0]);
+    if (arg == "/help" || arg == "-help" || arg == "--help") {
+      write_help_text(console);
+      throw ProgramStop(0);
+    }
+    name = with_slashes(args[0]);
+  }
+
+  std::string fullname;
+  switch (resolve_path(name, fullname)) {
+    case ResolveStatus::kResolved:
+      break;
+    case ResolveStatus::kNoSuchFile:
+      fatal_stop(console,
+                 fortran_format(
+                     R"F(('FATAL: Input file "',A,'" not found in this directory.'/)F"
+                     R"F("NOTE:  Give a valid filename on command line, or use drag and drop."/)F"
+                     R"F(7x,'Use "dorek7 -help" for more information.'))F",
+                     trim_right(name)));
+    default:
+      fatal_stop(
+          console,
+          fortran_format(R"F(('FATAL: Unknown error finding input file "',A,'".'/)F"
+                         R"F(7x,'Please give a valid directory and filename on command line.'/)F"
+                         R"F(7x,'Use "dorek7 -help" for more information.'))F",
+                         trim_right(name)));
+  }
+  PathParts parts;
+  split_path(fullname, parts);
+  lowcase(parts.ext);
+  if (parts.ext != "d7inp")
+    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                                       R"F(t4,'does not have required file extension ".d7inp".'))F",
+                                       fullname));
+  make_output_names(fullname, files);
+
+  if (args.size() >= 2) {
+    // Used only when the verbosity value switches the summary file on.
+    std::string sumname;
+    resolve_path(with_slashes(args[1]), sumname);  // a missing file keeps its name
+    PathParts sum_parts;
+    split_path(sumname, sum_parts);
+    lowcase(sum_parts.ext);
+    files.SUMFILE = sum_parts.ext == "sum" ? sumname : std::string(trim_right(sumname)) + ".sum";
+    console.write_line("NOTE: Using SUM file: " + files.SUMFILE);
+  }
+
+  std::ifstream in(files.INFILE, std::ios::binary);
+  // A file that cannot be opened or read fails on line 1 in the line reader.
+  read_input_file(in, fit, files, console);
+}
+
+}  // namespace dorek

@@ -1,0 +1,38 @@
+// dorek7's command line: help options, the input file and its check, the
+// run's output file names, the optional summary-file name, and the input
+// file's version line before the rest is read.
+#ifndef DOREK_FITTING_CONTROL_COMMAND_LINE_H_
+#define DOREK_FITTING_CONTROL_COMMAND_LINE_H_
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// args are the command-line arguments after the program name: [input
+// [summary file]]. Answers "/help", "-help" and "--help" with the help text
+// (ProgramStop(0)); otherwise resolves and checks the input (".d7inp" in any
+// case; "dorek.d7inp" when no name is given), fills every name of files,
+// reads the whole input into fit and returns. Every failure is a fatal stop.
+void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFileNames& files,
+                    Console& console);
+
+// The names built from the resolved input name: INFILE, FILEBASE, the
+// report and companion files and the default summary file beside the
+// input, "dorek.sum".
+void make_output_names(const std::string& infile, RunFileNames& files);
+
+// Line 1, "DOREK-V7" in any case and an optional "DEBUG", "DEBUG1" or
+// "DEBUG2", then lines 2 onward (readinp_seven). files.INFILE and FILEBASE
+// must be set.
+void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Console& console);
+
+void write_help_text(Console& console);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_COMMAND_LINE_H_

@@ -1,0 +1,205 @@
+// The data series after "DATA": for each series a title line, a type line
+// and NYR yearly lines.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fitting/control/free_format.h"
+#include "fitting/control/input_reader.h"
+#include "numerics/fortran_format.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+namespace {
+
+// A magnitude below 2^-51 counts as zero: no effort, no catch, no index.
+constexpr double kZero = 4.440892098500626e-16;
+bool is_zero(double x) { return std::fabs(x) < kZero; }
+bool is_positive(double x) { return x > 0 && !is_zero(x); }
+bool is_negative(double x) { return x < 0 && !is_zero(x); }
+
+SeriesType series_type(const std::string& code) {
+  static constexpr SeriesType kTypes[] = {SeriesType::kCE, SeriesType::kCC, SeriesType::kB0,
+                                          SeriesType::kB1, SeriesType::kB2, SeriesType::kI0,
+                                          SeriesType::kI1, SeriesType::kI2};
+  for (SeriesType t : kTypes)
+    if (code == keyword(t)) return t;
+  return SeriesType::kNone;
+}
+
+// A line of the series whose values cannot be read (reported with the
+// series number and the line, both in two columns).
+[[noreturn]] void data_error_350(const InputReader& r, int series) {
+  fatal_stop(r.console, fortran_format("(1x,\"Data error: fishery #\",i2,\": \",a,\", line \",i2)",
+                                       series, r.files.INFILE, r.fit.ILINE));
+}
+
+// First line of the data-error messages, then the reason on its own line.
+[[noreturn]] void data_error(const InputReader& r, const std::string& reason) {
+  fatal_stop(r.console, fortran_format("(\"FATAL: Data error on line\",1x,i0,1x,\"of input file\","
+                                       "1x,a,\".\"/t8,a)",
+                                       r.fit.ILINE, r.files.INFILE, reason));
+}
+
+// A yearly line with too few values, or an index line that cannot be read.
+[[noreturn]] void short_line_error(const InputReader& r, int series, SeriesType type,
+                                   bool with_cv) {
+  std::string needs;
+  if (type == SeriesType::kCE)
+    needs = with_cv ? "year, effort, catch and CV" : "year, effort and catch";
+  else if (type == SeriesType::kCC)
+    needs = with_cv ? "year, CPUE, catch and CV" : "year, CPUE and catch";
+  else
+    needs = with_cv ? "year, value and CV" : "year and value";
+  data_error(r, fortran_format("(\"Data series\",1x,i0,1x,\"needs\",1x,a,1x,\"on every yearly "
+                               "line.\")",
+                               series, needs));
+}
+
+[[noreturn]] void zero_index_error(const InputReader& r, int series, int year) {
+  fatal_stop(r.console, fortran_format("(\" FATAL: In data series \",i0,\", index is zero for year "
+                                       "\",i0,\".\"/t9,\"Zero CPUE not permitted. Please consult "
+                                       "DOREK User's Manual.\")",
+                                       series, year));
+}
+
+// One yearly line of a "CE" series: effort E, catch C.
+void store_ce(InputReader& r, int i, int j, double e, double c) {
+  FitState& fit = r.fit;
+  fit.EFFORT(i, j) = e;
+  fit.OBS(i, j) = c;
+  if (is_positive(e) && is_positive(c)) {
+    fit.CPUE(i, j) = c / e;
+  } else {
+    if (is_zero(e) && is_positive(c)) data_error(r, "When effort is zero, catch must be zero.");
+    if (is_positive(e) && is_zero(c))
+      data_error(r, "When effort is nonzero, catch must not be zero. CPUE=0 not allowed.");
+    fit.CPUE(i, j) = -1;  // no CPUE: zero effort and catch, or a value missing
+  }
+  // A negative value is missing for the quantity not conditioned on.
+  if (fit.CONDTYPE == CondType::kEffort) {
+    if (is_negative(e))
+      data_error(r, "Negative (missing) effort is not allowed when conditioning on effort.");
+    if (is_negative(c)) fit.OBS(i, j) = -1;
+  } else {
+    if (is_negative(c))
+      data_error(r, "Negative (missing) catch is not allowed when conditioning on catch.");
+    if (is_negative(e)) fit.EFFORT(i, j) = -1;
+  }
+}
+
+// One yearly line of a "CC" series: CPUE U, catch C; effort = C / U.
+void store_cc(InputReader& r, int i, int j, int year, double u, double c) {
+  FitState& fit = r.fit;
+  fit.CPUE(i, j) = u;
+  fit.OBS(i, j) = c;
+  if (is_zero(u)) zero_index_error(r, i, year);
+  fit.EFFORT(i, j) = is_positive(u) ? c / u : -1;
+  if (is_negative(c)) data_error(r, "Negative (missing) catch is not allowed in CC data series.");
+  if (is_negative(u) && fit.CONDTYPE == CondType::kEffort)
+    data_error(r, "Negative (missing) or zero CPUE is not allowed when conditioning on effort.");
+}
+
+// One yearly line of an index or biomass series: value V, -1 when missing.
+void store_index(InputReader& r, int i, int j, int year, double v) {
+  FitState& fit = r.fit;
+  fit.OBS(i, j) = v;
+  if (is_zero(v)) zero_index_error(r, i, year);
+  if (is_positive(v)) {
+    fit.CPUE(i, j) = v;
+    fit.EFFORT(i, j) = 1;
+  } else {
+    fit.CPUE(i, j) = -1;
+    fit.EFFORT(i, j) = 0;
+    fit.OBS(i, j) = -1;
+  }
+}
+
+// Series 1 sets the years, which must follow one another; every other
+// series must have the same years.
+void check_year(InputReader& r, int i, int j, int year) {
+  FitState& fit = r.fit;
+  if (i == 1) {
+    // YEAR(NYR + 1) = YEAR(NYR) + 1 must exist as well.
+    if (year == std::numeric_limits<int>::max())
+      data_error(r, fortran_format("(\"Year\",1x,i0,1x,\"is out of range.\")", year));
+    if (j > 1 && year != fit.YEAR(j - 1) + 1)
+      fatal_stop(r.console, fortran_format("(/\"FATAL: Non-contiguous year IDs in input file.\","
+                                           "\"  Values are: \",I6,1x,I6)",
+                                           fit.YEAR(j - 1), year));
+    fit.YEAR(j) = year;
+  } else if (year != fit.YEAR(j)) {
+    fatal_stop(r.console,
+               fortran_format("(/\"FATAL: Year of fishery #\",I1,\" does not match\","
+                              "\" fishery #1.\"/\"Expected:\",I6,\"    Year found:\",I6)",
+                              i, fit.YEAR(j), year));
+  }
+}
+
+}  // namespace
+
+void read_data_series(InputReader& r) {
+  FitState& fit = r.fit;
+  const bool with_cv = fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP;
+  fit.NCESERIES = 0;
+  for (int i = 1; i <= fit.NQ; ++i) {
+    r.next_line();
+    if (read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)}).outcome ==
+        ReadOutcome::kError)
+      data_error_350(r, i);
+    r.next_line();
+    std::string code;
+    if (read_free_format(r.line, {text_item(code, 2)}).outcome == ReadOutcome::kError)
+      data_error_350(r, i);
+    upcase(code);
+    SeriesType type = series_type(code);
+    if (type == SeriesType::kNone)
+      fatal_stop(r.console,
+                 fortran_format("(\"FATAL: Input error on line\",1x,i0,1x,\"of input file\",1x,a,"
+                                "\".\"/t8,\"'\",a2,\"'\",1x,\"is bad value for series type, data "
+                                "series\",1x,i0,\".\"/t8,\"Allowable values are: CE, CC, B0, B1, "
+                                "B2, I0, I1, or I2.\")",
+                                fit.ILINE, r.files.INFILE, fixed_length(code, 2), i));
+    if (is_biomass_series(type)) {
+      // Biomass is observed on its own scale: q is 1 and not estimated.
+      fit.QGUES(i) = 1.0;
+      if (fit.EFLAG(3 + i) != 0) --fit.NPARME;
+      fit.EFLAG(3 + i) = 0;
+    }
+    fit.QTYPE(i) = type;
+    if (is_catch_series(type)) ++fit.NCESERIES;
+
+    const bool two_values = is_catch_series(type);
+    const int needed = (two_values ? 3 : 2) + (with_cv ? 1 : 0);
+    for (int j = 1; j <= fit.NYR; ++j) {
+      r.next_line();
+      int year = 0;
+      double a = 0, b = 0, cv = 0;
+      std::vector<FreeItem> items{int_item(year), real_item(a)};
+      if (two_values) items.push_back(real_item(b));
+      if (with_cv) items.push_back(real_item(cv));
+      ReadResult read = read_free_format(r.line, items);
+      if (read.outcome == ReadOutcome::kError && two_values) data_error_350(r, i);
+      // Every value must be on the line: none is kept from the year before.
+      if (read.outcome == ReadOutcome::kError || read.values < needed)
+        short_line_error(r, i, type, with_cv);
+      if (type == SeriesType::kCE)
+        store_ce(r, i, j, a, b);
+      else if (type == SeriesType::kCC)
+        store_cc(r, i, j, year, a, b);
+      else
+        store_index(r, i, j, year, a);
+      if (with_cv) fit.CV(i, j) = cv;
+      check_year(r, i, j, year);
+    }
+  }
+  if (fit.NCESERIES == 0)
+    fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "
+                                         "'CC.'  At least one such series is required.\")"));
+  fit.YEAR(fit.NYR + 1) = fit.YEAR(fit.NYR) + 1;
+}
+
+}  // namespace dorek

@@ -1,0 +1,60 @@
+// The state of one run of dorek7, owned by fitting_main for the whole run
+// and handed by reference to every phase: the fit state, the file names,
+// the bootstrap counters, the random generator, the open report and the main program's own
+// values (estimates, result code, elapsed time, bootstrap table).
+#ifndef DOREK_FITTING_CONTROL_FITTING_RUN_H_
+#define DOREK_FITTING_CONTROL_FITTING_RUN_H_
+
+#include <cstdint>
+#include <fstream>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/fixed_array.h"
+#include "numerics/random.h"
+
+namespace dorek {
+
+// Bootstrap results: one row per reported quantity, one column per
+// statistic (estimate, limits, ranges), filled by the bootstrap driver.
+inline constexpr int kBootRows = 68;
+inline constexpr int kBootCols = 11;
+using BootTable = Array2<double, 1, kBootRows, 1, kBootCols>;
+
+// Elapsed time of the run: the clock count at program start and the
+// duration measured at the end of the run.
+struct ElapsedTime {
+  int64_t start_count = 0;
+  int hours = 0;
+  int minutes = 0;
+  double seconds = 0;  // seconds below one minute, fraction included
+};
+
+struct FittingRun {
+  FitState fit;
+  RunFileNames files;
+  BootCounters botcounters;
+  RandomState random;  // every random draw of the run, seeded from USRSEED
+
+  // The report (.fit or .bot), open from open_report to the end of the run.
+  std::ofstream report;
+
+  int negcorr = 0;      // non-zero when index series correlate negatively
+  int result_code = 0;  // of the fit in a "FIT" run; a "BOT" run leaves it 0
+
+  // Current estimates: starting guesses on entry to the fit, estimates after.
+  double B1K = 0;
+  double MSY = 0;
+  double FMSY = 0;
+  SeriesArray<double> Q;
+  double objfn = 0;  // objective value of the fit
+  int restarts = 0;
+  int evaluations = 0;
+  double yfmsy = 0;  // next-year yield at Fmsy, from the report writer
+
+  ElapsedTime elapsed;
+  BootTable bootres;
+};
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_FITTING_RUN_H_

@@ -1,0 +1,132 @@
+#include "fitting/control/free_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dorek {
+namespace {
+
+// One text (width 8), one integer and one real, each starting as a marker
+// so that untouched items show.
+struct Values {
+  std::string text = "old";
+  int integer = -99;
+  double real = -99.5;
+};
+
+TEST(FreeFormat, TextIntegerReal) {
+  struct Case {
+    const char* line;
+    ReadOutcome outcome;
+    int values;
+    const char* text;
+    int integer;
+    double real;
+  } cases[] = {
+      {"FIT 1 2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
+      {"  FIT   1    2.5  extra", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},  // extra ignored
+      {"FIT,1,2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
+      {"FIT , 1 ,2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
+      {"FIT\t1\t2.5", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
+      {"FIT 1", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},  // line ends: real not read
+      {"FIT", ReadOutcome::kEnd, 1, "FIT", -99, -99.5},
+      {"", ReadOutcome::kEnd, 0, "old", -99, -99.5},
+      {"FIT 1 2.5,", ReadOutcome::kSuccess, 3, "FIT", 1, 2.5},
+      {"FIT 1,", ReadOutcome::kEnd, 2, "FIT", 1, -99.5},        // a comma before the end is no null
+      {"FIT,,2.5", ReadOutcome::kSuccess, 2, "FIT", -99, 2.5},  // null value
+      {"FIT , , 2.5", ReadOutcome::kSuccess, 2, "FIT", -99, 2.5},
+      {",5,2.5", ReadOutcome::kSuccess, 2, "old", 5, 2.5},           // leading null value
+      {"FIT / 1 2.5", ReadOutcome::kSuccess, 1, "FIT", -99, -99.5},  // slash ends the list
+      {"FIT 1/2.5", ReadOutcome::kSuccess, 2, "FIT", 1, -99.5},
+      {"FIT/1 2.5", ReadOutcome::kSuccess, 1, "FIT", -99, -99.5},
+      {"FIT x 2.5", ReadOutcome::kError, 1, "FIT", -99, -99.5},  // not an integer
+      {"FIT 1.0 2.5", ReadOutcome::kError, 1, "FIT", -99, -99.5},
+      {"FIT 1e3 2.5", ReadOutcome::kError, 1, "FIT", -99, -99.5},
+      {"FIT 1 2.5x", ReadOutcome::kError, 2, "FIT", 1, -99.5},   // not a real
+      {"FIT 1 '2.5'", ReadOutcome::kError, 2, "FIT", 1, -99.5},  // quoted: not a number
+      {"FIT +7 -.5", ReadOutcome::kSuccess, 3, "FIT", 7, -0.5},
+      {"FIT -0 5.", ReadOutcome::kSuccess, 3, "FIT", 0, 5.0},
+      {"FIT 1 1.5D-3", ReadOutcome::kSuccess, 3, "FIT", 1, 1.5e-3},
+      {"FIT 1 2E+2", ReadOutcome::kSuccess, 3, "FIT", 1, 200},
+      {"FIT 1 100", ReadOutcome::kSuccess, 3, "FIT", 1, 100},
+      {"FIT 1 1e", ReadOutcome::kError, 2, "FIT", 1, -99.5},
+      {"FIT 1 .", ReadOutcome::kError, 2, "FIT", 1, -99.5},
+      {"FIT 1 -", ReadOutcome::kError, 2, "FIT", 1, -99.5},
+      {"FIT 1 inf", ReadOutcome::kError, 2, "FIT", 1, -99.5},  // only finite numbers
+      {"FIT 1 nan", ReadOutcome::kError, 2, "FIT", 1, -99.5},
+      {"FIT 1 1e999", ReadOutcome::kError, 2, "FIT", 1, -99.5},
+      // A 4-byte integer whose magnitude is one too.
+      {"FIT 2147483647 0", ReadOutcome::kSuccess, 3, "FIT", 2147483647, 0},
+      {"FIT -2147483647 0", ReadOutcome::kSuccess, 3, "FIT", -2147483647, 0},
+      {"FIT 2147483648 0", ReadOutcome::kError, 1, "FIT", -99, -99.5},
+      {"FIT -2147483648 0", ReadOutcome::kError, 1, "FIT", -99, -99.5},
+      {"FIT 00000000000000000000042 0", ReadOutcome::kSuccess, 3, "FIT", 42, 0},
+      // Texts: cut to 8 characters, quotes hold blanks, commas and slashes.
+      {"LOGISTICAL 1 2", ReadOutcome::kSuccess, 3, "LOGISTIC", 1, 2},
+      {"'a b,c/d' 1 2", ReadOutcome::kSuccess, 3, "a b,c/d", 1, 2},
+      {"\"it's\" 1 2", ReadOutcome::kSuccess, 3, "it's", 1, 2},
+      {"'it''s' 1 2", ReadOutcome::kSuccess, 3, "it's", 1, 2},
+      {"\"\"\"q\"\"\" 1 2", ReadOutcome::kSuccess, 3, "\"q\"", 1, 2},
+      {"'' 1 2", ReadOutcome::kSuccess, 3, "", 1, 2},
+      {"'  lead' 1 2", ReadOutcome::kSuccess, 3, "  lead", 1, 2},   // trailing blanks dropped
+      {"'ab'c 1 2", ReadOutcome::kError, 0, "old", -99, -99.5},     // a quote ends the value
+      {"'open 1 2", ReadOutcome::kEnd, 1, "open 1 2", -99, -99.5},  // runs to the line's end
+      {"12 1 2", ReadOutcome::kSuccess, 3, "12", 1, 2},             // a number is a text too
+      {"a'b 1 2", ReadOutcome::kSuccess, 3, "a'b", 1, 2},
+      {"#x 1 2", ReadOutcome::kSuccess, 3, "#x", 1, 2},
+  };
+  for (const Case& c : cases) {
+    Values v;
+    ReadResult r =
+        read_free_format(c.line, {text_item(v.text, 8), int_item(v.integer), real_item(v.real)});
+    EXPECT_EQ(r.outcome, c.outcome) << c.line;
+    EXPECT_EQ(r.values, c.values) << c.line;
+    EXPECT_EQ(v.text, c.text) << c.line;
+    EXPECT_EQ(v.integer, c.integer) << c.line;
+    EXPECT_EQ(v.real, c.real) << c.line;
+  }
+}
+
+TEST(FreeFormat, TextWidthAndLongValues) {
+  std::string runtype = "old";
+  std::string rest;
+  EXPECT_EQ(read_free_format("BOTTOM 1", {text_item(runtype, 3)}).outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(runtype, "BOT");
+  std::string title(130, 'x');
+  EXPECT_EQ(read_free_format("'" + title + "'", {text_item(rest, 110)}).outcome,
+            ReadOutcome::kSuccess);
+  EXPECT_EQ(rest, std::string(110, 'x'));
+}
+
+TEST(FreeFormat, RealsReadAsTheNearestDouble) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0.1", 0.1},
+      {"1e-8", 1e-8},
+      {"3.0E-8", 3.0e-8},
+      {"0.002", 0.002},
+      {"61.89", 61.89},
+      {"-999", -999},
+      {"4.440892098500626e-16", 4.440892098500626e-16},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+  };
+  for (const Case& c : cases) {
+    double v = 0;
+    EXPECT_EQ(read_free_format(c.text, {real_item(v)}).outcome, ReadOutcome::kSuccess) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(FreeFormat, FreeFormatReal) {
+  EXPECT_EQ(free_format_real(0.25), "0.25");
+  EXPECT_EQ(free_format_real(1e-8), "1e-08");
+  EXPECT_EQ(free_format_real(9360214), "9360214");
+  EXPECT_EQ(free_format_real(0), "0");
+  EXPECT_EQ(free_format_real(-1.5), "-1.5");
+}
+
+}  // namespace
+}  // namespace dorek

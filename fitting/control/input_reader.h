@@ -1,0 +1,65 @@
+// Reading a .d7inp input file: the line reader shared by every part of the
+// file, and readinp_seven, which reads everything after the version line
+// (settings, parameter, prior and position lines, "DATA" and the series)
+// into the fit state. Every failure is a fatal stop with the message that
+// names the line by the reader's count.
+#ifndef DOREK_FITTING_CONTROL_INPUT_READER_H_
+#define DOREK_FITTING_CONTROL_INPUT_READER_H_
+
+#include <istream>
+#include <string>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// Lines are read up to their 120th character.
+inline constexpr size_t kInputLineLength = 120;
+
+// Returns in line the next line of in that is neither blank nor a comment
+// (first non-blank character "#"), without its leading blanks, cut to 120
+// characters, a trailing CR dropped and tabs read as blanks. iline is
+// raised once for every line read, skipped ones included, before the read,
+// so the end of the file is reported with the number of the line it tried
+// to read: "FATAL input read error in DOREK input file, line N".
+void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console);
+
+// The state of one read of the input after the version line.
+struct InputReader {
+  std::istream& in;
+  FitState& fit;
+  RunFileNames& files;  // INFILE and FILEBASE read; RDATFILE set
+  Console& console;
+  std::string line;  // the current line
+  std::string word;  // the first word of a parameter, "POS" or "DATA" line
+
+  // The next line, counted in fit.ILINE.
+  void next_line() { read_noncomment_line(in, fit.ILINE, line, console); }
+};
+
+// Lines 2 onward, up to and including the data series, with in positioned
+// after the version line and fit.ILINE at 1. In the second debug mode it
+// ends with the settings dump and a development stop (ProgramStop(0)).
+void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console);
+
+// The settings lines 2 to 9: title, run type and verbosity [bootstrap
+// trials [percentile]], model type, conditioning and objective, years and
+// series, Monte Carlo search, tolerances, maximum F, restarts [steps], seed.
+void read_settings_lines(InputReader& r);
+
+// The "B1K", "MSY", "Fmsy" and NQ "q" lines with their bounds and priors,
+// the "POS" lines and "DATA"; then the position check, the clamp of the
+// estimate flags and NPARME.
+void read_parameter_lines(InputReader& r);
+
+// The NQ data series after "DATA".
+void read_data_series(InputReader& r);
+
+// The settings dump INPUT_DATA of the second debug mode, one name = value
+// line per item.
+void write_input_dump(const FitState& fit, Console& console);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_INPUT_READER_H_

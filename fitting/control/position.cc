@@ -1,0 +1,87 @@
+#include "fitting/control/position.h"
+
+#include <cmath>
+
+#include "numerics/fortran_format.h"
+
+namespace dorek {
+
+namespace {
+constexpr double kInverseE = 0.36787944117144233;  // 1/e, Bmsy/K of the Fox model
+}
+
+double exp2pos(double n) {
+  if (n <= 0.0) return -1.0;
+  if (std::fabs(n - 1.0) < 0.001) return kInverseE;
+  return std::pow(1.0 / n, 1.0 / (n - 1.0));
+}
+
+double pos2exp(double phi) {
+  // Written so that a phi that is not a number fails here too.
+  if (!(phi > 0.0 && phi < 1.0)) return -1.0;
+  if (std::fabs(phi - kInverseE) < 0.001) return 1.0;
+  double hi = 80.0;
+  double lo = 0.01;
+  if (phi > exp2pos(hi) || phi < exp2pos(lo)) return -1.0;
+  // exp2pos rises with n, so the bracket [lo, hi] always holds the root.
+  double n = 10.0;
+  for (;;) {
+    double f = exp2pos(n);
+    if (std::fabs(2.0 * (f - phi) / (phi + f)) < 1e-5) return n;
+    if (f > phi) {
+      hi = n;
+      n = (lo + n) / 2.0;
+    } else {
+      lo = n;
+      n = (hi + n) / 2.0;
+    }
+  }
+}
+
+void check_genboth(FitState& fit, Console& console) {
+  if (fit.POSMIN < 10 || fit.POSMIN > 80)
+    fatal_stop(console, "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.");
+  if (fit.POSMAX < 20 || fit.POSMAX > 90)
+    fatal_stop(console, "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.");
+  if (fit.POSMIN >= fit.POSMAX)
+    fatal_stop(console,
+               "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
+               "maximum.");
+  if (fit.MODELTYPE == ModelType::kGenfit) {
+    if (fit.POSGUES > fit.POSMAX || fit.POSGUES < fit.POSMIN) {
+      console.write_line(
+          "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.");
+      console.write_line("         Guess was reset to (min+max)/2.");
+      // nint: halves away from zero (25 and 40 give 33).
+      fit.POSGUES = static_cast<int>(std::lround(0.5 * (fit.POSMIN + fit.POSMAX)));
+    }
+    fit.PHIGUES = fit.POSGUES / 100.0;
+    fit.PWRGUES = pos2exp(fit.PHIGUES);
+    if (fit.PWRGUES < 0.0)
+      fatal_stop(console, "FATAL: PWRGUES conversion error in subroutine check_genboth.");
+  }
+  if (fit.MODELTYPE == ModelType::kGengrid) {
+    if (fit.POSSTEP < 1)
+      fatal_stop(console, "FATAL: Step size for phi grid search must be > zero.");
+    // At least three grid positions: POSMIN, POSMIN + POSSTEP, ... POSMAX.
+    if (fit.POSSTEP > (fit.POSMAX - fit.POSMIN) / 2)
+      fatal_stop(console, "FATAL: Step size for grid search is too large.");
+    if ((fit.POSMAX - fit.POSMIN) / fit.POSSTEP + 1 > kMaxGridPositions)
+      fatal_stop(console,
+                 fortran_format("(\"FATAL: Too many values in generalized-model grid search for "
+                                "exponent.  Maximum is\",i3/t3,\"Please correct input file.\")",
+                                kMaxGridPositions));
+    if (fit.RUNTYPE != RunType::kFit)
+      fatal_stop(console, "FATAL: 'GENGRID' compatible only with 'FIT' run type.");
+  }
+  fit.PHIMIN = fit.POSMIN / 100.0;
+  fit.PWRMIN = pos2exp(fit.PHIMIN);
+  if (fit.PWRMIN < 0.0)
+    fatal_stop(console, "FATAL: PWRMIN conversion error in subroutine check_genboth.");
+  fit.PHIMAX = fit.POSMAX / 100.0;
+  fit.PWRMAX = pos2exp(fit.PHIMAX);
+  if (fit.PWRMAX < 0.0)
+    fatal_stop(console, "FATAL: PWRMAX conversion error in subroutine check_genboth.");
+}
+
+}  // namespace dorek

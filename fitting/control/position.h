@@ -1,0 +1,32 @@
+// The Bmsy/K position of the generalized production model: conversions
+// between the exponent n and phi = Bmsy/K, and the check of the position
+// settings read from the input.
+#ifndef DOREK_FITTING_CONTROL_POSITION_H_
+#define DOREK_FITTING_CONTROL_POSITION_H_
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// phi = Bmsy/K of the exponent n: (1/n)^(1/(n-1)), which is
+// n^(1/(1-n)); 1/e when |n - 1| < 0.001 (the Fox limit); -1 when n <= 0.
+double exp2pos(double n);
+
+// The exponent n of phi = Bmsy/K by bisection on exp2pos, starting at
+// n = 10 between 0.01 and 80: the first midpoint whose position lies
+// within a relative 1e-5 of phi (pos2exp(0.5) = 2.0000428771972656).
+// 1 when phi lies within 0.001 of 1/e; -1 when phi has no exponent in
+// [0.01, 80] (phi outside (0, 1), or not a number).
+double pos2exp(double phi);
+
+// Checks POSMIN, POSMAX and, by model type, POSGUES ("GENFIT") or POSSTEP
+// ("GENGRID"); moves a "GENFIT" starting position outside the range to its
+// middle; sets PHIMIN, PHIMAX, PWRMIN, PWRMAX and for "GENFIT" PHIGUES and
+// PWRGUES. Called for model shape "G" after the "DATA" line. A bad setting
+// is a fatal stop.
+void check_genboth(FitState& fit, Console& console);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_POSITION_H_
