@@ -209,33 +209,8 @@ double logistic_yield(double b, double f, double k, double msy) {
   return (f * k / r) * std::log(((std::exp(a) - 1) * c + a) / a);
 }
 
-double generalized_yield(double b, double f, double k, double msy, double n) {
-  constexpr int kSteps = 48;
-  if (std::fabs(n - 1) < 0.001) n = n < 1 ? 0.999 : 1.001;
-  const double gamma = std::pow(n, n / (n - 1)) / (n - 1);
-  const double floor = k / 1000000;
-  const double e = f / kSteps;  // F of one sub-step
-  double catch_sum = 0;
-  for (int step = 0; step < kSteps; ++step) {
-    const double x = b / k;
-    double p = b + gamma * msy * (x - std::pow(x, n)) / kSteps - e * b;  // predictor
-    p = std::max(p, floor);
-    if (b <= k) p = std::min(p, k);
-    const double avg = (b + p) / 2;  // the sub-step's average biomass
-    catch_sum += e * avg;
-    double c = p + e * b - e * avg;  // corrector
-    c = std::max(c, floor);
-    if (b <= k) c = std::min(c, k);
-    b = c;
-  }
-  return catch_sum;
-}
-
-double yield_at_f(double b, double f, double k, double msy, ModelShape shape, double n) {
+double yield_at_f(double b, double f, double k, double msy, ModelShape /*shape*/) {
   if (f < 1e-30) return 0;
-  if (shape == ModelShape::kGeneralized || shape == ModelShape::kFox) {
-    return generalized_yield(b, f, k, msy, n);
-  }
   return logistic_yield(b, f, k, msy);
 }
 

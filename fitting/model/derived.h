@@ -48,16 +48,11 @@ void store_results(FitState& s, ModelShape shape, double b1r, double fmsy, doubl
 // f times the year's average biomass, with r = 4 msy / k.
 double logistic_yield(double b, double f, double k, double msy);
 
-// The same for the generalized production model with exponent n
-// (Fletcher's form, gamma = n^(n/(n-1)) / (n-1)), integrated over the year
-// in 48 equal sub-steps with the predictor-corrector step of the model
-// routines. An exponent within 0.001 of 1 is taken as 0.999 or 1.001.
-double generalized_yield(double b, double f, double k, double msy, double n);
-
 // The catch of one year at fishing mortality f from start biomass b: 0 for
-// f below 1e-30; logistic_yield for shape "L"; generalized_yield with the
-// exponent n for the shapes "G" and "F".
-double yield_at_f(double b, double f, double k, double msy, ModelShape shape, double n);
+// f below 1e-30, otherwise logistic_yield for every shape. A generalized
+// or Fox fit thus gets the logistic one-year catch with its own K and MSY
+// (r = 4 MSY / K), as the report and the bootstrap expect it.
+double yield_at_f(double b, double f, double k, double msy, ModelShape shape);
 
 }  // namespace dorek
 

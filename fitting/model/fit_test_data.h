@@ -62,14 +62,17 @@ inline std::unique_ptr<FitState> simulate(const Truth& truth, History history, i
   s->NYR = nyr;
   s->NQ = static_cast<int>(types.size());
   s->NPARM = s->NQ + 3;
-  s->ISEARCH = 2;
+  s->ISEARCH = 1;
   s->NSEARCH = 5000;
   s->EPS1 = 1e-10;
-  s->EPS2 = 1e-8;
-  s->EPS3 = 1e-12;
+  s->EPS2 = 1e-9;
+  s->EPS3 = 1e-10;
   s->MAXF = 5.0;
   s->NRNEED0 = 5;
   s->EXPONENT = 2.0;
+  // A small CV for "MLE" and "MAP": the likelihood's constant part then
+  // does not swamp the agreement test of the restarts.
+  s->CV.fill(0.001);
 
   s->B1KGUES = 0.7;
   s->B1KMIN = 0.1;
