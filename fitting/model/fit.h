@@ -11,6 +11,11 @@
 // distance |x - bound| / x below 0.001 (0.008 for Bmsy/K, twice the
 // distance at its upper end). The tests run in the order 50, 51, 10, 11,
 // 30, 31, 35, 20/21 by series, 40, 41, and the last match decides.
+//
+// One fit, with the model routine of the current MODCONTYPE:
+//   Objective objective(s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+//   FitContext ctx{s, run.random, console, run.simplex, ObjectiveRef(objective)};
+//   FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
 #ifndef DOREK_FITTING_MODEL_FIT_H_
 #define DOREK_FITTING_MODEL_FIT_H_
 
