@@ -979,7 +979,7 @@ const std::vector<Example>& examples() {
         "8",
         "48",
         "6140893",
-        "0.8",
+        "1",
         "0",
         "20",
         "5",
@@ -991,9 +991,8 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         series("1"),
-        "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "4"},
-       true},  // B1/K ends at its upper bound 1.2
+        "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "3"}},  // B1 = K held: the fit ends normally
       {"albacore-fox-bot.d7inp",
        "albacore-fox-bot.bot",
        "NOTE: Bootstrap mode entered -- trials:  500\n"
