@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh build
-mkdir -p run
+rm -rf run && mkdir run  # a fresh folder: no overwrite question
 cp examples/albacore-logistic.d7inp run/
 cd run && ../build/apps/dorek7 albacore-logistic.d7inp
