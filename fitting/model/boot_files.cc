@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fitting/control/position.h"
+#include "fitting/model/progress.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -39,10 +40,6 @@ constexpr const char* kDetRow = "(i4,18(:1x,es15.8))";
 constexpr const char* kBioRecord = "(1x,250(:1x,es15.8))";
 
 }  // namespace
-
-std::string_view objective_label(ObjFnType type) {
-  return type == ObjFnType::kMLE ? std::string_view("NLL") : keyword(type);
-}
 
 std::string det_header(int nq) {
   std::vector<int> series;

@@ -29,10 +29,6 @@
 
 namespace dorek {
 
-// The three-character label of the objective in the trial records: "SSE",
-// "LAV", "MAP", and "NLL" for "MLE".
-std::string_view objective_label(ObjFnType type);
-
 // The .det header: labels of the columns, then "q.01" .. "q.NQ" 16
 // columns apart; the labels of series 11 and 12 on a second line. No line
 // end after the last line.

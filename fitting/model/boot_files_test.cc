@@ -73,13 +73,6 @@ SeriesArray<double> make_q(int nq) {
   return q;
 }
 
-TEST(ObjectiveLabel, NllForLikelihood) {
-  EXPECT_EQ(objective_label(ObjFnType::kSSE), "SSE");
-  EXPECT_EQ(objective_label(ObjFnType::kLAV), "LAV");
-  EXPECT_EQ(objective_label(ObjFnType::kMLE), "NLL");
-  EXPECT_EQ(objective_label(ObjFnType::kMAP), "MAP");
-}
-
 TEST(DetHeader, LabelsInTheirColumns) {
   for (int nq : {1, 2, 10, 11, 12}) {
     std::string first;
