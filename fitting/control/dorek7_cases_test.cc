@@ -17,7 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1262,16 +1262,23 @@ std::string shell_quote(const std::string& s) {
 }
 
 // The elapsed time differs from run to run.
-std::string mask_time(const std::string& text) {
-  static const std::regex kTime(R"(Elapsed time: \d+ hours, \d+ minutes, [ 0-9.*]{6} seconds\.)");
-  return std::regex_replace(text, kTime, "Elapsed time: {TIME}");
+std::string mask_time(std::string text) {
+  const std::string head = "Elapsed time: ";
+  const std::string tail = " seconds.";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t line_end = text.find('\n', at);
+    const size_t end = text.find(tail, at);
+    if (end == std::string::npos || end > line_end) continue;
+    text.replace(at, end + tail.size() - at, head + "{TIME}");
+  }
+  return text;
 }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The fit's progress records ("R:" lines, one after each simplex run) and
 // Monte Carlo lines: the fitting tests check them; here they are left out.
 std::string drop_fit_progress(const std::string& text) {
-  static const std::regex kProgress(
-      R"(R:\d+ .*| ---(Start|End) Monte Carlo search.*| -  Trial .*)");
   std::string out;
   size_t start = 0;
   while (start < text.size()) {
@@ -1279,7 +1286,12 @@ std::string drop_fit_progress(const std::string& text) {
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string line = text.substr(start, end - start);
     const std::string bare = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-    if (!std::regex_match(bare, kProgress)) out += line;
+    const bool progress = (starts_with(bare, "R:") && bare.size() > 2 && std::isdigit(
+                               static_cast<unsigned char>(bare[2]))) ||
+                          starts_with(bare, " ---Start Monte Carlo search") ||
+                          starts_with(bare, " ---End Monte Carlo search") ||
+                          starts_with(bare, " -  Trial ");
+    if (!progress) out += line;
     start = end;
   }
   return out;

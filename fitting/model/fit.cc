@@ -93,7 +93,11 @@ double draw_vertex_element(FitContext& ctx, int v, int j) {
         return x;
       case Element::kExponent: {
         const double n = s.EXPONENT;
-        const bool can = std::isfinite(n) && n != 0 && lo < hi && (n > 0 ? hi > 0 : lo < 0);
+        // n e^(0.5 z) takes every value of the sign of n; 0 stays 0.
+        const bool can = std::isfinite(n) && lo < hi &&
+                         (n > 0   ? hi > 0
+                          : n < 0 ? lo < 0
+                                  : lo < 0 && 0 < hi);
         if (!can) break;
         do {
           x = n * std::exp(0.5 * ran_normal(rng));

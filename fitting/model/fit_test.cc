@@ -613,6 +613,59 @@ TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.psimp(1, j), ss.PBEST[j - 1]);
 }
 
+TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
+  struct Case {
+    const char* name;
+    double exponent, pwrmin, pwrmax;
+  };
+  const Case cases[] = {
+      {"exponent 2 within the position range 0.2 to 0.8", 2.0, pos2exp(0.2), pos2exp(0.8)},
+      // 0 e^(0.5 z) = 0 lies inside (-1, 1): one normal draw gives it.
+      {"exponent 0 within bounds around 0", 0.0, -1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = restart_state();
+    s->MODELTYPE = ModelType::kGenfit;
+    s->MODELSHAPE = ModelShape::kGeneralized;
+    s->MODCONTYPE = ModConType::kGenEft;
+    s->NPARM = 5;
+    for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 0;  // only the exponent is drawn
+    s->EFLAG(5) = 1;
+    s->PHIMIN = 0.2, s->PHIMAX = 0.8;
+    s->PWRMIN = c.pwrmin, s->PWRMAX = c.pwrmax;
+    s->EXPONENT = c.exponent;
+    StringConsole console;
+    RandomState rng;
+    ran_seed(rng, 24680, rng.z2, rng.z3, rng.z4);
+    SimplexState ss;
+    ConstantObjective f;
+    FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+    SeriesArray<double> q;
+    q(1) = 0.01;
+    RandomState replay = rng;
+    InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+
+    auto u = [&] { return ran_uniform(replay); };
+    double v2;
+    do v2 = c.exponent * std::exp(0.5 * ran_normal(replay));
+    while (!(c.pwrmin < v2 && v2 < c.pwrmax));
+    const double range = 0.8 - 0.2;  // PHIRANGE of the first call
+    const double v3 = pos2exp(0.2 + (0.8 + 0.2 * u()) * range);
+    const double v4 = pos2exp(0.2 + 0.25 * u() * range);
+    const double v5 = pos2exp(0.2 + u() * range);
+    const double v6 = pos2exp(0.2 + u() * range);
+    EXPECT_EQ(ss.psimp(1, 5), c.exponent);
+    EXPECT_EQ(ss.psimp(2, 5), v2);
+    EXPECT_EQ(ss.psimp(3, 5), v3);
+    EXPECT_EQ(ss.psimp(4, 5), v4);
+    EXPECT_EQ(ss.psimp(5, 5), v5);
+    EXPECT_EQ(ss.psimp(6, 5), v6);
+    EXPECT_EQ(replay.z1, rng.z1);  // no draw more, no draw less
+    EXPECT_EQ(replay.have_spare_normal, rng.have_spare_normal);
+  }
+}
+
 TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
   auto s = restart_state();
   s->MAXF = 0.011;  // below every FMSYMIN + 0.25 u FMSYRANGE but the smallest

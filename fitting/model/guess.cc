@@ -33,6 +33,14 @@ void move_inside(double& g, double lo, double hi, double c, RandomState& rng) {
   }
 }
 
+// True when (1 + z) best, z standard normal, can fall strictly between lo
+// and hi, so that redrawing it until it does ends: a finite best other than
+// 0 takes every real value, a best of 0 only the value 0.
+bool can_scatter_between(double best, double lo, double hi) {
+  if (!(lo < hi) || !std::isfinite(best)) return false;
+  return best != 0 || (lo < 0 && 0 < hi);
+}
+
 void maybe_pause(const FitState& s, Console& console) {
   if (s.VERBOSE > 2) pause_for_key(console);
 }
@@ -270,7 +278,7 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
       element_bounds(s, j, lo, hi);
       const double best = xb[j - 1];
       double v;
-      if (odd || !(lo < hi && best != 0 && std::isfinite(best))) {
+      if (odd || !can_scatter_between(best, lo, hi)) {
         v = lo + ran_uniform(ctx.rng) * (hi - lo);
       } else {
         do {

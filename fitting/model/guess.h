@@ -37,8 +37,9 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
 // whose estimate flag is 0 keep their value.
 //
 // An even trial whose element can never fall strictly between its bounds
-// (a best value of 0 or not finite, or bounds not in order) takes a
-// uniform draw between the bounds instead of drawing without end.
+// (a best value that is not finite, a best of 0 with bounds that exclude
+// 0, or bounds not in order) takes a uniform draw between the bounds
+// instead of drawing without end.
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials);
 
 }  // namespace dorek

@@ -507,6 +507,23 @@ TEST(MONTE, EvenTrialOfAZeroBestDrawsUniformly) {
   }
 }
 
+TEST(MONTE, EvenTrialOfAZeroBestInsideBoundsAroundZeroKeepsScattering) {
+  // (1 + z) 0 = 0 lies strictly inside (-1, 1): one normal draw, value 0.
+  MonteRun m;
+  m.s->EFLAG(1) = m.s->EFLAG(2) = m.s->EFLAG(3) = 0;
+  m.s->QMIN(1) = -1, m.s->QMAX(1) = 1;
+  m.x = {0.5, 1000, 0.5, 0.0};
+  m.fbest = 0;  // nothing is better: the best point stays the start point
+  m.run(2);
+  RandomState r = m.before;
+  const double q1 = -1 + ran_uniform(r) * 2;
+  const double q2 = (1 + ran_normal(r)) * 0.0;
+  ASSERT_EQ(m.f.points.size(), 2u);
+  EXPECT_EQ(m.f.points[0][3], q1);
+  EXPECT_EQ(m.f.points[1][3], q2);
+  EXPECT_TRUE(same_generator(m.rng, r));
+}
+
 TEST(MONTE, UnknownModelCodeStops) {
   MonteRun m;
   m.s->MODCONTYPE = ModConType::kNone;

@@ -23,16 +23,17 @@ std::string fit_columns(const FitSummary& f) {
 }  // namespace
 
 void write_sum_header(std::ostream& out) {
-  // Names over the fields of a line whose input name fits its 20 columns:
-  // "err" over the result code (i4), the others ending with their es10.3
-  // values, "fprob" and "nstep.g" last.
+  // The names stand at fixed columns up to 300. "pwr.2" ends in column 69
+  // (3x after "err.2"), one blank before "b1r.2" at t71: five blanks would
+  // put its last character in column 71, where "b1r.2" overwrites it and
+  // the two names run together, one name short of the 32 fields of a run
+  // line.
   write_record(out,
-               "('day month year time inpfile runtype modeltype objfntype err.2',"
-               "t66,'pwr.2',t77,'b1r.2',t87,'emsy.2',t98,'Fmsy.2',t110,'msy.2',t123,'q.2',"
-               "t131,'brel.2',t142,'frel.2',t155,'ye.2',t165,'aic.2',"
-               "t171,'err.g',t181,'pwr.g',t192,'b1r.g',t202,'emsy.g',t213,'Fmsy.g',"
-               "t225,'msy.g',t238,'q.g',t246,'brel.g',t257,'frel.g',t270,'ye.g',t280,'aic.g',"
-               "t291,'fprob',t297,'nstep.g')");
+               "('day month year time inpfile runtype modeltype objfntype err.2',3x,'pwr.2',"
+               "t71,'b1r.2',t85,'emsy.2',t96,'Fmsy.2',t108,'msy.2',t121,'q.2',t129,'brel.2',"
+               "t140,'frel.2',t152,'ye.2',t158,'aic.2',t168,'err.g',t179,'pwr.g',"
+               "t189,'b1r.g',t199,'emsy.g',t210,'Fmsy.g',t222,'msy.g',t235,'q.g',t243,'brel.g',"
+               "t254,'frel.g',t267,'ye.g',t277,'aic.g',t287,'fprob',t294,'nstep.g')");
 }
 
 std::string sum_record_line(const FitState& s, const RunFileNames& files, int aborted,

@@ -13,8 +13,8 @@
 namespace dorek {
 
 // The header line of a new summary file: one blank-separated name per
-// field of the run lines, each fit column's name ending where its values
-// end.
+// field of the run lines, at fixed columns (the last name ends in column
+// 300).
 void write_sum_header(std::ostream& out);
 
 // The line of one run, without its line end. aborted non-zero: model type

@@ -118,25 +118,44 @@ TEST(SummaryLine, InputNamesOfTwentyAndTwentyOneCharacters) {
   }
 }
 
-TEST(SummaryHeader, OneNamePerFieldEndingWithTheValues) {
+TEST(SummaryHeader, NamesAtTheirColumns) {
   std::ostringstream out;
   write_sum_header(out);
-  const std::string header = split_lines(out.str()).at(0);
-  const std::vector<std::string> expected = {
+  // Every name at its fixed column, with a blank between "pwr.2" and
+  // "b1r.2", so that no two names run together.
+  const std::string expected =
+      Columns()
+          .at(1, "day month year time inpfile runtype modeltype objfntype err.2")
+          .at(65, "pwr.2")
+          .at(71, "b1r.2")
+          .at(85, "emsy.2")
+          .at(96, "Fmsy.2")
+          .at(108, "msy.2")
+          .at(121, "q.2")
+          .at(129, "brel.2")
+          .at(140, "frel.2")
+          .at(152, "ye.2")
+          .at(158, "aic.2")
+          .at(168, "err.g")
+          .at(179, "pwr.g")
+          .at(189, "b1r.g")
+          .at(199, "emsy.g")
+          .at(210, "Fmsy.g")
+          .at(222, "msy.g")
+          .at(235, "q.g")
+          .at(243, "brel.g")
+          .at(254, "frel.g")
+          .at(267, "ye.g")
+          .at(277, "aic.g")
+          .at(287, "fprob")
+          .ending(300, "nstep.g");
+  EXPECT_EQ(out.str(), expected + "\n");
+  const std::vector<std::string> names = {
       "day",    "month", "year",   "time",   "inpfile", "runtype", "modeltype", "objfntype",
       "err.2",  "pwr.2", "b1r.2",  "emsy.2", "Fmsy.2",  "msy.2",   "q.2",       "brel.2",
       "frel.2", "ye.2",  "aic.2",  "err.g",  "pwr.g",   "b1r.g",   "emsy.g",    "Fmsy.g",
       "msy.g",  "q.g",   "brel.g", "frel.g", "ye.g",    "aic.g",   "fprob",     "nstep.g"};
-  EXPECT_EQ(fields(header), expected);
-  // Each of the ten result names of a fit ends in the last column of its
-  // values (the logistic group ends in 70..169, the second in 185..284).
-  for (size_t k = 0; k < 10; ++k) {
-    const std::string& name2 = expected[9 + k];
-    const std::string& nameg = expected[20 + k];
-    EXPECT_EQ(header.substr(70 + 11 * k - name2.size(), name2.size()), name2);
-    EXPECT_EQ(header.substr(185 + 11 * k - nameg.size(), nameg.size()), nameg);
-  }
-  EXPECT_EQ(header.substr(290, 5), "fprob");
+  EXPECT_EQ(fields(split_lines(out.str()).at(0)), names);
 }
 
 class SummaryFile : public ::testing::Test {
