@@ -89,7 +89,8 @@ const std::string kEndAtBound =
     kEnd0 +
     "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
     "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
-const std::string kBotEnd1 = end1("case.bot");
+// A bootstrap at level 1 and above starts with the driver's note.
+const std::string kBotEnd1 = "Starting initial fit...\n" + end1("case.bot");
 const char* const kNotFound =
     "not found in this directory.\n"
     "NOTE:  Give a valid filename on command line, or use drag and drop.\n"
@@ -404,11 +405,16 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
        .expected = "NOTE: Fitting generalized model by direct search.\n" + kFitEnd1},
+      // Six years: a bootstrap needs more observations than the five
+      // estimated parameters.
       {.name = "GeneralizedBootstrapHasNoFitNote",
        .changes = {{"RUN", "BOT 1 100"},
                    {"MODEL", "GENFIT YLD SSE"},
+                   {"SIZES", "6 1"},
                    {"RESTARTS", "5.0 5 48"},
-                   {"POS", "pos 50 1 20 80 8"}},
+                   {"POS", "pos 50 1 20 80 8"},
+                   {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                              "1994 40 20\n1995 38 18"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:  100\n" + kBotEnd1},
       {.name = "FoxNote",
        .changes = {{"RUN", "FIT 1"},
@@ -1276,8 +1282,10 @@ std::string mask_time(std::string text) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The fit's progress records ("R:" lines, one after each simplex run) and
-// Monte Carlo lines: the fitting tests check them; here they are left out.
+// The fit's progress records ("R:" lines, one after each simplex run),
+// Monte Carlo lines and the bootstrap's trial records ("Tr:" lines) and
+// notes on replaced trials: the fitting and bootstrap tests check them;
+// here they are left out.
 std::string drop_fit_progress(const std::string& text) {
   std::string out;
   size_t start = 0;
@@ -1290,7 +1298,9 @@ std::string drop_fit_progress(const std::string& text) {
                                static_cast<unsigned char>(bare[2]))) ||
                           starts_with(bare, " ---Start Monte Carlo search") ||
                           starts_with(bare, " ---End Monte Carlo search") ||
-                          starts_with(bare, " -  Trial ");
+                          starts_with(bare, " -  Trial ") || starts_with(bare, "Tr:") ||
+                          (starts_with(bare, "NOTE: ") &&
+                           bare.ends_with(" Pending trial will be replaced."));
     if (!progress) out += line;
     start = end;
   }
