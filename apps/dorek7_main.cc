@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/control/fitting_main.h"
+#include "apps/fitting_main.h"
 #include "numerics/console.h"
 
 int main(int argc, char** argv) {

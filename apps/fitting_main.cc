@@ -1,11 +1,11 @@
-#include "fitting/control/fitting_main.h"
+#include "apps/fitting_main.h"
 
 #include <cstdint>
 #include <memory>
 
 #include "fitting/control/command_line.h"
 #include "fitting/control/r_services.h"
-#include "fitting/control/report_services.h"
+#include "apps/report_services.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"
@@ -76,7 +76,7 @@ void fit_branch(FittingRun& run, Console& console) {
   report_elapsed_time(run, 2, console);
   wrt_rfile(run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.result_code,
             run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
-  write_prn_file(run, run.FMSY);
+  write_prn_file(run, run.FMSY, console);
 }
 
 void bootstrap_branch(FittingRun& run, Console& console) {
@@ -172,7 +172,7 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
     bootstrap_branch(run, console);
   close_report(run);
   write_end_messages(run, console);
-  write_sum_record(run, 0);
+  write_sum_record(run, 0, console);
 }
 
 int fitting_main(const std::vector<std::string>& args, Console& console) {

@@ -1,8 +1,8 @@
 // dorek7's main program: one run from start to end in fixed phases (clock,
 // banner, command line and input, seeding, objective preparation, starting
 // guesses, report, fit or bootstrap, end messages, summary line).
-#ifndef DOREK_FITTING_CONTROL_FITTING_MAIN_H_
-#define DOREK_FITTING_CONTROL_FITTING_MAIN_H_
+#ifndef DOREK_APPS_FITTING_MAIN_H_
+#define DOREK_APPS_FITTING_MAIN_H_
 
 #include <cstdint>
 #include <string>
@@ -49,4 +49,4 @@ void write_end_messages(const FittingRun& run, Console& console);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_FITTING_MAIN_H_
+#endif  // DOREK_APPS_FITTING_MAIN_H_

@@ -1,9 +1,8 @@
-// The report services the run control calls: opening the report (with the
-// overwrite question), the result sections, the plots, the .prn table and
-// the summary line. Only open_report and close_report do their work here;
-// the others keep their place in the run and are written with the report.
-#ifndef DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
-#define DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
+// The report services as the run of dorek7 calls them: each hands the
+// run's state and its open report to the report writers. A summary file or
+// .prn table that cannot be written is a warning, not a stop.
+#ifndef DOREK_APPS_REPORT_SERVICES_H_
+#define DOREK_APPS_REPORT_SERVICES_H_
 
 #include "fitting/control/fitting_run.h"
 #include "numerics/console.h"
@@ -34,10 +33,10 @@ void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio
 
 // Appends the run's line to SUMFILE when DO_SUMFILE is set; aborted is 0
 // for a completed run.
-void write_sum_record(FittingRun& run, int aborted);
+void write_sum_record(FittingRun& run, int aborted, Console& console);
 
 // Writes PRNFILE when DO_SFILE is set.
-void write_prn_file(FittingRun& run, double fmsy);
+void write_prn_file(FittingRun& run, double fmsy, Console& console);
 
 // Observed and estimated index plot of every series, into the report.
 void plot_cpue_fit(FittingRun& run);
@@ -47,4 +46,4 @@ void plot_ratio_series(FittingRun& run, int flag, double fmsy);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_REPORT_SERVICES_H_
+#endif  // DOREK_APPS_REPORT_SERVICES_H_

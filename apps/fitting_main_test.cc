@@ -1,4 +1,4 @@
-#include "fitting/control/fitting_main.h"
+#include "apps/fitting_main.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "fitting/control/report_services.h"
+#include "apps/report_services.h"
 
 namespace dorek {
 namespace {
@@ -81,11 +81,11 @@ TEST(EndMessages, ByResultCode) {
   }
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string first_line(const fs::path& p) {
+  std::ifstream in(p);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 fs::path fresh_dir(const std::string& name) {
@@ -113,7 +113,8 @@ TEST(OpenReport, FitRunSettings) {
   EXPECT_EQ(run->fit.NBOOT, 0);
   EXPECT_EQ(run->fit.NSEARCH, 0);
   EXPECT_EQ(console.output(), "");
-  EXPECT_EQ(read_file(dir / "a.fit"), "Stock" + std::string(108, ' ') + "Page 1\n");
+  // The report begins with the title and "Page 1" in columns 114-119.
+  EXPECT_EQ(first_line(dir / "a.fit"), "Stock" + std::string(108, ' ') + "Page 1");
 }
 
 TEST(OpenReport, BotRunSettings) {
@@ -168,8 +169,8 @@ TEST(OpenReport, OverwriteQuestion) {
               c.asked ? "WARNING: Overwrite \"a.fit\"? [default=yes] ---> \n\n" : "")
         << c.name;
     EXPECT_EQ(status, c.overwritten ? -1 : 1) << c.name;
-    EXPECT_EQ(read_file(dir / "a.fit"),
-              c.overwritten ? "T" + std::string(112, ' ') + "Page 1\n" : "old\n")
+    EXPECT_EQ(first_line(dir / "a.fit"),
+              c.overwritten ? "T" + std::string(112, ' ') + "Page 1" : "old")
         << c.name;
   }
 }

@@ -1,0 +1,48 @@
+#include "apps/report_services.h"
+
+#include "fitting/report/boot_report.h"
+#include "fitting/report/fit_report.h"
+#include "fitting/report/prn_file.h"
+#include "fitting/report/report_header.h"
+#include "fitting/report/summary_file.h"
+#include "fitting/report/time_plots.h"
+#include "numerics/fortran_format.h"
+#include "numerics/platform.h"
+
+namespace dorek {
+
+void open_report(FittingRun& run, float version, Console& console) {
+  open_report(run.fit, run.files, version, run.report, console, local_now());
+}
+
+void close_report(FittingRun& run) {
+  if (run.report.is_open()) run.report.close();
+}
+
+void WRT_OUT(FittingRun&, int, int, double, double, double, const SeriesArray<double>&, double, int,
+             double&) {}
+
+void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,
+                        double fratio_cv) {
+  write_boot_results(run.report, run.fit, run.botcounters, bootres, fratio_ref, fratio_cv);
+}
+
+void write_sum_record(FittingRun& run, int aborted, Console& console) {
+  if (!write_sum_record(run.fit, run.files, aborted, local_now()))
+    console.write_line(fortran_format("('WARNING: Unable to write the summary file \"',a,'\".')",
+                                      run.files.SUMFILE));
+}
+
+void write_prn_file(FittingRun& run, double fmsy, Console& console) {
+  if (!write_prn_file(run.fit, run.files, fmsy))
+    console.write_line(fortran_format("('WARNING: Unable to write the table file \"',a,'\".')",
+                                      run.files.PRNFILE));
+}
+
+void plot_cpue_fit(FittingRun& run) { plot_cpue_fit(run.fit, run.report); }
+
+void plot_ratio_series(FittingRun& run, int flag, double fmsy) {
+  plot_ratio_series(run.fit, flag, run.report, fmsy);
+}
+
+}  // namespace dorek

@@ -1,0 +1,221 @@
+#include "fitting/report/summary_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitting/report/report_test_fixture.h"
+#include "numerics/rscript_testing.h"
+
+namespace dorek {
+namespace {
+
+using testing::Columns;
+using testing::make_fit_state;
+using testing::split_lines;
+
+constexpr LocalDateTime kNow{2024, 3, 5, 14, 3, 9, 0, 60};
+
+std::vector<std::string> fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+void set_summaries(FitState& s) {
+  s.LOG_SUMMARY = {0.9, -1,  0.75, 10000, 0.002, 250,  1000, 5000, 0.2,
+                   0.8, 0.5, 2,    0.5,   960,   0.96, -1,   0};
+  s.GEN_SUMMARY = {0.7, 0.25, 0.7, 9000, 0.003, 150,  900,  3600, 0.45,
+                   1.1, 0.75, 1.5, 0.4,  850,   0.94, 12.5, 40};
+}
+
+RunFileNames names(std::string infile) {
+  RunFileNames files;
+  files.INFILE = std::move(infile);
+  return files;
+}
+
+// The ten result fields of one fit record, each ending 11 columns after
+// the one before.
+void put_fit(Columns& c, size_t err_end, const char* err, const std::vector<const char*>& v) {
+  c.ending(err_end, err);
+  for (size_t k = 0; k < v.size(); ++k) c.ending(err_end + 11 * (k + 1), v[k]);
+}
+
+TEST(SummaryLine, LogisticRun) {
+  auto s = make_fit_state();
+  set_summaries(*s);
+  Columns c;
+  c.at(1, "05 Mar 2024 1403").ending(37, "run/test.d7inp").at(39, "FIT LOGISTIC SSE");
+  put_fit(c, 59, "0",
+          {"2.000E+00", "7.500E-01", "2.500E+02", "2.000E-01", "1.000E+03", "2.000E-03",
+           "8.000E-01", "5.000E-01", "9.600E+02", "-1.000E+00"});
+  put_fit(c, 174, "100", std::vector<const char*>(10, "-1.000E+00"));
+  c.ending(295, "-1.000E+00").ending(301, "-1");
+  EXPECT_EQ(sum_record_line(*s, names("run/test.d7inp"), 0, kNow), c.str());
+}
+
+TEST(SummaryLine, GeneralizedAndFoxRunsCarryTheSecondFit) {
+  for (ModelShape shape : {ModelShape::kGeneralized, ModelShape::kFox}) {
+    auto s = make_fit_state();
+    set_summaries(*s);
+    s->MODELSHAPE = shape;
+    s->MODELTYPE = shape == ModelShape::kFox ? ModelType::kFox : ModelType::kGenfit;
+    s->OBJFNTYPE = ObjFnType::kMLE;
+    s->NSTEP = 48;
+    const std::string line = sum_record_line(*s, names("a.d7inp"), 0, kNow);
+    Columns c;
+    c.at(1, "05 Mar 2024 1403")
+        .ending(37, "a.d7inp")
+        .at(39,
+            std::string("FIT ") + (shape == ModelShape::kFox ? "FOX     " : "GENFIT  ") + " MLE");
+    put_fit(c, 59, "0",
+            {"2.000E+00", "7.500E-01", "2.500E+02", "2.000E-01", "1.000E+03", "2.000E-03",
+             "8.000E-01", "5.000E-01", "9.600E+02", "-1.000E+00"});
+    put_fit(c, 174, "40",
+            {"1.500E+00", "7.000E-01", "1.500E+02", "4.500E-01", "9.000E+02", "3.000E-03",
+             "1.100E+00", "7.500E-01", "8.500E+02", "1.250E+01"});
+    c.ending(295, "2.500E-01").ending(301, "48");
+    EXPECT_EQ(line, c.str());
+  }
+}
+
+TEST(SummaryLine, AbortedRun) {
+  auto s = make_fit_state();
+  s->RUNTYPE = RunType::kBot;
+  Columns c;
+  c.at(1, "05 Mar 2024 1403").ending(37, "x.d7inp").at(39, "BOT ABORTED  SSE");
+  put_fit(c, 59, "100", std::vector<const char*>(10, "NA"));
+  put_fit(c, 174, "100", std::vector<const char*>(10, "NA"));
+  c.ending(294, "NA").ending(298, "NA");
+  EXPECT_EQ(sum_record_line(*s, names("x.d7inp"), 1, kNow), c.str());
+}
+
+TEST(SummaryLine, InputNamesOfTwentyAndTwentyOneCharacters) {
+  auto s = make_fit_state();
+  set_summaries(*s);
+  const std::string name20(20, 'n');
+  const std::string line20 = sum_record_line(*s, names(name20), 0, kNow);
+  EXPECT_EQ(line20.substr(17, 20), name20);
+  EXPECT_EQ(line20.substr(37, 5), " FIT ");
+
+  const std::string name21(21, 'm');
+  for (int aborted : {0, 1}) {
+    const std::string line21 = sum_record_line(*s, names(name21), aborted, kNow);
+    EXPECT_EQ(line21.substr(17, 22), name21 + " ");
+    // The rest moves one column right; every field stays.
+    const std::string line20b = sum_record_line(*s, names(name20), aborted, kNow);
+    EXPECT_EQ(line21.substr(38), line20b.substr(37));
+    EXPECT_EQ(fields(line21).size(), 32u);
+  }
+}
+
+TEST(SummaryHeader, OneNamePerFieldEndingWithTheValues) {
+  std::ostringstream out;
+  write_sum_header(out);
+  const std::string header = split_lines(out.str()).at(0);
+  const std::vector<std::string> expected = {
+      "day",    "month", "year",   "time",   "inpfile", "runtype", "modeltype", "objfntype",
+      "err.2",  "pwr.2", "b1r.2",  "emsy.2", "Fmsy.2",  "msy.2",   "q.2",       "brel.2",
+      "frel.2", "ye.2",  "aic.2",  "err.g",  "pwr.g",   "b1r.g",   "emsy.g",    "Fmsy.g",
+      "msy.g",  "q.g",   "brel.g", "frel.g", "ye.g",    "aic.g",   "fprob",     "nstep.g"};
+  EXPECT_EQ(fields(header), expected);
+  // Each of the ten result names of a fit ends in the last column of its
+  // values (the logistic group ends in 70..169, the second in 185..284).
+  for (size_t k = 0; k < 10; ++k) {
+    const std::string& name2 = expected[9 + k];
+    const std::string& nameg = expected[20 + k];
+    EXPECT_EQ(header.substr(70 + 11 * k - name2.size(), name2.size()), name2);
+    EXPECT_EQ(header.substr(185 + 11 * k - nameg.size(), nameg.size()), nameg);
+  }
+  EXPECT_EQ(header.substr(290, 5), "fprob");
+}
+
+class SummaryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("dorek_sum_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    files_.INFILE = "test.d7inp";
+    files_.SUMFILE = (dir_ / "dorek.sum").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::vector<std::string> read_lines() const {
+    std::ifstream in(files_.SUMFILE);
+    std::stringstream text;
+    text << in.rdbuf();
+    return split_lines(text.str());
+  }
+
+  std::filesystem::path dir_;
+  RunFileNames files_;
+};
+
+TEST_F(SummaryFile, HeaderOnlyForANewFile) {
+  auto s = make_fit_state();
+  set_summaries(*s);
+  s->DO_SUMFILE = true;
+  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  ASSERT_TRUE(write_sum_record(*s, files_, 1, kNow));
+  const auto lines = read_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  std::ostringstream header;
+  write_sum_header(header);
+  EXPECT_EQ(lines[0] + "\n", header.str());
+  EXPECT_EQ(lines[1], sum_record_line(*s, files_, 0, kNow));
+  EXPECT_EQ(lines[2], sum_record_line(*s, files_, 1, kNow));
+  for (const std::string& line : lines) EXPECT_EQ(fields(line).size(), 32u) << line;
+}
+
+TEST_F(SummaryFile, SwitchedOffWritesNothing) {
+  auto s = make_fit_state();
+  s->DO_SUMFILE = false;
+  EXPECT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  EXPECT_FALSE(std::filesystem::exists(files_.SUMFILE));
+}
+
+TEST_F(SummaryFile, UnwritableFileIsReported) {
+  auto s = make_fit_state();
+  s->DO_SUMFILE = true;
+  files_.SUMFILE = (dir_ / "missing" / "dorek.sum").string();
+  EXPECT_FALSE(write_sum_record(*s, files_, 0, kNow));
+}
+
+// R reads the file as a table: one column per header name, NA where the
+// aborted run has no value.
+TEST_F(SummaryFile, ReadsAsATableInR) {
+  DOREK_REQUIRE_RSCRIPT();
+  auto s = make_fit_state();
+  set_summaries(*s);
+  s->DO_SUMFILE = true;
+  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  s->MODELSHAPE = ModelShape::kGeneralized;
+  s->MODELTYPE = ModelType::kGenfit;
+  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  ASSERT_TRUE(write_sum_record(*s, files_, 1, kNow));
+  const std::string script = (dir_ / "check.R").string();
+  std::ofstream(script)
+      << "d <- read.table('" << files_.SUMFILE << "', header = TRUE, stringsAsFactors = FALSE)\n"
+      << "stopifnot(ncol(d) == 32, nrow(d) == 3)\n"
+      << "stopifnot(identical(names(d)[c(9, 10, 11, 31, 32)],\n"
+      << "  c('err.2', 'pwr.2', 'b1r.2', 'fprob', 'nstep.g')))\n"
+      << "stopifnot(d$pwr.2[1] == 2, d$err.g[1] == 100, d$nstep.g[1] == -1)\n"
+      << "stopifnot(d$pwr.g[2] == 1.5, d$err.g[2] == 40, d$fprob[2] == 0.25)\n"
+      << "stopifnot(d$modeltype[3] == 'ABORTED', is.na(d$pwr.2[3]), is.na(d$nstep.g[3]))\n"
+      << "stopifnot(d$err.2[3] == 100, d$inpfile[1] == 'test.d7inp')\n";
+  EXPECT_EQ(std::system(("Rscript --vanilla '" + script + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace dorek
