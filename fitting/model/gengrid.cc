@@ -62,16 +62,16 @@ void write_grid_check(const GenDriverState& g, const GridLayout& lay, Console& c
   }
   console.write_line(fortran_format("(a,i0)", " At GENGRID line 82, NPWR=", g.NPWR));
   console.write_line(fortran_format("(a,i0)", " NGENFITS=", g.NGENFITS));
-  console.write_line(fortran_format("(a,20(1x,f0.6))", " PWRVEC=", pwr));
-  console.write_line(fortran_format("(a,20(1x,f0.6))", " POSVEC=", pos));
-  console.write_line(fortran_format("(a,20(1x,i0))", " ORDER=", order_all));
+  console.write_line(fortran_format("(a,20(:,1x,f0.6))", " PWRVEC=", pwr));
+  console.write_line(fortran_format("(a,20(:,1x,f0.6))", " POSVEC=", pos));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " ORDER=", order_all));
   console.write_line(fortran_format("(a,i0)", " IFIRST0 =  ", lay.IFIRST0));
   console.write_line(fortran_format("(a,i0)", " IFIRST1 =  ", lay.IFIRST1));
   console.write_line(fortran_format("(a,i0)", " I50     =  ", lay.I50));
   console.write_line(fortran_format("(a,i0)", " NGENFITS = ", g.NGENFITS));
-  console.write_line(fortran_format("(a,20(1x,i0))", " Positions are:       ", ipos));
-  console.write_line(fortran_format("(a,20(1x,i0))", " Order of evaluation: ", order));
-  console.write_line(fortran_format("(' Powers to evaluate: ',10f5.2)", powers));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " Positions are:       ", ipos));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " Order of evaluation: ", order));
+  console.write_line(fortran_format("(' Powers to evaluate: ',(10f5.2))", powers));
 }
 
 }  // namespace
