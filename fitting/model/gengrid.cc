@@ -160,6 +160,10 @@ void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b
   store_grid_row(g, 0, s.NQ, fval, b1k, msy, fmsy, q);
   g.AICTAB(0) = likelihood ? aicc(fval, s.NPARME, nobs) : 0.0;
   g.ERRTAB(0) = ierr;
+  // The logistic record of the summary describes this fit (with the AICc
+  // for "MLE" and "MAP", as in a "GENFIT" run); the fit state still holds
+  // its trajectory.
+  ctx.engine.store_results(ModelShape::kLogistic, b1k, fmsy, msy, q, fval, -1.0, g.AICTAB(0), ierr);
 
   if (lay.I50 != 0) {
     // The logistic fit stands for the grid point 50 and opens the table.

@@ -293,8 +293,15 @@ TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
 
   // The best position, 60, lies inside the grid: code 0, F test "SSE".
   EXPECT_EQ(h.ierr, 0);
-  ASSERT_EQ(h.engine.stores.size(), 1u);
-  const auto& rec = h.engine.stores[0];
+  // The logistic record from the start fit, then the grid's record.
+  ASSERT_EQ(h.engine.stores.size(), 2u);
+  EXPECT_EQ(h.engine.stores[0].shape, ModelShape::kLogistic);
+  EXPECT_EQ(h.engine.stores[0].objfn, 50.0);
+  EXPECT_EQ(h.engine.stores[0].msy, 100.0);
+  EXPECT_EQ(h.engine.stores[0].fprob, -1.0);
+  EXPECT_EQ(h.engine.stores[0].aic, 0.0);
+  EXPECT_EQ(h.engine.stores[0].exponent, 2.0);
+  const auto& rec = h.engine.stores[1];
   EXPECT_EQ(rec.shape, ModelShape::kGeneralized);
   EXPECT_EQ(rec.err, 0);
   EXPECT_EQ(rec.aic, 0.0);
@@ -559,9 +566,10 @@ TEST(Gengrid, MleTableShowsNllAndAicc) {
   EXPECT_EQ(r[9].substr(88), fortran_format("(es12.3)", aicc_formula(-30.0, 5, 24)) + "     *");
   EXPECT_EQ(r[8].substr(105), "-");
   EXPECT_EQ(r[13], " * AIC_c for initial logistic fit uses k = 4. Other values use k = 5.");
-  ASSERT_EQ(h.engine.stores.size(), 1u);
-  EXPECT_DOUBLE_EQ(h.engine.stores[0].aic, aicc_formula(-30.0, 5, 24));
-  EXPECT_EQ(h.engine.stores[0].fprob, 0.0);
+  ASSERT_EQ(h.engine.stores.size(), 2u);
+  EXPECT_DOUBLE_EQ(h.engine.stores[0].aic, aicc_formula(-40.0, 4, 24));
+  EXPECT_DOUBLE_EQ(h.engine.stores[1].aic, aicc_formula(-30.0, 5, 24));
+  EXPECT_EQ(h.engine.stores[1].fprob, 0.0);
 }
 
 TEST(Gengrid, FitFarAboveThePreviousOneIsRefitted) {
