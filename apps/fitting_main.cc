@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "fitting/control/command_line.h"
-#include "fitting/control/r_services.h"
 #include "apps/report_services.h"
+#include "fitting/control/command_line.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"
+#include "rdata/boot_rfile.h"
+#include "rdata/fit_rfile.h"
 
 namespace dorek {
 
@@ -74,8 +75,9 @@ void fit_branch(FittingRun& run, Console& console) {
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.FMSY);
   report_elapsed_time(run, 2, console);
-  wrt_rfile(run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.result_code,
-            run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  wrt_rfile(run, console, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
+            run.result_code, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
+            run.elapsed.seconds);
   write_prn_file(run, run.FMSY, console);
 }
 
@@ -83,8 +85,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   run.fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   run_bootstrap(run);
   report_elapsed_time(run, 2, console);
-  wrt_rfile_boot(run, kDorekVersion, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds,
-                 run.result_code, run.bootres);
+  wrt_rfile_boot(run, console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
+                 run.elapsed.seconds, run.result_code, run.bootres);
 }
 
 }  // namespace

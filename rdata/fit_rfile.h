@@ -1,0 +1,46 @@
+// The R data file of a "FIT" run (.rdat): one R object that dget reads,
+// with the run's identification ("info"), its inputs ("inputs", with the
+// q settings and, under "MAP", the priors as data frames), the fit
+// diagnostics ("diagnostics"), the estimates ("estimates") and the yearly
+// series of the fitted model ("t.series", one row a year from YEAR(1) to
+// YEAR(NYR+1), the years as row names).
+//
+// wrt_rfile, which the run of dorek7 calls, opens RDATFILE and writes it
+// with write_fit_rdata; the tests call write_fit_rdata on a stream of their
+// own with a fixed clock.
+#ifndef DOREK_RDATA_FIT_RFILE_H_
+#define DOREK_RDATA_FIT_RFILE_H_
+
+#include <string_view>
+
+#include "fitting/control/fitting_run.h"
+#include "numerics/console.h"
+#include "rdata/kelvo.h"
+
+namespace dorek {
+
+// The text written as diagnostics$error.text for a result code;
+// "Unknown error code" for every code without a text of its own (35
+// included).
+std::string_view rfile_error_text(int code);
+
+// Writes the whole .rdat tree, from wrt_r_open (on run.files.RDATFILE) to
+// wrt_r_close, into st: the fit state of run and the fit's results, as
+// wrt_rfile takes them. Bmsy, K, the exponent n, the trajectories and the
+// diagnostics come from run.fit.
+// The .rdat of a "FIT" run, only when DO_RFILE is set, to RDATFILE (an
+// existing file is replaced): the fit state of run and the fit's results,
+// estimates b1k, msy, fmsy and q(1..NQ), objective value objfn, result code
+// err, next-year yield at Fmsy yfmsy and the elapsed time. A file that
+// cannot be written stops the run with a message naming it.
+void wrt_rfile(const FittingRun& run, Console& console, float version, double b1k, double msy,
+               double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
+               int hours, int minutes, double seconds);
+
+void write_fit_rdata(KelvoState& st, const FittingRun& run, float version, double b1k, double msy,
+                     double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
+                     int hours, int minutes, double seconds);
+
+}  // namespace dorek
+
+#endif  // DOREK_RDATA_FIT_RFILE_H_
