@@ -22,7 +22,8 @@ void to_both(GenDriverContext& ctx, const std::string& line) {
 // that still ends at a bound after its re-fits.
 void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<double>& q) {
   const FitState& s = ctx.s;
-  const std::string stars = " " + std::string(78, '*');
+  std::string stars(79, '*');  // a blank and 78 stars
+  stars[0] = ' ';
   to_both(ctx, "");
   to_both(ctx, stars);
   to_both(ctx, " WARNING: Logistic fit encountered a problem.");
