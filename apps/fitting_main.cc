@@ -5,6 +5,12 @@
 
 #include "apps/report_services.h"
 #include "fitting/control/command_line.h"
+#include "fitting/model/derived.h"
+#include "fitting/model/fit.h"
+#include "fitting/model/fit_context.h"
+#include "fitting/model/guess.h"
+#include "fitting/model/objective.h"
+#include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"
@@ -22,31 +28,36 @@ void seed_random_generator(FittingRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
 }
 
-// Phases that the model and bootstrap code carry out. Until that code is
-// linked here they leave the run as it is.
+// Phases that the bootstrap code carries out. Until that code is linked
+// here they leave the run as it is.
 
-// PREPARE_OBJFN: which observations enter the objective, their variances.
-void prepare_objective(FittingRun&) {}
-// sum_catch: row 0 of OBS, the yearly total catch.
-void sum_catch(FittingRun&) {}
-// check_index_corr: sets run.negcorr when index series correlate negatively.
-void check_index_corr(FittingRun&) {}
-// GUESS: internal starting guesses and their cautions.
-void make_starting_guesses(FittingRun&) {}
-// adjust_all_bounds: bounds implied by the priors ("MAP" runs).
-void adjust_all_bounds(FittingRun&) {}
 // normalize_series_weights: EMPH rescaled before the fit.
 void normalize_series_weights(FittingRun&) {}
-// FIT and store_results ("LOGISTIC"), GENGRID, GENFIT ("GENFIT", "FOX"):
-// fit from run.B1K, MSY, FMSY and Q; set the estimates, run.objfn,
-// run.restarts, run.evaluations and run.result_code.
-void fit_logistic(FittingRun&) {}
+// GENGRID, GENFIT ("GENFIT", "FOX"): fit from run.B1K, MSY, FMSY and Q; set
+// the estimates, run.objfn, run.restarts, run.evaluations and
+// run.result_code.
 void fit_gengrid(FittingRun&) {}
 void fit_genfit(FittingRun&) {}
-// GETCPUEHAT and comp_contrast: estimated index series, contrast, nearness.
-void estimate_index_series(FittingRun&) {}
 // run_bootstrap: the initial fit and NBOOT - 1 refits, into run.bootres.
 void run_bootstrap(FittingRun&) {}
+
+// "LOGISTIC": one restart-driven fit from the starting guesses, summarised
+// in LOG_SUMMARY without F-test probability or information criterion.
+void fit_logistic(FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  FIT(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
+      run.objfn);
+  store_results(fit, ModelShape::kLogistic, run.B1K, run.FMSY, run.MSY, run.Q, run.objfn, -1.0,
+                -1.0, run.result_code);
+}
+
+// The estimated index series, contrast and nearness of the fit.
+void estimate_index_series(FittingRun& run, Console& console) {
+  GETCPUEHAT(run.fit, console, run.Q);
+  comp_contrast(run.fit, console);
+}
 
 void write_banner(Console& console) {
   console.write_line(
@@ -57,7 +68,7 @@ void fit_branch(FittingRun& run, Console& console) {
   normalize_series_weights(run);
   switch (run.fit.MODELTYPE) {
     case ModelType::kLogistic:
-      fit_logistic(run);
+      fit_logistic(run, console);
       break;
     case ModelType::kGengrid:
       fit_gengrid(run);
@@ -69,9 +80,9 @@ void fit_branch(FittingRun& run, Console& console) {
     case ModelType::kNone:
       fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");
   }
-  estimate_index_series(run);
+  estimate_index_series(run, console);
   WRT_OUT(run, run.restarts, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
-          run.negcorr, run.yfmsy);
+          run.negcorr, run.yfmsy, console);
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.FMSY);
   report_elapsed_time(run, 2, console);
@@ -142,6 +153,14 @@ void write_end_messages(const FittingRun& run, Console& console) {
         "(/\"WARNING: At least one parameter estimate is at or near a constraint.\",/,9x,"
         "\"Solution may be trivial--examine output file\",1x,a,1x,\"carefully.\")",
         out));
+    // A "converged" fit whose objective is still a penalty found no
+    // admissible vector at all (FIT gives it code 1): say why.
+    if (rc == 1 && run.objfn >= kPenaltyFloor) {
+      console.write_line(fortran_format(
+          "(9x,\"Every parameter vector tried drew a penalty (objective\",es11.3,\"):\",/,9x,"
+          "\"the fit did not converge. Check the fixed parameters, guesses and bounds.\")",
+          run.objfn));
+    }
   } else if (run.fit.VERBOSE > 0) {
     console.write_line(
         fortran_format("(/,\"NOTE: DOREK v.7 ended normally.\"/\"Output file: \",A)", out));
@@ -154,11 +173,11 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   write_banner(console);
   get_input_file(args, fit, run.files, console);
   seed_random_generator(run);
-  prepare_objective(run);
-  sum_catch(run);
-  check_index_corr(run);
-  make_starting_guesses(run);
-  if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(run);
+  PREPARE_OBJFN(fit, console);
+  sum_catch(fit);
+  check_index_corr(fit, console, run.negcorr);
+  GUESS(fit, run.random, console, run.files.INFILE);
+  if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
   open_report(run, kDorekVersion, console);
 
   run.B1K = fit.B1KGUES;

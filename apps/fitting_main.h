@@ -44,7 +44,9 @@ void report_elapsed_time(FittingRun& run, int mode, Console& console);
 
 // The end messages: the negative-correlation warning, then by result code
 // the Bmsy/K-range warning (40, 41), the at-a-constraint warning (1 to 39,
-// 50, 51) or, above level 0, the normal-end note.
+// 50, 51) or, above level 0, the normal-end note. A fit that found no
+// admissible vector (code 1 with a penalty as its objective) adds a line
+// that says so.
 void write_end_messages(const FittingRun& run, Console& console);
 
 }  // namespace dorek

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apps/report_services.h"
+#include "numerics/random.h"
 
 namespace dorek {
 namespace {
@@ -212,8 +213,17 @@ TEST(RunFitting, SetsUpTheEstimatesAndSeedsTheGenerator) {
   EXPECT_EQ(f.trial_counter, 1);
   EXPECT_EQ(f.EXPONENT, 2.0);  // a bootstrap sets it for its own fits
   EXPECT_EQ(f.NBOOT, 500);
-  EXPECT_EQ(run->random.z1, static_cast<std::uint32_t>(f.USRSEED));
-  EXPECT_EQ(run->random.z2, RandomState().z2);
+  // Seeded with USRSEED and the default words 2 to 4; the starting guesses
+  // have drawn a few numbers since.
+  RandomState seeded;
+  ran_seed(seeded, static_cast<std::uint32_t>(f.USRSEED), seeded.z2, seeded.z3, seeded.z4);
+  int draws = 0;
+  while (draws < 100 && !(seeded.z1 == run->random.z1 && seeded.z2 == run->random.z2 &&
+                          seeded.z3 == run->random.z3 && seeded.z4 == run->random.z4)) {
+    ran_uniform(seeded);
+    ++draws;
+  }
+  EXPECT_LT(draws, 100);
   EXPECT_FALSE(run->report.is_open());
   EXPECT_TRUE(fs::exists(dir / "fox.bot"));
 }

@@ -1,5 +1,6 @@
 #include "apps/report_services.h"
 
+#include "fitting/model/derived.h"
 #include "fitting/report/boot_report.h"
 #include "fitting/report/fit_report.h"
 #include "fitting/report/prn_file.h"
@@ -19,8 +20,12 @@ void close_report(FittingRun& run) {
   if (run.report.is_open()) run.report.close();
 }
 
-void WRT_OUT(FittingRun&, int, int, double, double, double, const SeriesArray<double>&, double, int,
-             double&) {}
+void WRT_OUT(FittingRun& run, int restarts, int err, double b1k, double msy, double fmsy,
+             const SeriesArray<double>& q, double objfn, int negcorr, double& yfmsy,
+             Console& console) {
+  WRT_OUT(run.report, console, run.fit, &yield_at_f, restarts, err, b1k, msy, fmsy,
+          std::span<const double>(q.data(), run.fit.NQ), objfn, negcorr, yfmsy);
+}
 
 void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,
                         double fratio_cv) {

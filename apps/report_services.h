@@ -25,7 +25,8 @@ void close_report(FittingRun& run);
 // The non-bootstrap sections of the report; returns the next-year yield at
 // Fmsy in yfmsy.
 void WRT_OUT(FittingRun& run, int restarts, int err, double b1k, double msy, double fmsy,
-             const SeriesArray<double>& q, double objfn, int negcorr, double& yfmsy);
+             const SeriesArray<double>& q, double objfn, int negcorr, double& yfmsy,
+             Console& console);
 
 // The bootstrap section of the report.
 void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,

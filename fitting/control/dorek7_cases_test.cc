@@ -48,7 +48,10 @@ const Lines kTemplate = {
     {"Q", "q 0.25 1 1.0 0.01 1.0"},
     {"POS", ""},
     {"DATA", "DATA"},
-    {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n1994 40 20"},
+    // A logistic stock (K 250, r 0.32, q 0.25) with a little noise: the
+    // fit of the template ends normally (result code 0).
+    {"SERIES",
+     "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"},
 };
 
 std::string make_input(const Lines& changes) {
@@ -80,6 +83,12 @@ std::string end1(const char* report) {
   return kEnd0 + "\nNOTE: DOREK v.7 ended normally.\nOutput file: {DIR}/" + report + "\n";
 }
 const std::string kFitEnd1 = end1("case.fit");
+// The end of a complete run whose fit ended at a bound (result codes 1 to
+// 39, 50, 51), at any level.
+const std::string kEndAtBound =
+    kEnd0 +
+    "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
+    "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
 const std::string kBotEnd1 = end1("case.bot");
 const char* const kNotFound =
     "not found in this directory.\n"
@@ -272,8 +281,8 @@ const std::vector<Case>& cases() {
        .raw = "DOREK-V7\r\n'Test\tstock'\r\nFIT\t0\r\nLOGISTIC\tYLD\tSSE\r\n5\t1\r\n0 0\r\n"
               "1e-8\t3e-8\t1e-4\r\n5.0 5\r\n1234\r\n\tB1K 0.8 1 0.2 1.2 penalty 0\r\n"
               "MSY 20 1 5 100\r\nFmsy 0.16 1 0.01 1.5\r\nq 0.25 1 1.0 0.01 1.0\r\nDATA\r\n"
-              "'Index'\r\nCC\r\n1990 60 15\r\n1991 55 20\r\n1992 50 25\r\n1993 45 25\r\n"
-              "1994 40 20\r\n"},
+              "'Index'\r\nCC\r\n1990 48.89 30\r\n1991 42.80 35\r\n1992 39.76 35\r\n"
+              "1993\t36.33\t25\r\n1994 36.59 15\r\n"},
 
       // --- run-type line ---
       {.name = "RunTypeAloneInLowerCase", .changes = {{"RUN", "fit"}}, .expected = kEnd0},
@@ -554,7 +563,7 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "PenaltyInCapitals",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 PENALTY 2.5"}},
-       .expected = kEnd0},
+       .expected = kEndAtBound},  // B1/K ends at its upper bound
       {.name = "BoundsMissing",
        .changes = {{"FMSY", "Fmsy 0.16 1 0.01"}},
        .expected = "FATAL input error: Fmsy parameters, input file, line 12. Check file and "
@@ -577,7 +586,7 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "FixedParametersNeedNoBounds",
        .changes = {{"B1K", "B1K 1.0 0"}, {"Q", "q 1e-4 0 2.0"}},
-       .expected = kEnd0},
+       .expected = kEndAtBound},  // q held far too low
 
       // --- priors ---
       {.name = "PriorsShownInDebugMode",
@@ -591,7 +600,13 @@ const std::vector<Case>& cases() {
        .expected = "B1/K prior values are: normal 0.5 0.2 0 0\n"
                    "MSY prior values are: lognormal 20 0.5 0 0\n"
                    "Fmsy prior values are: triangular 0.01 0.2 1.5 0\n"
-                   "q prior values are: beta 2 3 0.01 1\n" +
+                   "q prior values are: beta 2 3 0.01 1\n"
+                   // The starting guesses' debug lines.
+                   " Internal MSY guess is:     1.275E+01\n"
+                   " Internal Fmsy guess is:   0.115\n"
+                   " Internal B1/K guess is:   1.000\n"
+                   "qgues  =  2.500E-01  \n"
+                   "qgues2 =  4.597E-01  \n" +
                    kEnd0},
       {.name = "FixedParameterReadsNoPrior",
        .changes = {{"MODEL", "LOGISTIC YLD MAP"},
@@ -815,7 +830,7 @@ const std::vector<Case>& cases() {
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nb1\n" + years(4, "2") +
                                   "\n1994 -999"}},
-       .expected = kEnd0},
+       .expected = kEndAtBound},  // flat data
       {.name = "YearsNotContiguous",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
@@ -849,10 +864,13 @@ const std::vector<Case>& cases() {
 }
 
 // Settings of a run that has more series or years than the template.
-std::string many_series_input(int nq, int nyr, const std::string& last_series) {
+std::string many_series_input(int nq, int nyr, const std::string& last_series,
+                              const std::string& q_line = "q 0.5 1 1.0 0.01 1.0",
+                              const Lines& more = {}) {
   Lines changes = {{"SIZES", std::to_string(nyr) + " " + std::to_string(nq)}};
+  changes.insert(changes.end(), more.begin(), more.end());
   std::string q, series = "'A'\nCC\n" + years(nyr, "60 15");
-  for (int i = 1; i <= nq; ++i) q += std::string(i > 1 ? "\n" : "") + "q 0.5 1 1.0 0.01 1.0";
+  for (int i = 1; i <= nq; ++i) q += std::string(i > 1 ? "\n" : "") + q_line;
   for (int i = 2; i < nq; ++i) series += "\n'I'\nI1\n" + years(nyr, "2");
   if (nq > 1) series += "\n" + last_series;
   changes.push_back({"Q", q});
@@ -875,9 +893,11 @@ const std::vector<Case>& generated_cases() {
        .raw = make_input({{"SIZES", "90 1"},
                           {"SERIES", "'A'\nCC\n" + years(83, "60 15") + "\n2073 sixty 15\n" +
                                          years(6, "60 15")}})},
+      // Only MSY is estimated, so that the fit of these flat data stays small.
       {.name = "TwelveSeriesOneHundredFiftyYears",
        .expected = kEnd0,
-       .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"))},
+       .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
+                                {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
   };
   return k;
 }
@@ -917,6 +937,7 @@ struct Example {
   std::string notes;                // console lines before the dump (and the end)
   std::string priors;               // prior lines of the debug modes
   std::vector<std::string> values;  // the dump's values
+  bool fit_at_bound = false;        // the fit ends at a bound: the warning ends the run
 };
 
 const std::vector<Example>& examples() {
@@ -971,7 +992,8 @@ const std::vector<Example>& examples() {
         series("1"),
         series("1"),
         "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "4"}},
+        "4"},
+       true},  // B1/K ends at its upper bound 1.2
       {"albacore-fox-bot.d7inp",
        "albacore-fox-bot.bot",
        "NOTE: Bootstrap mode entered -- trials:  500\n"
@@ -1190,8 +1212,13 @@ const std::vector<Case>& example_cases() {
       std::string stem = std::string(e.file).substr(0, std::string(e.file).size() - 6);
       std::string name;
       for (char c : stem) name += c == '-' ? '_' : c;
+      const std::string at_bound =
+          kEnd0 +
+          "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
+          "         Solution may be trivial--examine output file {DIR}/" +
+          e.report + " carefully.\n";
       cases.push_back({.name = name,
-                       .expected = e.notes + end1(e.report),
+                       .expected = e.notes + (e.fit_at_bound ? at_bound : end1(e.report)),
                        .raw = text,
                        .args = {e.file},
                        .input_name = e.file});
@@ -1241,6 +1268,24 @@ std::string mask_time(const std::string& text) {
   return std::regex_replace(text, kTime, "Elapsed time: {TIME}");
 }
 
+// The fit's progress records ("R:" lines, one after each simplex run) and
+// Monte Carlo lines: the fitting tests check them; here they are left out.
+std::string drop_fit_progress(const std::string& text) {
+  static const std::regex kProgress(
+      R"(R:\d+ .*| ---(Start|End) Monte Carlo search.*| -  Trial .*)");
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const std::string bare = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    if (!std::regex_match(bare, kProgress)) out += line;
+    start = end;
+  }
+  return out;
+}
+
 class Dorek7Case : public testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
@@ -1264,7 +1309,7 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   ASSERT_TRUE(WIFEXITED(raw_status)) << command;
   EXPECT_EQ(WEXITSTATUS(raw_status), c.status);
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
-  EXPECT_EQ(mask_time(read_file(dir / "console.out")), expected);
+  EXPECT_EQ(drop_fit_progress(mask_time(read_file(dir / "console.out"))), expected);
   EXPECT_EQ(read_file(dir / "console.err"), "");
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;

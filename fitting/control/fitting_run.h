@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fitting/control/fit_state.h"
+#include "fitting/control/simplex_state.h"
 #include "numerics/fixed_array.h"
 #include "numerics/random.h"
 
@@ -33,7 +34,8 @@ struct FittingRun {
   FitState fit;
   RunFileNames files;
   BootCounters botcounters;
-  RandomState random;  // every random draw of the run, seeded from USRSEED
+  RandomState random;    // every random draw of the run, seeded from USRSEED
+  SimplexState simplex;  // the restart-driven fit's simplex store and ranges
 
   // The report (.fit or .bot), open from open_report to the end of the run.
   std::ofstream report;

@@ -1,0 +1,425 @@
+#include "fitting/model/fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "fitting/control/position.h"
+#include "fitting/model/guess.h"
+#include "fitting/model/parameters.h"
+#include "fitting/model/progress.h"
+#include "numerics/fortran_format.h"
+#include "numerics/simplex.h"
+
+namespace dorek {
+
+namespace {
+
+// Largest number of values drawn for one element of vertices 5 onward
+// before a uniform value is taken.
+constexpr int kMaxVertexDraws = 2000;
+
+// The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
+bool trace_simplex(const FitState& s) {
+  return (s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) || s.VERBOSE > 3;
+}
+
+// True when a + (b - a) u, u in (0, 1), can fall strictly between lo and
+// hi, so that redrawing it until it does ends.
+bool can_draw_between(double a, double b, double lo, double hi) {
+  if (!(std::isfinite(a) && std::isfinite(b) && lo < hi)) return false;
+  return std::min(a, b) < hi && std::max(a, b) > lo;
+}
+
+bool strictly_inside(double v, double lo, double hi) { return lo < v && v < hi; }
+
+enum class Element { kB1K, kMSY, kFMSY, kQ, kExponent };
+
+Element element_kind(const FitState& s, int j) {
+  if (j == 1) return Element::kB1K;
+  if (j == 2) return Element::kMSY;
+  if (j == 3) return Element::kFMSY;
+  if (j <= s.NQ + 3) return Element::kQ;
+  return Element::kExponent;
+}
+
+// One estimated element of vertex v (2..NPARM+1) of a new simplex.
+double draw_vertex_element(FitContext& ctx, int v, int j) {
+  FitState& s = ctx.s;
+  SimplexState& ss = ctx.simplex;
+  RandomState& rng = ctx.rng;
+  const Element kind = element_kind(s, j);
+  const int i = j - 3;  // series of a q
+
+  double lo = 0, hi = 0, range = 0, guess2 = 0;
+  switch (kind) {
+    case Element::kB1K:
+      lo = s.B1KMIN, hi = s.B1KMAX, range = ss.B1KRANGE;
+      break;
+    case Element::kMSY:
+      lo = s.MSYMIN, hi = s.MSYMAX, range = ss.MSYRANGE, guess2 = s.MSYGUES2;
+      break;
+    case Element::kFMSY:
+      lo = s.FMSYMIN, hi = s.FMSYMAX, range = ss.FMSYRANGE, guess2 = s.FMSYGUES2;
+      break;
+    case Element::kQ:
+      lo = s.QMIN(i), hi = s.QMAX(i), range = ss.QRANGE(i), guess2 = s.QGUES2(i);
+      break;
+    case Element::kExponent:
+      lo = s.PWRMIN, hi = s.PWRMAX;
+      break;
+  }
+
+  if (v == 2) {
+    // The starting guesses perturbed, redrawn until inside the bounds. When
+    // no value could ever be inside, one uniform value between the bounds.
+    double x = 0;
+    switch (kind) {
+      case Element::kB1K: {
+        const double base = 0.8 * s.B1KGUES;
+        if (!can_draw_between(base, base + 0.4, lo, hi)) break;
+        do {
+          x = base + 0.4 * ran_uniform(rng);
+        } while (!strictly_inside(x, lo, hi));
+        return x;
+      }
+      case Element::kMSY:
+      case Element::kFMSY:
+      case Element::kQ:
+        if (!can_draw_between(0.8 * guess2, 1.2 * guess2, lo, hi)) break;
+        do {
+          x = (0.8 + 0.4 * ran_uniform(rng)) * guess2;
+        } while (!strictly_inside(x, lo, hi));
+        return x;
+      case Element::kExponent: {
+        const double n = s.EXPONENT;
+        const bool can = std::isfinite(n) && n != 0 && lo < hi && (n > 0 ? hi > 0 : lo < 0);
+        if (!can) break;
+        do {
+          x = n * std::exp(0.5 * ran_normal(rng));
+        } while (!strictly_inside(x, lo, hi));
+        return x;
+      }
+    }
+    return lo + ran_uniform(rng) * (hi - lo);
+  }
+
+  if (v == 3) {
+    const double f = 0.8 + 0.2 * ran_uniform(rng);
+    if (kind == Element::kExponent) return pos2exp(s.PHIMIN + f * ss.PHIRANGE);
+    return lo + f * range;
+  }
+
+  if (v == 4) {
+    const double f = 0.25 * ran_uniform(rng);
+    if (kind == Element::kExponent) return pos2exp(s.PHIMIN + f * ss.PHIRANGE);
+    const double x = lo + f * range;
+    return kind == Element::kFMSY ? std::min(x, s.MAXF) : x;
+  }
+
+  // Vertices 5 onward: uniform for B1/K and the exponent; the second guess
+  // scattered log-normally for the others.
+  if (kind == Element::kB1K) return s.B1KMIN + ran_uniform(rng) * ss.B1KRANGE;
+  if (kind == Element::kExponent) return pos2exp(s.PHIMIN + ran_uniform(rng) * ss.PHIRANGE);
+  double x = 0;
+  bool inside = false;
+  for (int draw = 0; draw < kMaxVertexDraws && !inside; ++draw) {
+    x = guess2 * std::exp(2.2 * ran_normal(rng));
+    inside = strictly_inside(x, lo, hi);
+  }
+  if (!inside) x = lo + ran_uniform(rng) * range;
+  if (kind == Element::kFMSY && s.CONDTYPE == CondType::kYield) x = std::min(x, s.MAXF);
+  return x;
+}
+
+// The point of vertex 1 of PSIMP into b1k, msy, fmsy, q (and EXPONENT).
+void take_best_vertex(FitContext& ctx, double& b1k, double& msy, double& fmsy,
+                      SeriesArray<double>& q) {
+  const FitState& s = ctx.s;
+  const SimplexState& ss = ctx.simplex;
+  b1k = ss.psimp(1, 1);
+  msy = ss.psimp(1, 2);
+  fmsy = ss.psimp(1, 3);
+  for (int i = 1; i <= s.NQ; ++i) q(i) = ss.psimp(1, 3 + i);
+  if (s.MODELTYPE == ModelType::kGenfit) ctx.s.EXPONENT = ss.psimp(1, s.NPARM);
+}
+
+void copy_best_vertex_to_pbest(FitContext& ctx) {
+  for (int j = 1; j <= ctx.s.NPARM; ++j) ctx.simplex.PBEST[j - 1] = ctx.simplex.psimp(1, j);
+}
+
+// BMSY, K and the effort at MSY of every series, from a fitted point.
+void set_reference_points(FitState& s, double msy, double fmsy, const SeriesArray<double>& q) {
+  s.BMSY = msy / fmsy;
+  switch (s.MODELSHAPE) {
+    case ModelShape::kLogistic:
+      s.K = 2 * msy / fmsy;  // K = 2 MSY / Fmsy
+      break;
+    case ModelShape::kFox:
+      s.K = kE * msy / fmsy;  // K = e MSY / Fmsy
+      break;
+    case ModelShape::kGeneralized:
+      s.K = msy / (fmsy * exp2pos(s.EXPONENT));  // K = MSY / (Fmsy phi)
+      break;
+    case ModelShape::kNone:
+      break;
+  }
+  for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / q(i);
+}
+
+void run_amoeba(FitContext& ctx, int& nfunk) {
+  FitState& s = ctx.s;
+  SimplexState& ss = ctx.simplex;
+  if (s.VERBOSE > 3) ctx.console.write_line("Calling AMOEBA for optimization.");
+  AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
+         SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+  if (s.VERBOSE > 3) ctx.console.write_line("Returned from AMOEBA subroutine.");
+}
+
+bool show_progress(const FitState& s) {
+  return (s.RUNTYPE == RunType::kFit && s.VERBOSE > 0) ||
+         (s.RUNTYPE == RunType::kBot && s.VERBOSE > 2);
+}
+
+// |x - bound| / x below limit; false for a value that is not a number.
+bool near_bound(double x, double bound, double limit) { return std::fabs(x - bound) / x < limit; }
+
+}  // namespace
+
+int fit_result_code(const FitState& s, double b1k, double msy, double fmsy,
+                    const SeriesArray<double>& q) {
+  constexpr double kAtBound = 0.001;
+  int code = 0;
+  if (s.EFLAG(1) > 0) {
+    if (near_bound(b1k, s.B1KMIN, kAtBound)) code = 50;
+    if (near_bound(b1k, s.B1KMAX, kAtBound)) code = 51;
+  }
+  if (s.EFLAG(2) > 0) {
+    if (near_bound(msy, s.MSYMIN, kAtBound)) code = 10;
+    if (near_bound(msy, s.MSYMAX, kAtBound)) code = 11;
+  }
+  if (s.EFLAG(3) > 0) {
+    if (near_bound(fmsy, s.FMSYMIN, kAtBound)) code = 30;
+    if (near_bound(fmsy, s.FMSYMAX, kAtBound)) code = 31;
+  }
+  if (2 * std::fabs(s.K - msy) / (s.K + msy) < kAtBound) code = 35;
+  for (int i = 1; i <= s.NQ; ++i) {
+    if (s.EFLAG(3 + i) > 0) {
+      if (near_bound(q(i), s.QMIN(i), kAtBound)) code = 20;
+      if (near_bound(q(i), s.QMAX(i), kAtBound)) code = 21;
+    }
+  }
+  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NPARM) > 0) {
+    const double phi = exp2pos(s.EXPONENT);
+    if (near_bound(phi, s.PHIMIN, 0.008)) code = 40;
+    if (2 * std::fabs(phi - s.PHIMAX) / phi < 0.008) code = 41;
+  }
+  return code;
+}
+
+void InitSimp(FitContext& ctx, int mode, int nrest, double b1k, double msy, double fmsy,
+              const SeriesArray<double>& q) {
+  FitState& s = ctx.s;
+  SimplexState& ss = ctx.simplex;
+  if (ss.FIRSTCALL) {
+    ss.B1KRANGE = s.B1KMAX - s.B1KMIN;
+    ss.MSYRANGE = s.MSYMAX - s.MSYMIN;
+    ss.FMSYRANGE = s.FMSYMAX - s.FMSYMIN;
+    for (int i = 1; i <= s.NQ; ++i) ss.QRANGE(i) = s.QMAX(i) - s.QMIN(i);
+    if (s.MODELTYPE == ModelType::kGenfit) ss.PHIRANGE = s.PHIMAX - s.PHIMIN;
+    ss.FIRSTCALL = false;
+  }
+  if (trace_simplex(s)) {
+    if (s.MODELTYPE == ModelType::kGengrid) {
+      ctx.console.write_line(fortran_format(
+          "(/,\" *** Initializing simplex & loss vector for restart = \",I0,1x,\"(phi=\",F5.3,"
+          "\")....\")",
+          nrest, exp2pos(s.EXPONENT)));
+    } else {
+      ctx.console.write_line(fortran_format(
+          "(/,\" *** Initializing simplex & loss vector for restart = \",I0,\"....\")", nrest));
+    }
+  }
+
+  const int nparm = s.NPARM;
+  // The value of element j that is not drawn: the fixed q of a biomass
+  // series, or the caller's value of a parameter that is not estimated.
+  auto fixed_value = [&](int j) {
+    switch (element_kind(s, j)) {
+      case Element::kB1K:
+        return b1k;
+      case Element::kMSY:
+        return msy;
+      case Element::kFMSY:
+        return fmsy;
+      case Element::kQ:
+        return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : q(j - 3);
+      case Element::kExponent:
+        break;
+    }
+    return s.EXPONENT;
+  };
+
+  if (mode == 1) {
+    for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = fixed_value(j);
+  } else {
+    for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = ss.PBEST[j - 1];
+  }
+  for (int v = 2; v <= nparm + 1; ++v) {
+    for (int j = 1; j <= nparm; ++j) {
+      const bool biomass_q = element_kind(s, j) == Element::kQ && is_biomass_series(s.QTYPE(j - 3));
+      if (biomass_q || s.EFLAG(j) == 0) {
+        ss.psimp(v, j) = fixed_value(j);
+      } else {
+        ss.psimp(v, j) = draw_vertex_element(ctx, v, j);
+      }
+    }
+  }
+}
+
+void INIT_Y(FitContext& ctx) {
+  FitState& s = ctx.s;
+  SimplexState& ss = ctx.simplex;
+  if (s.VERBOSE > 3) ctx.console.write_line(" Evaluating objective function for simplex.");
+  if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
+    fatal_stop(ctx.console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  }
+  const int nparm = s.NPARM;
+  const std::span<const double> x(ss.XVEC.data(), nparm);
+  for (int v = 1; v <= nparm + 1; ++v) {
+    for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
+    ss.YSIMP[v - 1] = ctx.model(x);
+    if (trace_simplex(s)) {
+      if (s.MODELTYPE == ModelType::kGenfit) {
+        ctx.console.write_line(fortran_format(
+            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
+            "2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
+            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], exp2pos(ss.XVEC[nparm - 1]),
+            ss.YSIMP[v - 1]));
+      } else {
+        ctx.console.write_line(fortran_format(
+            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
+            "2x,\"Ofn:\",es12.5)",
+            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], ss.YSIMP[v - 1]));
+      }
+    }
+  }
+}
+
+void mc_restart(FitContext& ctx, int nrest, double& fbest, double& b1k, double& msy, double& fmsy,
+                SeriesArray<double>& q) {
+  FitState& s = ctx.s;
+  SimplexState& ss = ctx.simplex;
+  const int nparm = s.NPARM;
+  for (int j = 0; j < nparm; ++j) ss.XVEC[j] = ss.PBEST[j];
+  const int trials =
+      (s.MODELTYPE != ModelType::kGengrid && nrest <= 4) ? s.NSEARCH : (2 * s.NSEARCH) / 3;
+  MONTE(ctx, std::span<double>(ss.XVEC.data(), nparm), fbest, trials);
+  b1k = ss.XVEC[0];
+  msy = ss.XVEC[1];
+  fmsy = ss.XVEC[2];
+  for (int i = 1; i <= s.NQ; ++i) q(i) = ss.XVEC[2 + i];
+  if (s.MODELTYPE == ModelType::kGenfit) s.EXPONENT = ss.XVEC[nparm - 1];
+  for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
+}
+
+void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+         SeriesArray<double>& q, double& fval) {
+  FitState& s = ctx.s;
+  nrest = 0;
+  ierr = 0;
+  int nexh = 0;  // consecutive runs that used up their evaluation budget
+  s.MAXRESTART = 1000 * (s.NRNEED0 - 1);
+  const bool shape_g_or_f =
+      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
+  const double flog = shape_g_or_f ? fval : 0.0;
+
+  // Restart 0, from the caller's point.
+  if ((s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) ||
+      (s.RUNTYPE == RunType::kBot && s.VERBOSE > 3)) {
+    ctx.console.write_line(
+        fortran_format("(/,1x,\"*** Initializing simplex & loss vector for restart = 0....\")"));
+  }
+  InitSimp(ctx, 1, nrest, b1k, msy, fmsy, q);
+  if (s.VERBOSE > 3) ctx.console.write_line(" NOTE: returned from InitSimp");
+  INIT_Y(ctx);
+  run_amoeba(ctx, nfunk);
+  take_best_vertex(ctx, b1k, msy, fmsy, q);
+  double fbest = ctx.simplex.YSIMP[0];
+  copy_best_vertex_to_pbest(ctx);
+  char mark = ' ';
+  if (show_progress(s))
+    screen_progress(s, ctx.console, nrest, nfunk, msy, b1k, fmsy, q, fbest, mark);
+
+  int nagree = 0;  // consecutive runs that agreed with fbest
+  const int periodic = s.NRNEED0 / 2;
+  for (;;) {
+    ++nrest;
+    if (nrest == 3 && s.ISEARCH > 0) {
+      if (s.MODELSHAPE == ModelShape::kLogistic) {
+        mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+      } else if (shape_g_or_f) {
+        if (fbest > flog) {
+          mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+        } else if (s.VERBOSE > 0) {
+          ctx.console.write_line("NOTE: Fit better than logistic. Skipping Monte Carlo search.");
+        }
+      }
+    }
+    if (s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0) {
+      mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+    }
+
+    InitSimp(ctx, 2, nrest, b1k, msy, fmsy, q);
+    INIT_Y(ctx);
+    run_amoeba(ctx, nfunk);
+    fval = ctx.simplex.YSIMP[0];
+    take_best_vertex(ctx, b1k, msy, fmsy, q);
+    set_reference_points(s, msy, fmsy, q);
+
+    // Agreement with the best value so far: 2 |fval - fbest| / (|fbest| +
+    // |fval|) below EPS2. Two equal values agree (also two zeros).
+    const double rel = 2 * std::fabs(fval - fbest) / (std::fabs(fbest) + std::fabs(fval));
+    if (rel < s.EPS2 || fval == fbest) {
+      ++nagree;
+    } else {
+      nagree = 0;
+      if (fbest > fval) {
+        fbest = fval;
+        copy_best_vertex_to_pbest(ctx);
+        mark = ' ';
+      } else {
+        mark = '*';
+      }
+    }
+
+    // A run that used up its budget does not count, except every fifth such
+    // run in a row.
+    if (nfunk >= s.MAXFEVAL) {
+      if (nexh < 4) {
+        ++nexh;
+        nagree = 0;
+      } else {
+        nexh = 0;
+      }
+    } else {
+      nexh = 0;
+    }
+
+    if (show_progress(s))
+      screen_progress(s, ctx.console, nrest, nfunk, msy, b1k, fmsy, q, fval, mark);
+
+    if (nagree == s.NRNEED0 - 1) {
+      // Runs that agree on a penalty value found no admissible vector at
+      // all: that is no convergence, whatever the point.
+      ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, b1k, msy, fmsy, q);
+      return;
+    }
+    if (nrest >= s.MAXRESTART) {
+      ierr = 1;
+      return;
+    }
+  }
+}
+
+}  // namespace dorek

@@ -1,0 +1,64 @@
+// The restart-driven fit: the downhill simplex run again and again from
+// freshly built simplices, with Monte Carlo searches in between, until
+// NRNEED0 runs in a row reach the same objective within EPS2; then the
+// result is classified by the result code.
+//
+// Result codes (ierr): 0 converged, no estimated parameter at a bound;
+// 1 no convergence within MAXRESTART restarts, or every vector tried was
+// rejected by a penalty; 10/11 MSY at its lower/upper bound; 20/21 a q;
+// 30/31 Fmsy; 35 MSY within 0.1 % of K; 40/41 Bmsy/K at the lower/upper
+// end of its range ("GENFIT"); 50/51 B1/K. "At a bound" means a relative
+// distance |x - bound| / x below 0.001 (0.008 for Bmsy/K, twice the
+// distance at its upper end). The tests run in the order 50, 51, 10, 11,
+// 30, 31, 35, 20/21 by series, 40, 41, and the last match decides.
+//
+// One fit, with the model routine of the current MODCONTYPE:
+//   Objective objective(s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+//   FitContext ctx{s, run.random, console, run.simplex, ObjectiveRef(objective)};
+//   FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+#ifndef DOREK_FITTING_MODEL_FIT_H_
+#define DOREK_FITTING_MODEL_FIT_H_
+
+#include "fitting/control/fit_state.h"
+#include "fitting/model/fit_context.h"
+
+namespace dorek {
+
+// One fit. b1k, msy, fmsy and q(1..NQ) are the start point on entry (for
+// "GENFIT" the exponent comes from EXPONENT) and the estimates on return:
+// the best vertex of the last simplex run. fval: on entry, for shapes "G"
+// and "F", the objective of the logistic fit of the same data (the first
+// Monte Carlo search runs only while the fit is worse); on return the
+// objective of the last simplex run. nrest: the number of the last run
+// (0 is the first); nfunk: evaluations of the last run.
+//
+// After the call the fit state's trajectories are those of the last point
+// the minimiser evaluated; BMSY, K and EMSY are those of the returned
+// point (as soon as one restart has run).
+void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+         SeriesArray<double>& q, double& fval);
+
+// Builds the simplex PSIMP: mode 1 from the caller's point (b1k, msy,
+// fmsy, q, EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn
+// from the guesses and bounds. The first call of the run fixes the ranges.
+// nrest only labels the trace line.
+void InitSimp(FitContext& ctx, int mode, int nrest, double b1k, double msy, double fmsy,
+              const SeriesArray<double>& q);
+
+// The objective at every vertex of PSIMP, into YSIMP.
+void INIT_Y(FitContext& ctx);
+
+// A Monte Carlo search from PBEST (NSEARCH trials in restarts up to 4 of a
+// fit that is not "GENGRID", two thirds of that otherwise); its best point
+// becomes PBEST and b1k, msy, fmsy, q (and EXPONENT for "GENFIT"), and
+// fbest its value.
+void mc_restart(FitContext& ctx, int nrest, double& fbest, double& b1k, double& msy, double& fmsy,
+                SeriesArray<double>& q);
+
+// The result-code tests after convergence, on the returned point and K.
+int fit_result_code(const FitState& s, double b1k, double msy, double fmsy,
+                    const SeriesArray<double>& q);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_FIT_H_

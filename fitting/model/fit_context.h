@@ -1,0 +1,63 @@
+// What the estimation layer works with besides the fit state: the random
+// stream, the console, the run-wide simplex store of the restart-driven
+// fit and the objective, the model routine that MODCONTYPE selects.
+#ifndef DOREK_FITTING_MODEL_FIT_CONTEXT_H_
+#define DOREK_FITTING_MODEL_FIT_CONTEXT_H_
+
+#include <concepts>
+#include <span>
+
+#include "fitting/control/fit_state.h"
+#include "fitting/control/simplex_state.h"
+#include "numerics/console.h"
+#include "numerics/random.h"
+
+namespace dorek {
+
+// A non-owning reference to an objective: a callable that takes a
+// parameter vector (B1/K, MSY, Fmsy, q(1..NQ)[, n]), as a span or as a
+// pointer to its first element (the model's Objective), and returns the
+// objective value. The callable must outlive the reference. One indirect
+// call per evaluation; nothing is allocated.
+class ObjectiveRef {
+ public:
+  ObjectiveRef() = default;
+  template <class F>
+  explicit ObjectiveRef(F& f) : target_(&f), call_(&invoke<F>) {}
+  double operator()(std::span<const double> x) const { return call_(target_, x); }
+  bool empty() const { return call_ == nullptr; }
+
+ private:
+  template <class F>
+  static double invoke(void* target, std::span<const double> x) {
+    F& f = *static_cast<F*>(target);
+    if constexpr (std::invocable<F&, std::span<const double>>) {
+      return f(x);
+    } else {
+      return f(x.data());
+    }
+  }
+
+  void* target_ = nullptr;
+  double (*call_)(void*, std::span<const double>) = nullptr;
+};
+
+// The pieces one fit works on. `model` is the model routine of the
+// current MODCONTYPE ("LOGEFT" PRODL1, "LOGYLD" PRODL2, "GENEFT" and
+// "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2); a driver that changes
+// MODCONTYPE between fits sets it again.
+struct FitContext {
+  FitState& s;
+  RandomState& rng;
+  Console& console;
+  SimplexState& simplex;
+  ObjectiveRef model;
+};
+
+// An objective value at or above this is a penalty: the vector was rejected
+// before it was simulated.
+inline constexpr double kPenaltyFloor = 1e27;
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_FIT_CONTEXT_H_

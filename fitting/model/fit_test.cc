@@ -1,0 +1,657 @@
+#include "fitting/model/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitting/control/position.h"
+#include "fitting/model/derived.h"
+#include "fitting/model/fit_test_data.h"
+#include "fitting/model/guess.h"
+#include "fitting/model/objective.h"
+
+namespace dorek {
+namespace {
+
+using fit_testing::History;
+using fit_testing::Truth;
+
+// Relative accuracy of estimates fitted to noise-free data.
+constexpr double kRecoveryTol = 1e-4;
+
+double rel_error(double estimate, double truth) { return std::fabs(estimate - truth) / truth; }
+
+// One fit of a fit state from its starting guesses, with the real model
+// routine of its MODCONTYPE, as the main program runs it.
+struct FitRun {
+  std::unique_ptr<FitState> s;
+  StringConsole console;
+  RandomState rng;
+  SimplexState simplex;
+  std::unique_ptr<Objective> objective;
+  int nrest = -1, nfunk = -1, ierr = -1;
+  double b1k = 0, msy = 0, fmsy = 0, fval = 0;
+  SeriesArray<double> q;
+
+  explicit FitRun(std::unique_ptr<FitState> state, std::uint32_t seed = 6140893)
+      : s(std::move(state)) {
+    ran_seed(rng, seed, rng.z2, rng.z3, rng.z4);
+  }
+  // The phases before the fit: objective, total catch, correlations,
+  // guesses.
+  void prepare() {
+    PREPARE_OBJFN(*s, console);
+    sum_catch(*s);
+    int negcorr = 0;
+    check_index_corr(*s, console, negcorr);
+    GUESS(*s, rng, console, "/data/sim.d7inp");
+  }
+  void fit() {
+    objective =
+        std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+    FitContext ctx{*s, rng, console, simplex, ObjectiveRef(*objective)};
+    b1k = s->B1KGUES;
+    msy = s->MSYGUES;
+    fmsy = s->FMSYGUES;
+    for (int i = 1; i <= s->NQ; ++i) q(i) = s->QGUES(i);
+    FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  }
+};
+
+// Uniform priors equal to the bounds: "MAP" then has the "MLE" objective
+// inside the bounds.
+void set_uniform_priors(FitState& s) {
+  auto uniform = [](double lo, double hi) {
+    PriorSpec p;
+    p.nparms = 2;
+    p.parms[0] = lo;
+    p.parms[1] = hi;
+    p.dist = PriorDist::kUniform;
+    return p;
+  };
+  s.PRIOR_B1K = uniform(s.B1KMIN, s.B1KMAX);
+  s.PRIOR_MSY = uniform(s.MSYMIN, s.MSYMAX);
+  s.PRIOR_FMSY = uniform(s.FMSYMIN, s.FMSYMAX);
+  for (int i = 1; i <= s.NQ; ++i) s.PRIOR_Q(i) = uniform(s.QMIN(i), s.QMAX(i));
+}
+
+struct RecoveryCase {
+  const char* name;
+  History history;
+  std::vector<SeriesType> types;
+  CondType cond;
+  ObjFnType objfn;
+};
+
+TEST(FitRecovery, NoiseFreeDataGiveBackTheirParameters) {
+  using enum SeriesType;
+  const RecoveryCase cases[] = {
+      // One catch-and-effort series, three histories, both conditionings.
+      {"trip-CE-YLD", History::kOneWayTrip, {kCE}, CondType::kYield, ObjFnType::kMLE},
+      {"trip-CE-EFT", History::kOneWayTrip, {kCE}, CondType::kEffort, ObjFnType::kMLE},
+      {"updown-CE-YLD", History::kUpAndDown, {kCE}, CondType::kYield, ObjFnType::kMLE},
+      {"updown-CE-EFT", History::kUpAndDown, {kCE}, CondType::kEffort, ObjFnType::kMLE},
+      {"develop-CE-YLD", History::kDevelopment, {kCE}, CondType::kYield, ObjFnType::kMLE},
+      {"develop-CE-EFT", History::kDevelopment, {kCE}, CondType::kEffort, ObjFnType::kMLE},
+      // Three series: catch with CPUE, mean-biomass and start-of-year indices.
+      {"trip-3-YLD", History::kOneWayTrip, {kCC, kI1, kI0}, CondType::kYield, ObjFnType::kMLE},
+      {"updown-3-EFT", History::kUpAndDown, {kCE, kI1, kI2}, CondType::kEffort, ObjFnType::kMLE},
+      {"develop-3-YLD", History::kDevelopment, {kCE, kI1, kI0}, CondType::kYield, ObjFnType::kMLE},
+      // The posterior with flat priors, and a biomass series (q fixed at 1).
+      {"updown-3-MAP", History::kUpAndDown, {kCE, kI1, kI0}, CondType::kYield, ObjFnType::kMAP},
+      {"updown-B1-EFT", History::kUpAndDown, {kCE, kB1}, CondType::kEffort, ObjFnType::kMLE},
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Truth truth;
+    for (size_t i = 0; i < c.types.size(); ++i) {
+      if (is_biomass_series(c.types[i])) truth.q[i] = 1.0;
+    }
+    FitRun run(fit_testing::simulate(truth, c.history, 30, c.types, c.cond, c.objfn));
+    if (c.objfn == ObjFnType::kMAP) set_uniform_priors(*run.s);
+    run.prepare();
+    run.fit();
+    const FitState& s = *run.s;
+    EXPECT_EQ(run.ierr, 0);
+    EXPECT_LT(rel_error(run.msy, truth.msy), kRecoveryTol);
+    EXPECT_LT(rel_error(run.fmsy, truth.fmsy), kRecoveryTol);
+    EXPECT_LT(rel_error(run.b1k, truth.b1k), kRecoveryTol);
+    EXPECT_LT(rel_error(s.K, truth.k()), kRecoveryTol);
+    for (int i = 1; i <= s.NQ; ++i) EXPECT_LT(rel_error(run.q(i), truth.q[i - 1]), kRecoveryTol);
+    // The reference points of the returned point.
+    EXPECT_DOUBLE_EQ(s.K, 2 * run.msy / run.fmsy);
+    EXPECT_DOUBLE_EQ(s.BMSY, run.msy / run.fmsy);
+    for (int i = 1; i <= s.NQ; ++i) EXPECT_DOUBLE_EQ(s.EMSY(i), run.fmsy / run.q(i));
+    EXPECT_EQ(s.MAXRESTART, 1000 * (s.NRNEED0 - 1));
+  }
+}
+
+TEST(FitRecovery, TwoRunsOfTheSameInputAreIdentical) {
+  auto make = [] {
+    auto s =
+        fit_testing::simulate(Truth{}, History::kUpAndDown, 30, {SeriesType::kCE, SeriesType::kI1},
+                              CondType::kYield, ObjFnType::kMLE);
+    s->VERBOSE = 2;
+    s->ISEARCH = 2;
+    s->NSEARCH = 500;
+    return s;
+  };
+  FitRun a(make()), b(make());
+  a.prepare();
+  a.fit();
+  b.prepare();
+  b.fit();
+  EXPECT_EQ(a.console.output(), b.console.output());
+  EXPECT_EQ(a.nrest, b.nrest);
+  EXPECT_EQ(a.nfunk, b.nfunk);
+  EXPECT_EQ(a.ierr, b.ierr);
+  // Bit for bit.
+  EXPECT_EQ(std::memcmp(&a.b1k, &b.b1k, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&a.msy, &b.msy, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&a.fmsy, &b.fmsy, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&a.fval, &b.fval, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(a.q.data(), b.q.data(), sizeof(double) * 2), 0);
+  EXPECT_EQ(std::memcmp(a.s->BIOMASS.data(), b.s->BIOMASS.data(), sizeof(double) * 31), 0);
+  EXPECT_EQ(std::memcmp(&a.rng, &b.rng, sizeof(std::uint32_t) * 4), 0);
+}
+
+TEST(FitResult, EstimateHeldAtABoundGivesItsCode) {
+  struct Case {
+    const char* name;
+    void (*narrow)(FitState&);  // bounds that exclude the truth
+    int ierr;
+  };
+  const Case cases[] = {
+      {"MSY above its upper bound", [](FitState& s) { s.MSYMAX = 185; }, 11},
+      {"MSY below its lower bound",
+       [](FitState& s) {
+         s.MSYMIN = 215;
+         s.MSYGUES = 300;
+       },
+       10},
+      {"B1/K above its upper bound", [](FitState& s) { s.B1KMAX = 0.8; }, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitRun run(fit_testing::simulate(Truth{}, History::kUpAndDown, 30, {SeriesType::kCE},
+                                     CondType::kEffort, ObjFnType::kMLE));
+    c.narrow(*run.s);
+    run.prepare();
+    run.fit();
+    EXPECT_EQ(run.ierr, c.ierr) << run.console.output();
+  }
+}
+
+TEST(FitResult, EveryVectorRejectedIsNoConvergence) {
+  // B1/K held at 0: every vector draws the penalty of a non-positive
+  // element, so all runs "agree" on 1e30.
+  FitRun run(fit_testing::simulate(Truth{}, History::kUpAndDown, 30, {SeriesType::kCE},
+                                   CondType::kEffort, ObjFnType::kSSE));
+  run.prepare();
+  FitState& s = *run.s;
+  s.EFLAG(1) = 0;
+  s.B1KGUES = s.B1KMIN = s.B1KMAX = 0;
+  run.fit();
+  EXPECT_GE(run.fval, kPenaltyFloor);
+  EXPECT_EQ(run.ierr, 1);
+  EXPECT_EQ(run.nrest, s.NRNEED0 - 1);
+}
+
+// ---- The restart logic on objectives made for it. ----
+
+// Values in [1, 2) that depend on every bit of the vector: two simplex runs
+// practically never agree.
+struct NoisyObjective {
+  long calls = 0;
+  double operator()(std::span<const double> x) {
+    ++calls;
+    std::uint64_t h = 1469598103934665603ull;
+    for (double v : x) {
+      std::uint64_t b;
+      std::memcpy(&b, &v, sizeof b);
+      h = (h ^ b) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+    return 1 + static_cast<double>(h >> 11) * 0x1p-53;
+  }
+};
+
+struct ConstantObjective {
+  double operator()(std::span<const double>) { return 3.0; }
+};
+
+// A fit state for the restart tests: one "CE" series, every parameter
+// estimated with wide bounds, guesses inside them.
+std::unique_ptr<FitState> restart_state() {
+  auto s = std::make_unique<FitState>();
+  s->RUNTYPE = RunType::kFit;
+  s->VERBOSE = 1;
+  s->MODELTYPE = ModelType::kLogistic;
+  s->MODELSHAPE = ModelShape::kLogistic;
+  s->MODCONTYPE = ModConType::kLogEft;
+  s->CONDTYPE = CondType::kEffort;
+  s->OBJFNTYPE = ObjFnType::kSSE;
+  s->NQ = 1;
+  s->NPARM = 4;
+  s->NYR = 10;
+  s->EPS1 = 1e-8;
+  s->EPS2 = 1e-8;
+  s->MAXF = 5;
+  s->NRNEED0 = 5;
+  s->MAXFEVAL = 6;
+  s->NSEARCH = 30;
+  s->QTYPE(1) = SeriesType::kCE;
+  s->B1KGUES = s->B1KGUES2 = 0.8;
+  s->B1KMIN = 0.1, s->B1KMAX = 1.5;
+  s->MSYGUES = s->MSYGUES2 = 100;
+  s->MSYMIN = 10, s->MSYMAX = 1000;
+  s->FMSYGUES = s->FMSYGUES2 = 0.3;
+  s->FMSYMIN = 0.01, s->FMSYMAX = 1.5;
+  s->QGUES(1) = s->QGUES2(1) = 0.01;
+  s->QMIN(1) = 1e-4, s->QMAX(1) = 1;
+  for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
+  s->EXPONENT = 2;
+  return s;
+}
+
+struct Outcome {
+  int nrest = -1, nfunk = -1, ierr = -1;
+  double b1k = 0, msy = 0, fmsy = 0, fval = 0;
+  SeriesArray<double> q;
+};
+
+template <class F>
+Outcome run_fit(FitState& s, F& objective, StringConsole& console, double flog = 0) {
+  RandomState rng;
+  SimplexState simplex;
+  FitContext ctx{s, rng, console, simplex, ObjectiveRef(objective)};
+  Outcome o;
+  o.b1k = s.B1KGUES, o.msy = s.MSYGUES, o.fmsy = s.FMSYGUES, o.fval = flog;
+  o.q(1) = s.QGUES(1);
+  FIT(ctx, o.nrest, o.nfunk, o.ierr, o.b1k, o.msy, o.fmsy, o.q, o.fval);
+  return o;
+}
+
+// The Monte Carlo searches of a fit as (restart, trials), read from the
+// console: a search belongs to the restart whose progress line follows it.
+struct Schedule {
+  std::vector<std::pair<int, int>> searches;
+  std::vector<int> restarts;  // progress lines in order
+  std::vector<char> marks;
+  std::vector<double> values;
+  int notes = 0;  // "Fit better than logistic" notes
+};
+
+Schedule read_schedule(const std::string& text) {
+  Schedule sc;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<int> pending;
+  const std::string start = " ---Start Monte Carlo search, trials: ";
+  while (std::getline(in, line)) {
+    if (line.rfind(start, 0) == 0) {
+      pending.push_back(std::stoi(line.substr(start.size())));
+    } else if (line.rfind("R:", 0) == 0) {
+      const int r = std::stoi(line.substr(2));
+      sc.restarts.push_back(r);
+      for (int t : pending) sc.searches.emplace_back(r, t);
+      pending.clear();
+      sc.values.push_back(std::stod(line.substr(line.find("SSE:") + 4, 15)));
+      sc.marks.push_back(line.back());
+    } else if (line == "NOTE: Fit better than logistic. Skipping Monte Carlo search.") {
+      ++sc.notes;
+    }
+  }
+  return sc;
+}
+
+// The restarts 1..last at which a search of the given trials is expected.
+std::vector<std::pair<int, int>> expected_searches(int last, int isearch, int nrneed0, int nsearch,
+                                                   bool gengrid, bool first_search = true) {
+  std::vector<std::pair<int, int>> e;
+  for (int r = 1; r <= last; ++r) {
+    const int trials = (!gengrid && r <= 4) ? nsearch : (2 * nsearch) / 3;
+    if (r == 3 && isearch > 0 && first_search) e.emplace_back(r, trials);
+    if (isearch > 1 && r % (nrneed0 / 2) == 0) e.emplace_back(r, trials);
+  }
+  return e;
+}
+
+TEST(FitSchedule, MonteCarloSearchesByIsearchAndNrneed0) {
+  struct Case {
+    const char* name;
+    int isearch, nrneed0;
+    ModelType model;
+  };
+  const Case cases[] = {
+      {"no search", 0, 5, ModelType::kLogistic},
+      {"one search at restart 3", 1, 5, ModelType::kLogistic},
+      {"restarts 2, 3, 4, 6, 8, ...", 2, 5, ModelType::kLogistic},
+      {"two searches at restart 3, then 6, 9, ...", 2, 6, ModelType::kLogistic},
+      {"grid fits take two thirds throughout", 2, 5, ModelType::kGengrid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = restart_state();
+    s->ISEARCH = c.isearch;
+    s->NRNEED0 = c.nrneed0;
+    s->MODELTYPE = c.model;
+    if (c.model == ModelType::kGengrid) {
+      s->MODELSHAPE = ModelShape::kGeneralized;
+      s->MODCONTYPE = ModConType::kGenEft;
+    }
+    NoisyObjective f;
+    StringConsole console;
+    const double flog = 0.5;  // every generalized fit is worse than this
+    const Outcome o = run_fit(*s, f, console, flog);
+    const int maxrestart = 1000 * (c.nrneed0 - 1);
+    EXPECT_EQ(o.ierr, 1);
+    EXPECT_EQ(o.nrest, maxrestart);
+    const Schedule sc = read_schedule(console.output());
+    ASSERT_EQ(sc.restarts.size(), static_cast<size_t>(maxrestart + 1));
+    EXPECT_EQ(sc.searches, expected_searches(maxrestart, c.isearch, c.nrneed0, 30,
+                                             c.model == ModelType::kGengrid));
+  }
+}
+
+TEST(FitSchedule, GeneralizedFitBetterThanLogisticSkipsTheFirstSearch) {
+  for (int isearch : {1, 2}) {
+    SCOPED_TRACE(isearch);
+    auto s = restart_state();
+    s->ISEARCH = isearch;
+    s->MODELSHAPE = ModelShape::kFox;
+    s->MODCONTYPE = ModConType::kFoxEft;
+    s->MODELTYPE = ModelType::kFox;
+    NoisyObjective f;
+    StringConsole console;
+    const Outcome o = run_fit(*s, f, console, /*flog=*/1e300);  // above every value
+    const Schedule sc = read_schedule(console.output());
+    EXPECT_EQ(sc.notes, 1);
+    EXPECT_EQ(sc.searches, expected_searches(o.nrest, isearch, 5, 30, false, false));
+  }
+}
+
+TEST(FitAgreement, MarksFollowTheBestValueSoFar) {
+  auto s = restart_state();
+  NoisyObjective f;
+  StringConsole console;
+  run_fit(*s, f, console);
+  const Schedule sc = read_schedule(console.output());
+  ASSERT_GT(sc.values.size(), 100u);
+  // A run better than the best so far gets " ", a worse one "*"; a run
+  // that returns the best point itself agrees and keeps the mark. The
+  // printed values carry 9 digits; different noise values differ far more.
+  double best = sc.values[0];
+  EXPECT_EQ(sc.marks[0], ' ');
+  int agreed = 0;
+  for (size_t k = 1; k < sc.values.size(); ++k) {
+    SCOPED_TRACE(k);
+    if (sc.values[k] == best) {
+      EXPECT_EQ(sc.marks[k], sc.marks[k - 1]);
+      ++agreed;
+    } else if (sc.values[k] < best) {
+      EXPECT_EQ(sc.marks[k], ' ');
+      best = sc.values[k];
+    } else {
+      EXPECT_EQ(sc.marks[k], '*');
+    }
+  }
+  EXPECT_GT(agreed, 0);
+}
+
+TEST(FitAgreement, EqualRunsConvergeAfterNrneed0Minus1Restarts) {
+  for (int nrneed0 : {2, 5, 8}) {
+    SCOPED_TRACE(nrneed0);
+    auto s = restart_state();
+    s->NRNEED0 = nrneed0;
+    s->MAXFEVAL = 50000;
+    ConstantObjective f;
+    StringConsole console;
+    const Outcome o = run_fit(*s, f, console);
+    EXPECT_EQ(o.nrest, nrneed0 - 1);
+    EXPECT_EQ(o.nfunk, 0);  // the simplex is flat from the start
+    EXPECT_EQ(o.fval, 3.0);
+  }
+}
+
+TEST(FitAgreement, RunsThatUseUpTheirBudgetCountOnlyEveryFifth) {
+  // A budget of 0: every run has used it up. With NRNEED0 = 2 one agreeing
+  // run converges, but the first four are not counted: the fit ends after
+  // restart 5.
+  auto s = restart_state();
+  s->NRNEED0 = 2;
+  s->MAXFEVAL = 0;
+  ConstantObjective f;
+  StringConsole console;
+  const Outcome o = run_fit(*s, f, console);
+  EXPECT_EQ(o.nrest, 5);
+  EXPECT_NE(o.ierr, 1);
+}
+
+TEST(FitTrace, LinesOfTheHighestVerbosity) {
+  auto s = restart_state();
+  s->VERBOSE = 4;
+  s->NRNEED0 = 2;
+  s->MAXFEVAL = 50000;
+  ConstantObjective f;
+  StringConsole console;
+  run_fit(*s, f, console);
+  const std::string& out = console.output();
+  // Restart 0 announces itself twice: the fit and the simplex builder.
+  EXPECT_EQ(out.find("\n *** Initializing simplex & loss vector for restart = 0....\n"
+                     "\n *** Initializing simplex & loss vector for restart = 0....\n"
+                     " NOTE: returned from InitSimp\n"
+                     " Evaluating objective function for simplex.\n"
+                     "V01  B1/K: 8.00E-01  MSY: 1.00E+02  Fmsy: 3.00E-01  q1: 1.00E-02  "
+                     "Ofn: 3.00000E+00\n"),
+            0u);
+  EXPECT_NE(out.find("\nCalling AMOEBA for optimization.\nReturned from AMOEBA subroutine.\n"
+                     "R:0     It:   0   B1/K:"),
+            std::string::npos);
+  EXPECT_NE(out.find("\n *** Initializing simplex & loss vector for restart = 1....\n"
+                     " Evaluating objective function for simplex.\nV01"),
+            std::string::npos);
+}
+
+// ---- Result codes. ----
+
+TEST(FitResult, CodesOfTheTestsInTheirOrder) {
+  struct Case {
+    const char* name;
+    double b1k, msy, fmsy, q1, q2;
+    double k;         // K of the last run
+    int eflag_msy;    // estimate flag of MSY
+    double exponent;  // "GENFIT" only (0: logistic)
+    int code;
+  };
+  // Bounds: B1/K 0.1..1.5, MSY 10..1000, Fmsy 0.01..1.5, q 1e-4..1,
+  // PHIMIN 0.2, PHIMAX 0.8. K of a normal point: 2 MSY / Fmsy.
+  const double phimin_n = pos2exp(0.2 * 1.005), phimax_ok = pos2exp(0.8 * 0.995),
+               phimax_hit = pos2exp(0.8 * 0.997);
+  const Case cases[] = {
+      {"inside", 0.8, 100, 0.3, 0.01, 0.01, 666, 1, 0, 0},
+      {"B1/K at lower", 0.10009, 100, 0.3, 0.01, 0.01, 666, 1, 0, 50},
+      {"B1/K at upper", 1.4999, 100, 0.3, 0.01, 0.01, 666, 1, 0, 51},
+      {"B1/K just outside 0.1 %", 0.1001002, 100, 0.3, 0.01, 0.01, 666, 1, 0, 0},
+      {"MSY at lower", 0.8, 10.005, 0.3, 0.01, 0.01, 66.7, 1, 0, 10},
+      {"MSY at upper", 0.8, 999.5, 0.3, 0.01, 0.01, 6663, 1, 0, 11},
+      {"Fmsy at lower", 0.8, 100, 0.010005, 0.01, 0.01, 19990, 1, 0, 30},
+      {"Fmsy at upper", 0.8, 100, 1.4995, 0.01, 0.01, 133.4, 1, 0, 31},
+      {"MSY within 0.1 % of K", 0.8, 100, 0.3, 0.01, 0.01, 100.05, 1, 0, 35},
+      {"K near MSY, MSY fixed", 0.8, 100, 0.3, 0.01, 0.01, 100.05, 0, 0, 35},
+      {"q(2) at lower", 0.8, 100, 0.3, 0.01, 1.00005e-4, 666, 1, 0, 20},
+      {"q(1) at upper", 0.8, 100, 0.3, 0.9995, 0.01, 666, 1, 0, 21},
+      {"B1/K lower and q(2) upper: q decides", 0.10009, 100, 0.3, 0.01, 0.9995, 666, 1, 0, 21},
+      {"MSY upper and Fmsy lower: Fmsy decides", 0.8, 999.5, 0.010005, 0.01, 0.01, 666, 1, 0, 30},
+      {"phi 1.005 PHIMIN", 0.8, 100, 0.3, 0.01, 0.01, 666, 1, phimin_n, 40},
+      {"phi 0.995 PHIMAX", 0.8, 100, 0.3, 0.01, 0.01, 666, 1, phimax_ok, 0},
+      {"phi 0.997 PHIMAX", 0.8, 100, 0.3, 0.01, 0.01, 666, 1, phimax_hit, 41},
+      {"not a number", 0.8, NAN, 0.3, 0.01, 0.01, 666, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = restart_state();
+    s->NQ = 2;
+    s->NPARM = 5;
+    s->QTYPE(2) = SeriesType::kI1;
+    s->QMIN(2) = 1e-4, s->QMAX(2) = 1;
+    s->EFLAG(5) = 1;
+    s->EFLAG(2) = c.eflag_msy;
+    s->PHIMIN = 0.2, s->PHIMAX = 0.8;
+    if (c.exponent != 0) {
+      s->MODELTYPE = ModelType::kGenfit;
+      s->NPARM = 6;
+      s->EFLAG(6) = 1;
+      s->EXPONENT = c.exponent;
+    }
+    s->K = c.k;
+    SeriesArray<double> q;
+    q(1) = c.q1, q(2) = c.q2;
+    EXPECT_EQ(fit_result_code(*s, c.b1k, c.msy, c.fmsy, q), c.code);
+  }
+}
+
+TEST(FitResult, BoundTestsSkipParametersThatAreNotEstimated) {
+  auto s = restart_state();
+  s->EFLAG(1) = s->EFLAG(2) = s->EFLAG(3) = s->EFLAG(4) = 0;
+  s->K = 666;
+  SeriesArray<double> q;
+  q(1) = 1e-4;
+  EXPECT_EQ(fit_result_code(*s, 0.1, 10, 0.01, q), 0);
+}
+
+// ---- The simplex. ----
+
+TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
+  auto s = restart_state();
+  s->NQ = 2;
+  s->NPARM = 5;
+  s->QTYPE(2) = SeriesType::kB1;  // q fixed at 1
+  s->QGUES(2) = s->QMIN(2) = s->QMAX(2) = 1;
+  s->EFLAG(5) = 0;
+  s->EFLAG(1) = 0;  // B1/K held at its guess
+  s->CONDTYPE = CondType::kYield;
+  s->MAXF = 0.5;
+  StringConsole console;
+  RandomState rng;
+  ran_seed(rng, 987654, rng.z2, rng.z3, rng.z4);
+  SimplexState ss;
+  ConstantObjective f;
+  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  SeriesArray<double> q;
+  q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
+  RandomState replay = rng;
+  InitSimp(ctx, 1, 0, 0.7, 120, 0.35, q);
+
+  // The same draws, element by element: MSY, Fmsy, q(1) of vertices 2..6.
+  auto u = [&] { return ran_uniform(replay); };
+  auto z = [&] { return ran_normal(replay); };
+  auto redraw = [](auto draw, double lo, double hi) {
+    double x;
+    do x = draw();
+    while (!(lo < x && x < hi));
+    return x;
+  };
+  auto lognormal = [&](double g, double lo, double hi) {
+    for (int k = 0; k < 2000; ++k) {
+      const double x = g * std::exp(2.2 * z());
+      if (lo < x && x < hi) return x;
+    }
+    return lo + u() * (hi - lo);
+  };
+  double expect[7][6] = {};
+  expect[1][1] = 0.7, expect[1][2] = 120, expect[1][3] = 0.35, expect[1][4] = 0.02;
+  expect[2][2] = redraw([&] { return (0.8 + 0.4 * u()) * 100; }, 10, 1000);
+  expect[2][3] = redraw([&] { return (0.8 + 0.4 * u()) * 0.3; }, 0.01, 1.5);
+  expect[2][4] = redraw([&] { return (0.8 + 0.4 * u()) * 0.01; }, 1e-4, 1);
+  expect[3][2] = 10 + (0.8 + 0.2 * u()) * 990;
+  expect[3][3] = 0.01 + (0.8 + 0.2 * u()) * 1.49;
+  expect[3][4] = 1e-4 + (0.8 + 0.2 * u()) * (1 - 1e-4);
+  expect[4][2] = 10 + 0.25 * u() * 990;
+  expect[4][3] = std::min(0.01 + 0.25 * u() * 1.49, 0.5);
+  expect[4][4] = 1e-4 + 0.25 * u() * (1 - 1e-4);
+  for (int v = 5; v <= 6; ++v) {
+    expect[v][2] = lognormal(100, 10, 1000);
+    expect[v][3] = std::min(lognormal(0.3, 0.01, 1.5), 0.5);  // "YLD": capped at MAXF
+    expect[v][4] = lognormal(0.01, 1e-4, 1);
+  }
+  for (int v = 2; v <= 6; ++v) expect[v][1] = 0.7;  // not estimated: the caller's value
+  for (int v = 1; v <= 6; ++v) expect[v][5] = 1.0;  // biomass series
+  for (int v = 1; v <= 6; ++v) {
+    for (int j = 1; j <= 5; ++j) {
+      SCOPED_TRACE(testing::Message() << "vertex " << v << " element " << j);
+      EXPECT_EQ(ss.psimp(v, j), expect[v][j]);
+    }
+  }
+  EXPECT_EQ(replay.z1, rng.z1);  // no draw more, no draw less
+  EXPECT_EQ(replay.have_spare_normal, rng.have_spare_normal);
+}
+
+TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
+  auto s = restart_state();
+  StringConsole console;
+  RandomState rng;
+  SimplexState ss;
+  ConstantObjective f;
+  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  SeriesArray<double> q;
+  q(1) = 0.01;
+  InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+  EXPECT_EQ(ss.MSYRANGE, 990);
+  EXPECT_EQ(ss.FMSYRANGE, 1.49);
+  s->MSYMIN = 50, s->MSYMAX = 500;  // narrowed later in the run
+  ss.PBEST = {0.5, 200, 0.2, 0.05};
+  InitSimp(ctx, 2, 1, 0.8, 100, 0.3, q);
+  EXPECT_EQ(ss.MSYRANGE, 990);
+  EXPECT_FALSE(ss.FIRSTCALL);
+  for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.psimp(1, j), ss.PBEST[j - 1]);
+}
+
+TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
+  auto s = restart_state();
+  s->MAXF = 0.011;  // below every FMSYMIN + 0.25 u FMSYRANGE but the smallest
+  StringConsole console;
+  RandomState rng;
+  SimplexState ss;
+  ConstantObjective f;
+  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  SeriesArray<double> q;
+  q(1) = 0.01;
+  InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+  EXPECT_EQ(ss.psimp(4, 3), 0.011);
+  EXPECT_GT(ss.psimp(5, 3), 0.011);  // vertices 5 on: capped under "YLD" only
+}
+
+TEST(INIT_Y, EvaluatesEveryVertex) {
+  auto s = restart_state();
+  StringConsole console;
+  RandomState rng;
+  SimplexState ss;
+  auto sum = [](std::span<const double> x) { return x[0] + x[1] + x[2] + x[3]; };
+  FitContext ctx{*s, rng, console, ss, ObjectiveRef(sum)};
+  for (int v = 1; v <= 5; ++v)
+    for (int j = 1; j <= 4; ++j) ss.psimp(v, j) = 10 * v + j;
+  INIT_Y(ctx);
+  for (int v = 1; v <= 5; ++v) EXPECT_EQ(ss.YSIMP[v - 1], 40 * v + 10);
+}
+
+TEST(INIT_Y, UnknownModelCodeStops) {
+  auto s = restart_state();
+  s->MODCONTYPE = ModConType::kNone;
+  StringConsole console;
+  RandomState rng;
+  SimplexState ss;
+  ConstantObjective f;
+  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  EXPECT_THROW(INIT_Y(ctx), ProgramStop);
+  EXPECT_EQ(console.output(), "Fatal: bad MODCONTYPE in subroutine INIT_Y\n");
+}
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,313 @@
+#include "fitting/model/guess.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "fitting/control/position.h"
+#include "fitting/model/parameters.h"
+#include "numerics/fortran_format.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+namespace {
+
+bool is_zero(double v) { return std::fabs(v) <= kModelTiny; }
+
+// Caps a second guess g against the bounds: above hi it becomes hi_factor
+// hi, then below lo it becomes lo_factor lo (a value below the bound, which
+// the final correction moves inside).
+void cap_second_guess(double& g, double lo, double hi, double hi_factor, double lo_factor) {
+  if (g > hi) g = hi_factor * hi;
+  if (g < lo) g = lo_factor * lo;
+}
+
+// Moves a second guess g outside [lo, hi] back inside, within c (hi - lo)
+// of the bound it crossed.
+void move_inside(double& g, double lo, double hi, double c, RandomState& rng) {
+  if (g < lo) {
+    g = lo + c * ran_uniform(rng) * (hi - lo);
+  } else if (g > hi) {
+    g = hi - c * ran_uniform(rng) * (hi - lo);
+  }
+}
+
+void maybe_pause(const FitState& s, Console& console) {
+  if (s.VERBOSE > 2) pause_for_key(console);
+}
+
+// Bounds of element j (1-based) of the parameter vector.
+void element_bounds(const FitState& s, int j, double& lo, double& hi) {
+  if (j == 1) {
+    lo = s.B1KMIN;
+    hi = s.B1KMAX;
+  } else if (j == 2) {
+    lo = s.MSYMIN;
+    hi = s.MSYMAX;
+  } else if (j == 3) {
+    lo = s.FMSYMIN;
+    hi = s.FMSYMAX;
+  } else if (j <= s.NQ + 3) {
+    lo = s.QMIN(j - 3);
+    hi = s.QMAX(j - 3);
+  } else {  // the exponent of "GENFIT"
+    lo = s.PWRMIN;
+    hi = s.PWRMAX;
+  }
+}
+
+}  // namespace
+
+void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view infile) {
+  const std::string file(trim_right(infile));
+
+  // 1. Average positive total catch, first and largest CPUE of series 1,
+  // and per-series sums of positive efforts or index values.
+  double catch_sum = 0;
+  int catch_count = 0;
+  double cfirst = 0, cmax = 0;
+  SeriesArray<double> S;
+  for (int j = 1; j <= s.NYR; ++j) {
+    if (s.OBS(0, j) > 0) {
+      catch_sum += s.OBS(0, j);
+      ++catch_count;
+    }
+    const double c1 = s.CPUE(1, j);
+    if (is_zero(cfirst) && c1 > 0) cfirst = c1;
+    if (c1 > cmax) cmax = c1;
+    for (int i = 1; i <= s.NQ; ++i) {
+      const SeriesType t = s.QTYPE(i);
+      if (is_catch_series(t)) {
+        if (s.EFFORT(i, j) > 0) S(i) += s.EFFORT(i, j);
+      } else if (!is_biomass_series(t)) {
+        if (s.CPUE(i, j) > 0) S(i) += s.CPUE(i, j);
+      }
+    }
+  }
+  const bool have_catch = catch_count > 0;
+  const double avgcatch = have_catch ? catch_sum / catch_count : 0.0;
+
+  // 2. MSY.
+  s.MSYGUES2 = 0.85 * avgcatch;
+  cap_second_guess(s.MSYGUES2, s.MSYMIN, s.MSYMAX, 0.85, 0.15);
+  if (s.DEBUGFLAG1) {
+    console.write_line(fortran_format("(1x,A,2x,es12.3)", "Internal MSY guess is:", s.MSYGUES2));
+  }
+
+  // 3. Fmsy: a guess far from 0.2 is pulled halfway towards it, a guess
+  // near it is scattered by 20 %. The threshold is 0.2 in single precision.
+  if (std::fabs(s.FMSYGUES - 0.2) > static_cast<double>(0.2f)) {
+    s.FMSYGUES2 = 0.5 * (0.2 + s.FMSYGUES);
+  } else {
+    s.FMSYGUES2 = (1 + 0.2 * ran_normal(rng)) * s.FMSYGUES;
+  }
+  cap_second_guess(s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, 0.85, 0.15);
+  if (s.DEBUGFLAG1) {
+    console.write_line(fortran_format("(1x,A,2x,f6.3)", "Internal Fmsy guess is:", s.FMSYGUES2));
+  }
+
+  // 4. B1/K from the first CPUE relative to the largest.
+  s.B1KGUES2 = 0.2 + 0.8 * cfirst / cmax;
+  if (std::fabs(s.B1KGUES - s.B1KGUES2) < 0.05) s.B1KGUES2 = 0.4;
+  cap_second_guess(s.B1KGUES2, s.B1KMIN, s.B1KMAX, 0.85, 0.15);
+  if (s.DEBUGFLAG1) {
+    console.write_line(fortran_format("(1x,A,2x,f6.3)", "Internal B1/K guess is:", s.B1KGUES2));
+  }
+
+  // 5. Bmsy/K: 1 + PHIGUES + 0.5 z, drawn until inside the range. When no
+  // value can ever fall inside, the guess itself is kept.
+  if (s.MODELTYPE == ModelType::kGenfit) {
+    if (s.PHIMIN < s.PHIMAX && std::isfinite(s.PHIGUES)) {
+      do {
+        s.PHIGUES2 = 1 + 0.5 * ran_normal(rng) + s.PHIGUES;
+      } while (!(s.PHIMIN < s.PHIGUES2 && s.PHIGUES2 < s.PHIMAX));
+    } else {
+      s.PHIGUES2 = s.PHIGUES;
+    }
+  }
+
+  // 6. q: catch series share Fmsy and divide by their mean effort; index
+  // series scale 0.3 MSY by their mean index.
+  for (int i = 1; i <= s.NQ; ++i) {
+    const SeriesType t = s.QTYPE(i);
+    if (is_biomass_series(t)) {
+      s.QGUES2(i) = 1.0;
+      continue;
+    }
+    if (is_catch_series(t)) {
+      s.QGUES2(i) = s.FMSYGUES2 * s.NOBS(i, i) / (s.NCESERIES * S(i));
+      if (s.QGUES2(i) > 0.75) s.QGUES2(i) = 0.75;
+    } else if (t == SeriesType::kI0 || t == SeriesType::kI1 || t == SeriesType::kI2) {
+      s.QGUES2(i) = 0.3 * s.MSYGUES2 / (s.NOBS(i, i) * S(i));
+    } else {
+      fatal_stop(console, "FATAL: Bad QTYPE in routine GUESS.");
+    }
+    cap_second_guess(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.8, 0.2);
+  }
+
+  // 7.
+  if (s.DEBUGFLAG1) {
+    const std::span<const double> qg(s.QGUES.data(), s.NQ), qg2(s.QGUES2.data(), s.NQ);
+    console.write_line(fortran_format("(A,12(2x,es9.3))", "qgues  =", qg));
+    console.write_line(fortran_format("(A,12(2x,es9.3))", "qgues2 =", qg2));
+  }
+
+  // 8. B1/K starting guess.
+  if (is_zero(s.B1KGUES)) {
+    s.B1KGUES = s.B1KGUES2;
+    s.B1KGUES2 = 1.5 * ran_uniform(rng);
+  } else if (s.B1KGUES > 1 && s.VERBOSE > 0) {
+    console.write_line(
+        fortran_format("(1x,\"CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\"/"
+                       "4x,\"Value on line 14 of file '\",A,\"' is:\",f7.2,/)",
+                       file, s.B1KGUES));
+    maybe_pause(s, console);
+  }
+
+  // 9. MSY starting guess.
+  if (is_zero(s.MSYGUES)) {
+    s.MSYGUES = s.MSYGUES2;
+    s.MSYGUES2 = (0.5 + ran_uniform(rng)) * s.MSYGUES2;
+  } else if (s.VERBOSE > 0 && have_catch) {
+    const char* text = nullptr;
+    if (s.MSYGUES < avgcatch / 5) {
+      text = "CAUTION: Guess for MSY seems too low.  Average nonzero";
+    } else if (s.MSYGUES > 8 * avgcatch) {
+      text = "CAUTION: Guess for MSY seems too high.  Average nonzero";
+    }
+    if (text != nullptr) {
+      console.write_line(fortran_format(
+          "(1x,A,\" catch is\",es9.2,\".\"/t11,\"Guess on line 15 of file '\",A,\"' is\","
+          "es9.2,\".\")",
+          text, avgcatch, file, s.MSYGUES));
+      maybe_pause(s, console);
+    }
+  }
+
+  // 10. Fmsy starting guess.
+  if (is_zero(s.FMSYGUES)) {
+    s.FMSYGUES = s.FMSYGUES2;
+    s.FMSYGUES2 = (0.5 + ran_uniform(rng)) * s.FMSYGUES2;
+  } else if (s.VERBOSE > 0) {
+    const char* word = nullptr;
+    if (s.FMSYGUES < 0.01) {
+      word = "low";
+    } else if (s.FMSYGUES > 1.0) {
+      word = "high";
+    }
+    if (word != nullptr) {
+      console.write_line(fortran_format("(1x,\"CAUTION: Guess for Fmsy seems too\",1x,a)", word));
+      maybe_pause(s, console);
+    }
+  }
+
+  // 11. q starting guesses (a negative guess counts as none).
+  for (int i = 1; i <= s.NQ; ++i) {
+    if (s.QGUES(i) > kModelTiny) continue;
+    if (is_biomass_series(s.QTYPE(i))) {
+      s.QGUES(i) = 1.0;
+      s.QGUES2(i) = 1.0;
+    } else {
+      s.QGUES(i) = s.QGUES2(i);
+      s.QGUES2(i) = (0.5 + ran_uniform(rng)) * s.QGUES2(i);
+    }
+  }
+
+  // 12. Default bounds, from the starting guesses as they now stand.
+  if (s.MSYMIN <= kModelTiny) s.MSYMIN = s.MSYGUES / 80;
+  if (s.MSYMAX <= kModelTiny) s.MSYMAX = 100 * s.MSYGUES;
+  if (s.FMSYMIN <= kModelTiny) s.FMSYMIN = 0.01;
+  if (s.FMSYMAX <= kModelTiny) s.FMSYMAX = 0.99;
+
+  // 13. An estimated parameter must start strictly inside its bounds.
+  auto outside = [](double g, double lo, double hi) { return g <= lo || g >= hi; };
+  if (s.EFLAG(1) != 0 && outside(s.B1KGUES, s.B1KMIN, s.B1KMAX)) {
+    fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.");
+  }
+  if (s.EFLAG(2) != 0 && outside(s.MSYGUES, s.MSYMIN, s.MSYMAX)) {
+    fatal_stop(console, "FATAL: MSY bounds do not include starting guess.");
+  }
+  if (s.EFLAG(3) != 0 && outside(s.FMSYGUES, s.FMSYMIN, s.FMSYMAX)) {
+    fatal_stop(console, "FATAL: Fmsy bounds do not include starting guess.");
+  }
+  for (int i = 1; i <= s.NQ; ++i) {
+    if (s.EFLAG(3 + i) != 0 && outside(s.QGUES(i), s.QMIN(i), s.QMAX(i))) {
+      fatal_stop(console,
+                 fortran_format("(1x,\"FATAL: bounds on q(\",i0,\") do not include starting "
+                                "guess.\")",
+                                i));
+    }
+  }
+
+  // 14. Second guesses back inside their bounds, estimated or not.
+  move_inside(s.B1KGUES2, s.B1KMIN, s.B1KMAX, 0.2, rng);
+  move_inside(s.MSYGUES2, s.MSYMIN, s.MSYMAX, 0.2, rng);
+  move_inside(s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, 0.2, rng);
+  for (int i = 1; i <= s.NQ; ++i) move_inside(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.3, rng);
+}
+
+void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
+  FitState& s = ctx.s;
+  const int nparm = s.NPARM;
+  if (s.VERBOSE > 0) {
+    ctx.console.write_line(
+        fortran_format("(1x,\"---Start Monte Carlo search, trials: \",I0)", ntrials));
+  }
+  std::array<double, kMaxParms> xb{};
+  for (int j = 0; j < nparm; ++j) xb[j] = x[j];
+  const double fstart = fbest;
+  const std::string_view label = keyword(s.OBJFNTYPE);
+
+  for (int k = 1; k <= ntrials; ++k) {
+    if (s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
+      ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
+    }
+    const bool odd = k % 2 == 1;
+    for (int j = 1; j <= nparm; ++j) {
+      if (s.EFLAG(j) == 0) continue;
+      double lo, hi;
+      element_bounds(s, j, lo, hi);
+      const double best = xb[j - 1];
+      double v;
+      if (odd || !(lo < hi && best != 0 && std::isfinite(best))) {
+        v = lo + ran_uniform(ctx.rng) * (hi - lo);
+      } else {
+        do {
+          v = (1 + ran_normal(ctx.rng)) * best;
+        } while (!(lo < v && v < hi));
+      }
+      x[j - 1] = v;
+    }
+    if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
+      fatal_stop(ctx.console, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
+    }
+    const double f = ctx.model(std::span<const double>(x.data(), nparm));
+    if (fbest > f) {
+      fbest = f;
+      for (int j = 0; j < nparm; ++j) xb[j] = x[j];
+      if (s.VERBOSE > 1) {
+        if (s.MODELTYPE == ModelType::kGenfit) {
+          ctx.console.write_line(fortran_format(
+              "(1x,\"-  Trial\",i7,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,\"phi:\",f7.4,2x,a3,"
+              "\":\",es12.5)",
+              k, x[2], x[1], exp2pos(x[nparm - 1]), label, fbest));
+        } else {
+          ctx.console.write_line(fortran_format(
+              "(1x,\"-  Trial\",i7,2x,\"B1/K:\",es9.3,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,a3,"
+              "\":\",es12.5)",
+              k, x[0], x[2], x[1], label, fbest));
+        }
+      }
+    }
+  }
+
+  for (int j = 0; j < nparm; ++j) x[j] = xb[j];
+  if (s.VERBOSE > 0) {
+    ctx.console.write_line(fortran_format(
+        "(1x,\"---End Monte Carlo search. Improvement: \",es12.6,\" or\",f6.2,\"%\")",
+        fstart - fbest, 100 * (fstart - fbest) / fstart));
+  }
+}
+
+}  // namespace dorek

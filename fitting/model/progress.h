@@ -1,0 +1,26 @@
+// The console progress record of the restart-driven fit.
+#ifndef DOREK_FITTING_MODEL_PROGRESS_H_
+#define DOREK_FITTING_MODEL_PROGRESS_H_
+
+#include <string_view>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// The objective's three-letter label: OBJFNTYPE, but "NLL" for "MLE".
+std::string_view objective_label(ObjFnType type);
+
+// One progress record after a simplex run: nrest the run's number, nfunk
+// its evaluations, msy, b1k, fmsy and q(1..NQ) the point it returned, fval
+// its objective and mark " " or "*" (worse than the best so far). Its form
+// follows the verbosity level (VERBOSE, one lower in a bootstrap of a model
+// other than "GENFIT"): nothing up to 0, one line at 1 and 2, the point
+// with every q at 3 and above. Note the argument order: MSY before B1/K.
+void screen_progress(const FitState& s, Console& console, int nrest, int nfunk, double msy,
+                     double b1k, double fmsy, const SeriesArray<double>& q, double fval, char mark);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_PROGRESS_H_
