@@ -8,6 +8,9 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/fit_context.h"
+#include "fitting/model/gen_engine.h"
+#include "fitting/model/genfit.h"
+#include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
@@ -33,11 +36,18 @@ void seed_random_generator(FittingRun& run) {
 
 // normalize_series_weights: EMPH rescaled before the fit.
 void normalize_series_weights(FittingRun&) {}
-// GENGRID, GENFIT ("GENFIT", "FOX"): fit from run.B1K, MSY, FMSY and Q; set
-// the estimates, run.objfn, run.restarts, run.evaluations and
-// run.result_code.
-void fit_gengrid(FittingRun&) {}
-void fit_genfit(FittingRun&) {}
+// GENGRID, GENFIT ("GENFIT", "FOX"): from run.B1K, MSY, FMSY and Q, the
+// logistic start fit, the generalized or Fox fit (or the grid) and their
+// report sections; the estimates, run.objfn, run.restarts,
+// run.evaluations and run.result_code are those of the generalized or Fox
+// fit.
+void fit_generalized(FittingRun& run, Console& console) {
+  ModelFitEngine engine(run.fit, run.random, console, run.simplex);
+  GenDriverContext ctx{run.fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
+  driver(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
+         run.objfn);
+}
 // run_bootstrap: the initial fit and NBOOT - 1 refits, into run.bootres.
 void run_bootstrap(FittingRun&) {}
 
@@ -71,11 +81,9 @@ void fit_branch(FittingRun& run, Console& console) {
       fit_logistic(run, console);
       break;
     case ModelType::kGengrid:
-      fit_gengrid(run);
-      break;
     case ModelType::kGenfit:
     case ModelType::kFox:
-      fit_genfit(run);
+      fit_generalized(run, console);
       break;
     case ModelType::kNone:
       fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");

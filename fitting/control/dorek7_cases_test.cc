@@ -89,6 +89,15 @@ const std::string kEndAtBound =
     kEnd0 +
     "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
     "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
+// The end of a complete run whose best Bmsy/K lies at an end of its range
+// (result codes 40 and 41), at any level.
+const std::string kEndAtRangeEnd =
+    kEnd0 +
+    "\nWARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\n"
+    "         This is not a true minimum. Examine output file {DIR}/case.fit carefully.\n";
+// The console line of the logistic fit that starts every generalized and
+// Fox fit, at any level.
+const std::string kLogisticStart = "Fitting logistic model to improve starting guesses....\n";
 const std::string kBotEnd1 = end1("case.bot");
 const char* const kNotFound =
     "not found in this directory.\n"
@@ -397,13 +406,29 @@ const std::vector<Case>& cases() {
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
-       .expected = "NOTE: Grid-search mode entered for generalized model.\n" + kFitEnd1},
+       .expected = "NOTE: Grid-search mode entered for generalized model.\n" + kLogisticStart +
+                   "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                   "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                   "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                   "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                   "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                   "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                   "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                   "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                   "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n" +
+                   kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
        .changes = {{"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
-       .expected = "NOTE: Fitting generalized model by direct search.\n" + kFitEnd1},
+       .expected = "NOTE: Fitting generalized model by direct search.\n" + kLogisticStart +
+                   "\nFitting generalized model....\n" + kFitEnd1},
       {.name = "GeneralizedBootstrapHasNoFitNote",
        .changes = {{"RUN", "BOT 1 100"},
                    {"MODEL", "GENFIT YLD SSE"},
@@ -415,7 +440,8 @@ const std::vector<Case>& cases() {
                    {"MODEL", "FOX EFT MLE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.2")}},
-       .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kFitEnd1},
+       .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kLogisticStart +
+                   "\nFitting Fox model....\n" + kFitEnd1},
 
       // --- sizes ---
       {.name = "TooFewYears",
@@ -506,18 +532,33 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "2.0 3 200"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"POS", "pos 50 1 20 80 8"},
-                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n" + years(5, "3") +
-                                  "\n'C'\nI2\n" + years(5, "4")}},
-       .expected = "NOTE: Fitting generalized model by direct search.\n"
-                   " NOTE: Input file, line 8: too many integration steps. Reset to 100.\n"
-                   "WARNING: Required number of convergences too small on line 8 of input file.\n"
-                   "         Reset to default of 7 for model with 7 parameters.\n\n" +
-                   kFitEnd1},
+                   // Data that the model cannot fit exactly: an objective of 0 would
+                   // never let the restarts agree.
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n"
+                    "1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0\n"
+                    "'C'\nI2\n1990 4.3\n1991 4.2\n1992 3.7\n1993 3.8\n1994 3.6"}},
+       .expected =
+           "NOTE: Fitting generalized model by direct search.\n"
+           " NOTE: Input file, line 8: too many integration steps. Reset to 100.\n"
+           "WARNING: Required number of convergences too small on line 8 of input file.\n"
+           "         Reset to default of 7 for model with 7 parameters.\n\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n" +
+           kEndAtBound},
       // The step notes come at every level.
       {.name = "TooFewSteps",
        .changes = {{"MODEL", "FOX YLD SSE"}, {"RESTARTS", "5.0 5 1"}},
-       .expected =
-           " NOTE: Input file, line 8: too few integration steps specified. Reset to 2.\n" + kEnd0},
+       .expected = " NOTE: Input file, line 8: too few integration steps specified. Reset to 2.\n" +
+                   kLogisticStart + kEnd0},
 
       // --- seed ---
       {.name = "SeedZero",
@@ -666,7 +707,7 @@ const std::vector<Case>& cases() {
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
                    "         Guess was reset to (min+max)/2.\n" +
-                   kEnd0},
+                   kLogisticStart + kEndAtRangeEnd},
       {.name = "GridPosLineShort",
        .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
@@ -938,6 +979,7 @@ struct Example {
   std::string priors;               // prior lines of the debug modes
   std::vector<std::string> values;  // the dump's values
   bool fit_at_bound = false;        // the fit ends at a bound: the warning ends the run
+  std::string fit = "";             // console lines of the fit, after the notes
 };
 
 const std::vector<Example>& examples() {
@@ -1097,7 +1139,19 @@ const std::vector<Example>& examples() {
         series("1"),
         series("1"),
         "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
-        "5"}},
+        "5"},
+       true,  // the generalized fit ends at a bound
+       // The logistic start ends with B1/K at its upper bound three times.
+       kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n"},
       {"hake-genfit.d7inp",
        "hake-genfit.fit",
        "NOTE: Fitting generalized model by direct search.\n",
@@ -1147,7 +1201,10 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
-        "4"}},
+        "4"},
+       false,
+       kLogisticStart + "\nFitting generalized model....\n"
+                        "NOTE: Fit better than logistic. Skipping Monte Carlo search.\n"},
       {"hake-gengrid.d7inp",
        "hake-gengrid.fit",
        "NOTE: Grid-search mode entered for generalized model.\n",
@@ -1197,7 +1254,23 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "3"}},
+        "3"},
+       false,
+       kLogisticStart + "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                        "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                        "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                        "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                        "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                        "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                        "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                        "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                        "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                        "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                        "\nRe-fitting with exponent: 0.500\n"},
   };
   return k;
 }
@@ -1217,7 +1290,7 @@ const std::vector<Case>& example_cases() {
           "         Solution may be trivial--examine output file {DIR}/" +
           e.report + " carefully.\n";
       cases.push_back({.name = name,
-                       .expected = e.notes + (e.fit_at_bound ? at_bound : end1(e.report)),
+                       .expected = e.notes + e.fit + (e.fit_at_bound ? at_bound : end1(e.report)),
                        .raw = text,
                        .args = {e.file},
                        .input_name = e.file});
