@@ -31,6 +31,9 @@ struct Example {
 
 const Example kExamples[] = {
     {"albacore-logistic.d7inp", "albacore-logistic.fit", "", ""},
+    {"albacore-genfit-map.d7inp", "albacore-genfit-map.fit", "", ""},
+    {"hake-genfit.d7inp", "hake-genfit.fit", "", ""},
+    {"hake-gengrid.d7inp", "hake-gengrid.fit", "", ""},
 };
 
 // Finds the next line from `at` on whose first 12 characters are anchor.

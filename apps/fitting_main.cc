@@ -9,6 +9,9 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/fit_context.h"
+#include "fitting/model/gen_engine.h"
+#include "fitting/model/genfit.h"
+#include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
@@ -29,14 +32,18 @@ void seed_random_generator(FittingRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
 }
 
-// Phases that the bootstrap code carries out. Until that code is linked
-// here they leave the run as it is.
-
-// GENGRID, GENFIT ("GENFIT", "FOX"): fit from run.B1K, MSY, FMSY and Q; set
-// the estimates, run.objfn, run.restarts, run.evaluations and
-// run.result_code.
-void fit_gengrid(FittingRun&) {}
-void fit_genfit(FittingRun&) {}
+// GENGRID, GENFIT ("GENFIT", "FOX"): from run.B1K, MSY, FMSY and Q, the
+// logistic start fit, the generalized or Fox fit (or the grid) and their
+// report sections; the estimates, run.objfn, run.restarts,
+// run.evaluations and run.result_code are those of the generalized or Fox
+// fit.
+void fit_generalized(FittingRun& run, Console& console) {
+  ModelFitEngine engine(run.fit, run.random, console, run.simplex);
+  GenDriverContext ctx{run.fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
+  driver(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
+         run.objfn);
+}
 
 // "LOGISTIC": one restart-driven fit from the starting guesses, summarised
 // in LOG_SUMMARY without F-test probability or information criterion.
@@ -68,11 +75,9 @@ void fit_branch(FittingRun& run, Console& console) {
       fit_logistic(run, console);
       break;
     case ModelType::kGengrid:
-      fit_gengrid(run);
-      break;
     case ModelType::kGenfit:
     case ModelType::kFox:
-      fit_genfit(run);
+      fit_generalized(run, console);
       break;
     case ModelType::kNone:
       fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");
@@ -93,12 +98,18 @@ void fit_branch(FittingRun& run, Console& console) {
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
-  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  // FIT for shape "L", GENFIT for "G" and "F", on the run's simplex store
+  // and generalized-model state.
+  ModelFitEngine engine(fit, run.random, console, run.simplex);
+  GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;
   routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                     SeriesArray<double>& q,
-                     double& fval) { FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval); };
+                     SeriesArray<double>& q, double& fval) {
+    if (fit.MODELSHAPE == ModelShape::kLogistic)
+      engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    else
+      GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  };
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);
     comp_contrast(fit, console);

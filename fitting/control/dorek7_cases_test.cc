@@ -12,12 +12,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,6 +90,15 @@ const std::string kEndAtBound =
     kEnd0 +
     "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
     "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
+// The end of a complete run whose best Bmsy/K lies at an end of its range
+// (result codes 40 and 41), at any level.
+const std::string kEndAtRangeEnd =
+    kEnd0 +
+    "\nWARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\n"
+    "         This is not a true minimum. Examine output file {DIR}/case.fit carefully.\n";
+// The console line of the logistic fit that starts every generalized and
+// Fox fit, at any level.
+const std::string kLogisticStart = "Fitting logistic model to improve starting guesses....\n";
 // A bootstrap at level 1 and above starts with the driver's note.
 const std::string kBotEnd1 = "Starting initial fit...\n" + end1("case.bot");
 const char* const kNotFound =
@@ -398,30 +408,49 @@ const std::vector<Case>& cases() {
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
-       .expected = "NOTE: Grid-search mode entered for generalized model.\n" + kFitEnd1},
+       .expected = "NOTE: Grid-search mode entered for generalized model.\n" + kLogisticStart +
+                   "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                   "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                   "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                   "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                   "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                   "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                   "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                   "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                   "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n" +
+                   kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
        .changes = {{"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
-       .expected = "NOTE: Fitting generalized model by direct search.\n" + kFitEnd1},
+       .expected = "NOTE: Fitting generalized model by direct search.\n" + kLogisticStart +
+                   "\nFitting generalized model....\n" + kFitEnd1},
       // Six years: a bootstrap needs more observations than the five
       // estimated parameters.
       {.name = "GeneralizedBootstrapHasNoFitNote",
-       .changes = {{"RUN", "BOT 1 100"},
+       .changes = {{"RUN", "BOT 1 3"},
                    {"MODEL", "GENFIT YLD SSE"},
                    {"SIZES", "6 1"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"},
-                   {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
-                              "1994 40 20\n1995 38 18"}},
-       .expected = "NOTE: Bootstrap mode entered -- trials:  100\n" + kBotEnd1},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                    "1994 40 20\n1995 38 18"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\nStarting initial fit...\n" +
+                   kLogisticStart + "\nFitting generalized model....\n" + end1("case.bot")},
       {.name = "FoxNote",
        .changes = {{"RUN", "FIT 1"},
                    {"MODEL", "FOX EFT MLE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.2")}},
-       .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kFitEnd1},
+       .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kLogisticStart +
+                   "\nFitting Fox model....\n" + kFitEnd1},
 
       // --- sizes ---
       {.name = "TooFewYears",
@@ -512,18 +541,33 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "2.0 3 200"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"POS", "pos 50 1 20 80 8"},
-                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n" + years(5, "3") +
-                                  "\n'C'\nI2\n" + years(5, "4")}},
-       .expected = "NOTE: Fitting generalized model by direct search.\n"
-                   " NOTE: Input file, line 8: too many integration steps. Reset to 100.\n"
-                   "WARNING: Required number of convergences too small on line 8 of input file.\n"
-                   "         Reset to default of 7 for model with 7 parameters.\n\n" +
-                   kFitEnd1},
+                   // Data that the model cannot fit exactly: an objective of 0 would
+                   // never let the restarts agree.
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n"
+                    "1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0\n"
+                    "'C'\nI2\n1990 4.3\n1991 4.2\n1992 3.7\n1993 3.8\n1994 3.6"}},
+       .expected =
+           "NOTE: Fitting generalized model by direct search.\n"
+           " NOTE: Input file, line 8: too many integration steps. Reset to 100.\n"
+           "WARNING: Required number of convergences too small on line 8 of input file.\n"
+           "         Reset to default of 7 for model with 7 parameters.\n\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n" +
+           kEndAtBound},
       // The step notes come at every level.
       {.name = "TooFewSteps",
        .changes = {{"MODEL", "FOX YLD SSE"}, {"RESTARTS", "5.0 5 1"}},
-       .expected =
-           " NOTE: Input file, line 8: too few integration steps specified. Reset to 2.\n" + kEnd0},
+       .expected = " NOTE: Input file, line 8: too few integration steps specified. Reset to 2.\n" +
+                   kLogisticStart + kEnd0},
 
       // --- seed ---
       {.name = "SeedZero",
@@ -672,7 +716,7 @@ const std::vector<Case>& cases() {
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
                    "         Guess was reset to (min+max)/2.\n" +
-                   kEnd0},
+                   kLogisticStart + kEndAtRangeEnd},
       {.name = "GridPosLineShort",
        .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
@@ -944,7 +988,28 @@ struct Example {
   std::string priors;               // prior lines of the debug modes
   std::vector<std::string> values;  // the dump's values
   bool fit_at_bound = false;        // the fit ends at a bound: the warning ends the run
+  std::string fit = "";             // console lines of the fit, after the notes
+  // A bootstrap example runs here with this many trials instead of its own
+  // (0: as written); its debug dump shows the number written.
+  int trials = 0;
 };
+
+// text with the number of trials on its "BOT" line replaced by trials, and
+// notes with the bootstrap note showing it.
+void set_trials(std::string& text, std::string& notes, int trials) {
+  const size_t at = text.find("\nBOT ");
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = text.find('\n', at + 1);
+  std::istringstream in(text.substr(at + 1, end - at - 1));
+  std::string run, verbose, nboot, rest;
+  in >> run >> verbose >> nboot;
+  std::getline(in, rest);
+  text.replace(at + 1, end - at - 1, run + " " + verbose + " " + std::to_string(trials) + rest);
+  char written[16], used[16];
+  std::snprintf(written, sizeof written, "trials: %4d", std::stoi(nboot));
+  std::snprintf(used, sizeof used, "trials: %4d", trials);
+  notes = replace_all(notes, written, used);
+}
 
 const std::vector<Example>& examples() {
   static const std::vector<Example> k = {
@@ -1050,7 +1115,28 @@ const std::vector<Example>& examples() {
         series("1"),
         series("1"),
         "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "4"}},
+        "4"},
+       false,
+       "Starting initial fit...\n"
+       "Fitting logistic model to improve starting guesses....\n"
+       "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n"
+       "Fitting logistic model to improve starting guesses....\n"
+       "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n"
+       "Fitting logistic model to improve starting guesses....\n"
+       "\n"
+       " " +
+           std::string(78, '*') +
+           "\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " " +
+           std::string(78, '*') +
+           "\n"
+           "\n"
+           "Fitting Fox model....\n"
+           "NOTE: Fit better than logistic. Skipping Monte Carlo search.\n",
+       5},
       {"albacore-genfit-map.d7inp",
        "albacore-genfit-map.fit",
        "NOTE: Fitting generalized model by direct search.\n",
@@ -1103,7 +1189,19 @@ const std::vector<Example>& examples() {
         series("1"),
         series("1"),
         "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
-        "5"}},
+        "5"},
+       true,  // the generalized fit ends at a bound
+       // The logistic start ends with B1/K at its upper bound three times.
+       kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n"},
       {"hake-genfit.d7inp",
        "hake-genfit.fit",
        "NOTE: Fitting generalized model by direct search.\n",
@@ -1153,7 +1251,10 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
-        "4"}},
+        "4"},
+       false,
+       kLogisticStart + "\nFitting generalized model....\n"
+                        "NOTE: Fit better than logistic. Skipping Monte Carlo search.\n"},
       {"hake-gengrid.d7inp",
        "hake-gengrid.fit",
        "NOTE: Grid-search mode entered for generalized model.\n",
@@ -1203,7 +1304,23 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "3"}},
+        "3"},
+       false,
+       kLogisticStart + "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                        "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                        "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                        "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                        "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                        "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                        "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                        "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                        "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                        "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                        "\nRe-fitting with exponent: 0.500\n"},
   };
   return k;
 }
@@ -1222,9 +1339,12 @@ const std::vector<Case>& example_cases() {
           "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
           "         Solution may be trivial--examine output file {DIR}/" +
           e.report + " carefully.\n";
+      std::string run_text = text;
+      std::string notes = e.notes;
+      if (e.trials > 0) set_trials(run_text, notes, e.trials);
       cases.push_back({.name = name,
-                       .expected = e.notes + (e.fit_at_bound ? at_bound : end1(e.report)),
-                       .raw = text,
+                       .expected = notes + e.fit + (e.fit_at_bound ? at_bound : end1(e.report)),
+                       .raw = run_text,
                        .args = {e.file},
                        .input_name = e.file});
       std::string debug = text;
@@ -1294,13 +1414,13 @@ std::string drop_fit_progress(const std::string& text) {
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string line = text.substr(start, end - start);
     const std::string bare = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-    const bool progress = (starts_with(bare, "R:") && bare.size() > 2 && std::isdigit(
-                               static_cast<unsigned char>(bare[2]))) ||
-                          starts_with(bare, " ---Start Monte Carlo search") ||
-                          starts_with(bare, " ---End Monte Carlo search") ||
-                          starts_with(bare, " -  Trial ") || starts_with(bare, "Tr:") ||
-                          (starts_with(bare, "NOTE: ") &&
-                           bare.ends_with(" Pending trial will be replaced."));
+    const bool progress =
+        (starts_with(bare, "R:") && bare.size() > 2 &&
+         std::isdigit(static_cast<unsigned char>(bare[2]))) ||
+        starts_with(bare, " ---Start Monte Carlo search") ||
+        starts_with(bare, " ---End Monte Carlo search") || starts_with(bare, " -  Trial ") ||
+        starts_with(bare, "Tr:") ||
+        (starts_with(bare, "NOTE: ") && bare.ends_with(" Pending trial will be replaced."));
     if (!progress) out += line;
     start = end;
   }

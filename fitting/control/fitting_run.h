@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fitting/control/fit_state.h"
+#include "fitting/control/gen_driver_state.h"
 #include "fitting/control/simplex_state.h"
 #include "numerics/fixed_array.h"
 #include "numerics/random.h"
@@ -36,6 +37,7 @@ struct FittingRun {
   BootCounters botcounters;
   RandomState random;    // every random draw of the run, seeded from USRSEED
   SimplexState simplex;  // the restart-driven fit's simplex store and ranges
+  GenDriverState gen;    // the generalized-model drivers' fits, grid and saved bounds
 
   // The report (.fit or .bot), open from open_report to the end of the run.
   std::ofstream report;

@@ -177,9 +177,9 @@ double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector)
           console.write_line(fortran_format("('Note:',i4,' iterations in PRODG2.')", k));
         }
         if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
-          console.write_line(fortran_format(
-              "(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k, Y, Yhat,
-              F_used));
+          console.write_line(
+              fortran_format("(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k,
+                             Y, Yhat, F_used));
         }
       }
       if (!stopped) {

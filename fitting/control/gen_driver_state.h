@@ -1,0 +1,58 @@
+// The state of dorek7's generalized-model drivers (GENFIT, GENGRID and
+// the .gen table): the results of their fits, the F test, the exponent
+// grid and the user's MSY and Fmsy bounds while they are narrowed. A plain
+// record that the run owns for its whole length, beside the fit state: the
+// bootstrap trials after the first start from row 1 of FITTAB.
+#ifndef DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_
+#define DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_
+
+#include <array>
+#include <fstream>
+#include <ostream>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/fixed_array.h"
+
+namespace dorek {
+
+inline constexpr int kFitTabRows = 20;  // rows 1..20 besides row 0
+inline constexpr int kFitTabCols = 17;  // objective, B1/K, MSY, Fmsy, q(1..12), exponent
+
+struct GenDriverState {
+  // Results of the fits of one driver call; row r: column 1 the objective,
+  // 2 B1/K, 3 MSY, 4 Fmsy, 4+j q(j), NQ+5 the exponent. GENFIT: row 0 the
+  // logistic start fit, row 1 the generalized or Fox fit. GENGRID: row 0
+  // the logistic fit, row k the fit at grid position k.
+  Array2<double, 0, kFitTabRows, 1, kFitTabCols> FITTAB;
+  Array1<int, 0, kFitTabRows> ERRTAB;  // result code of each row
+  int KLOG = 0;                        // parameters counted in the logistic AICc
+  double FSTAT = 0;  // F statistic of the logistic model against the generalized one
+  double FPROB = 0;  // its tail probability under the logistic model
+  int IDF1 = 0, IDF2 = 0;
+  std::array<double, kMaxParms> MCVEC{};  // point of a driver's Monte Carlo search
+  int NMCTRIAL = 0;                       // its number of trials
+
+  // The exponent grid (gengrid.h).
+  int NPWR = 0;                                 // grid positions
+  Array1<int, 1, kMaxGridPositions> IPOSVEC;    // positions in percent
+  Array1<double, 1, kMaxGridPositions> POSVEC;  // as Bmsy/K fractions
+  Array1<double, 1, kMaxGridPositions> PWRVEC;  // their exponents
+  Array1<int, 1, kMaxGridPositions> ORDER;      // evaluation order
+  int NGENFITS = 0;                             // entries of ORDER used
+  int IPOS = 0;                                 // position being fitted
+  int IGEN = 0;                                 // grid fit under way, 0 before
+  Array1<double, 0, kFitTabRows> AICTAB;        // AICc of each row ("MLE", "MAP")
+
+  // The .gen table: written to gen_out when a test sets it, else to
+  // gen_file, opened on GENFILE by the first row.
+  std::ostream* gen_out = nullptr;
+  std::ofstream gen_file;
+  bool gen_started = false;
+
+  // The user's MSY and Fmsy bounds, saved by minmax_adjust mode 1.
+  double saved_MSYMIN = 0, saved_MSYMAX = 0, saved_FMSYMIN = 0, saved_FMSYMAX = 0;
+};
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_

@@ -1,0 +1,45 @@
+// The estimation routines behind the generalized-model drivers: the
+// restart-driven fit FIT, the Monte Carlo search MONTE and store_results,
+// each on the production model that MODCONTYPE selects at the moment of
+// the call. Counts the objective evaluations it makes.
+#ifndef DOREK_FITTING_MODEL_GEN_ENGINE_H_
+#define DOREK_FITTING_MODEL_GEN_ENGINE_H_
+
+#include <span>
+
+#include "fitting/control/fit_state.h"
+#include "fitting/model/fit_context.h"
+#include "fitting/model/genfit.h"
+#include "numerics/console.h"
+#include "numerics/random.h"
+
+namespace dorek {
+
+class ModelFitEngine : public FitEngine {
+ public:
+  // simplex is the run's simplex store: it lives for the whole run, since
+  // the first simplex of the run fixes the ranges of every later one.
+  ModelFitEngine(FitState& s, RandomState& rng, Console& console, SimplexState& simplex)
+      : s_(s), rng_(rng), console_(console), simplex_(simplex) {}
+
+  void fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+           SeriesArray<double>& q, double& fval) override;
+  void monte(std::span<double> x, double& fbest, int ntrials) override;
+  void store_results(ModelShape shape, double b1r, double fmsy, double msy,
+                     const SeriesArray<double>& q, double objfn, double fprob, double aic,
+                     int err) override;
+
+  // Objective evaluations made through this engine so far.
+  long evaluations() const { return evaluations_; }
+
+ private:
+  FitState& s_;
+  RandomState& rng_;
+  Console& console_;
+  SimplexState& simplex_;
+  long evaluations_ = 0;
+};
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_GEN_ENGINE_H_

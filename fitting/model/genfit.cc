@@ -1,0 +1,327 @@
+#include "fitting/model/genfit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fitting/control/position.h"
+#include "fitting/model/gen_report.h"
+#include "numerics/fdist.h"
+#include "numerics/fortran_format.h"
+
+namespace dorek {
+namespace {
+
+// A line of the logistic failure block: to the console, then the report.
+void to_both(GenDriverContext& ctx, const std::string& line) {
+  ctx.console.write_line(line);
+  ctx.report << line << '\n';
+}
+
+// The warning block after a logistic start fit that did not converge or
+// that still ends at a bound after its re-fits.
+void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<double>& q) {
+  const FitState& s = ctx.s;
+  std::string stars(79, '*');  // a blank and 78 stars
+  stars[0] = ' ';
+  to_both(ctx, "");
+  to_both(ctx, stars);
+  to_both(ctx, " WARNING: Logistic fit encountered a problem.");
+  to_both(ctx, fortran_format("(' Fitting error code is ',i0,'.')", ierr));
+  const std::span<const double> qs(q.at(1), static_cast<size_t>(s.NQ));
+  switch (ierr) {
+    case 1:
+      to_both(ctx, fortran_format("('No convergence in',i4,' restarts.')", s.MAXRESTART));
+      break;
+    case 10:
+      to_both(ctx, "MSY is at minimum bound.");
+      break;
+    case 11:
+      to_both(ctx, "MSY is at maximum bound.");
+      break;
+    case 20:
+    case 21: {
+      const bool lower = ierr == 20;
+      to_both(ctx, lower ? "Estimate(s) of q are at the minimum bound."
+                         : "Estimate(s) of q are at the maximum bound.");
+      to_both(ctx, fortran_format("(t4,'Estimates of q follow:   ',10(2x,es10.3))", qs));
+      const SeriesArray<double>& bound = lower ? s.QMIN : s.QMAX;
+      const std::span<const double> bs(bound.at(1), static_cast<size_t>(s.NQ));
+      to_both(ctx, fortran_format(lower ? "(t4,'Values of qmin follow:',10(2x,es10.3))"
+                                        : "(t4,'Values of qmax follow:',10(2x,es10.3))",
+                                  bs));
+      break;
+    }
+    // Free-format lines of one text item: they begin with a blank.
+    case 30:
+      ctx.console.write_line(" Fmsy is at minimum bound.");
+      ctx.report << " Fmsy is at at minimum bound.\n";
+      break;
+    case 31:
+      to_both(ctx, " Fmsy is at at maximum bound.");
+      break;
+    case 51:
+      to_both(ctx, " B1/K is at at maximum bound.");
+      break;
+    default:
+      ctx.console.write_line(" No specific information available.");
+      ctx.report << " No specific information on error is available.\n";
+      break;
+  }
+  to_both(ctx, stars);
+}
+
+// Restores the model settings that the logistic start fit changes, on
+// every way out of it.
+class LogisticSettings {
+ public:
+  explicit LogisticSettings(FitState& s)
+      : s_(s),
+        modeltype_(s.MODELTYPE),
+        modcontype_(s.MODCONTYPE),
+        modelshape_(s.MODELSHAPE),
+        nparm_(s.NPARM),
+        isearch_(s.ISEARCH) {
+    s.MODELTYPE = ModelType::kLogistic;
+    s.MODCONTYPE = s.CONDTYPE == CondType::kYield    ? ModConType::kLogYld
+                   : s.CONDTYPE == CondType::kEffort ? ModConType::kLogEft
+                                                     : ModConType::kNone;
+    s.MODELSHAPE = ModelShape::kLogistic;
+    s.NPARM = s.NQ + 3;
+  }
+  ~LogisticSettings() {
+    s_.MODELTYPE = modeltype_;
+    s_.MODCONTYPE = modcontype_;
+    s_.NPARM = nparm_;
+    s_.MODELSHAPE = modelshape_;
+    s_.ISEARCH = isearch_;
+  }
+  LogisticSettings(const LogisticSettings&) = delete;
+  LogisticSettings& operator=(const LogisticSettings&) = delete;
+  int isearch() const { return isearch_; }
+
+ private:
+  FitState& s_;
+  ModelType modeltype_;
+  ModConType modcontype_;
+  ModelShape modelshape_;
+  int nparm_;
+  int isearch_;
+};
+
+// Row 1 (or 0) of FITTAB from a fit.
+void store_row(GenDriverState& g, int row, int nq, double fval, double b1k, double msy, double fmsy,
+               const SeriesArray<double>& q, double exponent) {
+  g.FITTAB(row, 1) = fval;
+  g.FITTAB(row, 2) = b1k;
+  g.FITTAB(row, 3) = msy;
+  g.FITTAB(row, 4) = fmsy;
+  for (int j = 1; j <= nq; ++j) g.FITTAB(row, 4 + j) = q(j);
+  g.FITTAB(row, nq + 5) = exponent;
+}
+
+bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
+
+// The fit to the data as read (trial 1).
+void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
+                  double& msy, double& fmsy, SeriesArray<double>& q, double& fval) {
+  FitState& s = ctx.s;
+  GenDriverState& g = ctx.g;
+  const bool fox = s.MODELSHAPE == ModelShape::kFox;
+  const bool likelihood = likelihood_objective(s.OBJFNTYPE);
+
+  fit_logistic_start(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  const double fL = fval;
+  const int cL = ierr;
+  store_row(g, 0, s.NQ, fL, b1k, msy, fmsy, q, 2.0);
+  g.ERRTAB(0) = cL;
+  // The exponent is among the estimated parameters of "GENFIT" only.
+  g.KLOG = fox ? s.NPARME : s.NPARME - 1;
+  const double aicL = likelihood ? aicc(fL, g.KLOG, s.NOBS(0, 0)) : 0.0;
+  if (s.RUNTYPE == RunType::kFit) {
+    // The logistic record's equilibrium yield takes the logistic
+    // exponent, also in a "FOX" run; the second fit sets EXPONENT anew.
+    s.EXPONENT = 2.0;
+    ctx.engine.store_results(ModelShape::kLogistic, b1k, fmsy, msy, q, fL, -1.0, aicL, cL);
+  }
+
+  // After a logistic fit that did not converge the bounds stay the user's.
+  const bool narrowed = cL != 1;
+  if (narrowed) minmax_adjust(ctx, 1, msy, fmsy);
+
+  write_comparison_head(ctx.report, s);
+  write_comparison_row(ctx.report, s, 'L', cL, 2.0, 0.5, b1k, msy, fmsy, q(1), fL, aicL);
+
+  if (s.VERBOSE > 0) {
+    ctx.console.write_line("");
+    ctx.console.write_line(fox ? "Fitting Fox model...." : "Fitting generalized model....");
+  }
+  const int nsearch = s.NSEARCH;
+  s.NSEARCH = s.NSEARCH / 4;
+
+  if (cL == 1) {
+    b1k = s.B1KGUES;
+    msy = s.MSYGUES;
+    fmsy = s.FMSYGUES;
+    for (int j = 1; j <= s.NQ; ++j) q(j) = s.QGUES(j);
+    s.EXPONENT = fox ? 1.0 : pos2exp(s.POSGUES / 100.0);
+  } else if (fox) {
+    s.EXPONENT = 1.0;
+  } else {
+    // Start at the logistic shape when the range allows it.
+    s.EXPONENT = s.POSMIN <= 50 && 50 <= s.POSMAX ? 2.0 : pos2exp(s.POSGUES / 100.0);
+  }
+  fval = fL;  // FIT judges its first Monte Carlo search against the logistic fit
+  ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+
+  const double fG = fval;
+  const int cG = ierr;
+  store_row(g, 1, s.NQ, fG, b1k, msy, fmsy, q, s.EXPONENT);
+  g.ERRTAB(1) = cG;
+  const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
+  s.NSEARCH = nsearch;
+
+  // F test of the logistic model (n = 2) against the generalized one: one
+  // more parameter, F = (fL - fG) / (fG / df2).
+  if (s.OBJFNTYPE == ObjFnType::kSSE && fL > fG) {
+    g.IDF1 = 1;
+    g.IDF2 = s.NOBS(0, 0) - s.NQ - 3;
+    g.FSTAT = (fL - fG) / (fG / g.IDF2);
+    double complement = 0;
+    int ierr2 = 0;
+    fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
+    if (ierr2 > 0) {
+      ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from GENFIT.");
+      g.FPROB = 2.0;
+    }
+  } else {
+    g.FPROB = 1.0;
+  }
+
+  double phi = kFoxPosition;
+  if (fox) {
+    s.PWRGUES = 1.001;
+    s.PWRMAX = 1.001;
+    s.PWRMIN = 1.001;
+  } else {
+    phi = exp2pos(s.EXPONENT);
+  }
+
+  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', cG, s.EXPONENT, phi, b1k, msy, fmsy, q(1),
+                       fG, aicG);
+  ctx.report << '\n';
+  if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
+  write_bounds_note(ctx.report, s);
+
+  if (s.RUNTYPE == RunType::kFit) {
+    ctx.engine.store_results(s.MODELSHAPE, b1k, fmsy, msy, q, fG, g.FPROB, aicG, cG);
+  }
+  if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
+  fval = fG;
+  ierr = cG;
+}
+
+}  // namespace
+
+void fit_logistic_start(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
+                        double& msy, double& fmsy, SeriesArray<double>& q, double& fval) {
+  FitState& s = ctx.s;
+  GenDriverState& g = ctx.g;
+  LogisticSettings settings(s);
+  s.ISEARCH = std::min(settings.isearch(), 1);
+  for (int pass = 1;; ++pass) {
+    ctx.console.write_line("Fitting logistic model to improve starting guesses....");
+    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    // The re-fits run with the user's ISEARCH.
+    s.ISEARCH = settings.isearch();
+    // B1/K at its lower bound counts as success.
+    if (ierr == 0 || ierr == 50) {
+      if (s.VERBOSE > 1) ctx.console.write_line("NOTE: Logistic fit appears successful.");
+      return;
+    }
+    if (pass >= 3 || ierr == 1) {
+      write_logistic_failure(ctx, ierr, q);
+      return;
+    }
+    ctx.console.write_line(
+        fortran_format("('NOTE: Parameter at bound (code ',i0,').  Attempting re-fit.')", ierr));
+    g.MCVEC[0] = b1k;
+    g.MCVEC[1] = msy;
+    g.MCVEC[2] = fmsy;
+    for (int j = 1; j <= s.NQ; ++j) g.MCVEC[2 + j] = q(j);
+    g.NMCTRIAL = pass * pass * 20000;
+    ctx.engine.monte(std::span<double>(g.MCVEC.data(), static_cast<size_t>(s.NPARM)), fval,
+                     g.NMCTRIAL);
+    b1k = g.MCVEC[0];
+    msy = g.MCVEC[1];
+    fmsy = g.MCVEC[2];
+    for (int j = 1; j <= s.NQ; ++j) q(j) = g.MCVEC[2 + j];
+  }
+}
+
+void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
+  FitState& s = ctx.s;
+  GenDriverState& g = ctx.g;
+  if (iact == 1) {
+    g.saved_MSYMIN = s.MSYMIN;
+    g.saved_MSYMAX = s.MSYMAX;
+    g.saved_FMSYMIN = s.FMSYMIN;
+    g.saved_FMSYMAX = s.FMSYMAX;
+    const double f = s.MINMAXFACTOR;
+    if (std::fabs(f) <= kZeroFactor) return;
+    if (f > 2.99999999) {
+      // The estimate flags are not consulted: a fixed parameter has both
+      // bounds at its value, which the narrowing keeps.
+      s.MSYMAX = std::min(s.MSYMAX, msy * f);
+      s.MSYMIN = std::max(s.MSYMIN, msy / f);
+      s.FMSYMAX = std::min(s.FMSYMAX, fmsy * f);
+      s.FMSYMIN = std::max(s.FMSYMIN, fmsy / f);
+      ctx.report << fortran_format("(13x,'Number of steps for numerical integration:',6x,i7)",
+                                   s.NSTEP)
+                 << '\n';
+      ctx.report << fortran_format("('Bounds factor for generalized fit:',t43,f9.3)", f) << '\n';
+      if (s.VERBOSE > 1) {
+        ctx.console.write_line("");
+        ctx.console.write_line(
+            fortran_format("('NOTE: MSY and Fmsy bounds adjusted with bounds factor = ',f0.3)", f));
+      }
+      return;
+    }
+    ctx.console.write_line(
+        " FATAL: Incorrect factor for setting min and max parameters in generalized fit.");
+    fatal_stop(ctx.console,
+               fortran_format(
+                   "(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)", f));
+  }
+  if (iact == 3) {
+    s.MSYMIN = g.saved_MSYMIN;
+    s.MSYMAX = g.saved_MSYMAX;
+    s.FMSYMIN = g.saved_FMSYMIN;
+    s.FMSYMAX = g.saved_FMSYMAX;
+  }
+}
+
+void GENFIT(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
+            double& fmsy, SeriesArray<double>& q, double& fval) {
+  FitState& s = ctx.s;
+  if (s.trial_counter <= 1) {
+    genfit_first(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    return;
+  }
+  // A later bootstrap trial: refit the resampled data from the fit to the
+  // data as read. Each trial runs with a quarter of the bootstrap's NSEARCH
+  // (the value is put back after the fit, so the quarter does not shrink
+  // from trial to trial).
+  const GenDriverState& g = ctx.g;
+  const int nsearch = s.NSEARCH;
+  s.NSEARCH = s.NSEARCH / 4;
+  b1k = g.FITTAB(1, 2);
+  msy = g.FITTAB(1, 3);
+  fmsy = g.FITTAB(1, 4);
+  for (int j = 1; j <= s.NQ; ++j) q(j) = g.FITTAB(1, 4 + j);
+  if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
+  ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  s.NSEARCH = nsearch;
+}
+
+}  // namespace dorek

@@ -1,0 +1,92 @@
+// Fits of the generalized and Fox production models. Each is preceded by a
+// logistic fit of the same data (fit_logistic_start), whose estimates are
+// the starting point and the basis of the comparison; the MSY and Fmsy
+// bounds may be narrowed around them (minmax_adjust). GENFIT fits the
+// generalized model (exponent n estimated) or the Fox model (n = 1) and
+// writes the comparison of the two fits, with an F test ("SSE") and the
+// AICc ("MLE", "MAP"), into the report. The grid driver GENGRID
+// (gengrid.h) uses the same start fit, narrowing and state.
+#ifndef DOREK_FITTING_MODEL_GENFIT_H_
+#define DOREK_FITTING_MODEL_GENFIT_H_
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "fitting/control/fit_state.h"
+#include "fitting/control/gen_driver_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// The estimation routines the drivers call. The production model they use
+// is the one MODCONTYPE selects at the moment of the call (the drivers
+// switch it between "LOG..." and the run's own code).
+class FitEngine {
+ public:
+  virtual ~FitEngine() = default;
+  // The restart-driven fit FIT: b1k, msy, fmsy, q(1..NQ) the start point
+  // on entry (the exponent of "GENFIT" from EXPONENT) and the estimates on
+  // return; fval the logistic objective on entry (shapes "G", "F") and the
+  // fit's objective on return; ierr its result code.
+  virtual void fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+                   SeriesArray<double>& q, double& fval) = 0;
+  // The Monte Carlo search MONTE: x (NPARM elements) the start point on
+  // entry, the best point on return; fbest the value to beat on entry, the
+  // best value found on return.
+  virtual void monte(std::span<double> x, double& fbest, int ntrials) = 0;
+  // store_results: fills the summary record of the shape from the
+  // arguments and the fit state left by the last fit.
+  virtual void store_results(ModelShape shape, double b1r, double fmsy, double msy,
+                             const SeriesArray<double>& q, double objfn, double fprob, double aic,
+                             int err) = 0;
+};
+
+// What the drivers work on: the fit state, their own state, the fits, the
+// console and the open report. genfile is the .gen table's path.
+struct GenDriverContext {
+  FitState& s;
+  GenDriverState& g;
+  FitEngine& engine;
+  Console& console;
+  std::ostream& report;
+  std::string_view genfile;
+};
+
+// A bounds factor of at most this magnitude is 0: no narrowing (2^-51).
+inline constexpr double kZeroFactor = 4.440892098500626e-16;
+
+// The logistic fit that precedes every generalized or Fox fit. On entry
+// b1k, msy, fmsy and q hold the starting point; on return the estimates of
+// the last logistic fit, fval its objective and ierr its result code
+// (nrest, nfunk those of the last FIT). A fit that ends at a bound (a code
+// other than 0, 1 and 50) is refitted from a Monte Carlo search of 20000,
+// then 80000 trials; after code 1, or a third fit still at a bound, a
+// warning block goes to the console and the report. MODELTYPE,
+// MODCONTYPE, MODELSHAPE, NPARM and ISEARCH are as on entry when it
+// returns.
+void fit_logistic_start(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
+                        double& msy, double& fmsy, SeriesArray<double>& q, double& fval);
+
+// iact 1: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
+// factor f = MINMAXFACTOR above 2.99999999, narrows them to
+//   MSYMIN..MSYMAX = max(MSYMIN, msy/f)..min(MSYMAX, msy f)
+// and the same for Fmsy, writing the integration steps and the factor to
+// the report. f of magnitude <= 2^-51 changes nothing; any other f is a
+// fatal stop. iact 3: puts the saved bounds back (msy, fmsy unused).
+void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy);
+
+// The driver of MODELTYPE "GENFIT" and "FOX". trial_counter 1 (the data as
+// read): the logistic start fit, the narrowing, the generalized or Fox fit
+// with NSEARCH/4 trials, the F test ("SSE", shape "G") and AICc, the
+// comparison section of the report and, in a "FIT" run, both summary
+// records; the bounds are the user's again on return. Later bootstrap
+// trials: a refit from row 1 of FITTAB with NSEARCH/4 trials, nothing
+// written. Returns the estimates, objective and result code of the
+// generalized or Fox fit.
+void GENFIT(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
+            double& fmsy, SeriesArray<double>& q, double& fval);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_GENFIT_H_

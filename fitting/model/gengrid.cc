@@ -1,0 +1,290 @@
+#include "fitting/model/gengrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fitting/control/position.h"
+#include "fitting/model/gen_report.h"
+#include "numerics/fdist.h"
+#include "numerics/fortran_format.h"
+
+namespace dorek {
+namespace {
+
+bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
+
+// How far above the previous grid fit's objective, relative to it, a grid
+// fit may end before it is refitted.
+double acceptance_limit(ObjFnType t) {
+  switch (t) {
+    case ObjFnType::kSSE:
+      return 4.0;
+    case ObjFnType::kLAV:
+      return 1.8;
+    default:
+      return 1.4;
+  }
+}
+
+void copy_estimates_from_row(const GenDriverState& g, int row, int nq, double& b1k, double& msy,
+                             double& fmsy, SeriesArray<double>& q) {
+  b1k = g.FITTAB(row, 2);
+  msy = g.FITTAB(row, 3);
+  fmsy = g.FITTAB(row, 4);
+  for (int j = 1; j <= nq; ++j) q(j) = g.FITTAB(row, 4 + j);
+}
+
+void store_grid_row(GenDriverState& g, int row, int nq, double fval, double b1k, double msy,
+                    double fmsy, const SeriesArray<double>& q) {
+  g.FITTAB(row, 1) = fval;
+  g.FITTAB(row, 2) = b1k;
+  g.FITTAB(row, 3) = msy;
+  g.FITTAB(row, 4) = fmsy;
+  for (int j = 1; j <= nq; ++j) g.FITTAB(row, 4 + j) = q(j);
+}
+
+// The check lines of the grid (VERBOSE > 3), free format.
+void write_grid_check(const GenDriverState& g, const GridLayout& lay, Console& console) {
+  std::vector<double> pwr, pos, powers;
+  std::vector<int> ipos, order_all, order;
+  for (int k = 1; k <= g.NPWR; ++k) {
+    pwr.push_back(g.PWRVEC(k));
+    pos.push_back(g.POSVEC(k));
+    ipos.push_back(g.IPOSVEC(k));
+    order_all.push_back(g.ORDER(k));
+  }
+  for (int j = 1; j <= g.NGENFITS; ++j) {
+    order.push_back(g.ORDER(j));
+    powers.push_back(g.PWRVEC(g.ORDER(j)));
+  }
+  console.write_line(fortran_format("(a,i0)", " At GENGRID line 82, NPWR=", g.NPWR));
+  console.write_line(fortran_format("(a,i0)", " NGENFITS=", g.NGENFITS));
+  console.write_line(fortran_format("(a,20(:,1x,f0.6))", " PWRVEC=", pwr));
+  console.write_line(fortran_format("(a,20(:,1x,f0.6))", " POSVEC=", pos));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " ORDER=", order_all));
+  console.write_line(fortran_format("(a,i0)", " IFIRST0 =  ", lay.IFIRST0));
+  console.write_line(fortran_format("(a,i0)", " IFIRST1 =  ", lay.IFIRST1));
+  console.write_line(fortran_format("(a,i0)", " I50     =  ", lay.I50));
+  console.write_line(fortran_format("(a,i0)", " NGENFITS = ", g.NGENFITS));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " Positions are:       ", ipos));
+  console.write_line(fortran_format("(a,20(:,1x,i0))", " Order of evaluation: ", order));
+  console.write_line(fortran_format("(' Powers to evaluate: ',(10f5.2))", powers));
+}
+
+}  // namespace
+
+GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console) {
+  g.NPWR = 0;
+  for (int p = s.POSMIN; p <= s.POSMAX && g.NPWR < kMaxGridPositions; p += s.POSSTEP) {
+    ++g.NPWR;
+    g.IPOSVEC(g.NPWR) = p;
+    if (s.POSSTEP < 1) break;  // the input checks allow no such step
+  }
+  for (int k = 1; k <= g.NPWR; ++k) {
+    g.POSVEC(k) = g.IPOSVEC(k) / 100.0;
+    g.PWRVEC(k) = pos2exp(g.POSVEC(k));
+  }
+
+  GridLayout lay;
+  const bool all_low = g.IPOSVEC(g.NPWR) <= 50;  // the positions increase
+  const bool all_high = g.IPOSVEC(1) >= 50;
+  g.NGENFITS = 0;
+  if (all_low) {
+    lay.layout = 1;
+    for (int k = g.NPWR; k >= 1; --k) g.ORDER(++g.NGENFITS) = k;
+    if (s.VERBOSE > 2) console.write_line(" NOTE: In SUBROUTINE GENGRID, all powers <= 2.0.");
+  } else if (all_high) {
+    lay.layout = 2;
+    for (int k = 1; k <= g.NPWR; ++k) g.ORDER(++g.NGENFITS) = k;
+    if (s.VERBOSE > 2) console.write_line(" NOTE: In SUBROUTINE GENGRID, all powers >= 2.0.");
+  } else {
+    lay.layout = 3;
+    for (int k = 1; k <= g.NPWR; ++k) {
+      if (g.IPOSVEC(k) < 50) lay.IFIRST0 = k;
+      if (g.IPOSVEC(k) == 50) lay.I50 = k;
+      if (g.IPOSVEC(k) > 50 && lay.IFIRST1 == 0) lay.IFIRST1 = k;
+    }
+    // Outwards from the logistic position: down from just below 50, then
+    // up from just above it.
+    for (int k = lay.IFIRST0; k >= 1; --k) g.ORDER(++g.NGENFITS) = k;
+    for (int k = lay.IFIRST1; k <= g.NPWR; ++k) g.ORDER(++g.NGENFITS) = k;
+    if (s.VERBOSE > 2)
+      console.write_line(" NOTE: In SUBROUTINE GENGRID, powers are both > and < 2.");
+  }
+  for (int k = g.NGENFITS + 1; k <= kMaxGridPositions; ++k) g.ORDER(k) = 0;
+  if (s.VERBOSE > 3) write_grid_check(g, lay, console);
+  return lay;
+}
+
+void write_gen_record(GenDriverContext& ctx, double fmsy, double msy, double b1k,
+                      const SeriesArray<double>& q, double fval, int ierr) {
+  GenDriverState& g = ctx.g;
+  const FitState& s = ctx.s;
+  if (!g.gen_started) {
+    if (g.gen_out == nullptr) {
+      const std::string name(ctx.genfile);
+      g.gen_file.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!g.gen_file)
+        fatal_stop(ctx.console,
+                   fortran_format("('FATAL: Cannot open output file \"',a,'\".')", name));
+      g.gen_out = &g.gen_file;
+    }
+    *g.gen_out << gen_header_line() << '\n';
+    g.gen_started = true;
+  }
+  // The logistic fit, standing for the position 50, shows 0.50.
+  const double posn = std::fabs(s.EXPONENT - 2.0) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
+  *g.gen_out << gen_row_line(s, posn, fmsy, msy, b1k, q(1), fval, ierr) << '\n';
+  if (g.IGEN == g.NGENFITS) {
+    g.gen_out->flush();
+    if (g.gen_out == &g.gen_file) g.gen_file.close();
+  }
+}
+
+void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
+             double& fmsy, SeriesArray<double>& q, double& fval) {
+  FitState& s = ctx.s;
+  GenDriverState& g = ctx.g;
+  Console& console = ctx.console;
+  const bool likelihood = likelihood_objective(s.OBJFNTYPE);
+  const int nobs = s.NOBS(0, 0);
+
+  const GridLayout lay = make_grid(g, s, console);
+  s.EXPONENT = 2.0;
+  g.IGEN = 0;
+
+  fit_logistic_start(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  store_grid_row(g, 0, s.NQ, fval, b1k, msy, fmsy, q);
+  g.AICTAB(0) = likelihood ? aicc(fval, s.NPARME, nobs) : 0.0;
+  g.ERRTAB(0) = ierr;
+  // The logistic record of the summary describes this fit (with the AICc
+  // for "MLE" and "MAP", as in a "GENFIT" run); the fit state still holds
+  // its trajectory.
+  ctx.engine.store_results(ModelShape::kLogistic, b1k, fmsy, msy, q, fval, -1.0, g.AICTAB(0), ierr);
+
+  if (lay.I50 != 0) {
+    // The logistic fit stands for the grid point 50 and opens the table.
+    store_grid_row(g, lay.I50, s.NQ, fval, b1k, msy, fmsy, q);
+    s.EXPONENT = 2.0;
+    g.ERRTAB(lay.I50) = ierr;
+    g.AICTAB(lay.I50) = likelihood ? aicc(fval, s.NPARME + 1, nobs) : g.AICTAB(0);
+    write_gen_record(ctx, fmsy, msy, b1k, q, fval, ierr);
+  }
+
+  minmax_adjust(ctx, 1, msy, fmsy);
+  const double fL = fval;
+  double fref = fval;
+
+  write_grid_head(ctx.report, s);
+  write_grid_logistic_row(ctx.report, s, g);
+
+  const int isearch = s.ISEARCH;
+  s.ISEARCH = std::max(isearch - 1, 0);
+
+  int ibest = 0;
+  double best = 1e300;
+  const double limit = acceptance_limit(s.OBJFNTYPE);
+  const std::span<double> mcvec(g.MCVEC.data(), static_cast<size_t>(s.NPARM));
+  for (g.IGEN = 1; g.IGEN <= g.NGENFITS; ++g.IGEN) {
+    g.IPOS = g.ORDER(g.IGEN);
+    s.EXPONENT = g.PWRVEC(g.IPOS);
+    if (s.VERBOSE > 0) {
+      console.write_line("");
+      console.write_line(
+          fortran_format("('Fitting generalized model with exponent = ',f0.3,1x,'(Bmsy/K =',"
+                         "f6.3,')....')",
+                         s.EXPONENT, g.POSVEC(g.IPOS)));
+    }
+    if (g.IPOS == lay.IFIRST0 || g.IPOS == lay.IFIRST1) {
+      // The first fit on each side of 50 starts from the logistic fit.
+      console.write_line("NOTE: Initializing with logistic estimates....");
+      copy_estimates_from_row(g, 0, s.NQ, b1k, msy, fmsy, q);
+    }
+    fval = fref;
+    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      const double rel = (fval - fref) / fref;
+      if (rel < limit && (ierr == 0 || ierr == 50)) break;
+      console.write_line(fortran_format(
+          "('Possible fitting problem (code: ',i2,').  Refitting this exponent...')", ierr));
+      g.MCVEC[0] = g.FITTAB(0, 2);
+      g.MCVEC[1] = g.FITTAB(0, 3);
+      g.MCVEC[2] = g.FITTAB(0, 4);
+      for (int j = 1; j <= s.NQ; ++j) g.MCVEC[2 + j] = g.FITTAB(0, 4 + j);
+      g.NMCTRIAL = std::max(attempt * 8000, s.NSEARCH / 2);
+      // The search has to beat the rejected fit.
+      ctx.engine.monte(mcvec, fval, g.NMCTRIAL);
+      b1k = g.MCVEC[0];
+      msy = g.MCVEC[1];
+      fmsy = g.MCVEC[2];
+      for (int j = 1; j <= s.NQ; ++j) q(j) = g.MCVEC[2 + j];
+      ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    }
+    store_grid_row(g, g.IPOS, s.NQ, fval, b1k, msy, fmsy, q);
+    g.ERRTAB(g.IPOS) = ierr;
+    fref = fval;
+    // The exponent counts as an estimated parameter.
+    if (likelihood) g.AICTAB(g.IPOS) = aicc(fval, s.NPARME + 1, nobs);
+    // Ties keep the position fitted first. A first objective that is not
+    // below 1e300 (not a number) is taken so that a best position exists.
+    if (fval < best || ibest == 0) {
+      ibest = g.IPOS;
+      best = fval;
+    }
+    write_gen_record(ctx, fmsy, msy, b1k, q, fval, ierr);
+  }
+  g.IGEN = g.NGENFITS;
+
+  for (int k = 1; k <= g.NPWR; ++k) {
+    char mark = '-';
+    bool with_fprob = false;
+    if (k == ibest) {
+      // A best exponent at an end of the grid is no true minimum.
+      ierr = g.NPWR > 2 && (ibest == 1 || ibest == g.NPWR) ? 40 : 0;
+      copy_estimates_from_row(g, ibest, s.NQ, b1k, msy, fmsy, q);
+      g.FPROB = 0.0;
+      if (s.OBJFNTYPE == ObjFnType::kSSE) {
+        if (best <= fL) {
+          g.IDF1 = 1;
+          g.IDF2 = nobs - s.NPARME;
+          g.FSTAT = (fL - best) / (best / g.IDF2);
+          double complement = 0;
+          int ierr2 = 0;
+          fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, console);
+          if (ierr2 > 0) {
+            console.write_line(" NOTE: Error in F-PROB ROUTINE, called from GENGRID.");
+            g.FPROB = 2.0;
+          }
+        } else {
+          g.FPROB = -1.0;
+        }
+      }
+      mark = likelihood || best < fL ? '*' : '-';
+      with_fprob = s.OBJFNTYPE == ObjFnType::kSSE && mark == '*';
+    }
+    write_grid_row(ctx.report, s, g, k, fL, mark, with_fprob);
+  }
+  write_grid_foot(ctx.report, s, g, fL, best);
+
+  if (ibest != g.ORDER(g.NGENFITS)) {
+    // The fit state describes the last grid fit: fit the best one again.
+    const int code = ierr;
+    s.EXPONENT = g.PWRVEC(ibest);
+    if (s.VERBOSE > 0) {
+      console.write_line("");
+      console.write_line(fortran_format("('Re-fitting with exponent:',f6.3)", s.EXPONENT));
+    }
+    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    if (ierr == 0) ierr = code;
+  }
+
+  ctx.engine.store_results(ModelShape::kGeneralized, b1k, fmsy, msy, q, fval, g.FPROB,
+                           g.AICTAB(ibest), ierr);
+  s.ISEARCH = isearch;
+  minmax_adjust(ctx, 3, 0.0, 0.0);
+}
+
+}  // namespace dorek

@@ -1,0 +1,50 @@
+// The exponent grid of MODELTYPE "GENGRID": the generalized model fitted
+// once for each Bmsy/K position POSMIN, POSMIN + POSSTEP, ... up to POSMAX
+// (percent of K), each fit in the report's grid table and in the .gen
+// file, the best position compared with the logistic fit and fitted again
+// so that the rest of the run describes it.
+#ifndef DOREK_FITTING_MODEL_GENGRID_H_
+#define DOREK_FITTING_MODEL_GENGRID_H_
+
+#include "fitting/control/fit_state.h"
+#include "fitting/model/genfit.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// How the positions lie around 50 (the logistic model, n = 2) and the
+// indices that the evaluation order starts from; 0 stands for none.
+struct GridLayout {
+  int layout = 0;   // 1 all <= 50, 2 all >= 50 (some above), 3 on both sides
+  int IFIRST0 = 0;  // layout 3: the highest position below 50
+  int IFIRST1 = 0;  // layout 3: the lowest position above 50
+  int I50 = 0;      // layout 3: the position equal to 50, if any
+};
+
+// Fills NPWR, IPOSVEC, POSVEC, PWRVEC, ORDER and NGENFITS from POSMIN,
+// POSSTEP and POSMAX, and writes the layout note (VERBOSE > 2) and the
+// check lines (VERBOSE > 3). The order goes outwards from 50: layout 1
+// from the highest position down, layout 2 from the lowest up, layout 3
+// down from IFIRST0 and then up from IFIRST1, leaving out 50 itself, which
+// the logistic fit stands for.
+GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console);
+
+// One row of the .gen file for the fit just made (position IPOS, or 0.50
+// when EXPONENT is 2). The first call opens the file (ctx.genfile, or
+// g.gen_out when set) and writes the header; the call with IGEN equal to
+// NGENFITS closes it.
+void write_gen_record(GenDriverContext& ctx, double fmsy, double msy, double b1k,
+                      const SeriesArray<double>& q, double fval, int ierr);
+
+// The grid driver. On entry b1k, msy, fmsy, q hold the starting guesses;
+// on return the estimates of the best grid fit (refitted unless it was the
+// last fit made), fval its objective and ierr its code: 40 when the best
+// position is an end of the grid and the refit ends with code 0, else the
+// refit's code. Leaves EXPONENT at the best exponent, ISEARCH and the MSY
+// and Fmsy bounds as on entry, and fills the generalized summary record.
+void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
+             double& fmsy, SeriesArray<double>& q, double& fval);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_GENGRID_H_
