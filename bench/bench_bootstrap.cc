@@ -1,0 +1,126 @@
+// Bootstrap runs of the example inputs as dorek7 runs them after the
+// report has been opened: the logistic albacore bootstrap with 1000 trials
+// and the generalized hake fit bootstrapped with 200 trials, the fit to
+// the data as read included. The .det and .bio files are written; the
+// report sections are not. Counters: seconds per trial, objective
+// evaluations per second and in all, replaced trials.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "fitting/control/command_line.h"
+#include "fitting/control/fitting_run.h"
+#include "fitting/model/bootstrap.h"
+#include "fitting/model/derived.h"
+#include "fitting/model/gen_engine.h"
+#include "fitting/model/genfit.h"
+#include "fitting/model/guess.h"
+#include "fitting/model/objective.h"
+#include "fitting/model/priors.h"
+#include "numerics/random.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run of an example input with its run line replaced, after the phases
+// that precede the bootstrap (objective, total catch, correlations,
+// guesses); the trial files go to the working directory.
+std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::string& run_line,
+                                        const std::string& bot_line) {
+  auto run = std::make_unique<FittingRun>();
+  FitState& s = run->fit;
+  StringConsole console;
+  const fs::path path = fs::path(DOREK_SOURCE_DIR) / "examples" / name;
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string input = text.str();
+  input.replace(input.find("\n" + run_line + "\n") + 1, run_line.size(), bot_line);
+  std::istringstream in(input);
+  make_output_names((fs::current_path() / ("bench-" + name)).string(), run->files);
+  read_input_file(in, s, run->files, console);
+  ran_seed(run->random, static_cast<std::uint32_t>(s.USRSEED), run->random.z2, run->random.z3,
+           run->random.z4);
+  PREPARE_OBJFN(s, console);
+  sum_catch(s);
+  int negcorr = 0;
+  check_index_corr(s, console, negcorr);
+  GUESS(s, run->random, console, run->files.INFILE);
+  if (s.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(s, console);
+  if (s.ISEARCH < 1) s.NSEARCH = 0;  // as the report's opening does
+  s.EXPONENT = 2.0;
+  return run;
+}
+
+void bootstrap_run(benchmark::State& bench, const std::string& example, const std::string& run_line,
+                   const std::string& bot_line) {
+  const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
+  auto run = std::make_unique<FittingRun>();
+  StringConsole console;
+  long evaluations = 0;
+  int replaced = 0;
+  for (auto _ : bench) {
+    run->fit = prepared->fit;
+    run->files = prepared->files;
+    run->random = prepared->random;
+    run->simplex = SimplexState{};
+    run->gen = GenDriverState{};
+    FitState& s = run->fit;
+    ModelFitEngine engine(s, run->random, console, run->simplex);
+    std::ostringstream report;
+    GenDriverContext gen{s, run->gen, engine, console, report, run->files.GENFILE};
+    BootstrapRoutines routines;
+    routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+                       SeriesArray<double>& q, double& fval) {
+      if (s.MODELSHAPE == ModelShape::kLogistic)
+        engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      else
+        GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    };
+    routines.estimate_index_series = [&](const SeriesArray<double>& q) {
+      GETCPUEHAT(s, console, q);
+      comp_contrast(s, console);
+    };
+    routines.sum_catch = [&] { sum_catch(s); };
+    routines.yield_at_f = &yield_at_f;
+    double b1k = s.B1KGUES, msy = s.MSYGUES, fmsy = s.FMSYGUES, fval = 0;
+    SeriesArray<double> q;
+    for (int i = 1; i <= s.NQ; ++i) q(i) = s.QGUES(i);
+    run_bootstrap(*run, console, routines, b1k, msy, fmsy, q, fval, 0, run->bootres);
+    benchmark::DoNotOptimize(run->bootres(1, 1));
+    evaluations = engine.evaluations();
+    const BootCounters& c = run->botcounters;
+    replaced = c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+    console.clear();
+  }
+  const int nboot = prepared->fit.NBOOT;
+  bench.counters["trials"] = nboot;
+  bench.counters["replaced"] = replaced;
+  bench.counters["evaluations"] = static_cast<double>(evaluations);
+  bench.counters["evaluations_per_s"] =
+      benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+  bench.counters["s_per_trial"] =
+      benchmark::Counter(nboot, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  fs::remove(run->files.DETFILE);
+  fs::remove(run->files.BIOFILE);
+}
+
+BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
+                  std::string("BOT 1 500 80"), std::string("BOT 0 1000 80"))
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(bootstrap_run, hake_genfit_200, std::string("hake-genfit.d7inp"),
+                  std::string("FIT 1"), std::string("BOT 0 200 80"))
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace dorek
+
+BENCHMARK_MAIN();
