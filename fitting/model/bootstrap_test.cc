@@ -564,6 +564,20 @@ TEST_F(BootstrapRunTest, FailedRefitsAreRedrawnAndCounted) {
   }
 }
 
+TEST_F(BootstrapRunTest, ResidualCountAtLevelThree) {
+  for (int verbose : {2, 3}) {
+    SetUp();
+    make_run(CondType::kYield, 3);
+    run_->fit.VERBOSE = verbose;
+    StringConsole console;
+    run_bootstrap_here(console);
+    // 15 catches and 14 index values, then an empty line.
+    const bool shown =
+        console.output().find("\nInitial fit successful.  NRESID:  29\n\n") != std::string::npos;
+    EXPECT_EQ(shown, verbose == 3);
+  }
+}
+
 TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
   make_run(CondType::kYield, 5);
   // Trial 2 is accepted after three failures; trial 3 never.
