@@ -5,6 +5,7 @@
 
 #include "apps/report_services.h"
 #include "fitting/control/command_line.h"
+#include "fitting/model/bootstrap.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/fit_context.h"
@@ -31,11 +32,6 @@ void seed_random_generator(FittingRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
 }
 
-// Phases that the bootstrap code carries out. Until that code is linked
-// here they leave the run as it is.
-
-// normalize_series_weights: EMPH rescaled before the fit.
-void normalize_series_weights(FittingRun&) {}
 // GENGRID, GENFIT ("GENFIT", "FOX"): from run.B1K, MSY, FMSY and Q, the
 // logistic start fit, the generalized or Fox fit (or the grid) and their
 // report sections; the estimates, run.objfn, run.restarts,
@@ -48,8 +44,6 @@ void fit_generalized(FittingRun& run, Console& console) {
   driver(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
          run.objfn);
 }
-// run_bootstrap: the initial fit and NBOOT - 1 refits, into run.bootres.
-void run_bootstrap(FittingRun&) {}
 
 // "LOGISTIC": one restart-driven fit from the starting guesses, summarised
 // in LOG_SUMMARY without F-test probability or information criterion.
@@ -75,7 +69,7 @@ void write_banner(Console& console) {
 }
 
 void fit_branch(FittingRun& run, Console& console) {
-  normalize_series_weights(run);
+  normalize_series_weights(run.fit, console);
   switch (run.fit.MODELTYPE) {
     case ModelType::kLogistic:
       fit_logistic(run, console);
@@ -100,9 +94,41 @@ void fit_branch(FittingRun& run, Console& console) {
   write_prn_file(run, run.FMSY, console);
 }
 
+// The bootstrap with this run's fits, derived quantities and report writers.
 void bootstrap_branch(FittingRun& run, Console& console) {
-  run.fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
-  run_bootstrap(run);
+  FitState& fit = run.fit;
+  fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
+  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  ModelFitEngine engine(fit, run.random, console, run.simplex);
+  GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  BootstrapRoutines routines;
+  // FIT for the logistic shape, GENFIT (the logistic start fit and the
+  // generalized or Fox fit of trial 1, refits of later trials) otherwise.
+  routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
+                     SeriesArray<double>& q, double& fval) {
+    if (fit.MODELSHAPE == ModelShape::kLogistic)
+      FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    else
+      GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  };
+  routines.estimate_index_series = [&](const SeriesArray<double>& q) {
+    GETCPUEHAT(fit, console, q);
+    comp_contrast(fit, console);
+  };
+  routines.sum_catch = [&] { sum_catch(fit); };
+  routines.yield_at_f = &yield_at_f;
+  routines.write_fit_sections = [&](int nrest, int ierr, double b1k, double msy, double fmsy,
+                                    const SeriesArray<double>& q, double fval, int negcorr) {
+    double yfmsy = 0;  // not used by the bootstrap
+    WRT_OUT(run, nrest, ierr, b1k, msy, fmsy, q, fval, negcorr, yfmsy, console);
+  };
+  routines.write_boot_results = [&](const BootTable& bootres, double ref, double cv) {
+    write_boot_results(run, bootres, ref, cv);
+  };
+  routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
+  run_bootstrap(run, console, routines, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.negcorr,
+                run.bootres);
   report_elapsed_time(run, 2, console);
   wrt_rfile_boot(run, console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
                  run.elapsed.seconds, run.result_code, run.bootres);

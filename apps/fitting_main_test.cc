@@ -187,45 +187,59 @@ TEST(FittingMain, ExitStatus) {
 }
 
 // A whole run in process up to the end of the phases that exist.
-TEST(RunFitting, SetsUpTheEstimatesAndSeedsTheGenerator) {
-  fs::path dir = fresh_dir("run");
-  fs::copy_file(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-fox-bot.d7inp",
-                dir / "fox.d7inp");
+// The logistic bootstrap example with 3 trials and the given seed, run in
+// a fresh folder of the given name.
+std::unique_ptr<FittingRun> run_logistic_bootstrap(const std::string& name, const char* seed) {
+  fs::path dir = fresh_dir(name);
+  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic-bot.d7inp");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string input = text.str();
+  input.replace(input.find("BOT 1 500 80"), 12, "BOT 0 3 80");
+  input.replace(input.find("6140893"), 7, seed);
+  std::ofstream(dir / "bot.d7inp") << input;
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
-  run_fitting({(dir / "fox.d7inp").string()}, *run, console);
+  run_fitting({(dir / "bot.d7inp").string()}, *run, console);
+  return run;
+}
+
+TEST(RunFitting, BootstrapRunFilesAndSeed) {
+  auto run = run_logistic_bootstrap("run", "6140893");
+  const fs::path dir = fs::path(run->files.INFILE).parent_path();
   const FitState& f = run->fit;
-  EXPECT_EQ(run->files.INFILE, (dir / "fox.d7inp").string());
-  EXPECT_EQ(run->files.OUTFILE, (dir / "fox.bot").string());
+  EXPECT_EQ(run->files.INFILE, (dir / "bot.d7inp").string());
+  EXPECT_EQ(run->files.OUTFILE, (dir / "bot.bot").string());
   EXPECT_EQ(run->files.SUMFILE, (dir / "dorek.sum").string());
-  EXPECT_EQ(run->files.RDATFILE, (dir / "fox.rdatb").string());
-  EXPECT_EQ(run->files.GENFILE, (dir / "fox.gen").string());
-  EXPECT_EQ(run->files.FITFILE, (dir / "fox.fit").string());
-  EXPECT_EQ(run->files.BOTFILE, (dir / "fox.bot").string());
-  EXPECT_EQ(run->files.BIOFILE, (dir / "fox.bio").string());
-  EXPECT_EQ(run->files.DETFILE, (dir / "fox.det").string());
-  EXPECT_EQ(run->files.PRNFILE, (dir / "fox.prn").string());
-  EXPECT_EQ(run->files.FILEBASE, (dir / "fox").string());
-  EXPECT_EQ(run->B1K, f.B1KGUES);
-  EXPECT_EQ(run->MSY, f.MSYGUES);
-  EXPECT_EQ(run->FMSY, f.FMSYGUES);
-  EXPECT_EQ(run->Q(1), f.QGUES(1));
-  EXPECT_EQ(f.trial_counter, 1);
-  EXPECT_EQ(f.EXPONENT, 2.0);  // a bootstrap sets it for its own fits
-  EXPECT_EQ(f.NBOOT, 500);
-  // Seeded with USRSEED and the default words 2 to 4; the starting guesses
-  // have drawn a few numbers since.
-  RandomState seeded;
-  ran_seed(seeded, static_cast<std::uint32_t>(f.USRSEED), seeded.z2, seeded.z3, seeded.z4);
-  int draws = 0;
-  while (draws < 100 && !(seeded.z1 == run->random.z1 && seeded.z2 == run->random.z2 &&
-                          seeded.z3 == run->random.z3 && seeded.z4 == run->random.z4)) {
-    ran_uniform(seeded);
-    ++draws;
-  }
-  EXPECT_LT(draws, 100);
+  EXPECT_EQ(run->files.RDATFILE, (dir / "bot.rdatb").string());
+  EXPECT_EQ(run->files.GENFILE, (dir / "bot.gen").string());
+  EXPECT_EQ(run->files.FITFILE, (dir / "bot.fit").string());
+  EXPECT_EQ(run->files.BOTFILE, (dir / "bot.bot").string());
+  EXPECT_EQ(run->files.BIOFILE, (dir / "bot.bio").string());
+  EXPECT_EQ(run->files.DETFILE, (dir / "bot.det").string());
+  EXPECT_EQ(run->files.PRNFILE, (dir / "bot.prn").string());
+  EXPECT_EQ(run->files.FILEBASE, (dir / "bot").string());
+  EXPECT_EQ(f.NBOOT, 3);
+  EXPECT_EQ(f.trial_counter, 4);   // one past the last trial
+  EXPECT_EQ(f.EXPONENT, 2.0);      // the logistic fits leave it
+  EXPECT_EQ(run->result_code, 0);  // a bootstrap run does not set it
   EXPECT_FALSE(run->report.is_open());
-  EXPECT_TRUE(fs::exists(dir / "fox.bot"));
+  EXPECT_TRUE(fs::exists(dir / "bot.bot"));
+  EXPECT_TRUE(fs::exists(dir / "bot.det"));
+  EXPECT_TRUE(fs::exists(dir / "bot.bio"));
+
+  // Seeded with USRSEED and the default words 2 to 4: the same seed draws
+  // the same numbers, another seed others.
+  auto again = run_logistic_bootstrap("run_again", "6140893");
+  auto other = run_logistic_bootstrap("run_other", "6140894");
+  const RandomState& g = run->random;
+  EXPECT_TRUE(g.z1 == again->random.z1 && g.z2 == again->random.z2 && g.z3 == again->random.z3 &&
+              g.z4 == again->random.z4);
+  EXPECT_FALSE(g.z1 == other->random.z1 && g.z2 == other->random.z2 && g.z3 == other->random.z3 &&
+               g.z4 == other->random.z4);
+  // The estimates returned are those of the last trial.
+  EXPECT_EQ(run->MSY, again->MSY);
+  EXPECT_NE(run->MSY, other->MSY);
 }
 
 TEST(RunFitting, FoxFitUsesItsExponent) {

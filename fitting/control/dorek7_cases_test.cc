@@ -98,7 +98,8 @@ const std::string kEndAtRangeEnd =
 // The console line of the logistic fit that starts every generalized and
 // Fox fit, at any level.
 const std::string kLogisticStart = "Fitting logistic model to improve starting guesses....\n";
-const std::string kBotEnd1 = end1("case.bot");
+// A bootstrap at level 1 and above starts with the driver's note.
+const std::string kBotEnd1 = "Starting initial fit...\n" + end1("case.bot");
 const char* const kNotFound =
     "not found in this directory.\n"
     "NOTE:  Give a valid filename on command line, or use drag and drop.\n"
@@ -429,12 +430,18 @@ const std::vector<Case>& cases() {
                    {"POS", "pos 50 1 20 80 8"}},
        .expected = "NOTE: Fitting generalized model by direct search.\n" + kLogisticStart +
                    "\nFitting generalized model....\n" + kFitEnd1},
+      // Six years: a bootstrap needs more observations than the five
+      // estimated parameters.
       {.name = "GeneralizedBootstrapHasNoFitNote",
-       .changes = {{"RUN", "BOT 1 100"},
+       .changes = {{"RUN", "BOT 1 3"},
                    {"MODEL", "GENFIT YLD SSE"},
+                   {"SIZES", "6 1"},
                    {"RESTARTS", "5.0 5 48"},
-                   {"POS", "pos 50 1 20 80 8"}},
-       .expected = "NOTE: Bootstrap mode entered -- trials:  100\n" + kBotEnd1},
+                   {"POS", "pos 50 1 20 80 8"},
+                   {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                              "1994 40 20\n1995 38 18"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\nStarting initial fit...\n" +
+                   kLogisticStart + "\nFitting generalized model....\n" + end1("case.bot")},
       {.name = "FoxNote",
        .changes = {{"RUN", "FIT 1"},
                    {"MODEL", "FOX EFT MLE"},
@@ -1289,9 +1296,19 @@ const std::vector<Case>& example_cases() {
           "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
           "         Solution may be trivial--examine output file {DIR}/" +
           e.report + " carefully.\n";
-      cases.push_back({.name = name,
-                       .expected = e.notes + e.fit + (e.fit_at_bound ? at_bound : end1(e.report)),
-                       .raw = text,
+      // A bootstrap example runs with 5 trials here (its 500 take minutes);
+      // the debug run below reads it as shipped.
+      std::string run_text = text;
+      std::string notes = e.notes;
+      if (const size_t bot = run_text.find("\nBOT 1 500 80\n"); bot != std::string::npos) {
+        run_text.replace(bot, 14, "\nBOT 1 5 80\n");
+        notes = replace_all(notes, "trials:  500", "trials:    5");
+      }
+      // The bootstrap runs are checked by the bootstrap tests.
+      if (run_text.find("\nBOT ") == std::string::npos)
+        cases.push_back({.name = name,
+                       .expected = notes + e.fit + (e.fit_at_bound ? at_bound : end1(e.report)),
+                       .raw = run_text,
                        .args = {e.file},
                        .input_name = e.file});
       std::string debug = text;
@@ -1349,8 +1366,10 @@ std::string mask_time(std::string text) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The fit's progress records ("R:" lines, one after each simplex run) and
-// Monte Carlo lines: the fitting tests check them; here they are left out.
+// The fit's progress records ("R:" lines, one after each simplex run),
+// Monte Carlo lines and the bootstrap's trial records ("Tr:" lines) and
+// notes on replaced trials: the fitting and bootstrap tests check them;
+// here they are left out.
 std::string drop_fit_progress(const std::string& text) {
   std::string out;
   size_t start = 0;
@@ -1363,7 +1382,9 @@ std::string drop_fit_progress(const std::string& text) {
                                static_cast<unsigned char>(bare[2]))) ||
                           starts_with(bare, " ---Start Monte Carlo search") ||
                           starts_with(bare, " ---End Monte Carlo search") ||
-                          starts_with(bare, " -  Trial ");
+                          starts_with(bare, " -  Trial ") || starts_with(bare, "Tr:") ||
+                          (starts_with(bare, "NOTE: ") &&
+                           bare.ends_with(" Pending trial will be replaced."));
     if (!progress) out += line;
     start = end;
   }

@@ -1,0 +1,87 @@
+// The bootstrap's trial files: the trial table (.det), one row a trial for
+// the analyst, and the trajectory file (.bio) that dorekp projects, and the
+// console record of each accepted trial.
+//
+// Layout of the .det file: a header line (a second one holds the labels of
+// series 11 and 12), then one row a trial, "(i4,18(1x,es15.8))": trial
+// number, objective, MSY, Bmsy, B./Bmsy, F./Fmsy, B1/K, Fmsy, q(1..NQ); with
+// 12 series q(12) goes on a continuation line.
+//
+// Layout of the .bio file, which dorekp reads field by field:
+//   line 1  the run title, 110 characters
+//   line 2  NBOOT (i4), two blanks, the model shape "L", "F" or "G"
+//   line 3  the first data year (i4)
+//   line 4  the year after the last data year (i4), two blanks and the
+//           reference yield (es10.3): the total catch of the last data
+//           year, -1 when a catch of that year is missing
+// then two records a trial, "(1x,250(1x,es15.8))":
+//   Bmsy, B(1) .. B(NYR+1)          B at the start of each year
+//   Fmsy, F(1) .. F(NYR) [, n]      total F of each data year; shape "G"
+//                                   adds the trial's exponent n
+#ifndef DOREK_FITTING_MODEL_BOOT_FILES_H_
+#define DOREK_FITTING_MODEL_BOOT_FILES_H_
+
+#include <fstream>
+#include <string>
+
+#include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+
+namespace dorek {
+
+// The .det header: labels of the columns, then "q.01" .. "q.NQ" 16
+// columns apart; the labels of series 11 and 12 on a second line. No line
+// end after the last line.
+std::string det_header(int nq);
+
+// The .det row of one trial (a continuation line with 12 series); reads
+// trial_counter, NQ, NYR, BMSY, BIOMASS(NYR+1) and FMORT(0, NYR).
+std::string det_row(const FitState& s, double b1k, double msy, double fmsy,
+                    const SeriesArray<double>& q, double fval);
+
+// The four header lines of the .bio file; the reference yield is OBS(0, NYR).
+std::string bio_header(const FitState& s);
+
+// The two .bio records of the trial just fitted, one line each.
+std::string bio_records(const FitState& s, double fmsy);
+
+// The console record of an accepted trial by VERBOSE: none at 0, one line
+// at 1 and 2, with the q(i) line at 3, with Cn = nrest (not nrest + 1) and
+// a line of two blanks at 4 and above. Empty when nothing is printed.
+std::string boot_trial_record(const FitState& s, int nrest, double b1k, double msy, double fmsy,
+                              const SeriesArray<double>& q, double fval);
+
+// The trial files of one bootstrap run while it writes them. The .bio file
+// is written under a temporary name and takes its own name only after its
+// last trial, so a bootstrap that stops part way leaves no .bio file that
+// looks complete to dorekp: the destructor of a file set whose last trial
+// was not written removes the unfinished file.
+struct BootFiles {
+  std::ofstream det;
+  std::ofstream bio;
+  std::string bio_name;     // BIOFILE
+  std::string bio_partial;  // where the .bio file is written until its last trial
+
+  BootFiles() = default;
+  BootFiles(const BootFiles&) = delete;
+  BootFiles& operator=(const BootFiles&) = delete;
+  ~BootFiles();
+};
+
+// The name under which the .bio file is written until its last trial.
+std::string partial_bio_name(const std::string& bio_name);
+
+// Records one accepted trial, trial_counter, which runs 1, 2, .., NBOOT:
+// trial 1 creates DETFILE (overwriting it) with its header and removes an
+// old BIOFILE; then the .det row, the .bio records and the console record
+// follow; trial NBOOT closes both files and gives the .bio file its name.
+// nrest is the restart count of the trial's fit, the others its estimates
+// and objective. A file that cannot be opened, written or renamed is a
+// fatal stop naming it.
+void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
+                      Console& console, int nrest, double b1k, double msy, double fmsy,
+                      const SeriesArray<double>& q, double fval);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_BOOT_FILES_H_

@@ -1,0 +1,276 @@
+#include "fitting/model/bootstrap.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <memory>
+#include <span>
+
+#include "fitting/control/position.h"
+#include "fitting/model/boot_files.h"
+#include "numerics/bootstrap_limits.h"
+#include "numerics/fortran_format.h"
+#include "numerics/random.h"
+#include "numerics/sort.h"
+
+namespace dorek {
+namespace {
+
+// Replaced draws by cause, in the order of the report's replaced-trial block.
+std::string replaced_counts(const BootCounters& c) {
+  return "Trials replaced for lack of convergence: " + std::to_string(c.N_NOCONV) +
+         ", for MSY at bound or MSY >= K: " + std::to_string(c.N_MSY) +
+         ", for q at bound: " + std::to_string(c.N_Q) +
+         ", for B1/K at bound: " + std::to_string(c.N_B1K) +
+         ", for Fmsy at bound: " + std::to_string(c.N_FMSY) +
+         ", for phi at bound: " + std::to_string(c.N_PHI) + ".";
+}
+
+// Ends a bootstrap that cannot go on: the message to the console, then to
+// the report, which is closed; the summary line reads "ABORTED ".
+[[noreturn]] void abort_bootstrap(FittingRun& run, Console& console,
+                                  const BootstrapRoutines& routines,
+                                  const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) console.write_line(line);
+  for (const std::string& line : lines) run.report << line << '\n';
+  if (run.report.is_open()) run.report.close();
+  if (routines.write_aborted_summary) routines.write_aborted_summary();
+  throw ProgramStop(1);
+}
+
+constexpr Replacement kReplacements[] = {
+    {1, "NOTE: No convergence. Pending trial will be replaced.", &BootCounters::N_NOCONV},
+    {10, "NOTE: MSY at lower bound. Pending trial will be replaced.", &BootCounters::N_MSY},
+    {11, "NOTE: MSY at upper bound. Pending trial will be replaced.", &BootCounters::N_MSY},
+    {20, "NOTE: q at lower bound. Pending trial will be replaced.", &BootCounters::N_Q},
+    {21, "NOTE: q at upper bound. Pending trial will be replaced.", &BootCounters::N_Q},
+    {30, "NOTE: Fmsy at lower bound. Pending trial will be replaced.", &BootCounters::N_FMSY},
+    {31, "NOTE: Fmsy at upper bound. Pending trial will be replaced.", &BootCounters::N_FMSY},
+    {35, "NOTE: MSY >= K. Pending trial will be replaced.", &BootCounters::N_MSY},
+    {40, "NOTE: Bmsy/K at lower bound. Pending trial will be replaced.", &BootCounters::N_PHI},
+    {41, "NOTE: Bmsy/K estimate at upper bound. Pending trial will be replaced.",
+     &BootCounters::N_PHI},
+    {50, "NOTE: B1/K at lower bound. Pending trial will be replaced.", &BootCounters::N_B1K},
+    {51, "NOTE: B1/K at upper bound. Pending trial will be replaced.", &BootCounters::N_B1K},
+};
+
+}  // namespace
+
+void normalize_series_weights(FitState& s, Console& console) {
+  if (s.NQ <= 0) return;
+  double weighted = 0;  // S, the weighted number of observations
+  for (int i = 1; i <= s.NQ; ++i) weighted += s.NOBS(i, i) * s.EMPH(i);
+  if (!(weighted > 0))
+    fatal_stop(console,
+               "FATAL: The series weights give no weighted observations; at least one series "
+               "needs a positive weight.");
+  for (int i = 1; i <= s.NQ; ++i) s.EMPH(i) = s.EMPH(i) * s.NOBS(0, 0) / weighted;
+}
+
+double residual_factor(int nparme, int nobs) {
+  assert(nparme < nobs);
+  return 1.0 / std::sqrt(1.0 - static_cast<double>(nparme) / static_cast<double>(nobs));
+}
+
+void build_resample_base(const FitState& s, ResampleBase& base) {
+  base.residuals.clear();
+  for (int i = 1; i <= s.NQ; ++i) {
+    const bool effort_fitted = is_catch_series(s.QTYPE(i)) && s.CONDTYPE == CondType::kYield;
+    for (int j = 1; j <= s.NYR; ++j) {
+      base.fitted(i, j) = effort_fitted ? s.EFFHAT(i, j) : s.EST(i, j);
+      if (s.OBSFLAG(i, j) != 0)
+        base.residuals.push_back(s.RESIDFAC * s.RESID(i, j) / s.OBSSD(i, j));
+    }
+  }
+}
+
+void sort_residuals(Console& console, ResampleBase& base) {
+  SSORT(console, base.residuals, {}, static_cast<int>(base.residuals.size()), 1);
+}
+
+TrialValues trial_values(const FitState& s, double b1k, double msy, double fmsy,
+                         const SeriesArray<double>& q) {
+  TrialValues t;
+  t.b1k = b1k;
+  t.msy = msy;
+  t.fmsy = fmsy;
+  t.n = s.EXPONENT;
+  t.bmsy = s.BMSY;
+  t.k = s.K;
+  t.brel = s.BIOMASS(s.NYR + 1) / (s.BMSY + 1e-50);
+  t.frel = s.FMORT(0, s.NYR) / fmsy;
+  t.phi = exp2pos(t.n);
+  const double n = t.n;
+  const double x = s.BIOMASS(s.NYR + 1) / s.K;
+  const double gamma = std::pow(n, n / (n - 1.0)) / (n - 1.0);
+  t.yrel = gamma * (x - std::pow(x, n));
+  for (int i = 1; i <= s.NQ; ++i) {
+    t.q(i) = q(i);
+    t.emsy(i) = s.EMSY(i);
+  }
+  return t;
+}
+
+void boot_statistics(const FitState& s, Console& console, const std::vector<TrialValues>& trials,
+                     BootYieldAtF yield_at_f, BootTable& bootres) {
+  const int nboot = s.NBOOT;
+  assert(static_cast<int>(trials.size()) == nboot);
+  std::vector<double> column(static_cast<size_t>(nboot));
+  std::array<double, kBootCols> out{};
+  auto row = [&](int k, auto value) {
+    for (int t = 0; t < nboot; ++t) column[t] = value(trials[t]);
+    bc_limits(console, column, out, nboot, s.IPCTL);
+    for (int c = 1; c <= kBootCols; ++c) bootres(k, c) = out[c - 1];
+  };
+  row(1, [](const TrialValues& t) { return t.msy; });
+  row(2, [](const TrialValues& t) { return t.bmsy; });
+  row(3, [](const TrialValues& t) { return t.fmsy; });
+  row(4, [](const TrialValues& t) { return t.brel; });
+  row(5, [](const TrialValues& t) { return t.frel; });
+  row(6, [](const TrialValues& t) { return t.yrel; });
+  row(7, [](const TrialValues& t) { return t.n; });
+  row(8, [](const TrialValues& t) { return t.phi; });
+  row(9, [](const TrialValues& t) { return t.b1k; });
+  row(10, [](const TrialValues& t) { return t.k; });
+  row(11, [](const TrialValues& t) { return t.yrel * t.msy; });  // Ye
+  if (yield_at_f != nullptr) {
+    row(12, [&](const TrialValues& t) {  // Y.(Fmsy)
+      return yield_at_f(t.brel * t.bmsy, t.fmsy, t.k, t.msy, s.MODELSHAPE);
+    });
+  }
+  const int nq = s.NQ;
+  for (int i = 1; i <= nq; ++i) row(20 + i, [i](const TrialValues& t) { return t.q(i); });
+  for (int i = 1; i <= nq; ++i) row(20 + nq + i, [i](const TrialValues& t) { return t.emsy(i); });
+  for (int i = 1; i < nq; ++i)
+    row(20 + 2 * nq + i, [i](const TrialValues& t) { return t.q(i + 1) / (t.q(1) + 1e-50); });
+}
+
+FRatio fratio(const std::vector<TrialValues>& trials) {
+  const size_t nboot = trials.size();
+  std::vector<double> x(nboot);
+  double sum = 0;
+  for (size_t t = 0; t < nboot; ++t) {
+    x[t] = 1.0 / trials[t].frel;
+    sum += x[t];
+  }
+  const double mean = sum / static_cast<double>(nboot);
+  double squares = 0;
+  for (double v : x) squares += (v - mean) * (v - mean);
+  FRatio f;
+  f.ref = x[0];
+  f.cv = std::sqrt(squares / static_cast<double>(nboot - 1)) / f.ref;
+  return f;
+}
+
+const Replacement* replacement_for(int ierr) {
+  for (const Replacement& r : kReplacements)
+    if (r.code == ierr) return &r;
+  return nullptr;
+}
+
+std::string initial_fit_failure(int ierr) {
+  switch (ierr) {
+    case 1:
+      return "FATAL: Cannot converge on initial estimates.";
+    case 10:
+    case 11:
+      return "ERROR: MSY for initial fit is out of bounds.";
+    case 20:
+    case 21:
+      return "ERROR: q for initial fit is out of bounds.";
+    case 30:
+    case 31:
+      return "ERROR: Fmsy for initial fit is out of bounds.";
+    default:
+      return "";
+  }
+}
+
+void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& routines,
+                   double& b1k, double& msy, double& fmsy, SeriesArray<double>& q, double& fval,
+                   int negcorr, BootTable& bootres) {
+  FitState& s = run.fit;
+  run.botcounters = BootCounters{};
+  s.trial_counter = 1;
+  normalize_series_weights(s, console);
+  if (s.VERBOSE > 0) console.write_line("Starting initial fit...");
+
+  int nrest = 0, nfunk = 0, ierr = 0;
+  routines.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  if (routines.estimate_index_series) routines.estimate_index_series(q);
+  if (const std::string failure = initial_fit_failure(ierr); !failure.empty())
+    abort_bootstrap(run, console, routines, {failure});
+  // 1/sqrt(1 - NPARME/NOBS(0, 0)) needs more observations than parameters.
+  const int nobs = s.NOBS(0, 0);
+  if (s.NPARME >= nobs)
+    abort_bootstrap(run, console, routines,
+                    {"FATAL: Cannot form the residual inflation factor of the bootstrap.",
+                     "Estimated parameters: " + std::to_string(s.NPARME) +
+                         ", observations: " + std::to_string(nobs) +
+                         ". The bootstrap needs more observations than estimated parameters."});
+
+  BootFiles files;
+  write_boot_trial(s, run.files, files, console, nrest, b1k, msy, fmsy, q, fval);
+  if (routines.write_fit_sections)
+    routines.write_fit_sections(nrest, ierr, b1k, msy, fmsy, q, fval, negcorr);
+  std::vector<TrialValues> trials;
+  trials.reserve(static_cast<size_t>(s.NBOOT));
+  trials.push_back(trial_values(s, b1k, msy, fmsy, q));
+
+  s.RESIDFAC = residual_factor(s.NPARME, nobs);
+  auto base = std::make_unique<ResampleBase>();
+  build_resample_base(s, *base);
+  if (s.VERBOSE > 2)
+    console.write_line(fortran_format("(\"Initial fit successful.  NRESID:\",i4,/)",
+                                      static_cast<int>(base->residuals.size())));
+  sort_residuals(console, *base);
+
+  // The refits search less widely than the initial fit.
+  const int isearch = s.ISEARCH;
+  const int nsearch = s.NSEARCH;
+  if (s.ISEARCH > 0) {
+    s.ISEARCH = s.ISEARCH - 1;
+    s.NSEARCH = s.NSEARCH / 5;
+  }
+
+  s.trial_counter = 2;
+  int redraws = 0;  // replaced draws of the current trial number
+  auto uniform = [&run] { return ran_uniform(run.random); };
+  while (s.trial_counter <= s.NBOOT) {
+    make_pseudo_data(s, *base, uniform);
+    if (s.CONDTYPE == CondType::kEffort && routines.sum_catch) routines.sum_catch();
+    const TrialValues& start = trials.front();
+    b1k = start.b1k;
+    msy = start.msy;
+    fmsy = start.fmsy;
+    for (int i = 1; i <= s.NQ; ++i) q(i) = start.q(i);
+    if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = start.n;
+    routines.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+
+    if (const Replacement* r = replacement_for(ierr)) {
+      if (s.VERBOSE > 0) console.write_line(r->note);
+      ++(run.botcounters.*(r->counter));
+      if (++redraws == kMaxRedraws)
+        abort_bootstrap(
+            run, console, routines,
+            {"FATAL: Bootstrap trial " + std::to_string(s.trial_counter) + " was replaced " +
+                 std::to_string(kMaxRedraws) + " times in a row without an acceptable fit.",
+             replaced_counts(run.botcounters), "Consider relaxing bounds and re-running."});
+      continue;
+    }
+    if (ierr != 0 && s.VERBOSE > 0)
+      console.write_line(fortran_format("(1x,\"NOTE: error code returned is\",i3)", ierr));
+    redraws = 0;
+    write_boot_trial(s, run.files, files, console, nrest, b1k, msy, fmsy, q, fval);
+    trials.push_back(trial_values(s, b1k, msy, fmsy, q));
+    s.trial_counter = s.trial_counter + 1;
+  }
+
+  boot_statistics(s, console, trials, routines.yield_at_f, bootres);
+  const FRatio f = fratio(trials);
+  if (routines.write_boot_results) routines.write_boot_results(bootres, f.ref, f.cv);
+  s.ISEARCH = isearch;
+  s.NSEARCH = nsearch;
+}
+
+}  // namespace dorek
