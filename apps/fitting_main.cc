@@ -98,15 +98,17 @@ void fit_branch(FittingRun& run, Console& console) {
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
-  // FIT for shape "L", GENFIT for "G" and "F", on the run's simplex store
-  // and generalized-model state.
+  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;
+  // FIT for the logistic shape, GENFIT (the logistic start fit and the
+  // generalized or Fox fit of trial 1, refits of later trials) otherwise.
   routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
                      SeriesArray<double>& q, double& fval) {
     if (fit.MODELSHAPE == ModelShape::kLogistic)
-      engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
     else
       GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
   };
