@@ -14,7 +14,7 @@ namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FixtureSpec;
+using testing::FixtureSetup;
 using testing::make_run;
 
 // A bootstrap table whose every entry tells its place: table(k, s) =
@@ -28,9 +28,9 @@ BootTable coded_table() {
 
 // A bootstrap run: the fixture, run type "BOT", replaced-trial counts that
 // differ from each other.
-std::unique_ptr<FittingRun> make_boot_run(FixtureSpec spec, const fs::path& file) {
-  spec.run = RunType::kBot;
-  auto run = make_run(spec, file);
+std::unique_ptr<FittingRun> make_boot_run(FixtureSetup setup, const fs::path& file) {
+  setup.run = RunType::kBot;
+  auto run = make_run(setup, file);
   run->botcounters = {.N_NOCONV = 3, .N_B1K = 1, .N_FMSY = 2, .N_MSY = 5, .N_PHI = 7, .N_Q = 4};
   run->bootres = coded_table();
   return run;
@@ -130,7 +130,7 @@ TEST(BootRFileR, ReadsBack) {
   DOREK_REQUIRE_RSCRIPT();
   const struct {
     const char* name;
-    FixtureSpec spec;
+    FixtureSetup setup;
     const char* expect;
   } cases[] = {
       // Logistic with three series: no gamma and phi columns.
@@ -157,7 +157,7 @@ TEST(BootRFileR, ReadsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = testing::test_dir() / (std::string(c.name) + ".rdatb");
-    auto run = make_boot_run(c.spec, file);
+    auto run = make_boot_run(c.setup, file);
     StringConsole console;
     write_boot(*run, console);
     EXPECT_EQ(console.output(), "");

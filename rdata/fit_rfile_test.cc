@@ -16,7 +16,7 @@ namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FixtureSpec;
+using testing::FixtureSetup;
 using testing::make_run;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -112,9 +112,9 @@ TEST(FitRFile, UnwritableFileStopsNamingIt) {
 // A prior whose distribution is not known (none was read) for an
 // estimated parameter of a "MAP" run stops the writer with a message.
 TEST(FitRFile, EstimatedParameterWithoutKnownPriorStops) {
-  FixtureSpec spec;
-  spec.obj = ObjFnType::kMAP;
-  auto run = make_run(spec, "/r/alb.rdat");
+  FixtureSetup setup;
+  setup.obj = ObjFnType::kMAP;
+  auto run = make_run(setup, "/r/alb.rdat");
   run->fit.PRIOR_MSY = PriorSpec{};
   std::ostringstream out;
   StringConsole console;
@@ -246,7 +246,7 @@ for (k in 1:nq) {
 
 struct FitCase {
   const char* name;
-  FixtureSpec spec;
+  FixtureSetup setup;
   int code;
   const char* text;    // error.text
   const char* expect;  // R assignments to e beyond the common ones
@@ -254,29 +254,29 @@ struct FitCase {
 
 // The R list e of a case: what the fixture holds, as R code.
 std::string fit_expectations(const FitCase& c) {
-  const int nq = static_cast<int>(c.spec.series.size());
+  const int nq = static_cast<int>(c.setup.series.size());
   const char* const titles[] = {R"("Longline CPUE, \"fleet A\"")", R"("Survey index")",
                                 R"("Bait boat C:\\data")", R"("Purse seine")"};
   std::string types, title_list, catch_series, flags = "1, 1, 1";
   for (int i = 0; i < nq; ++i) {
-    const SeriesType t = c.spec.series[i];
+    const SeriesType t = c.setup.series[i];
     types += std::string(i ? ", " : "") + "\"" + std::string(trim_right(keyword(t))) + "\"";
     title_list += std::string(i ? ", " : "") + titles[i];
     if (is_catch_series(t))
       catch_series += std::string(catch_series.empty() ? "" : ", ") + std::to_string(i + 1);
     flags += ", 1";
   }
-  const ObjFnType obj = c.spec.obj;
-  const double power = c.spec.model == ModelType::kLogistic ? 2.0
-                       : c.spec.model == ModelType::kFox    ? 1.001
+  const ObjFnType obj = c.setup.obj;
+  const double power = c.setup.model == ModelType::kLogistic ? 2.0
+                       : c.setup.model == ModelType::kFox    ? 1.001
                                                             : 1.5;
   std::ostringstream e;
   e.precision(17);
   e << "e <- list(title = " << testing::kTitleR << ", input = \"C:/runs/alb.d7inp\", nq = " << nq
-    << ", nyr = " << testing::kFixtureYears << ", model = \"" << trim_right(keyword(c.spec.model))
-    << "\", cond = \"" << trim_right(keyword(c.spec.cond)) << "\", obj = \""
+    << ", nyr = " << testing::kFixtureYears << ", model = \"" << trim_right(keyword(c.setup.model))
+    << "\", cond = \"" << trim_right(keyword(c.setup.cond)) << "\", obj = \""
     << trim_right(keyword(obj)) << "\", code = " << c.code << ", text = \"" << c.text
-    << "\", flags = c(" << flags << "), est_phi = " << (c.spec.model == ModelType::kGenfit ? 1 : 0)
+    << "\", flags = c(" << flags << "), est_phi = " << (c.setup.model == ModelType::kGenfit ? 1 : 0)
     << ", types = c(" << types << "), titles = c(" << title_list << "), catch_series = c("
     << catch_series << "), power = " << power
     << ", annual_cv = " << (obj == ObjFnType::kMLE || obj == ObjFnType::kMAP ? "TRUE" : "FALSE")
@@ -326,7 +326,7 @@ TEST(FitRFileR, EveryModelTypeReadsBack) {
     SCOPED_TRACE(c.name);
     const fs::path dir = testing::test_dir();
     const fs::path file = dir / (std::string(c.name) + ".rdat");
-    auto run = make_run(c.spec, file);
+    auto run = make_run(c.setup, file);
     if (std::string(c.name) == "genfit-map") {
       run->fit.EFLAG(3) = 0;
       run->fit.FMSYMIN = run->fit.FMSYMAX = run->fit.FMSYGUES;

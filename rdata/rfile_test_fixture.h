@@ -42,7 +42,7 @@ inline constexpr double kB1K = 0.9;
 inline constexpr double kObjFn = 12.5;
 
 // The run's kind and the series it has (types in series order).
-struct FixtureSpec {
+struct FixtureSetup {
   RunType run = RunType::kFit;
   ModelType model = ModelType::kLogistic;
   CondType cond = CondType::kYield;
@@ -84,25 +84,25 @@ inline ModelShape shape_of(ModelType m) {
 // A run after its fit: settings, data, trajectory and diagnostics. The
 // estimates are those of the fixture's constants (run.B1K, MSY, FMSY, Q,
 // objfn, yfmsy hold them); the R file is to go to file.
-inline std::unique_ptr<FittingRun> make_run(const FixtureSpec& spec, const fs::path& file) {
+inline std::unique_ptr<FittingRun> make_run(const FixtureSetup& setup, const fs::path& file) {
   auto run = std::make_unique<FittingRun>();
   FitState& f = run->fit;
-  const int nq = static_cast<int>(spec.series.size());
+  const int nq = static_cast<int>(setup.series.size());
   const int nyr = kFixtureYears;
   f.TITLE = kTitle;
-  f.RUNTYPE = spec.run;
+  f.RUNTYPE = setup.run;
   f.VERBOSE_USER = 112;
   f.VERBOSE = 2;
   f.DO_RFILE = true;
-  f.NBOOT = spec.run == RunType::kBot ? 200 : 0;
+  f.NBOOT = setup.run == RunType::kBot ? 200 : 0;
   f.IPCTL = 50;
-  f.MODELTYPE = spec.model;
-  f.MODELSHAPE = shape_of(spec.model);
-  f.CONDTYPE = spec.cond;
-  f.OBJFNTYPE = spec.obj;
+  f.MODELTYPE = setup.model;
+  f.MODELSHAPE = shape_of(setup.model);
+  f.CONDTYPE = setup.cond;
+  f.OBJFNTYPE = setup.obj;
   f.NQ = nq;
   f.NYR = nyr;
-  f.NPARM = nq + (spec.model == ModelType::kGenfit ? 4 : 3);
+  f.NPARM = nq + (setup.model == ModelType::kGenfit ? 4 : 3);
   f.ISEARCH = 1;
   f.NSEARCH = 20000;
   f.EPS1 = 1e-8;
@@ -116,7 +116,7 @@ inline std::unique_ptr<FittingRun> make_run(const FixtureSpec& spec, const fs::p
   f.FMSYGUES = 0.16, f.FMSYMIN = 0.01, f.FMSYMAX = 1.5;
   f.EFLAG(1) = f.EFLAG(2) = f.EFLAG(3) = 1;
   for (int i = 1; i <= nq; ++i) {
-    f.QTYPE(i) = spec.series[i - 1];
+    f.QTYPE(i) = setup.series[i - 1];
     f.QTITLE(i) = kSeriesTitle[i - 1];
     f.EMPH(i) = kWeight[i - 1];
     f.QGUES(i) = 2 * kQ[i - 1];
@@ -125,7 +125,7 @@ inline std::unique_ptr<FittingRun> make_run(const FixtureSpec& spec, const fs::p
     f.EFLAG(3 + i) = 1;
     if (is_catch_series(f.QTYPE(i))) ++f.NCESERIES;
   }
-  if (spec.model == ModelType::kGenfit) f.EFLAG(nq + 4) = 1;
+  if (setup.model == ModelType::kGenfit) f.EFLAG(nq + 4) = 1;
   f.POSMIN = 20, f.POSMAX = 70, f.POSGUES = 40;
   // Priors of a "MAP" run, one distribution of each kind.
   f.PRIOR_B1K = {2, {0.2, 1.2, 0, 0}, PriorDist::kUniform};
@@ -136,8 +136,8 @@ inline std::unique_ptr<FittingRun> make_run(const FixtureSpec& spec, const fs::p
     f.PRIOR_Q(i) = {3, {kQ[i - 1] / 10, kQ[i - 1], 10 * kQ[i - 1], 0}, PriorDist::kTriangular};
 
   // Exponent n, Bmsy/K, K and Bmsy of the fit.
-  const double n = spec.model == ModelType::kLogistic ? 2.0
-                   : spec.model == ModelType::kFox    ? 1.001
+  const double n = setup.model == ModelType::kLogistic ? 2.0
+                   : setup.model == ModelType::kFox    ? 1.001
                                                       : 1.5;
   f.EXPONENT = n;
   const double phi = exp2pos(n);
