@@ -47,7 +47,9 @@ bool begins_with_anchor(std::string_view line, std::string_view anchor);
 std::string columns(std::string_view line, int first, int last);
 
 // True when the text holds a "*": the reports' mark of a missing value.
-inline bool marks_missing(std::string_view text) { return text.find('*') != std::string_view::npos; }
+inline bool marks_missing(std::string_view text) {
+  return text.find('*') != std::string_view::npos;
+}
 
 // Reads text as one number with a format of one data item, as "(g13.5)"
 // reads it: blanks ignored, a blank text 0, a number without a decimal

@@ -27,15 +27,15 @@ struct RealCase {
 
 // Numbers read with blanks ignored and implied decimals, as (gW.D) reads.
 const RealCase kRealCases[] = {
-    {"(g13.5)", "    6.189E+01", true, 61.89f},   // the reports' es11.3 field
-    {"(g13.5)", "  1 .2 3E+0 2", true, 123.0f},   // blanks inside are ignored
-    {"(g13.5)", "             ", true, 0.0f},     // a blank field is 0
-    {"(g13.5)", "        12345", true, 0.12345f}, // no point: the last 5 digits are decimals
-    {"(g13.6)", "          250", true, 0.00025f}, // the same with 6 decimals
-    {"(g6.0)", "  1967", true, 1967.0f},          // a year
-    {"(g13.5)", "   -2.500E-01", true, -0.25f},   // a negative value
-    {"(g13.5)", "         abc ", false, 0.0f},    // no number
-    {"(g13.5)", "    1.2.3    ", false, 0.0f},    // no number
+    {"(g13.5)", "    6.189E+01", true, 61.89f},    // the reports' es11.3 field
+    {"(g13.5)", "  1 .2 3E+0 2", true, 123.0f},    // blanks inside are ignored
+    {"(g13.5)", "             ", true, 0.0f},      // a blank field is 0
+    {"(g13.5)", "        12345", true, 0.12345f},  // no point: the last 5 digits are decimals
+    {"(g13.6)", "          250", true, 0.00025f},  // the same with 6 decimals
+    {"(g6.0)", "  1967", true, 1967.0f},           // a year
+    {"(g13.5)", "   -2.500E-01", true, -0.25f},    // a negative value
+    {"(g13.5)", "         abc ", false, 0.0f},     // no number
+    {"(g13.5)", "    1.2.3    ", false, 0.0f},     // no number
 };
 
 TEST(ReadReal, BlanksIgnoredImpliedDecimalsAndTextThatIsNoNumber) {

@@ -12,8 +12,8 @@ namespace {
 
 // The number formats of the report's fields.
 struct Formats {
-  FortranFormat count{"(i8)"};    // the sizes, columns 46 to 53
-  FortranFormat year{"(g6.0)"};   // a trajectory year
+  FortranFormat count{"(i8)"};     // the sizes, columns 46 to 53
+  FortranFormat year{"(g6.0)"};    // a trajectory year
   FortranFormat trend{"(g13.6)"};  // F/Fmsy and B/Bmsy of a trajectory row
   FortranFormat value{"(g13.5)"};  // a series table value
 };
@@ -111,8 +111,8 @@ class FitReportRead {
     // title in columns 80 to 119 (77 to 119 are read).
     g_.series_number_text = columns(lines_.line(), 26, 27);
     const std::string title(trim(columns(lines_.line(), 77, 119)));
-    g_.STITLE(j) = std::string(trim_right(
-        fixed_length("Series" + g_.series_number_text + ": " + title, kStitleLength)));
+    g_.STITLE(j) = std::string(
+        trim_right(fixed_length("Series" + g_.series_number_text + ": " + title, kStitleLength)));
     // The line of hyphens, then the "Data type " line: column 11 holds the
     // first letter of the series code, "C" for the catch-and-effort series.
     if (!lines_.skip(1) || !lines_.next()) return false;
@@ -120,7 +120,7 @@ class FitReportRead {
     // A blank line, the two-line table header (columns 21 to 24 of its
     // second line say "CPUE" when the table gives CPUE values) and a blank
     // line.
-    if (!lines_.skip(2)) return false;
+    if (!lines_.skip(3)) return false;
     cpueflag_(j) = columns(lines_.line(), 21, 24);
     if (!lines_.skip(1)) return false;
     return catch_effort ? read_catch_effort_table(j) : read_index_table(j);

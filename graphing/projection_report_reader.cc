@@ -78,8 +78,9 @@ class ProjectionReportRead {
     if (!in_.seekg(0)) return false;
     if (!lines_.find_anchor(kTableHeader) || !lines_.skip(1)) return false;
     for (int i = 1; i <= g_.NYR + 1; ++i) {
-      if (!lines_.next() || !value(year_, 1, 6, g_.YEAR(i)) || !value(estimate_, 9, 20, g_.RELB(i)) ||
-          !value(estimate_, 46, 57, g_.RELBC10(i)) || !value(estimate_, 59, 70, g_.RELBC90(i)))
+      if (!lines_.next() || !value(year_, 1, 6, g_.YEAR(i)) ||
+          !value(estimate_, 9, 20, g_.RELB(i)) || !value(estimate_, 46, 57, g_.RELBC10(i)) ||
+          !value(estimate_, 59, 70, g_.RELBC90(i)))
         return false;
     }
     if (!lines_.find_anchor(kTableHeader) || !lines_.skip(1)) return false;

@@ -35,7 +35,8 @@ class DiskReportFiles final : public ReportFiles {
 
 // The messages of the file-name box after a failed open.
 inline constexpr std::string_view kFileNotFound = "File not found:";  // followed by the name
-inline constexpr std::string_view kWrongExtension = "Filename must end in '.FIT', '.BOT', or '.PRJ'";
+inline constexpr std::string_view kWrongExtension =
+    "Filename must end in '.FIT', '.BOT', or '.PRJ'";
 inline constexpr std::string_view kUnreadableReport = "Error in file: non-DOREK or old format?";
 
 struct SeriesMenuEntry {
