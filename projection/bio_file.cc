@@ -32,9 +32,11 @@ struct BioReader {
     fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,'): ',a)", line,
                                        name(), what));
   }
+  // "FATAL: BIO file (name) ends after line N, before what."
   [[noreturn]] void fail_at_end(std::string_view what) {
-    fatal_stop(console, fortran_format("('FATAL: BIO file (',a,') ends at line ',i0,"
-                                       "' before ',a,'.')",
+    if (lines.line_number() == 0) fatal_stop(console, "FATAL: BIO file (" + name() + ") is empty.");
+    fatal_stop(console, fortran_format("('FATAL: BIO file (',a,') ends after line ',i0,"
+                                       "', before ',a,'.')",
                                        name(), lines.line_number(), what));
   }
   // A header value read over the next lines; its failures name it.
