@@ -13,9 +13,11 @@ namespace dorek {
 namespace {
 
 using projection_test::count_lines;
+using projection_test::expect_rel_near;
 using projection_test::generalized_production;
 using projection_test::rk4_year;
 using projection_test::schedule;
+using projection_test::StepResult;
 using projection_test::TrialVectors;
 
 constexpr double kEps = 2.220446049250313e-16;
@@ -61,13 +63,17 @@ SubStepYear sub_steps(double b, double f, double k, double msy_y, double n, bool
   return {b, c, sum};
 }
 
-void expect_rel_near(double got, double want, double tol, const char* what) {
-  EXPECT_NEAR(got, want, tol * std::fabs(want)) << what;
-}
-
-void project(const ProjectionState& s, const Trial& t, TrialVectors& v, StringConsole& console,
-             RandomState& random) {
+// One call of the step on trial t from biomass b1.
+StepResult producg(const ProjectionState& s, const Trial& t, double b1, RandomState& random) {
+  StepResult v(s, b1);
+  StringConsole console;
   PRODUCG(s, random, console, t.n, t.msy, t.k(), t.bmsy, v.data, v.bio, v.eff, v.yield);
+  v.output = console.output();
+  return v;
+}
+StepResult producg(const ProjectionState& s, const Trial& t, double b1) {
+  RandomState random;
+  return producg(s, t, b1, random);
 }
 
 TEST(PRODUCG, FYearsMatchTheirSubStepsAndTheProductionEquation) {
@@ -83,10 +89,7 @@ TEST(PRODUCG, FYearsMatchTheirSubStepsAndTheProductionEquation) {
   };
   for (const Case& c : cases) {
     auto s = schedule({{c.f, "FREL"}});
-    StringConsole console;
-    RandomState random;
-    TrialVectors v(*s, c.b);
-    project(*s, c.t, v, console, random);
+    const StepResult v = producg(*s, c.t, c.b);
     const SubStepYear ref = sub_steps(c.b, c.f, c.t.k(), c.t.msy, c.t.n, false);
     EXPECT_EQ(v.eff(1), c.f) << c.what;
     EXPECT_EQ(v.bio(2), ref.end) << c.what;
@@ -94,7 +97,7 @@ TEST(PRODUCG, FYearsMatchTheirSubStepsAndTheProductionEquation) {
     const auto ode = rk4_year(generalized_production(c.t.n, c.t.msy, c.t.k()), c.b, c.f);
     expect_rel_near(v.bio(2), ode.biomass, kSchemeTol, c.what);
     if (c.f > 0) expect_rel_near(v.yield(1), ode.catch_, kSchemeTol, c.what);
-    EXPECT_EQ(console.output(), "") << c.what;
+    EXPECT_EQ(v.output, "") << c.what;
   }
 }
 
@@ -110,10 +113,7 @@ TEST(PRODUCG, YieldYearsFindTheFThatTakesTheYield) {
   };
   for (const Case& c : cases) {
     auto s = schedule({{c.y, c.type}});
-    StringConsole console;
-    RandomState random;
-    TrialVectors v(*s, c.b);
-    project(*s, c.t, v, console, random);
+    const StepResult v = producg(*s, c.t, c.b);
     EXPECT_EQ(v.yield(1), c.y) << c.type;
     // Ended by agreement: the biomass belongs to the F found.
     const SubStepYear ref = sub_steps(c.b, v.eff(1), c.t.k(), c.t.msy, c.t.n, true);
@@ -121,16 +121,13 @@ TEST(PRODUCG, YieldYearsFindTheFThatTakesTheYield) {
     expect_rel_near(ref.catch_, c.y, kYieldTol, c.type);
     const auto ode = rk4_year(generalized_production(c.t.n, c.t.msy, c.t.k()), c.b, v.eff(1));
     expect_rel_near(ode.catch_, c.y, kSchemeTol, c.type);
-    EXPECT_EQ(console.output(), "") << c.type;
+    EXPECT_EQ(v.output, "") << c.type;
   }
 }
 
 TEST(PRODUCG, ZeroYieldTakesOnePassAtFZero) {
   auto s = schedule({{0, "YABS"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, 500);
-  project(*s, kGen, v, console, random);
+  const StepResult v = producg(*s, kGen, 500);
   EXPECT_EQ(v.eff(1), 0);
   EXPECT_EQ(v.yield(1), 0);
   EXPECT_EQ(v.bio(2), sub_steps(500, 0, kGen.k(), kGen.msy, kGen.n, true).end);
@@ -172,17 +169,14 @@ TEST(PRODUCG, ExponentTwoComesCloseToTheLogisticStep) {
 // the pass before the cap, the stored yield the scheduled one.
 TEST(PRODUCG, UnreachableYieldEndsAtFmax) {
   auto s = schedule({{2000, "YABS"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, 600);
-  project(*s, kGen, v, console, random);
+  const StepResult v = producg(*s, kGen, 600);
   EXPECT_EQ(v.eff(1), kGen.fmax());
   EXPECT_EQ(v.yield(1), 2000);
   const double at_fmax = sub_steps(600, kGen.fmax(), kGen.k(), kGen.msy, kGen.n, true).end;
   const double unfished = sub_steps(600, 0, kGen.k(), kGen.msy, kGen.n, true).end;
   EXPECT_GT(v.bio(2), at_fmax);
   EXPECT_LT(v.bio(2), unfished);
-  EXPECT_EQ(console.output(), "");
+  EXPECT_EQ(v.output, "");
 }
 
 // A search still going at pass 895 (here a negative biomass, whose power
@@ -190,11 +184,8 @@ TEST(PRODUCG, UnreachableYieldEndsAtFmax) {
 // nothing more, and the run goes on.
 TEST(PRODUCG, SearchWithoutConvergenceWritesNoteAndTrace) {
   auto s = schedule({{100, "YABS"}, {0.2, "FMSY"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, -50);
-  project(*s, kGen, v, console, random);
-  const std::string& out = console.output();
+  const StepResult v = producg(*s, kGen, -50);
+  const std::string& out = v.output;
   EXPECT_EQ(count_lines(out), 1 + 6);
   EXPECT_TRUE(
       out.starts_with(" Note: 895 iterations in PRODG.\n"
@@ -212,7 +203,8 @@ TEST(PRODUCG, BadTypeStops) {
   RandomState random;
   TrialVectors v(*s, 500);
   try {
-    project(*s, kGen, v, console, random);
+    PRODUCG(*s, random, console, kGen.n, kGen.msy, kGen.k(), kGen.bmsy, v.data, v.bio, v.eff,
+            v.yield);
     ADD_FAILURE() << "no stop";
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.status(), 1);
@@ -230,9 +222,7 @@ TEST(PRODUCG, VariedMsyYearsFollowTheirOwnDraws) {
   RandomState random;
   ran_seed(random, 99, random.z2, random.z3, random.z4);
   RandomState replay = random;
-  StringConsole console;
-  TrialVectors v(*s, 700);
-  project(*s, kGen, v, console, random);
+  const StepResult v = producg(*s, kGen, 700, random);
   int refused = 0;
   for (int i = 1; i <= s->NPROJ; ++i) {
     double msy_y;
@@ -256,11 +246,9 @@ TEST(PRODUCG, NoYearsDrawNothing) {
   auto s = schedule({});
   s->CVMSY = 0.5;
   s->USECV = true;
-  StringConsole console;
   RandomState random;
   const RandomState before = random;
-  TrialVectors v(*s, 500);
-  project(*s, kGen, v, console, random);
+  producg(*s, kGen, 500, random);
   EXPECT_EQ(random.z1, before.z1);
   EXPECT_FALSE(random.have_spare_normal);
 }

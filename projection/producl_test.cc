@@ -12,9 +12,11 @@ namespace dorek {
 namespace {
 
 using projection_test::count_lines;
+using projection_test::expect_rel_near;
 using projection_test::logistic_production;
 using projection_test::rk4_year;
 using projection_test::schedule;
+using projection_test::StepResult;
 using projection_test::TrialVectors;
 
 constexpr double kOdeTol = 1e-10;    // closed form against the Runge-Kutta solution
@@ -24,8 +26,17 @@ constexpr double kSearchTol = 1e-3;  // the search ends at 0.1 % agreement of F 
 constexpr double kR = 0.6;
 constexpr double kK = 2000;
 
-void expect_rel_near(double got, double want, double tol, const char* what) {
-  EXPECT_NEAR(got, want, tol * std::fabs(want)) << what;
+// One call of the step on the trial (kR, kK) from biomass b1.
+StepResult producl(const ProjectionState& s, double b1, RandomState& random) {
+  StepResult v(s, b1);
+  StringConsole console;
+  PRODUCL(s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  v.output = console.output();
+  return v;
+}
+StepResult producl(const ProjectionState& s, double b1) {
+  RandomState random;
+  return producl(s, b1, random);
 }
 
 TEST(PRODUCL, FYearsMatchTheProductionEquation) {
@@ -40,10 +51,7 @@ TEST(PRODUCL, FYearsMatchTheProductionEquation) {
   };
   for (const Case& c : cases) {
     auto s = schedule({{c.f, "FMSY"}});
-    StringConsole console;
-    RandomState random;
-    TrialVectors v(*s, c.b);
-    PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+    const StepResult v = producl(*s, c.b);
     const auto ode = rk4_year(logistic_production(kR, kK), c.b, c.f);
     EXPECT_EQ(v.eff(1), c.f) << c.what;
     expect_rel_near(v.bio(2), ode.biomass, kOdeTol, c.what);
@@ -51,7 +59,7 @@ TEST(PRODUCL, FYearsMatchTheProductionEquation) {
       EXPECT_EQ(v.yield(1), 0) << c.what;  // exactly, not F times I
     else
       expect_rel_near(v.yield(1), ode.catch_, kOdeTol, c.what);
-    EXPECT_EQ(console.output(), "") << c.what;
+    EXPECT_EQ(v.output, "") << c.what;
   }
 }
 
@@ -66,24 +74,18 @@ TEST(PRODUCL, YieldYearsFindTheFThatTakesTheYield) {
   };
   for (const Case& c : cases) {
     auto s = schedule({{c.y, c.type}});
-    StringConsole console;
-    RandomState random;
-    TrialVectors v(*s, c.b);
-    PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+    const StepResult v = producl(*s, c.b);
     EXPECT_EQ(v.yield(1), c.y) << c.type;
     const auto ode = rk4_year(logistic_production(kR, kK), c.b, v.eff(1));
     expect_rel_near(ode.catch_, c.y, kSearchTol, c.type);
     expect_rel_near(v.bio(2), ode.biomass, kOdeTol, c.type);
-    EXPECT_EQ(console.output(), "") << c.type;
+    EXPECT_EQ(v.output, "") << c.type;
   }
 }
 
 TEST(PRODUCL, YearsFollowEachOtherFromTheBiomassTheyLeave) {
   auto s = schedule({{0.3, "FREL"}, {200, "YABS"}, {0.5, "FMSY"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, 900);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, 900);
   double b = 900;
   for (int i = 1; i <= 3; ++i) {
     const auto ode = rk4_year(logistic_production(kR, kK), b, v.eff(i));
@@ -94,10 +96,7 @@ TEST(PRODUCL, YearsFollowEachOtherFromTheBiomassTheyLeave) {
 
 TEST(PRODUCL, ZeroYieldLeavesTheStockUnfished) {
   auto s = schedule({{0, "YABS"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, 500);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, 500);
   EXPECT_EQ(v.eff(1), 0);
   EXPECT_EQ(v.yield(1), 0);
   expect_rel_near(v.bio(2), rk4_year(logistic_production(kR, kK), 500, 0).biomass, kOdeTol, "B'");
@@ -119,16 +118,13 @@ TEST(PRODUCL, UnreachableYieldsEndAtFourTimesR) {
   };
   for (const Case& c : cases) {
     auto s = schedule({{c.y, "YABS"}});
-    StringConsole console;
-    RandomState random;
-    TrialVectors v(*s, c.b);
-    PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+    const StepResult v = producl(*s, c.b);
     EXPECT_EQ(v.eff(1), 4 * kR) << c.what;
     EXPECT_EQ(v.yield(1), c.y) << c.what;
     const auto ode = rk4_year(logistic_production(kR, kK), c.b, 4 * kR);
     EXPECT_LT(ode.catch_, c.y) << c.what;
     EXPECT_NEAR(v.bio(2), ode.biomass, kOdeTol * (1 + ode.biomass)) << c.what;
-    EXPECT_EQ(console.output(), "") << c.what;
+    EXPECT_EQ(v.output, "") << c.what;
   }
 }
 
@@ -136,10 +132,7 @@ TEST(PRODUCL, UnreachableYieldsEndAtFourTimesR) {
 TEST(PRODUCL, StartAtRSolvesTheZeroGrowthForm) {
   const double b = 1000, y = 2 * b * kR;  // F0 = Y/(2B) = r exactly
   auto s = schedule({{y, "YABS"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, b);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, b);
   const double a = kR / kK;
   EXPECT_EQ(v.eff(1), a * y / std::log(1 + a * b));
 }
@@ -167,15 +160,12 @@ TEST(PRODUCL, SearchThroughFEqualToRStaysFinite) {
   ASSERT_GT(2 * std::fabs(y / (2 * b) - kR) / (y / (2 * b) + kR), 1e-3);  // not yet converged
 
   auto s = schedule({{y, "YABS"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, b);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, b);
   ASSERT_TRUE(std::isfinite(v.eff(1)));
   ASSERT_TRUE(std::isfinite(v.bio(2)));
   const auto ode = rk4_year(logistic_production(kR, kK), b, v.eff(1));
   expect_rel_near(ode.catch_, y, kSearchTol, "catch at the F found");
-  EXPECT_EQ(console.output(), "");
+  EXPECT_EQ(v.output, "");
 }
 
 // A search that does not end within 1000 passes (here a negative biomass,
@@ -183,11 +173,8 @@ TEST(PRODUCL, SearchThroughFEqualToRStaysFinite) {
 // line on each later pass and the error line, and the run goes on.
 TEST(PRODUCL, SearchWithoutConvergenceWritesNoteTraceAndError) {
   auto s = schedule({{100, "YABS"}, {0.2, "FMSY"}});
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, -5000);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
-  const std::string& out = console.output();
+  const StepResult v = producl(*s, -5000);
+  const std::string& out = v.output;
   EXPECT_EQ(count_lines(out), 1 + 15 + 1);
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "  NOTE: 985 iterations in PRODUCL\n");
   EXPECT_NE(out.find("\n  Iter: 986 QF1: "), std::string::npos) << out;
@@ -231,11 +218,9 @@ TEST(PRODUCL, NoYearsDrawNothing) {
   auto s = schedule({});
   s->CVMSY = 0.5;
   s->USECV = true;
-  StringConsole console;
   RandomState random;
   const RandomState before = random;
-  TrialVectors v(*s, 50);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  producl(*s, 50, random);
   EXPECT_EQ(random.z1, before.z1);
   EXPECT_FALSE(random.have_spare_normal);
 }
@@ -252,9 +237,7 @@ TEST(PRODUCL, VariedMsyYearsFollowTheirOwnDraws) {
   RandomState random;
   ran_seed(random, 4711, random.z2, random.z3, random.z4);
   RandomState replay = random;
-  StringConsole console;
-  TrialVectors v(*s, 800);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, 800, random);
 
   const double msy = kR * kK / 4;
   int refused = 0;
@@ -281,10 +264,7 @@ TEST(PRODUCL, VariedMsyKeepsTheTrialsCap) {
   auto s = schedule({{5000, "YABS"}, {5000, "YABS"}, {5000, "YABS"}});
   s->CVMSY = 0.8;
   s->USECV = true;
-  StringConsole console;
-  RandomState random;
-  TrialVectors v(*s, 600);
-  PRODUCL(*s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  const StepResult v = producl(*s, 600);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(v.eff(i), 4 * kR);
 }
 

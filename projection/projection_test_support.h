@@ -5,6 +5,8 @@
 #ifndef DOREK_PROJECTION_PROJECTION_TEST_SUPPORT_H_
 #define DOREK_PROJECTION_PROJECTION_TEST_SUPPORT_H_
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -65,6 +67,16 @@ inline std::unique_ptr<ProjectionRun> make_run(
     for (int j = 1; j < run->NY; ++j) run->EFF(i, j) = t.eff[j - 1];
   }
   return run;
+}
+
+// The vectors of one step call and what the step wrote to the console.
+struct StepResult : TrialVectors {
+  using TrialVectors::TrialVectors;
+  std::string output;
+};
+
+inline void expect_rel_near(double got, double want, double tol, const char* what) {
+  EXPECT_NEAR(got, want, tol * std::fabs(want)) << what;
 }
 
 struct OdeYear {
