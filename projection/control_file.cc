@@ -57,6 +57,11 @@ std::string ctl_text(std::string_view line) {
 }
 
 // A stop without a message of its own.
+// "PC" (upper-cased already) is plain percentiles; anything else "BC".
+IntervalType interval_type(const std::string& citype) {
+  return citype == "PC" ? IntervalType::kPercentile : IntervalType::kBiasCorrected;
+}
+
 [[noreturn]] void stop_run() { throw ProgramStop(1); }
 
 // A read for which the formats give no message of their own: the file
@@ -273,7 +278,7 @@ void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
                "Input error, line 5 of control file - interval type and smoothing (char2, int).",
                console);
   upcase(citype);
-  s.CITYPE = citype == "PC" ? IntervalType::kPercentile : IntervalType::kBiasCorrected;
+  s.CITYPE = interval_type(citype);
   s.DO_SMOOTH = smooth != 0;
 
   read_or_stop(lines, {int_item(s.NDROP)},
@@ -320,7 +325,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
   int smooth = 0;
   ReadResult r = read_free_format(text, {text_item(citype, 2), int_item(smooth)});
   if (r.outcome == ReadOutcome::kSuccess && r.values == 2) {
-    s.CITYPE = citype == "PC" ? IntervalType::kPercentile : IntervalType::kBiasCorrected;
+    s.CITYPE = interval_type(citype);
   } else {
     s.CITYPE = IntervalType::kBiasCorrected;
     smooth = 1;
