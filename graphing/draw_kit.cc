@@ -281,13 +281,16 @@ int label_decimals(double step) {
 }
 
 std::string tick_label(double value, int decimals) {
+  std::string t = decimal_text(value, decimals);
+  if (decimals == 0 && !t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+std::string decimal_text(double value, int decimals) {
   if (value == 0) value = 0;  // no "-0"
-  if (decimals == 0) {
-    std::string t = fortran_format("(f0.0)", value);
-    if (!t.empty() && t.back() == '.') t.pop_back();
-    return t;
-  }
-  std::string t = fortran_format("(f0." + std::to_string(decimals) + ")", value);
+  std::string t = fortran_format("(f0." + std::to_string(std::max(0, decimals)) + ")", value);
   // f0.d leaves out the zero before the point.
   const size_t point = t.find('.');
   if (point != 0 && !(point == 1 && t[0] == '-')) return t;
@@ -296,8 +299,6 @@ std::string tick_label(double value, int decimals) {
   with_zero.append(t, point, std::string::npos);
   return with_zero;
 }
-
-}  // namespace
 
 KitSettings default_kit_settings() {
   KitSettings s;

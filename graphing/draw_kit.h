@@ -163,6 +163,10 @@ void graspa(const DrawKit& k, float x, float y, float& xs, float& ys);
 
 }  // namespace kit
 
+// value in fixed point with the given decimals and a digit before the
+// point ("0.50", "-0.25", "1960." for none).
+std::string decimal_text(double value, int decimals);
+
 // The text of chastr split at its escapes into runs of one kind.
 struct TextRun {
   enum class Kind { kText, kSubscript, kMarker } kind = Kind::kText;

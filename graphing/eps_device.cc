@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphing/font_metrics.h"
+#include "graphing/draw_kit.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -12,32 +13,43 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
+// Lines of the file stay within the 80 characters that fix_eps_file
+// keeps of each line.
+constexpr size_t kMaxLine = 80;
+
 // Coordinates and sizes in points with two decimals.
-std::string num(double v) {
-  static const FortranFormat kFormat("(f0.2)");
-  if (v == 0) v = 0;
-  return fortran_write(kFormat, v);
-}
+std::string num(double v) { return decimal_text(v, 2); }
 
 std::string pt(double mm) { return num(mm * kPointsPerMm); }
 
-// A PostScript string literal; bytes outside printable ASCII as octal.
-std::string ps_string(std::string_view text) {
-  std::string out = "(";
+// A PostScript string literal followed by tail, on lines of at most 80
+// characters: a long one goes on over lines ending in "\\", which the
+// literal does not contain. Bytes outside printable ASCII as octal, and
+// "%" too, so that no line of a text can pass for a comment of the file.
+std::string ps_string_lines(std::string_view text, std::string_view tail) {
+  std::string out, line = "(";
   for (unsigned char c : text) {
+    std::string token;
     if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 32 || c > 126) {
-      out += '\\';
-      out += static_cast<char>('0' + ((c >> 6) & 7));
-      out += static_cast<char>('0' + ((c >> 3) & 7));
-      out += static_cast<char>('0' + (c & 7));
+      token = {'\\', static_cast<char>(c)};
+    } else if (c < 32 || c > 126 || c == '%') {
+      token = {'\\', static_cast<char>('0' + ((c >> 6) & 7)),
+               static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
     } else {
-      out += static_cast<char>(c);
+      token = std::string(1, static_cast<char>(c));
     }
+    if (line.size() + token.size() + 1 > kMaxLine) {
+      out += line + "\\\n";
+      line.clear();
+    }
+    line += token;
   }
-  return out + ")";
+  line += ")";
+  if (line.size() + tail.size() > kMaxLine) {
+    out += line + "\n";
+    line.clear();
+  }
+  return out + line + std::string(tail) + "\n";
 }
 
 const char* face_name(FontFamily f) { return f == FontFamily::kSerif ? "VTSerif" : "VTSans"; }
@@ -102,7 +114,8 @@ void EpsDevice::text(Point start, float angle, float size, FontFamily family,
   set_colour(colour);
   (family == FontFamily::kSerif ? used_serif_ : used_sans_) = true;
   body_ += pt(start.x) + " " + pt(start.y) + " M " + num(angle) + " " + pt(size) + " /" +
-           face_name(family) + " " + ps_string(text) + " T\n";
+           face_name(family) + "\n";
+  body_ += ps_string_lines(text, " T");
   // The box of the text from the face's widths, with a tenth to spare.
   const double length = text_width_em(family, text) * size * 1.1;
   const double rad = angle * 3.14159265358979323846 / 180.0;
@@ -165,8 +178,12 @@ std::string EpsDevice::finish() const {
       "/M {moveto} bind def /L {lineto} bind def /S {stroke} bind def\n"
       "/W {setlinewidth} bind def /RGB {setrgbcolor} bind def\n"
       "/C {newpath 0 360 arc fill} bind def\n"
-      "/T {/str exch def findfont exch scalefont setfont gsave rotate str show grestore} bind def\n"
-      "/latin1 {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n"
+      "% x y M angle size /face (text) T: text from x y, turned by angle\n"
+      "/T {/str exch def findfont exch scalefont setfont\n"
+      "  gsave rotate str show grestore} bind def\n"
+      "% /new /font latin1: the font with the ISO Latin-1 encoding\n"
+      "/latin1 {findfont dup length dict begin\n"
+      "  {1 index /FID ne {def} {pop pop} ifelse} forall\n"
       "  /Encoding ISOLatin1Encoding def currentdict end definefont pop} bind def\n";
   if (used_sans_) out += "/VTSans /Helvetica latin1\n";
   if (used_serif_) out += "/VTSerif /Times-Roman latin1\n";

@@ -187,6 +187,11 @@ bool WmfDevice::write(const std::string& path, std::string& error) const {
   for (char* r : impl_->records)
     ok = ok && wmf_append(reinterpret_cast<U_METARECORD*>(r), track, 0) == 0;
   ok = ok && wmf_append(reinterpret_cast<U_METARECORD*>(U_WMREOF_set()), track, 1) == 0;
+  // The header's object count comes from libuemf's high-water mark of
+  // object handles, which it keeps for the whole process: set it to this
+  // file's.
+  wmf_highwater(U_HIGHWATER_CLEAR);
+  wmf_highwater(impl_->handles->peak);
   ok = wmf_finish(track) == 0 && ok;
   wmf_free(&track);
   if (!ok) error = "cannot write " + path;
