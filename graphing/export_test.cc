@@ -7,6 +7,7 @@
 
 #include "graphing/export_files.h"
 #include "graphing/recording_device.h"
+#include "graphing/plot_frame.h"
 #include "graphing/sample_picture_testing.h"
 #include "graphing/tool_testing.h"
 
@@ -86,7 +87,7 @@ TEST_F(ExportFixture, EpsFileIsRepairedAndItsTemporaryRemoved) {
   const fs::path target = dir / "cod_relbf.eps";
   kit::lincol(kit, 7);
   const ExportResult r = export_eps(kit, target.string(), 101, [&] {
-    testing::draw_sample_picture(kit, 4.4f, false);
+    testing::draw_sample_plot(kit, kOutputEps);
   });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.message, "File written to " + target.string());
@@ -111,7 +112,7 @@ TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
   for (int font : {101, 102}) {
     const fs::path target = dir / ("plot" + std::to_string(font) + ".eps");
     ASSERT_TRUE(export_eps(kit, target.string(), font, [&] {
-                  testing::draw_sample_picture(kit, 4.4f, true);
+                  testing::draw_sample_plot(kit, kOutputEps);
                 }).ok);
     const std::string eps = read_file(target);
     EXPECT_NE(eps.find(font == 102 ? "/Times-Roman" : "/Helvetica"), std::string::npos);
@@ -132,7 +133,7 @@ TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
         "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " + quoted(target),
         status);
     ASSERT_EQ(status, 0) << text;
-    for (const char* word : {"Year", "1960", "2010", "1.6", "B/B", "MSY", "Albacore (South) \\ run"})
+    for (const char* word : {"Year", "1960", "2010", "1.6", "B/B", "MSY"})
       EXPECT_NE(text.find(word), std::string::npos) << word << " in font " << font << ":\n" << text;
   }
 }
@@ -141,7 +142,7 @@ TEST_F(ExportFixture, WmfReadsBackWithItsLinesAndText) {
   DOREK_REQUIRE_TOOL("wmf2svg");
   const fs::path target = dir / "cod_relbf.wmf";
   const ExportResult r = export_wmf(kit, target.string(), [&] {
-    testing::draw_sample_picture(kit, 3.5f, false);
+    testing::draw_sample_plot(kit, kOutputWmf);
   });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(temporaries_in(dir), 0);
@@ -164,12 +165,12 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsAnErrorAndChangesNothing) {
                                (dir / "taken.eps").string()};
   for (const std::string& target : where) {
     const ExportResult eps = export_eps(kit, target, 101, [&] {
-      testing::draw_sample_picture(kit, 4.4f, false);
+      testing::draw_sample_plot(kit, kOutputEps);
     });
     EXPECT_FALSE(eps.ok) << target;
     EXPECT_TRUE(eps.message.starts_with("File not written:|")) << eps.message;
     const ExportResult wmf = export_wmf(kit, target, [&] {
-      testing::draw_sample_picture(kit, 3.5f, false);
+      testing::draw_sample_plot(kit, kOutputWmf);
     });
     EXPECT_FALSE(wmf.ok) << target;
     EXPECT_EQ(kit.device, &screen);
@@ -183,7 +184,7 @@ TEST_F(ExportFixture, AnExistingFileIsReplacedAndKeepsItsMode) {
   { std::ofstream(target) << "old"; }
   fs::permissions(target, fs::perms(0640));
   ASSERT_TRUE(export_eps(kit, target.string(), 101, [&] {
-                testing::draw_sample_picture(kit, 4.4f, false);
+                testing::draw_sample_plot(kit, kOutputEps);
               }).ok);
   EXPECT_TRUE(read_file(target).starts_with("%!PS"));
   EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "graphing/plot_frame.h"
 #include "graphing/sample_picture_testing.h"
 #include "graphing/tool_testing.h"
 
@@ -48,7 +49,7 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   DeviceArea printed{};
   ASSERT_TRUE(print_page(printer, kit, [&] {
     printed = kit.device->area();
-    testing::draw_sample_picture(kit, 3.5f, true);
+    testing::draw_sample_plot(kit, kOutputPrinter);
   }, error)) << error;
   EXPECT_EQ(kit.device, &screen);
   // The printable area of a landscape A4 page, in millimetres.
@@ -64,7 +65,7 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   const std::string text =
       testing::run_command("pdftotext -layout " + testing::quoted(pdf) + " -", status);
   ASSERT_EQ(status, 0) << text;
-  for (const char* word : {"Albacore (South) \\ run", "Year", "1960", "2010", "0.8", "B/B", "MSY"})
+  for (const char* word : {"Albacore (South) \\ run 100%", "Relative (test) plot", "Year", "1960", "2010", "0.8", "B/B", "MSY"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   fs::remove_all(dir);
 }
@@ -78,7 +79,7 @@ TEST(QtScreen, GraphicsFramePaintsItsDisplayList) {
   kit::GDEFINERGB(kit, 0, 0.95f, 0.95f, 0.85f);
   kit::select_device(kit, &frame.device());
   kit::clear_device(kit);
-  testing::draw_sample_picture(kit, 3.5f, true);
+  testing::draw_sample_plot(kit, kOutputScreen);
   frame.flush();
   for (const QImage& image : {frame.picture(QSize(768, 576)), frame.grab().toImage()}) {
     ASSERT_EQ(image.size(), QSize(768, 576));
