@@ -13,8 +13,8 @@ std::vector<std::vector<Point>> dash_pieces(std::span<const Point> points,
     if (points.size() >= 2) pieces.emplace_back(points.begin(), points.end());
     return pieces;
   }
-  size_t index = 0;           // the dash element we are in
-  double left = dash[0];      // length left in it
+  size_t index = 0;            // the dash element we are in
+  double left = dash[0];       // length left in it
   std::vector<Point> current;  // the drawn piece being built
   if (points.empty()) return pieces;
   current.push_back(points[0]);

@@ -12,29 +12,29 @@ namespace dorek {
 namespace {
 
 // Proportions of text and markers to the character height.
-constexpr float kMarkerSize = 0.5f;       // a marker's width
-constexpr float kMarkerAdvance = 0.9f;    // a marker character in text
-constexpr float kMarkerRaise = 0.35f;     // its centre above the baseline
-constexpr float kSubscriptSize = 0.7f;    // subscript em
-constexpr float kSubscriptDrop = 0.3f;    // its baseline below the line's
-constexpr float kTickLength = 0.4f;       // ticks of grid
-constexpr float kLabelGap = 0.3f;         // between a tick and its value
-constexpr float kXLabelDrop = 1.0f;       // X values: baseline below the tick end
-constexpr float kYLabelCentre = 0.35f;    // Y values: baseline below the tick
+constexpr float kMarkerSize = 0.5f;     // a marker's width
+constexpr float kMarkerAdvance = 0.9f;  // a marker character in text
+constexpr float kMarkerRaise = 0.35f;   // its centre above the baseline
+constexpr float kSubscriptSize = 0.7f;  // subscript em
+constexpr float kSubscriptDrop = 0.3f;  // its baseline below the line's
+constexpr float kTickLength = 0.4f;     // ticks of grid
+constexpr float kLabelGap = 0.3f;       // between a tick and its value
+constexpr float kXLabelDrop = 1.0f;     // X values: baseline below the tick end
+constexpr float kYLabelCentre = 0.35f;  // Y values: baseline below the tick
 
 // Dash patterns of the broken-line styles 1 to 9, in picture units.
 const std::vector<float>& broken_pattern(int style) {
   static const std::vector<float> kPatterns[10] = {
-      {},                                // 0 solid
-      {0.4f, 0.6f},                      // 1 dotted
-      {1.5f, 0.8f},                      // 2 short dashes
-      {3.0f, 1.0f},                      // 3 long dashes
-      {3.0f, 0.8f, 0.4f, 0.8f},          // 4 dash dot
+      {},                                    // 0 solid
+      {0.4f, 0.6f},                          // 1 dotted
+      {1.5f, 0.8f},                          // 2 short dashes
+      {3.0f, 1.0f},                          // 3 long dashes
+      {3.0f, 0.8f, 0.4f, 0.8f},              // 4 dash dot
       {3.0f, 0.8f, 0.4f, 0.8f, 0.4f, 0.8f},  // 5 dash dot dot
-      {5.0f, 1.5f},                      // 6 very long dashes
-      {0.8f, 1.6f},                      // 7 sparse short dashes
-      {2.0f, 0.8f, 0.4f, 0.8f},          // 8 dash dot, fine
-      {0.8f, 0.8f}};                     // 9 even short dashes
+      {5.0f, 1.5f},                          // 6 very long dashes
+      {0.8f, 1.6f},                          // 7 sparse short dashes
+      {2.0f, 0.8f, 0.4f, 0.8f},              // 8 dash dot, fine
+      {0.8f, 0.8f}};                         // 9 even short dashes
   return kPatterns[(style >= 0 && style <= 9) ? style : 0];
 }
 
@@ -86,8 +86,8 @@ struct Box {
 
 Box safe_box(const DrawDevice& d) {
   const DeviceArea a = d.area();
-  const double margin =
-      10.0 * std::max({1.0, std::fabs(double(a.xmax) - a.xmin), std::fabs(double(a.ymax) - a.ymin)});
+  const double margin = 10.0 * std::max({1.0, std::fabs(double(a.xmax) - a.xmin),
+                                         std::fabs(double(a.ymax) - a.ymin)});
   return {std::min(a.xmin, a.xmax) - margin, std::max(a.xmin, a.xmax) + margin,
           std::min(a.ymin, a.ymax) - margin, std::max(a.ymin, a.ymax) + margin};
 }
@@ -237,7 +237,7 @@ void draw_text(DrawKit& k, std::string_view text, double ax, double ay, double a
   double along = justification < 0 ? 0 : (justification == 0 ? -total / 2 : -total);
   const double rad = angle * 3.14159265358979323846 / 180.0;
   const double ux = std::cos(rad), uy = std::sin(rad);  // along the baseline
-  const double nx = -uy, ny = ux;                        // up from it
+  const double nx = -uy, ny = ux;                       // up from it
   const Affine a = picture_to_device(s);
   const double scale = length_scale(a);
   const Box box = safe_box(*k.device);
@@ -303,12 +303,11 @@ std::string decimal_text(double value, int decimals) {
 KitSettings default_kit_settings() {
   KitSettings s;
   // The kit's own palette; the program redefines 0 and 31 to 34.
-  static const Rgb kPalette[16] = {{1, 1, 1},          {0, 0, 0},       {1, 0, 0},
-                                   {0, 0.6f, 0},       {0, 0, 1},       {1, 1, 0},
-                                   {1, 0, 1},          {0, 1, 1},       {0.75f, 0.75f, 0.75f},
-                                   {0.5f, 0.5f, 0.5f}, {0.5f, 0, 0},    {0, 0.4f, 0},
-                                   {0, 0, 0.5f},       {0.5f, 0.5f, 0}, {0.5f, 0, 0.5f},
-                                   {0, 0.5f, 0.5f}};
+  static const Rgb kPalette[16] = {
+      {1, 1, 1},      {0, 0, 0},    {1, 0, 0},    {0, 0.6f, 0},          {0, 0, 1},
+      {1, 1, 0},      {1, 0, 1},    {0, 1, 1},    {0.75f, 0.75f, 0.75f}, {0.5f, 0.5f, 0.5f},
+      {0.5f, 0, 0},   {0, 0.4f, 0}, {0, 0, 0.5f}, {0.5f, 0.5f, 0},       {0.5f, 0, 0.5f},
+      {0, 0.5f, 0.5f}};
   for (int i = 0; i < kColourCount; ++i) s.colours[i] = i < 16 ? kPalette[i] : Rgb{0, 0, 0};
   return s;
 }

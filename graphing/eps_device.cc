@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphing/font_metrics.h"
 #include "graphing/draw_kit.h"
+#include "graphing/font_metrics.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -108,8 +108,8 @@ void EpsDevice::polyline(std::span<const Point> points, const Stroke& stroke) {
   body_ += "S\n";
 }
 
-void EpsDevice::text(Point start, float angle, float size, FontFamily family,
-                     std::string_view text, Rgb colour) {
+void EpsDevice::text(Point start, float angle, float size, FontFamily family, std::string_view text,
+                     Rgb colour) {
   if (text.empty()) return;
   set_colour(colour);
   (family == FontFamily::kSerif ? used_serif_ : used_sans_) = true;
@@ -157,9 +157,9 @@ std::string EpsDevice::finish() const {
     // Whole points around everything drawn (the kit keeps coordinates
     // near the page, so the clamp only guards the conversion).
     auto whole = [](double v) { return static_cast<long>(std::clamp(v, -1e9, 1e9)); };
-    box = fortran_format("(i0,1x,i0,1x,i0,1x,i0)", whole(std::floor(xmin_)),
-                         whole(std::floor(ymin_)), whole(std::ceil(xmax_)),
-                         whole(std::ceil(ymax_)));
+    box =
+        fortran_format("(i0,1x,i0,1x,i0,1x,i0)", whole(std::floor(xmin_)), whole(std::floor(ymin_)),
+                       whole(std::ceil(xmax_)), whole(std::ceil(ymax_)));
   }
   std::string fonts;
   if (used_sans_) fonts += " Helvetica";

@@ -50,8 +50,8 @@ ExportResult export_eps(DrawKit& kit, const std::string& final_name, int eps_fon
   if (temporary.empty()) return failed(error);
   EpsDevice device(kEpsPageWidth, kEpsPageHeight);
   draw_on(kit, device, eps_font, draw);
-  const bool ok = write_text(temporary, device.finish(), error) &&
-                  fix_eps_file(temporary, final_name, error);
+  const bool ok =
+      write_text(temporary, device.finish(), error) && fix_eps_file(temporary, final_name, error);
   std::remove(temporary.c_str());
   return ok ? written(final_name) : failed(error);
 }

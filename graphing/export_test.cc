@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "graphing/export_files.h"
-#include "graphing/recording_device.h"
 #include "graphing/plot_frame.h"
+#include "graphing/recording_device.h"
 #include "graphing/sample_picture_testing.h"
 #include "graphing/tool_testing.h"
 
@@ -86,9 +86,8 @@ TEST(ExportNames, EpsFontFromTheEnvironmentValue) {
 TEST_F(ExportFixture, EpsFileIsRepairedAndItsTemporaryRemoved) {
   const fs::path target = dir / "cod_relbf.eps";
   kit::lincol(kit, 7);
-  const ExportResult r = export_eps(kit, target.string(), 101, [&] {
-    testing::draw_sample_plot(kit, kOutputEps);
-  });
+  const ExportResult r =
+      export_eps(kit, target.string(), 101, [&] { testing::draw_sample_plot(kit, kOutputEps); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.message, "File written to " + target.string());
   EXPECT_EQ(temporaries_in(dir), 0);
@@ -141,15 +140,13 @@ TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
 TEST_F(ExportFixture, WmfReadsBackWithItsLinesAndText) {
   DOREK_REQUIRE_TOOL("wmf2svg");
   const fs::path target = dir / "cod_relbf.wmf";
-  const ExportResult r = export_wmf(kit, target.string(), [&] {
-    testing::draw_sample_plot(kit, kOutputWmf);
-  });
+  const ExportResult r =
+      export_wmf(kit, target.string(), [&] { testing::draw_sample_plot(kit, kOutputWmf); });
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(temporaries_in(dir), 0);
   const fs::path svg = dir / "cod_relbf.svg";
   int status = 0;
-  const std::string log =
-      run_command("wmf2svg -o " + quoted(svg) + " " + quoted(target), status);
+  const std::string log = run_command("wmf2svg -o " + quoted(svg) + " " + quoted(target), status);
   ASSERT_EQ(status, 0) << log;
   const std::string text = read_file(svg);
   for (const char* word : {">Year<", ">1960<", ">2010<", ">1.6<", " B/B<", ">MSY<"})
@@ -164,14 +161,12 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsAnErrorAndChangesNothing) {
   const std::string where[] = {(dir / "no such folder" / "x.eps").string(),
                                (dir / "taken.eps").string()};
   for (const std::string& target : where) {
-    const ExportResult eps = export_eps(kit, target, 101, [&] {
-      testing::draw_sample_plot(kit, kOutputEps);
-    });
+    const ExportResult eps =
+        export_eps(kit, target, 101, [&] { testing::draw_sample_plot(kit, kOutputEps); });
     EXPECT_FALSE(eps.ok) << target;
     EXPECT_TRUE(eps.message.starts_with("File not written:|")) << eps.message;
-    const ExportResult wmf = export_wmf(kit, target, [&] {
-      testing::draw_sample_plot(kit, kOutputWmf);
-    });
+    const ExportResult wmf =
+        export_wmf(kit, target, [&] { testing::draw_sample_plot(kit, kOutputWmf); });
     EXPECT_FALSE(wmf.ok) << target;
     EXPECT_EQ(kit.device, &screen);
   }

@@ -18,7 +18,8 @@ constexpr std::string_view kAtEnd = "%%BoundingBox: (atend)";
 std::string fix_eps_lines(const std::vector<std::string>& lines) {
   std::vector<std::string> cut;
   cut.reserve(lines.size());
-  for (const std::string& line : lines) cut.emplace_back(trim_right(fixed_length(line, kLineLength)));
+  for (const std::string& line : lines)
+    cut.emplace_back(trim_right(fixed_length(line, kLineLength)));
   std::optional<std::string> remembered;
   for (const std::string& line : cut)
     if (line.starts_with("%%Bound") && line != kAtEnd) remembered = line;

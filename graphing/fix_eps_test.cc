@@ -44,7 +44,10 @@ TEST(FixEps, FilesAndErrors) {
   namespace fs = std::filesystem;
   const fs::path dir = testing::fresh_test_dir();
   const fs::path temporary = dir / "in.eps", final_name = dir / "out.eps";
-  { std::ofstream(temporary, std::ios::binary) << "%!PS\r\n%%BoundingBox: (atend)\r\n%%BoundingBox: 1 1 2 2\r\n"; }
+  {
+    std::ofstream(temporary, std::ios::binary)
+        << "%!PS\r\n%%BoundingBox: (atend)\r\n%%BoundingBox: 1 1 2 2\r\n";
+  }
   std::string error;
   ASSERT_TRUE(fix_eps_file(temporary.string(), final_name.string(), error)) << error;
   EXPECT_EQ(testing::read_file(final_name), "%!PS\n%%BoundingBox: 1 1 2 2\n");

@@ -1,7 +1,7 @@
 #include "graphing/plot_frame.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "numerics/text.h"

@@ -67,10 +67,10 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
 // (given w and h; the plot's lines, markers, legends and reference lines),
 // the title block and, for modes 2 to 4, the mapping put back.
 struct FrameSpec {
-  int plot_code = 0;        // current_plot: 0, -1, -2 or the series number
-  int last_year = 1;        // index in YEAR of the last point drawn
-  float value_max = 1.1f;   // top of the value axis, by the plot's rule
-  std::string title_line;   // the title block's second line
+  int plot_code = 0;       // current_plot: 0, -1, -2 or the series number
+  int last_year = 1;       // index in YEAR of the last point drawn
+  float value_max = 1.1f;  // top of the value axis, by the plot's rule
+  std::string title_line;  // the title block's second line
 };
 void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& spec,
                      const std::function<void(float w, float h)>& series);

@@ -28,7 +28,8 @@ TEST(YearAxis, WorkedValues) {
   } cases[] = {
       {1963, 2009, 1960, 2010},  // down to 1960; 2009 up to 2010
       {1965, 2007, 1965, 2010},  // a multiple of 5 stays
-      {1964.5f, 2010, 1965, 2011},  // a half rounds away from zero; a multiple of 5 at the end adds 1
+      {1964.5f, 2010, 1965,
+       2011},  // a half rounds away from zero; a multiple of 5 at the end adds 1
       {1961, 2011, 1960, 2015},
       {2010, 2010, 2010, 2011},  // a single year
       {-3, -1, 0, 5},            // Fortran's mod keeps the dividend's sign
@@ -64,12 +65,18 @@ TEST(ValueAxis, WorkedValues) {
   struct Case {
     float m, top;
   } cases[] = {
-      {1.05f, 1.1f},  {1.10f, 1.2f}, {2.349f, 2.4f}, {0.8f, 1.1f},  {1.37f, 1.4f},
-      {0, 1.1f},      // nothing to show, or every array empty
-      {-5, 1.1f},     // a negative largest value
+      {1.05f, 1.1f},
+      {1.10f, 1.2f},
+      {2.349f, 2.4f},
+      {0.8f, 1.1f},
+      {1.37f, 1.4f},
+      {0, 1.1f},          // nothing to show, or every array empty
+      {-5, 1.1f},         // a negative largest value
       {12.3449f, 12.4f},  // 1234.49 rounds to 1234
       {123456.7f, 123456.8f},
-      {inf, 1.1f}, {-inf, 1.1f}, {std::numeric_limits<float>::quiet_NaN(), 1.1f},
+      {inf, 1.1f},
+      {-inf, 1.1f},
+      {std::numeric_limits<float>::quiet_NaN(), 1.1f},
   };
   for (const Case& c : cases) EXPECT_EQ(value_axis_max(c.m), c.top) << c.m;
   // Beyond a 32-bit integer, and beyond 100 m in single precision: the
@@ -145,7 +152,8 @@ TEST(PlotFrame, DisplayListOfEachMode) {
     g.current_plot = 5;
     g.run_title = "South Atlantic albacore, logistic fit " + std::string(40, 'x');
     bool series_drawn = false;
-    draw_plot_frame(k, g, c.mode, {0, 3, value_axis_max(0.93f), "Relative Biomass and Fishing Mortality"},
+    draw_plot_frame(k, g, c.mode,
+                    {0, 3, value_axis_max(0.93f), "Relative Biomass and Fishing Mortality"},
                     [&](float w, float h) {
                       EXPECT_EQ(w, c.w);
                       EXPECT_EQ(h, c.w);
@@ -196,9 +204,9 @@ TEST(PlotFrame, DisplayListOfEachMode) {
       EXPECT_NEAR(texts[16]->points[0].y, c.dy + 144 - 2 * w, kTol);
       EXPECT_EQ(texts[17]->text, "Relative Biomass and Fishing Mortality");
       EXPECT_NEAR(texts[17]->points[0].y, c.dy + 144 - 4 * w, kTol);
-      EXPECT_NEAR(texts[17]->points[0].x +
-                      text_width_em(FontFamily::kSans, texts[17]->text) * w / 2,
-                  c.dx + 96 + 3 * w, kTol);
+      EXPECT_NEAR(
+          texts[17]->points[0].x + text_width_em(FontFamily::kSans, texts[17]->text) * w / 2,
+          c.dx + 96 + 3 * w, kTol);
     }
     for (const DisplayItem* t : texts) EXPECT_EQ(t->colour, (Rgb{0, 0, 0}));
   }

@@ -136,9 +136,9 @@ bool print_page(QPrinter& printer, DrawKit& kit, const std::function<void()>& dr
   }
   const QRectF mm = printer.pageLayout().paintRect(QPageLayout::Millimeter);
   const QRect pixels = printer.pageLayout().paintRectPixels(printer.resolution());
-  QtPainterDevice device(painter, DeviceArea{0, static_cast<float>(mm.width()), 0,
-                                             static_cast<float>(mm.height())},
-                         QRectF(0, 0, pixels.width(), pixels.height()));
+  QtPainterDevice device(
+      painter, DeviceArea{0, static_cast<float>(mm.width()), 0, static_cast<float>(mm.height())},
+      QRectF(0, 0, pixels.width(), pixels.height()));
   DrawDevice* previous = kit.device;
   kit::select_device(kit, &device);
   draw();

@@ -47,10 +47,14 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   kit::select_device(kit, &screen);
   std::string error;
   DeviceArea printed{};
-  ASSERT_TRUE(print_page(printer, kit, [&] {
-    printed = kit.device->area();
-    testing::draw_sample_plot(kit, kOutputPrinter);
-  }, error)) << error;
+  ASSERT_TRUE(print_page(
+      printer, kit,
+      [&] {
+        printed = kit.device->area();
+        testing::draw_sample_plot(kit, kOutputPrinter);
+      },
+      error))
+      << error;
   EXPECT_EQ(kit.device, &screen);
   // The printable area of a landscape A4 page, in millimetres.
   EXPECT_GT(printed.xmax, 250);
@@ -65,7 +69,8 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   const std::string text =
       testing::run_command("pdftotext -layout " + testing::quoted(pdf) + " -", status);
   ASSERT_EQ(status, 0) << text;
-  for (const char* word : {"Albacore (South) \\ run 100%", "Relative (test) plot", "Year", "1960", "2010", "0.8", "B/B", "MSY"})
+  for (const char* word : {"Albacore (South) \\ run 100%", "Relative (test) plot", "Year", "1960",
+                           "2010", "0.8", "B/B", "MSY"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   fs::remove_all(dir);
 }

@@ -55,9 +55,8 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline std::filesystem::path fresh_test_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("dorek_graphing_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
-       info->name());
+      std::filesystem::temp_directory_path() / ("dorek_graphing_" + std::to_string(::getpid()) +
+                                                "_" + info->test_suite_name() + "_" + info->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -30,7 +30,7 @@ U_COLORREF colour_ref(Rgb c) {
 
 struct WmfDevice::Impl {
   WMFHANDLES* handles = nullptr;
-  std::vector<char*> records;  // owned, in order
+  std::vector<char*> records;             // owned, in order
   uint32_t pen = 0, brush = 0, font = 0;  // selected objects (0: none)
   bool have_pen = false, have_brush = false, have_font = false, have_text_colour = false;
   Rgb pen_colour, brush_colour, text_colour;
@@ -62,7 +62,8 @@ void WmfDevice::add(char* record) {
 }
 
 void WmfDevice::select_pen(Rgb colour, float width) {
-  const int w = static_cast<int>(std::clamp(std::lround(std::isfinite(width) ? width * kUnitsPerMm : 0), 0L, 1000L));
+  const int w = static_cast<int>(
+      std::clamp(std::lround(std::isfinite(width) ? width * kUnitsPerMm : 0), 0L, 1000L));
   if (impl_->have_pen && impl_->pen_colour == colour && impl_->pen_width == w) return;
   uint32_t old = impl_->pen;
   const bool had = impl_->have_pen;
@@ -134,8 +135,8 @@ void WmfDevice::polyline(std::span<const Point> points, const Stroke& stroke) {
   }
 }
 
-void WmfDevice::text(Point start, float angle, float size, FontFamily family,
-                     std::string_view text, Rgb colour) {
+void WmfDevice::text(Point start, float angle, float size, FontFamily family, std::string_view text,
+                     Rgb colour) {
   if (text.empty()) return;
   select_font(size, angle, family);
   if (!impl_->have_text_colour || !(impl_->text_colour == colour)) {
@@ -144,8 +145,8 @@ void WmfDevice::text(Point start, float angle, float size, FontFamily family,
     impl_->have_text_colour = true;
   }
   std::string s(text.substr(0, 30000));
-  add(U_WMRTEXTOUT_set(U_POINT16{to16(start.x * kUnitsPerMm), to16((height_ - start.y) * kUnitsPerMm)},
-                       s.data()));
+  add(U_WMRTEXTOUT_set(
+      U_POINT16{to16(start.x * kUnitsPerMm), to16((height_ - start.y) * kUnitsPerMm)}, s.data()));
 }
 
 void WmfDevice::marker(Point centre, MarkerShape shape, float size, const Stroke& stroke) {
@@ -165,8 +166,10 @@ void WmfDevice::marker(Point centre, MarkerShape shape, float size, const Stroke
                                           U_POINT16{px(centre.x + r), py(centre.y - r)})));
       break;
     case MarkerShape::kCross: {
-      const U_POINT16 a[2] = {{px(centre.x - r), py(centre.y - r)}, {px(centre.x + r), py(centre.y + r)}};
-      const U_POINT16 b[2] = {{px(centre.x - r), py(centre.y + r)}, {px(centre.x + r), py(centre.y - r)}};
+      const U_POINT16 a[2] = {{px(centre.x - r), py(centre.y - r)},
+                              {px(centre.x + r), py(centre.y + r)}};
+      const U_POINT16 b[2] = {{px(centre.x - r), py(centre.y + r)},
+                              {px(centre.x + r), py(centre.y - r)}};
       add(U_WMRPOLYLINE_set(2, a));
       add(U_WMRPOLYLINE_set(2, b));
       break;
@@ -181,8 +184,10 @@ bool WmfDevice::write(const std::string& path, std::string& error) const {
     return false;
   }
   bool ok = true;
-  U_PAIRF* size = U_PAIRF_set(static_cast<float>(width_ / 25.4), static_cast<float>(height_ / 25.4));
-  ok = ok && wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(size, 254)), track, 1) == 0;
+  U_PAIRF* size =
+      U_PAIRF_set(static_cast<float>(width_ / 25.4), static_cast<float>(height_ / 25.4));
+  ok = ok && wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(size, 254)), track,
+                               1) == 0;
   std::free(size);
   for (char* r : impl_->records)
     ok = ok && wmf_append(reinterpret_cast<U_METARECORD*>(r), track, 0) == 0;
