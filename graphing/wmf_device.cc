@@ -61,19 +61,21 @@ void WmfDevice::add(char* record) {
   if (record != nullptr) impl_->records.push_back(record);
 }
 
+void WmfDevice::swap_in(uint32_t created, uint32_t& current, bool& have) {
+  add(wselectobject_set(created, impl_->handles));
+  if (have) add(wdeleteobject_set(&current, impl_->handles));
+  current = created;
+  have = true;
+}
+
 void WmfDevice::select_pen(Rgb colour, float width) {
   const int w = static_cast<int>(
       std::clamp(std::lround(std::isfinite(width) ? width * kUnitsPerMm : 0), 0L, 1000L));
   if (impl_->have_pen && impl_->pen_colour == colour && impl_->pen_width == w) return;
-  uint32_t old = impl_->pen;
-  const bool had = impl_->have_pen;
   uint32_t pen = 0;
   add(wcreatepenindirect_set(&pen, impl_->handles,
                              U_PEN_set(U_PS_SOLID, static_cast<uint16_t>(w), colour_ref(colour))));
-  add(wselectobject_set(pen, impl_->handles));
-  if (had) add(wdeleteobject_set(&old, impl_->handles));
-  impl_->pen = pen;
-  impl_->have_pen = true;
+  swap_in(pen, impl_->pen, impl_->have_pen);
   impl_->pen_colour = colour;
   impl_->pen_width = w;
 }
@@ -82,16 +84,11 @@ void WmfDevice::select_brush(bool filled, Rgb colour) {
   if (impl_->have_brush && impl_->brush_filled == filled &&
       (!filled || impl_->brush_colour == colour))
     return;
-  uint32_t old = impl_->brush;
-  const bool had = impl_->have_brush;
   uint32_t brush = 0;
   add(wcreatebrushindirect_set(
       &brush, impl_->handles,
       U_WLOGBRUSH_set(filled ? U_BS_SOLID : U_BS_NULL, colour_ref(colour), 0)));
-  add(wselectobject_set(brush, impl_->handles));
-  if (had) add(wdeleteobject_set(&old, impl_->handles));
-  impl_->brush = brush;
-  impl_->have_brush = true;
+  swap_in(brush, impl_->brush, impl_->have_brush);
   impl_->brush_filled = filled;
   impl_->brush_colour = colour;
 }
@@ -102,8 +99,6 @@ void WmfDevice::select_font(float size, float angle, FontFamily family) {
   if (impl_->have_font && impl_->font_height == height && impl_->font_angle == tenths &&
       impl_->font_family == family)
     return;
-  uint32_t old = impl_->font;
-  const bool had = impl_->have_font;
   char face_sans[] = "Arial", face_serif[] = "Times New Roman";
   // A negative height asks for that em height rather than the cell height.
   U_FONT* uf = U_FONT_set(static_cast<int16_t>(-height), 0, static_cast<int16_t>(tenths),
@@ -112,10 +107,7 @@ void WmfDevice::select_font(float size, float angle, FontFamily family) {
   uint32_t font = 0;
   add(wcreatefontindirect_set(&font, impl_->handles, uf));
   std::free(uf);
-  add(wselectobject_set(font, impl_->handles));
-  if (had) add(wdeleteobject_set(&old, impl_->handles));
-  impl_->font = font;
-  impl_->have_font = true;
+  swap_in(font, impl_->font, impl_->have_font);
   impl_->font_height = height;
   impl_->font_angle = tenths;
   impl_->font_family = family;

@@ -6,6 +6,7 @@
 #ifndef DOREK_GRAPHING_WMF_DEVICE_H_
 #define DOREK_GRAPHING_WMF_DEVICE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class WmfDevice : public DrawDevice {
  private:
   struct Impl;
   void add(char* record);
+  // Selects the object just created in place of the one of its kind
+  // selected so far, which is deleted.
+  void swap_in(uint32_t created, uint32_t& current, bool& have);
   void select_pen(Rgb colour, float width);
   void select_brush(bool filled, Rgb colour);
   void select_font(float size, float angle, FontFamily family);
