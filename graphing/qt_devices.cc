@@ -1,6 +1,8 @@
 #include "graphing/qt_devices.h"
 
+#include <QClipboard>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,6 +127,10 @@ QImage GraphicsFrame::picture(QSize size) const {
   QtPainterDevice device(painter, device_.area(), QRectF(QPointF(0, 0), QSizeF(size)));
   replay(device_.items(), device_.area(), device);
   return image;
+}
+
+void GraphicsFrame::copy_to_clipboard() const {
+  QGuiApplication::clipboard()->setImage(picture(size()));
 }
 
 bool print_page(QPrinter& printer, DrawKit& kit, const std::function<void()>& draw,

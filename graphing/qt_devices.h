@@ -50,8 +50,10 @@ class GraphicsFrame : public QWidget {
   RecordingDevice& device() { return device_; }
   // Repaints the window from the list (the kit's flush).
   void flush() { update(); }
-  // The picture on show at the given size in pixels (for the clipboard).
+  // The picture on show at the given size in pixels.
   QImage picture(QSize size) const;
+  // Puts the picture on show, at the frame's size, on the clipboard.
+  void copy_to_clipboard() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

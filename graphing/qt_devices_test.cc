@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -98,6 +99,8 @@ TEST(QtScreen, GraphicsFramePaintsItsDisplayList) {
       }
     EXPECT_GT(blue, 500);
   }
+  frame.copy_to_clipboard();
+  EXPECT_EQ(QGuiApplication::clipboard()->image(), frame.picture(QSize(768, 576)));
 }
 
 }  // namespace
