@@ -19,8 +19,8 @@
 //   the read succeeds. When the line ends before the list is complete the
 //   read ends with the end condition; the items not read keep their values.
 // - Values after the last item are ignored.
-#ifndef DOREK_FITTING_CONTROL_FREE_FORMAT_H_
-#define DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#ifndef DOREK_NUMERICS_FREE_FORMAT_H_
+#define DOREK_NUMERICS_FREE_FORMAT_H_
 
 #include <cstddef>
 #include <initializer_list>
@@ -65,4 +65,4 @@ std::string free_format_real(double value);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#endif  // DOREK_NUMERICS_FREE_FORMAT_H_

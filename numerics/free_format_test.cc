@@ -1,4 +1,4 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <gtest/gtest.h>
 
