@@ -19,8 +19,8 @@
 //   the read succeeds. When the line ends before the list is complete the
 //   read ends with the end condition; the items not read keep their values.
 // - Values after the last item are ignored.
-#ifndef DOREK_FITTING_CONTROL_FREE_FORMAT_H_
-#define DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#ifndef DOREK_NUMERICS_FREE_FORMAT_H_
+#define DOREK_NUMERICS_FREE_FORMAT_H_
 
 #include <cstddef>
 #include <initializer_list>
@@ -51,6 +51,10 @@ struct ReadResult {
   // Items that received a value: a null value, a slash, the end of the
   // line or an error leave the remaining ones without.
   int values = 0;
+  // Items passed over: those that received a value and those given a null
+  // value. A read that goes on to the next line after kEnd continues with
+  // items[items].
+  int items = 0;
 };
 
 // Reads the items in order from the start of record.
@@ -65,4 +69,4 @@ std::string free_format_real(double value);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#endif  // DOREK_NUMERICS_FREE_FORMAT_H_

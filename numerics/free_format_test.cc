@@ -1,4 +1,4 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +97,31 @@ TEST(FreeFormat, TextWidthAndLongValues) {
   EXPECT_EQ(read_free_format("'" + title + "'", {text_item(rest, 110)}).outcome,
             ReadOutcome::kSuccess);
   EXPECT_EQ(rest, std::string(110, 'x'));
+}
+
+TEST(FreeFormat, ItemsPassedCountNullValues) {
+  // Where a read that ran out of line goes on: the item after the last one
+  // given a value or a null value.
+  struct Case {
+    const char* line;
+    ReadOutcome outcome;
+    int values;
+    int items;
+  } cases[] = {
+      {"1 2", ReadOutcome::kEnd, 2, 2},
+      {"1,,", ReadOutcome::kEnd, 1, 2},   // the second item is null
+      {",,", ReadOutcome::kEnd, 0, 2},
+      {"", ReadOutcome::kEnd, 0, 0},
+      {"1 2 3 4", ReadOutcome::kSuccess, 3, 3},
+      {"1 x", ReadOutcome::kError, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int a = 0, b = 0, d = 0;
+    ReadResult r = read_free_format(c.line, {int_item(a), int_item(b), int_item(d)});
+    EXPECT_EQ(r.outcome, c.outcome) << c.line;
+    EXPECT_EQ(r.values, c.values) << c.line;
+    EXPECT_EQ(r.items, c.items) << c.line;
+  }
 }
 
 TEST(FreeFormat, RealsReadAsTheNearestDouble) {

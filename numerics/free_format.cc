@@ -1,4 +1,4 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -92,6 +92,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     if (record[p] == '/') return result;
     if (record[p] == ',') {  // null value: the item keeps its value
       ++p;
+      ++result.items;
       continue;
     }
     if (record[p] == '\'' || record[p] == '"') {
@@ -141,6 +142,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
       }
     }
     ++result.values;
+    ++result.items;
     // The separator after the value: blanks and at most one comma.
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;
