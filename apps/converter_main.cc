@@ -17,9 +17,8 @@ namespace dorek {
 namespace {
 
 void write_banner(Console& console) {
-  console.write_line(
-      fortran_format("(/,70(\"-\")/,1x,a,10x,a,1x,F4.2,10x,a,10x,a,/,70(\"-\"))", "dorek5to7",
-                     "ver.", kConverterVersion, "DRK", "4 Aug 2014"));
+  console.write_line(fortran_format("(/,70(\"-\")/,1x,a,10x,a,1x,F4.2,10x,a,10x,a,/,70(\"-\"))",
+                                    "dorek5to7", "ver.", kConverterVersion, "DRK", "4 Aug 2014"));
 }
 
 void run_converter(const std::vector<std::string>& args, ConverterState& st, Console& console,

@@ -47,8 +47,7 @@ std::string converter_output_name(const std::string& infile) {
   return parts.base + ".d7inp";
 }
 
-void read_command_line(const std::vector<std::string>& args, ConverterState& st,
-                       Console& console) {
+void read_command_line(const std::vector<std::string>& args, ConverterState& st, Console& console) {
   if (args.empty()) {
     console.write_line(fortran_format("(/A)", "ERROR: No input file specified. Program will end."));
     fatal_stop(console,

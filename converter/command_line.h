@@ -22,8 +22,7 @@ std::string converter_output_name(const std::string& infile);
 // ProgramStop(1) when no argument is given, when the input is not found,
 // and when the output would be the input file itself (the same name, or
 // the same file through a link), which is never overwritten.
-void read_command_line(const std::vector<std::string>& args, ConverterState& st,
-                       Console& console);
+void read_command_line(const std::vector<std::string>& args, ConverterState& st, Console& console);
 
 }  // namespace dorek
 

@@ -13,8 +13,7 @@ TEST(DerivedValues, B1KBounds) {
   struct Case {
     double guess, min, max;
   } cases[] = {
-      {1.0, 0.1, 3.0},
-      {0.3, 0.05, 2.4},
+      {1.0, 0.1, 3.0},    {0.3, 0.05, 2.4},
       {0.05, 0.025, 0.4},  // the lower bound ties the guess: half the guess
       {3.0, 0.3, 6.0},     // the upper bound ties the guess: twice the guess
       {0.5, 0.05, 3.0},    // a tenth of the guess ties 0.05
@@ -35,10 +34,10 @@ TEST(DerivedValues, FmsyGuessAndBounds) {
   struct Case {
     double msy, k, guess, min, max;
   } cases[] = {
-      {100, 1000, 0.2, 0.01, 1.5},      // 10 x 0.2 is above 1.5
-      {750, 1000, 1.5, 0.075, 3.0},     // the upper bound ties the guess: twice the guess
-      {10, 1000, 0.02, 0.001, 0.2},     // 10 x the guess
-      {1000, 1000, 2.0, 0.1, 4.0},      // guess above 1.5
+      {100, 1000, 0.2, 0.01, 1.5},   // 10 x 0.2 is above 1.5
+      {750, 1000, 1.5, 0.075, 3.0},  // the upper bound ties the guess: twice the guess
+      {10, 1000, 0.02, 0.001, 0.2},  // 10 x the guess
+      {1000, 1000, 2.0, 0.1, 4.0},   // guess above 1.5
   };
   for (const Case& c : cases) {
     ConverterState st;

@@ -165,8 +165,8 @@ void read_series(Reader& r, ConverterState& st, Console& console) {
     if (st.NYR < 1) continue;
     const char letter = st.QTYPE(i).empty() ? ' ' : st.QTYPE(i)[0];
     if (letter != 'B' && letter != 'I' && letter != 'C')
-      fatal_stop(console,
-                 fortran_format("(\"Unknown qtype in series \",i0,\": \",a)", i, std::string(1, letter)));
+      fatal_stop(console, fortran_format("(\"Unknown qtype in series \",i0,\": \",a)", i,
+                                         std::string(1, letter)));
     // Every series reads its years into the one YEAR array.
     for (int j = 1; j <= st.NYR; ++j) {
       const std::string what = fortran_format("(\"data row \",i0,\" of series \",i0)", j, i);

@@ -119,18 +119,32 @@ TEST(ReadinpFive, TextReadsAndTheirWidths) {
     std::string runtype, title, model;
   } cases[] = {
       {"lower-case run type stays", {{"RUN", "bot"}}, "bot", "Test stock", "LOGISTIC"},
-      {"longer run word: first three letters", {{"RUN", "BOTTOM 5"}}, "BOT", "Test stock",
+      {"longer run word: first three letters",
+       {{"RUN", "BOTTOM 5"}},
+       "BOT",
+       "Test stock",
        "LOGISTIC"},
-      {"quoted run type: leading blanks go", {{"RUN", "'  FIT'"}}, "FIT", "Test stock",
-       "LOGISTIC"},
+      {"quoted run type: leading blanks go", {{"RUN", "'  FIT'"}}, "FIT", "Test stock", "LOGISTIC"},
       {"unquoted title keeps its first word", {{"TITLE", "Test stock"}}, "FIT", "Test", "LOGISTIC"},
-      {"quoted title: 110 characters", {{"TITLE", "'" + std::string(130, 't') + "'"}}, "FIT",
-       std::string(110, 't'), "LOGISTIC"},
-      {"quoted title keeps leading blanks", {{"TITLE", "\"  a, b/c\""}}, "FIT", "  a, b/c",
+      {"quoted title: 110 characters",
+       {{"TITLE", "'" + std::string(130, 't') + "'"}},
+       "FIT",
+       std::string(110, 't'),
        "LOGISTIC"},
-      {"model word cut to eight", {{"MODEL", "LOGISTICAL yld sse"}}, "FIT", "Test stock",
+      {"quoted title keeps leading blanks",
+       {{"TITLE", "\"  a, b/c\""}},
+       "FIT",
+       "  a, b/c",
        "LOGISTIC"},
-      {"CRLF line ends", {{"RUN", "FIT\r"}, {"TITLE", "'Test stock'\r"}}, "FIT", "Test stock",
+      {"model word cut to eight",
+       {{"MODEL", "LOGISTICAL yld sse"}},
+       "FIT",
+       "Test stock",
+       "LOGISTIC"},
+      {"CRLF line ends",
+       {{"RUN", "FIT\r"}, {"TITLE", "'Test stock'\r"}},
+       "FIT",
+       "Test stock",
        "LOGISTIC"},
   };
   for (const Case& c : cases) {
@@ -150,7 +164,7 @@ TEST(ReadinpFive, ModelLineValues) {
     double factor;
   } cases[] = {
       {"LOGISTIC Yield sse 1 2 3", "YIE", "SSE", 0, 0, 0, 0, 0},  // extra values ignored
-      {"FOX eft lav", "EFT", "LAV", 37, 37, 0, 0, 8.0},         // FOX: 37 % and factor 8
+      {"FOX eft lav", "EFT", "LAV", 37, 37, 0, 0, 8.0},           // FOX: 37 % and factor 8
       {"GENFIT YLD MLE 20 80 45 6.5", "YLD", "MLE", 20, 80, 0, 45, 6.5},
       {"GENGRID,YLD,SSE,20,80,5,8", "YLD", "SSE", 20, 80, 5, 0, 8.0},
   };
@@ -173,12 +187,10 @@ TEST(ReadinpFive, BootstrapLinePercentile) {
     const char* line;
     int nboot, ipctl;
   } cases[] = {
-      {"500", 500, 50},        // none given
-      {"500 80", 500, 80},
-      {"500 7", 500, 7},       // no range test
-      {"500 x", 500, 50},      // not an integer
-      {"500 80.5", 500, 50},
-      {"500, 95 trials", 500, 95},
+      {"500", 500, 50},                          // none given
+      {"500 80", 500, 80},   {"500 7", 500, 7},  // no range test
+      {"500 x", 500, 50},                        // not an integer
+      {"500 80.5", 500, 50}, {"500, 95 trials", 500, 95},
   };
   for (const Case& c : cases) {
     auto r = read(make_version5({{"BOOT", c.line}}));
@@ -234,8 +246,7 @@ TEST(ReadinpFive, StepsByModelType) {
 
   // Shifted by one: the maximum F is taken as the steps, and line 13's
   // series weight 1.0 as the number of series.
-  auto shifted =
-      read(make_version5({{"MODEL", "FOX YLD SSE"}, {"EPS3", "1e-4"}, {"MAXF", "5"}}));
+  auto shifted = read(make_version5({{"MODEL", "FOX YLD SSE"}, {"EPS3", "1e-4"}, {"MAXF", "5"}}));
   EXPECT_EQ(shifted->st->NSTEP, 5);
   EXPECT_EQ(shifted->st->MAXF, 0.5);
   EXPECT_EQ(shifted->status, 1);
@@ -245,8 +256,8 @@ TEST(ReadinpFive, StepsByModelType) {
 
 TEST(ReadinpFive, NoSeriesOrNoYears) {
   // No series: a read of no values still passes over its line.
-  auto none = read(make_version5({{"NQ", "0"}, {"EMPH", "-"}, {"Q", "-"}, {"FLAGS", "1 1 1"},
-                                  {"SERIES", ""}}));
+  auto none = read(
+      make_version5({{"NQ", "0"}, {"EMPH", "-"}, {"Q", "-"}, {"FLAGS", "1 1 1"}, {"SERIES", ""}}));
   ASSERT_EQ(none->status, -1) << none->console.output();
   EXPECT_EQ(none->st->B1KGUES, 0.8);
   EXPECT_EQ(none->st->MSYMIN, 5);

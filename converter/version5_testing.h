@@ -17,29 +17,29 @@ using V5Lines = std::vector<std::pair<std::string, std::string>>;
 // converted template fits in dorek7.
 inline const V5Lines& version5_template() {
   static const V5Lines k = {
-      {"RUN", "FIT"},                   // 1
-      {"TITLE", "\"Test stock\""},      // 2
-      {"MODEL", "LOGISTIC YLD SSE"},    // 3
-      {"VERBOSE", "0"},                 // 4
-      {"BOOT", "100"},                  // 5
-      {"SEARCH", "1 1000"},             // 6
-      {"EPS1", "1e-8"},                 // 7
-      {"EPS2", "3e-8 5"},               // 8
-      {"EPS3", "1e-4"},                 // 9
-      {"MAXF", "5.0"},                  // 10
-      {"B1WT", "0.5"},                  // 11
-      {"NQ", "1"},                      // 12
-      {"EMPH", "1.0"},                  // 13
-      {"B1K", "0.8"},                   // 14
-      {"MSY", "20"},                    // 15
-      {"K", "250"},                     // 16
-      {"Q", "0.25"},                    // 17
-      {"FLAGS", "1 1 1 1"},             // 18
-      {"MSYBOUNDS", "5 100"},           // 19
-      {"KBOUNDS", "50 1000"},           // 20
-      {"SEED", "1234"},                 // 21
-      {"NYR", "5"},                     // 22
-      {"SERIES",                        // 23 on
+      {"RUN", "FIT"},                 // 1
+      {"TITLE", "\"Test stock\""},    // 2
+      {"MODEL", "LOGISTIC YLD SSE"},  // 3
+      {"VERBOSE", "0"},               // 4
+      {"BOOT", "100"},                // 5
+      {"SEARCH", "1 1000"},           // 6
+      {"EPS1", "1e-8"},               // 7
+      {"EPS2", "3e-8 5"},             // 8
+      {"EPS3", "1e-4"},               // 9
+      {"MAXF", "5.0"},                // 10
+      {"B1WT", "0.5"},                // 11
+      {"NQ", "1"},                    // 12
+      {"EMPH", "1.0"},                // 13
+      {"B1K", "0.8"},                 // 14
+      {"MSY", "20"},                  // 15
+      {"K", "250"},                   // 16
+      {"Q", "0.25"},                  // 17
+      {"FLAGS", "1 1 1 1"},           // 18
+      {"MSYBOUNDS", "5 100"},         // 19
+      {"KBOUNDS", "50 1000"},         // 20
+      {"SEED", "1234"},               // 21
+      {"NYR", "5"},                   // 22
+      {"SERIES",                      // 23 on
        "\"Index\"\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n"
        "1994 36.59 15"},
   };

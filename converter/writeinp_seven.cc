@@ -67,7 +67,8 @@ void writeinp_seven(const ConverterState& st, float version, const LocalDateTime
   // A logistic run reads no steps from the version-5 file; the fitting
   // program reads none for it either.
   const int nstep = st.NSTEP == 0 ? 24 : st.NSTEP;
-  const std::string date = fortran_format("(i4.4,\"-\",i2.2,\"-\",i2.2)", now.year, now.month, now.day);
+  const std::string date =
+      fortran_format("(i4.4,\"-\",i2.2,\"-\",i2.2)", now.year, now.month, now.day);
   const std::string time =
       fortran_format("(i2.2,\":\",i2.2,\":\",i2.2)", now.hour, now.minute, now.second);
 
@@ -115,8 +116,8 @@ void writeinp_seven(const ConverterState& st, float version, const LocalDateTime
                               st.QMAX(i), kPriorUniform, st.QMIN(i), st.QMAX(i)));
   if (st.MODELTYPE == "GENGRID") {
     // The prior bounds are Bmsy/K as a fraction, in single precision.
-    out.always(fortran_format("(a, t6, 3(2x,i0), 2x, es8.2, 2x, a, 2(2x,es8.2))", "pos",
-                              st.POSMIN, st.POSMAX, st.POSSTEP, st.MINMAXFACTOR, kPriorUniform,
+    out.always(fortran_format("(a, t6, 3(2x,i0), 2x, es8.2, 2x, a, 2(2x,es8.2))", "pos", st.POSMIN,
+                              st.POSMAX, st.POSSTEP, st.MINMAXFACTOR, kPriorUniform,
                               static_cast<float>(st.POSMIN) / 100.0f,
                               static_cast<float>(st.POSMAX) / 100.0f));
   } else if (st.MODELTYPE == "GENFIT") {

@@ -109,7 +109,7 @@ TEST(FreeFormat, ItemsPassedCountNullValues) {
     int items;
   } cases[] = {
       {"1 2", ReadOutcome::kEnd, 2, 2},
-      {"1,,", ReadOutcome::kEnd, 1, 2},   // the second item is null
+      {"1,,", ReadOutcome::kEnd, 1, 2},  // the second item is null
       {",,", ReadOutcome::kEnd, 0, 2},
       {"", ReadOutcome::kEnd, 0, 0},
       {"1 2 3 4", ReadOutcome::kSuccess, 3, 3},
