@@ -430,6 +430,8 @@ struct Example {
   const char* short_run_line;
 };
 
+std::ostream& operator<<(std::ostream& os, const Example& e) { return os << e.name; }
+
 class ConvertedExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ConvertedExample, ConvertsAndFits) {
