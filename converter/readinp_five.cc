@@ -23,26 +23,24 @@ constexpr size_t kSeriesTypeWidth = 2;
 constexpr size_t kModelLineWidth = 120;  // characters of line 3 taken
 constexpr size_t kBootLineWidth = 80;    // characters of line 5 taken
 
-// The file's lines in order, counted for the messages; a trailing CR is
-// dropped.
+// The list and text reads of the file, with the stop messages of a value
+// that cannot be read or that the file ends before.
 class Reader {
  public:
-  Reader(std::istream& in, Console& console) : in_(in), console_(console) {}
+  Reader(std::istream& in, Console& console) : lines_(in), console_(console) {}
 
   // A list read: starts on the next line and goes on to the following ones
-  // (a blank line gives no value) until every item has a value, a null
-  // value or a slash ended the list. What is left on the last line used is
-  // ignored. A read of no items still passes over one line.
+  // while values are missing; what is left on the last line used is
+  // ignored. A read of no items (no series) still passes over one line.
   void list(std::span<const FreeItem> items, std::string_view what) {
-    std::string line;
-    size_t next = 0;
-    do {
-      if (!next_line(line)) ended(what);
-      ReadResult r = read_free_format(line, items.subspan(next));
-      if (r.outcome == ReadOutcome::kSuccess) return;
-      if (r.outcome == ReadOutcome::kError) unreadable(what);
-      next += static_cast<size_t>(r.items);
-    } while (next < items.size());
+    if (items.empty()) {
+      std::string line;
+      if (!lines_.next(line)) ended(what);
+      return;
+    }
+    ReadResult r = read_free_format_lines(lines_, items);
+    if (r.outcome == ReadOutcome::kError) unreadable(what);
+    if (r.outcome == ReadOutcome::kEnd) ended(what);
   }
   void list(std::initializer_list<FreeItem> items, std::string_view what) {
     list(std::span<const FreeItem>(items.begin(), items.size()), what);
@@ -51,35 +49,27 @@ class Reader {
   // A text read: the first width characters of the next line, whatever it
   // holds; false at the end of the file.
   bool text(size_t width, std::string& line) {
-    if (!next_line(line)) return false;
+    if (!lines_.next(line)) return false;
     if (line.size() > width) line.resize(width);
     return true;
   }
 
-  int line_number() const { return number_; }
+  int line_number() const { return lines_.line_number(); }
 
   [[noreturn]] void unreadable(std::string_view what) const {
     fatal_stop(console_, fortran_format("(\"FATAL input error: cannot read \",a,\" on line \",i0,"
                                         "\" of input file.\")",
-                                        what, number_));
+                                        what, line_number()));
   }
   [[noreturn]] void ended(std::string_view what) const {
     fatal_stop(console_, fortran_format("(\"FATAL input error: input file ends after line \",i0,"
                                         "\" while reading \",a,\".\")",
-                                        number_, what));
+                                        line_number(), what));
   }
 
  private:
-  bool next_line(std::string& line) {
-    if (!std::getline(in_, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ++number_;
-    return true;
-  }
-
-  std::istream& in_;
+  LineSource lines_;
   Console& console_;
-  int number_ = 0;
 };
 
 // Read 3: the model type and, by model, the conditioning and objective

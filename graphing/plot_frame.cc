@@ -98,19 +98,19 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
   kit::chastr(k, trim_right(title_line));
 }
 
-void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& spec,
+void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& plot,
                      const std::function<void(float w, float h)>& series) {
-  frame_start(k, g, spec.plot_code);
+  frame_start(k, g, plot.plot_code);
   g.value_min = 0;
-  g.value_max = spec.value_max;
-  set_year_axis(g, spec.last_year);
+  g.value_max = plot.value_max;
+  set_year_axis(g, plot.last_year);
   const float w = character_size(output_mode), h = w;
   kit::chasiz(k, w, h);
   std::array<float, 8> saved_viewport{};
   if (output_mode >= 2) fit_viewport(k, 1, saved_viewport);
   frame_axes(k, g, w, h);
   if (series) series(w, h);
-  frame_title_block(k, g, output_mode, spec.title_line, w, h);
+  frame_title_block(k, g, output_mode, plot.title_line, w, h);
   if (output_mode >= 2) fit_viewport(k, 2, saved_viewport);
 }
 

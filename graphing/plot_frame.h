@@ -72,7 +72,7 @@ struct FrameSpec {
   float value_max = 1.1f;  // top of the value axis, by the plot's rule
   std::string title_line;  // the title block's second line
 };
-void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& spec,
+void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& plot,
                      const std::function<void(float w, float h)>& series);
 
 }  // namespace dorek
