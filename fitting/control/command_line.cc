@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/path.h"

@@ -1,4 +1,4 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -31,9 +31,42 @@ bool parse_integer(std::string_view s, int& out) {
   return true;
 }
 
+bool is_exponent_letter(char c) {
+  return c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q';
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// "Infinity", "Inf" (optionally signed) and "NaN", in any case.
+bool parse_non_finite(std::string_view s, double& out) {
+  if (equals_ignoring_case(s, "NAN")) {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (!equals_ignoring_case(s, "INF") && !equals_ignoring_case(s, "INFINITY")) return false;
+  out = negative ? -std::numeric_limits<double>::infinity()
+                 : std::numeric_limits<double>::infinity();
+  return true;
+}
+
 // [sign] digits [. [digits]] | [sign] . digits, then an optional exponent
-// letter e, E, d, D, q or Q with an optionally signed whole number.
-bool parse_real(std::string_view s, double& out) {
+// letter e, E, d, D, q or Q with an optionally signed whole number. With
+// written_forms, a sign alone may start the exponent and the non-finite
+// values are taken too.
+bool parse_real(std::string_view s, double& out, bool written_forms) {
+  if (written_forms && parse_non_finite(s, out)) return true;
   std::string text;
   size_t p = 0;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
@@ -48,10 +81,11 @@ bool parse_real(std::string_view s, double& out) {
   }
   if (mantissa_digits == 0) return false;
   if (p < s.size()) {
-    char e = s[p];
-    if (e != 'e' && e != 'E' && e != 'd' && e != 'D' && e != 'q' && e != 'Q') return false;
+    const char e = s[p];
+    const bool letter = is_exponent_letter(e);
+    if (!letter && !(written_forms && (e == '+' || e == '-'))) return false;
     text.push_back('e');
-    ++p;
+    if (letter) ++p;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) text.push_back(s[p++]);
     size_t exponent_digits = 0;
     while (p < s.size() && is_digit(s[p])) text.push_back(s[p++]), ++exponent_digits;
@@ -92,6 +126,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     if (record[p] == '/') return result;
     if (record[p] == ',') {  // null value: the item keeps its value
       ++p;
+      ++result.items;
       continue;
     }
     if (record[p] == '\'' || record[p] == '"') {
@@ -132,7 +167,10 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
           ok = parse_integer(token, *static_cast<int*>(item.target));
           break;
         case FreeItem::Kind::kReal:
-          ok = parse_real(token, *static_cast<double*>(item.target));
+          ok = parse_real(token, *static_cast<double*>(item.target), false);
+          break;
+        case FreeItem::Kind::kWrittenReal:
+          ok = parse_real(token, *static_cast<double*>(item.target), true);
           break;
       }
       if (!ok) {
@@ -141,6 +179,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
       }
     }
     ++result.values;
+    ++result.items;
     // The separator after the value: blanks and at most one comma.
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;

@@ -14,13 +14,17 @@
 //   4-byte integer with its sign reversed (-2147483647 to 2147483647), so
 //   its magnitude is always an integer too. A real item takes a finite
 //   number in fixed or exponent form (1e-8, 3.0E-8, 1.5d0, 100). Anything
-//   else is a read error.
+//   else is a read error. A written-real item also takes what formatted
+//   output writes besides: an exponent of three digits whose letter was
+//   dropped ("1.23456789+100", "2.5-120") and "Infinity", "Inf" or "NaN"
+//   in any case (infinity with a sign), so a data file of the suite reads
+//   back whatever its writer wrote.
 // - A slash ends the list: the items not yet read keep their values and
 //   the read succeeds. When the line ends before the list is complete the
 //   read ends with the end condition; the items not read keep their values.
 // - Values after the last item are ignored.
-#ifndef DOREK_FITTING_CONTROL_FREE_FORMAT_H_
-#define DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#ifndef DOREK_NUMERICS_FREE_FORMAT_H_
+#define DOREK_NUMERICS_FREE_FORMAT_H_
 
 #include <cstddef>
 #include <initializer_list>
@@ -34,7 +38,7 @@ enum class ReadOutcome { kSuccess, kError, kEnd };
 
 // One item of a read list: where the value goes.
 struct FreeItem {
-  enum class Kind { kText, kInteger, kReal };
+  enum class Kind { kText, kInteger, kReal, kWrittenReal };
   Kind kind;
   void* target;
   size_t width;  // text items only
@@ -45,12 +49,18 @@ inline FreeItem text_item(std::string& target, size_t width) {
 }
 inline FreeItem int_item(int& target) { return {FreeItem::Kind::kInteger, &target, 0}; }
 inline FreeItem real_item(double& target) { return {FreeItem::Kind::kReal, &target, 0}; }
+inline FreeItem written_real_item(double& target) {
+  return {FreeItem::Kind::kWrittenReal, &target, 0};
+}
 
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::kSuccess;
   // Items that received a value: a null value, a slash, the end of the
   // line or an error leave the remaining ones without.
   int values = 0;
+  // Items passed: those that received a value and those given a null
+  // value. A read that continues on the next line goes on from there.
+  int items = 0;
 };
 
 // Reads the items in order from the start of record.
@@ -65,4 +75,4 @@ std::string free_format_real(double value);
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_FREE_FORMAT_H_
+#endif  // DOREK_NUMERICS_FREE_FORMAT_H_

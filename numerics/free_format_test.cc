@@ -1,7 +1,9 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace dorek {
@@ -118,6 +120,54 @@ TEST(FreeFormat, RealsReadAsTheNearestDouble) {
     EXPECT_EQ(read_free_format(c.text, {real_item(v)}).outcome, ReadOutcome::kSuccess) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
+}
+
+TEST(FreeFormat, WrittenRealsTakeWhatFormattedOutputWrites) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    bool read;  // by a written-real item; a real item refuses every one of these
+    double value;
+  } cases[] = {
+      {"1.23456789+100", true, 1.23456789e100},  // es15.8 of a three-digit exponent
+      {"-2.50000000-120", true, -2.5e-120},
+      {"Infinity", true, inf},
+      {"-Infinity", true, -inf},
+      {"inf", true, inf},
+      {"+INF", true, inf},
+      {"1.5+", false, 0},  // a sign without exponent digits
+      {"Infinite", false, 0},
+      {"1e999", false, 0},  // beyond the range of a double
+  };
+  for (const Case& c : cases) {
+    double v = 0;
+    EXPECT_EQ(read_free_format(c.text, {written_real_item(v)}).outcome,
+              c.read ? ReadOutcome::kSuccess : ReadOutcome::kError)
+        << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    double strict = 0;
+    EXPECT_EQ(read_free_format(c.text, {real_item(strict)}).outcome, ReadOutcome::kError)
+        << c.text;
+  }
+  double nan = 0;
+  EXPECT_EQ(read_free_format("NaN", {written_real_item(nan)}).outcome, ReadOutcome::kSuccess);
+  EXPECT_TRUE(std::isnan(nan));
+  // Ordinary forms read as a real item reads them.
+  double v = 0;
+  EXPECT_EQ(read_free_format("3.0E-8", {written_real_item(v)}).outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(v, 3.0e-8);
+}
+
+TEST(FreeFormat, ItemsPassedCountNullValues) {
+  // A read that goes on from the next line needs the items passed, null
+  // values included, not only those that received a value.
+  double a = -1, b = -1, c = -1;
+  ReadResult r = read_free_format("1.0,,", {real_item(a), real_item(b), real_item(c)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kEnd);
+  EXPECT_EQ(r.values, 1);
+  EXPECT_EQ(r.items, 2);
+  r = read_free_format("1 2 3 4", {real_item(a), real_item(b), real_item(c)});
+  EXPECT_EQ(r.items, 3);
 }
 
 TEST(FreeFormat, FreeFormatReal) {
