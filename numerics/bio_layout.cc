@@ -47,8 +47,8 @@ ReadOutcome read_bio_record(std::span<const std::string> lines, size_t& line,
   for (double& v : values) items.push_back(written_real_item(v));
   size_t next = 0;  // the first item still to read
   while (line < lines.size()) {
-    const ReadResult r = read_free_format(
-        lines[line], std::span<const FreeItem>(items).subspan(next));
+    const ReadResult r =
+        read_free_format(lines[line], std::span<const FreeItem>(items).subspan(next));
     if (r.outcome == ReadOutcome::kError) return ReadOutcome::kError;
     ++line;
     if (r.outcome == ReadOutcome::kSuccess) return ReadOutcome::kSuccess;

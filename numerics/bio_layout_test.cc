@@ -98,8 +98,7 @@ TEST(BioLayout, AFileReadsBackAsWritten) {
     BioHeader r;
     std::string read_shape;
     r.title = read_bio_title(lines[0]);
-    EXPECT_EQ(read_bio_trials_line(lines[1], r.trials, read_shape).outcome,
-              ReadOutcome::kSuccess);
+    EXPECT_EQ(read_bio_trials_line(lines[1], r.trials, read_shape).outcome, ReadOutcome::kSuccess);
     EXPECT_EQ(read_bio_year_line(lines[2], r.first_year).outcome, ReadOutcome::kSuccess);
     EXPECT_EQ(read_bio_end_line(lines[3], r.end_year, r.reference_yield).outcome,
               ReadOutcome::kSuccess);
@@ -181,10 +180,16 @@ TEST(BioLayout, RecordsOverSeveralLinesAndBadRecords) {
        4,
        {1, 2, 3, 4}},
       {"the rest of the last line is ignored", {" 1 2 3 4 5"}, ReadOutcome::kSuccess, 1, {1, 2, 3}},
-      {"exponents without E", {"1.5+100 -2.25-101 3.0E+02"}, ReadOutcome::kSuccess, 1,
+      {"exponents without E",
+       {"1.5+100 -2.25-101 3.0E+02"},
+       ReadOutcome::kSuccess,
+       1,
        {1.5e100, -2.25e-101, 300}},
-      {"what es15.8 writes for non-finite values", {" Infinity -Infinity NaN"},
-       ReadOutcome::kSuccess, 1, {inf, -inf, nan}},
+      {"what es15.8 writes for non-finite values",
+       {" Infinity -Infinity NaN"},
+       ReadOutcome::kSuccess,
+       1,
+       {inf, -inf, nan}},
       {"a slash ends the record", {" 1.0 / 2.0", " 3.0"}, ReadOutcome::kSuccess, 1, {1, -7, -7}},
       {"a field that is no number", {" 1.0", " 2.0 x 3.0"}, ReadOutcome::kError, 1, {1, 2, -7}},
       {"the file ends inside the record", {" 1.0 2.0"}, ReadOutcome::kEnd, 1, {1, 2, -7}},

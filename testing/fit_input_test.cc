@@ -8,8 +8,8 @@ namespace dorek::testing {
 namespace {
 
 TEST(FitInput, AnExampleThroughTheReader) {
-  const FitInput input = read_fit_input(read_file(example_path("hake-genfit.d7inp")),
-                                        "/runs/hake-genfit.d7inp");
+  const FitInput input =
+      read_fit_input(read_file(example_path("hake-genfit.d7inp")), "/runs/hake-genfit.d7inp");
   ASSERT_EQ(input.status, 0) << input.console;
   // Derived by the reader, not by this helper.
   EXPECT_EQ(input.fit->MODELSHAPE, ModelShape::kGeneralized);

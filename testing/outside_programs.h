@@ -29,12 +29,12 @@ std::string run_rscript(const std::string& script, const std::string& input, boo
 
 }  // namespace dorek::testing
 
-#define DOREK_REQUIRE_PROGRAM(name)                                                 \
-  do {                                                                              \
-    if (!::dorek::testing::find_program(name)) {                                    \
+#define DOREK_REQUIRE_PROGRAM(name)                                                \
+  do {                                                                             \
+    if (!::dorek::testing::find_program(name)) {                                   \
       if (::dorek::testing::running_in_ci()) GTEST_FAIL() << (name) << " missing"; \
-      GTEST_SKIP() << (name) << " not installed";                                   \
-    }                                                                               \
+      GTEST_SKIP() << (name) << " not installed";                                  \
+    }                                                                              \
   } while (0)
 
 #define DOREK_REQUIRE_RSCRIPT() DOREK_REQUIRE_PROGRAM("Rscript")

@@ -9,9 +9,9 @@ namespace {
 
 TEST(RunBinary, ConsoleStatusAndFolder) {
   const ScopedTempDir dir;
-  const ProgramRun run = run_binary(
-      "/bin/sh", {"-c", "pwd; cat; echo 'to err' >&2; echo made > out.txt; exit 3"}, dir.path(),
-      "typed line\n");
+  const ProgramRun run =
+      run_binary("/bin/sh", {"-c", "pwd; cat; echo 'to err' >&2; echo made > out.txt; exit 3"},
+                 dir.path(), "typed line\n");
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.out, dir.path().string() + "\ntyped line\n");
   EXPECT_EQ(run.err, "to err\n");

@@ -22,8 +22,8 @@ std::string test_label() {
   std::string label =
       info == nullptr ? "test" : std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : label) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '.' || c == '-';
     if (!plain) c = '_';
   }
   return label;
