@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "numerics/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 #include "numerics/path.h"
 #include "numerics/text.h"
 
