@@ -26,35 +26,23 @@ std::string bio_record_text(std::span<const double> values) {
   return fortran_format(kBioRecordFormat, values);
 }
 
-std::string read_bio_title(std::string_view line) { return fixed_length(line, kBioTitleLength); }
+std::string read_bio_title(std::string_view line) {
+  return std::string(trim_right(line.substr(0, kBioTitleLength)));
+}
 
 ReadResult read_bio_trials_line(std::string_view line, int& trials, std::string& shape) {
   return read_free_format(text_line(line), {int_item(trials), text_item(shape, 1)});
 }
 
-ReadResult read_bio_year_line(std::string_view line, int& year) {
-  return read_free_format(line, {int_item(year)});
-}
-
 ReadResult read_bio_end_line(std::string_view line, int& year, double& reference_yield) {
-  return read_free_format(text_line(line), {int_item(year), written_real_item(reference_yield)});
+  return read_free_format(text_line(line), {int_item(year), real_item(reference_yield)});
 }
 
-ReadOutcome read_bio_record(std::span<const std::string> lines, size_t& line,
-                            std::span<double> values) {
+ReadResult read_bio_record(LineSource& lines, std::span<double> values) {
   std::vector<FreeItem> items;
   items.reserve(values.size());
-  for (double& v : values) items.push_back(written_real_item(v));
-  size_t next = 0;  // the first item still to read
-  while (line < lines.size()) {
-    const ReadResult r =
-        read_free_format(lines[line], std::span<const FreeItem>(items).subspan(next));
-    if (r.outcome == ReadOutcome::kError) return ReadOutcome::kError;
-    ++line;
-    if (r.outcome == ReadOutcome::kSuccess) return ReadOutcome::kSuccess;
-    next += static_cast<size_t>(r.items);
-  }
-  return ReadOutcome::kEnd;
+  for (double& v : values) items.push_back(real_item(v));
+  return read_free_format_lines(lines, items);
 }
 
 }  // namespace dorek

@@ -22,10 +22,11 @@
 // biomass record covers (the data years and the year after them).
 //
 // An es15.8 field of a value of 1e100 or more (or below 1e-99) has a
-// three-digit exponent written without its "E" ("1.23456789+100"). The
-// reader takes the fields in free format, as the projection program reads
-// them: values separated by blanks or commas, a record starting on a new
-// line and continuing over as many lines as its values need.
+// three-digit exponent written without its "E" ("1.23456789+100"), which
+// the free-format reader takes. The reader takes the fields in free
+// format, as the projection program reads them: values separated by
+// blanks or commas, a record starting on a new line and continuing over
+// as many lines as its values need.
 #ifndef DOREK_NUMERICS_BIO_LAYOUT_H_
 #define DOREK_NUMERICS_BIO_LAYOUT_H_
 
@@ -73,30 +74,26 @@ std::string bio_header_text(const BioHeader& h, bool with_reference_yield = true
 // one line for up to 250 values, no line end.
 std::string bio_record_text(std::span<const double> values);
 
-// Line 1: its first 110 characters, blank-padded to 110.
+// Line 1: the title, its first 110 characters without trailing blanks.
 std::string read_bio_title(std::string_view line);
 
 // Line 2: from its first 80 characters, in free format, the number of
-// trials and the shape (one character; the shape keeps its value when the
-// line ends after the count, which the result's kEnd with 1 value shows).
+// trials and the shape (one character). The result tells the caller what
+// the line held: kEnd with 1 value when it ends after the count (older
+// files, shape "L"), kError when the count cannot be read.
 ReadResult read_bio_trials_line(std::string_view line, int& trials, std::string& shape);
 
-// Line 3, or line 4 read for its year alone: one year in free format;
-// anything after it is ignored.
-ReadResult read_bio_year_line(std::string_view line, int& year);
-
 // Line 4 with the reference yield: from its first 80 characters, in free
-// format, the year and the reference yield.
+// format, the year and the reference yield (kEnd with 1 value for the
+// year alone, as older files have it). Read for its year alone, line 4
+// (like line 3) is a plain free-format read of one integer.
 ReadResult read_bio_end_line(std::string_view line, int& year, double& reference_yield);
 
-// Reads one record of values.size() values in free format, starting on
-// lines[line] and going on to the next lines until every value is read;
-// what is left of the record's last line is ignored, and line is moved to
-// the line after it. A slash ends the record early (the values not read
-// keep theirs, as in a Fortran read). kError: a field that is not a number
-// (line is left at the line that holds it); kEnd: the lines ran out first.
-ReadOutcome read_bio_record(std::span<const std::string> lines, size_t& line,
-                            std::span<double> values);
+// One record of values.size() values, read in free format from the next
+// lines of lines: a record starts on a new line, blank lines are passed
+// over, it goes on over as many lines as its values need, and what is
+// left of its last line is ignored (read_free_format_lines).
+ReadResult read_bio_record(LineSource& lines, std::span<double> values);
 
 }  // namespace dorek
 

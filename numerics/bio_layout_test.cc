@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,33 +91,37 @@ TEST(BioLayout, AFileReadsBackAsWritten) {
       text += bio_record_text(trial.biomass) + "\n" + bio_record_text(trial.fmort) + "\n";
     }
     testing::ScopedTempDir dir;
-    const std::string name = (dir.path() / "run.bio").string();
+    const std::string name = dir.file("run.bio");
     testing::write_file(name, text);
-    const std::vector<std::string> lines = testing::split_lines(testing::read_file(name));
-    ASSERT_EQ(lines.size(), 4u + 2u * h.trials) << shape;
 
+    std::ifstream in(name, std::ios::binary);
+    LineSource lines(in);
+    std::string line;
     BioHeader r;
     std::string read_shape;
-    r.title = read_bio_title(lines[0]);
-    EXPECT_EQ(read_bio_trials_line(lines[1], r.trials, read_shape).outcome, ReadOutcome::kSuccess);
-    EXPECT_EQ(read_bio_year_line(lines[2], r.first_year).outcome, ReadOutcome::kSuccess);
-    EXPECT_EQ(read_bio_end_line(lines[3], r.end_year, r.reference_yield).outcome,
+    ASSERT_TRUE(lines.next(line));
+    r.title = read_bio_title(line);
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(read_bio_trials_line(line, r.trials, read_shape).outcome, ReadOutcome::kSuccess);
+    EXPECT_EQ(read_free_format_lines(lines, {int_item(r.first_year)}).outcome,
               ReadOutcome::kSuccess);
-    EXPECT_EQ(r.title, h.title + std::string(110 - h.title.size(), ' '));
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(read_bio_end_line(line, r.end_year, r.reference_yield).outcome,
+              ReadOutcome::kSuccess);
+    EXPECT_EQ(r.title, h.title);
     EXPECT_EQ(r.trials, h.trials);
     EXPECT_EQ(read_shape, std::string(1, shape));
     EXPECT_EQ(r.first_year, h.first_year);
     EXPECT_EQ(r.end_year, h.end_year);
     EXPECT_EQ(r.reference_yield, 23.45) << "es10.3 shows 23.45 exactly";
 
-    size_t at = 4;
     const int ny = bio_years(r);
     for (int t = 1; t <= h.trials; ++t) {
       const Trial expected = sample_trial(h, t);
       std::vector<double> biomass(static_cast<size_t>(bio_biomass_values(ny)));
       std::vector<double> fmort(static_cast<size_t>(bio_fmort_values(ny, shape)));
-      ASSERT_EQ(read_bio_record(lines, at, biomass), ReadOutcome::kSuccess);
-      ASSERT_EQ(read_bio_record(lines, at, fmort), ReadOutcome::kSuccess);
+      ASSERT_EQ(read_bio_record(lines, biomass).outcome, ReadOutcome::kSuccess);
+      ASSERT_EQ(read_bio_record(lines, fmort).outcome, ReadOutcome::kSuccess);
       ASSERT_EQ(biomass.size(), expected.biomass.size());
       ASSERT_EQ(fmort.size(), expected.fmort.size());
       // es15.8 keeps nine significant digits.
@@ -127,7 +132,7 @@ TEST(BioLayout, AFileReadsBackAsWritten) {
         EXPECT_NEAR(fmort[k], expected.fmort[k], 5e-9 * std::fabs(expected.fmort[k]))
             << shape << " trial " << t << " value " << k;
     }
-    EXPECT_EQ(at, lines.size());
+    EXPECT_FALSE(lines.next(line)) << "every line read";
   }
 }
 
@@ -149,61 +154,51 @@ TEST(BioLayout, HeaderLinesAsOlderAndOddFilesHaveThem) {
   // Only the first 80 characters of line 2 count.
   EXPECT_EQ(read_bio_trials_line(" 500" + std::string(80, ' ') + "G", trials, shape).outcome,
             ReadOutcome::kEnd);
-  // Line 4 of an older file: the year alone. Read for its year, anything
-  // after the year is ignored.
-  EXPECT_EQ(read_bio_end_line("1990", year, yield).outcome, ReadOutcome::kEnd);
+  // Line 4 of an older file: the year alone.
+  r = read_bio_end_line("1990", year, yield);
+  EXPECT_EQ(r.outcome, ReadOutcome::kEnd);
+  EXPECT_EQ(r.values, 1);
   EXPECT_EQ(yield, -99);
-  EXPECT_EQ(read_bio_year_line("1991  2.345E+01", year).outcome, ReadOutcome::kSuccess);
-  EXPECT_EQ(year, 1991);
   // A reference yield with a three-digit exponent, and the missing mark.
   EXPECT_EQ(read_bio_end_line("1990  1.000+100", year, yield).outcome, ReadOutcome::kSuccess);
   EXPECT_EQ(yield, 1e100);
   EXPECT_EQ(read_bio_end_line("1990  -1.000E+00", year, yield).outcome, ReadOutcome::kSuccess);
   EXPECT_EQ(yield, -1);
+  // The title: 110 characters, without trailing blanks.
+  EXPECT_EQ(read_bio_title("Stock   " + std::string(102, ' ') + "cut"), "Stock");
 }
 
 TEST(BioLayout, RecordsOverSeveralLinesAndBadRecords) {
   struct Case {
     const char* what;
-    std::vector<std::string> lines;
+    const char* text;
     ReadOutcome outcome;
-    size_t line_after;  // the line the next record starts on
     std::vector<double> values;
+    const char* next_line;  // the line after the record
   };
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {"one line", {" 1.0 2.0 3.0", " 9"}, ReadOutcome::kSuccess, 1, {1, 2, 3}},
-      {"over three lines, a blank line between",
-       {" 1.0", "", " 2.0,3.0", " 4.0 5.0 6.0"},
-       ReadOutcome::kSuccess,
-       4,
-       {1, 2, 3, 4}},
-      {"the rest of the last line is ignored", {" 1 2 3 4 5"}, ReadOutcome::kSuccess, 1, {1, 2, 3}},
-      {"exponents without E",
-       {"1.5+100 -2.25-101 3.0E+02"},
-       ReadOutcome::kSuccess,
-       1,
-       {1.5e100, -2.25e-101, 300}},
-      {"what es15.8 writes for non-finite values",
-       {" Infinity -Infinity NaN"},
-       ReadOutcome::kSuccess,
-       1,
-       {inf, -inf, nan}},
-      {"a slash ends the record", {" 1.0 / 2.0", " 3.0"}, ReadOutcome::kSuccess, 1, {1, -7, -7}},
-      {"a field that is no number", {" 1.0", " 2.0 x 3.0"}, ReadOutcome::kError, 1, {1, 2, -7}},
-      {"the file ends inside the record", {" 1.0 2.0"}, ReadOutcome::kEnd, 1, {1, 2, -7}},
+      {"one line", " 1.0 2.0 3.0\n 9\n", ReadOutcome::kSuccess, {1, 2, 3}, " 9"},
+      {"over three lines, a blank line between", " 1.0\n\n 2.0,3.0\n 4.0 5.0 6.0\nnext\n",
+       ReadOutcome::kSuccess, {1, 2, 3, 4}, "next"},
+      {"the rest of the last line is ignored", " 1 2 3 4 5\nnext\n", ReadOutcome::kSuccess,
+       {1, 2, 3}, "next"},
+      {"exponents without E", "1.5+100 -2.25-101 3.0E+02\n", ReadOutcome::kSuccess,
+       {1.5e100, -2.25e-101, 300}, ""},
+      {"a slash ends the record", " 1.0 / 2.0\n 3.0\n", ReadOutcome::kSuccess, {1, -7, -7},
+       " 3.0"},
+      {"a field that is no number", " 1.0\n 2.0 x 3.0\n", ReadOutcome::kError, {1, 2, -7}, ""},
+      {"the file ends inside the record", " 1.0 2.0\n", ReadOutcome::kEnd, {1, 2, -7}, ""},
   };
   for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    LineSource lines(in);
     std::vector<double> values(c.values.size(), -7.0);
-    size_t line = 0;
-    EXPECT_EQ(read_bio_record(c.lines, line, values), c.outcome) << c.what;
-    EXPECT_EQ(line, c.line_after) << c.what;
-    for (size_t k = 0; k < values.size(); ++k) {
-      if (std::isnan(c.values[k]))
-        EXPECT_TRUE(std::isnan(values[k])) << c.what;
-      else
-        EXPECT_EQ(values[k], c.values[k]) << c.what << " value " << k;
+    EXPECT_EQ(read_bio_record(lines, values).outcome, c.outcome) << c.what;
+    EXPECT_EQ(values, c.values) << c.what;
+    std::string next;
+    if (*c.next_line != 0) {
+      EXPECT_TRUE(lines.next(next)) << c.what;
+      EXPECT_EQ(next, c.next_line) << c.what;
     }
   }
 }

@@ -31,43 +31,13 @@ bool parse_integer(std::string_view s, int& out) {
   return true;
 }
 
-bool is_exponent_letter(char c) {
-  return c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q';
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
-// "Infinity", "Inf" (optionally signed) and "NaN", in any case.
-bool parse_non_finite(std::string_view s, double& out) {
-  if (equals_ignoring_case(s, "NAN")) {
-    out = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (!equals_ignoring_case(s, "INF") && !equals_ignoring_case(s, "INFINITY")) return false;
-  out = negative ? -std::numeric_limits<double>::infinity()
-                 : std::numeric_limits<double>::infinity();
-  return true;
-}
-
-// [sign] digits [. [digits]] | [sign] . digits, then an optional exponent
-// letter e, E, d, D, q or Q with an optionally signed whole number. With
-// written_forms, a sign alone may start the exponent and the non-finite
-// values are taken too.
-bool parse_real(std::string_view s, double& out, bool written_forms) {
-  if (written_forms && parse_non_finite(s, out)) return true;
-  std::string text;
+// [sign] digits [. [digits]] | [sign] . digits, then an optional exponent:
+// a letter e, E, d, D, q or Q with an optionally signed whole number, or
+// the sign and whole number alone ("1.23456789-100").
+//
+// The number is put into the normal form "[-]mantissa[e[sign]digits]" for
+// from_chars; parse_real and parse_float differ only in the type it reads.
+bool normal_real_text(std::string_view s, std::string& text) {
   size_t p = 0;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
     if (s[p] == '-') text.push_back('-');
@@ -81,17 +51,28 @@ bool parse_real(std::string_view s, double& out, bool written_forms) {
   }
   if (mantissa_digits == 0) return false;
   if (p < s.size()) {
-    const char e = s[p];
-    const bool letter = is_exponent_letter(e);
-    if (!letter && !(written_forms && (e == '+' || e == '-'))) return false;
+    char e = s[p];
+    if (e == 'e' || e == 'E' || e == 'd' || e == 'D' || e == 'q' || e == 'Q') {
+      ++p;
+    } else if (e != '+' && e != '-') {
+      return false;
+    }
     text.push_back('e');
-    if (letter) ++p;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) text.push_back(s[p++]);
     size_t exponent_digits = 0;
     while (p < s.size() && is_digit(s[p])) text.push_back(s[p++]), ++exponent_digits;
     if (exponent_digits == 0 || p != s.size()) return false;
   }
-  double v = 0;
+  return true;
+}
+
+// A finite number of type T, rounded once from the decimal text (a float
+// directly, not through a double).
+template <class T>
+bool parse_number(std::string_view s, T& out) {
+  std::string text;
+  if (!normal_real_text(s, text)) return false;
+  T v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
   out = v;
@@ -118,6 +99,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
   const size_t n = record.size();
   size_t p = 0;
   for (const FreeItem& item : items) {
+    result.next_item = static_cast<int>(&item - items.data());
     while (p < n && is_blank(record[p])) ++p;
     if (p == n) {
       result.outcome = ReadOutcome::kEnd;
@@ -126,7 +108,6 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     if (record[p] == '/') return result;
     if (record[p] == ',') {  // null value: the item keeps its value
       ++p;
-      ++result.items;
       continue;
     }
     if (record[p] == '\'' || record[p] == '"') {
@@ -167,10 +148,10 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
           ok = parse_integer(token, *static_cast<int*>(item.target));
           break;
         case FreeItem::Kind::kReal:
-          ok = parse_real(token, *static_cast<double*>(item.target), false);
+          ok = parse_number(token, *static_cast<double*>(item.target));
           break;
-        case FreeItem::Kind::kWrittenReal:
-          ok = parse_real(token, *static_cast<double*>(item.target), true);
+        case FreeItem::Kind::kFloat:
+          ok = parse_number(token, *static_cast<float*>(item.target));
           break;
       }
       if (!ok) {
@@ -179,12 +160,47 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
       }
     }
     ++result.values;
-    ++result.items;
     // The separator after the value: blanks and at most one comma.
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;
   }
+  result.next_item = static_cast<int>(items.size());
   return result;
+}
+
+bool LineSource::next(std::string& line) {
+  if (!std::getline(in_, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++line_number_;
+  return true;
+}
+
+void LineSource::rewind() {
+  in_.clear();
+  in_.seekg(0);
+  line_number_ = 0;
+}
+
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items) {
+  ReadResult total;
+  std::string line;
+  while (total.next_item < static_cast<int>(items.size())) {
+    if (!lines.next(line)) {
+      total.outcome = ReadOutcome::kEnd;
+      return total;
+    }
+    ReadResult r = read_free_format(line, items.subspan(total.next_item));
+    total.values += r.values;
+    total.next_item += r.next_item;
+    if (r.outcome == ReadOutcome::kError) {
+      total.outcome = ReadOutcome::kError;
+      return total;
+    }
+    // A slash ends the list on this line: the items after it keep their values.
+    if (r.outcome == ReadOutcome::kSuccess) break;
+  }
+  total.outcome = ReadOutcome::kSuccess;
+  return total;
 }
 
 }  // namespace dorek
