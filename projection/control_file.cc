@@ -116,6 +116,17 @@ void add_projection_year(ProjectionState& s, Console& console) {
   ++s.NPROJ;
 }
 
+// A projected yield or F below 0 would go as it stands to the
+// projection's searches for F; it is refused on the line that holds it.
+// (Values that are not finite numbers do not read at all.)
+void check_projection_value(double value, const LineSource& lines, Console& console) {
+  if (value >= 0) return;
+  console.write_line(
+      fortran_format("('FATAL: Negative projected yield or F on line ',i0,' of control file.')",
+                     lines.line_number()));
+  fatal_stop(console, "NOTE:  Projected yields and fishing mortalities must be 0 or more.");
+}
+
 // After line 3 (the .bio name) in both formats: completes the .bio name
 // with the control file's directory, stops when the file is missing, and
 // asks before an existing report is overwritten.
@@ -181,6 +192,7 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
                                       {int_item(count), float_item(value), text_item(type, 4)});
       if (r.outcome != ReadOutcome::kSuccess || r.values != 3)
         read_error(s, lines, ReadOutcome::kError, "repeat count, value and type", console);
+      if (count > 0) check_projection_value(value, lines, console);
       for (int k = 0; k < count; ++k) {
         add_projection_year(s, console);
         set_projection_year(s, s.NPROJ, static_cast<double>(value), type);
@@ -193,6 +205,7 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
     ReadResult r = read_free_format(text, {real_item(value), text_item(type, 4)});
     if (r.outcome != ReadOutcome::kSuccess || r.values != 2)
       fatal_stop(console, projection_line_message(s.NPROJ + 8));
+    check_projection_value(value, lines, console);
     set_projection_year(s, s.NPROJ, value, type);
   }
 }
@@ -355,6 +368,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
     std::string type;
     if (!read_values(lines, {real_item(value), text_item(type, 4)}, nullptr))
       fatal_stop(console, projection_line_message(i + 6));
+    check_projection_value(value, lines, console);
     upcase(type);
     if (type == "Y") {
       set_projection_year(s, i, value, "YABS");

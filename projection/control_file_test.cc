@@ -75,6 +75,11 @@ TEST(ControlFile, MessagesAndStops) {
       "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n";
   const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
   const std::string limit = " DOREKP input error: number of projected years exceeds 100\n";
+  auto negative_value = [](const std::string& line) {
+    return "FATAL: Negative projected yield or F on line " + line +
+           " of control file.\nNOTE:  Projected yields and fishing mortalities must be 0 or "
+           "more.\n";
+  };
   const Case cases[] = {
       {"no control file", kNoFile, true, false, "", 1,
        "\nFATAL: Input file \"run.ctl\" not found.\nNOTE:  Full path: {dir}/run.ctl\n\n"},
@@ -140,6 +145,24 @@ TEST(ControlFile, MessagesAndStops) {
        std::string(kReading) +
            "FATAL: Read error on line 9 of control file (run.ctl): repeat count, value and type "
            "expected.\n"},
+      // Mended: a negative yield or F is refused on its line (the physical
+      // line of the file), also from a repeat line that adds years.
+      {"negative yield", v4("# years\n2000 YABS\n-5 YABS\n%\n"), true, false, "", 1,
+       std::string(kReading) + negative_value("11")},
+      {"negative F in a repeat line", v4("x 3 -0.1 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) + negative_value("9")},
+      {"a repeat line that adds nothing", v4("x 0 -0.1 FMSY\n%\n"), true, false, "", 0,
+       std::string(kReading)},
+      {"zero yield and F", v4("0 YABS\nx 2 0 FREL\n%\n"), true, false, "", 0,
+       std::string(kReading)},
+      // Values that are not finite numbers do not read.
+      {"infinite yield", v4("Inf YABS\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line  9 of control file - projected yield or effort.\n"},
+      {"F beyond single precision", v4("x 2 1e39 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Read error on line 9 of control file (run.ctl): repeat count, value and type "
+           "expected.\n"},
       // A type outside the five: two lines per year, and reading ends normally.
       {"lower-case type", v4("# years\n2000 YABS\n0.5 yabs\n1.0 MSY\n%\n"), true, false, "", 0,
        std::string(kReading) + no_type},
@@ -193,6 +216,8 @@ TEST(ControlFile, MessagesAndStops) {
       {"old: yearly line missing", old_format("BC 1\n0\n2\n1500 y\n"), true, false, "", 1,
        std::string(kOldNote) +
            " Input error on line  8 of control file - projected yield or effort.\n"},
+      {"old: negative yield", old_format("BC 1\n0\n2\n1500 y\n-0.5 F\n"), true, false, "", 1,
+       std::string(kOldNote) + negative_value("8")},
       {"old: type of the current format", old_format("BC 1\n0\n2\n1500 y\n1500 YABS\n"), true,
        false, "", 1, std::string(kOldNote) + "Input error:   data type must be \"Y\" or \"F\".\n"},
   };
