@@ -14,6 +14,7 @@
 #include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 #include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
 #include "numerics/platform.h"
@@ -50,7 +51,8 @@ void fit_generalized(FittingRun& run, Console& console) {
 void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  BatchObjective batch(fit, console, objective);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
   FIT(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
       run.objfn);
   store_results(fit, ModelShape::kLogistic, run.B1K, run.FMSY, run.MSY, run.Q, run.objfn, -1.0,
@@ -99,7 +101,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  BatchObjective batch(fit, console, objective);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -362,6 +364,114 @@ TEST(Amoeba, ArraysThatCannotHoldTheSimplexAreRejected) {
   std::vector<double> small(10);
   EXPECT_THROW(AMOEBA(small, y, 17, 16, 3, 1e-8, f, nfunk, 10), std::invalid_argument);
   EXPECT_THROW(AMOEBA(p, small, 17, 16, 3, 1e-8, f, nfunk, 10), std::invalid_argument);
+}
+
+// A batch objective for amoeba_batched over a plain function: records the
+// points taken (the sequential run's evaluations, in order) and counts the
+// batches.
+template <class F>
+struct RecordingBatch {
+  F f;
+  int width;
+  int ndim;
+  std::vector<std::vector<double>> last, taken;
+  int batches = 0, evaluated = 0;
+  int step_lanes() const { return width; }
+  void evaluate(int n, const double* const* x, double* v) {
+    ++batches;
+    evaluated += n;
+    last.clear();
+    for (int l = 0; l < n; ++l) {
+      last.emplace_back(x[l], x[l] + ndim);
+      v[l] = f(std::span<const double>(last.back()));
+    }
+  }
+  void take(int lane) { taken.push_back(last[lane]); }
+};
+
+// Records the points of every call, in order.
+template <class F>
+struct Recording {
+  F f;
+  std::vector<std::vector<double>> points;
+  double operator()(std::span<const double> x) {
+    points.emplace_back(x.begin(), x.end());
+    return f(x);
+  }
+};
+
+// The batched minimiser goes through exactly the sequential one's points,
+// in its order, and ends with the same simplex, values and count, for
+// every width of a step's batch: on smooth valleys, on a staircase whose
+// equal values exercise every tie, on a surface that is not a number in a
+// region, and with budgets that end a call mid-way.
+TEST(AmoebaBatched, SameEvaluationsAndEndAsTheSequentialMinimiser) {
+  using Fn = double (*)(std::span<const double>);
+  struct Case {
+    const char* what;
+    Fn f;
+    int ndim;
+    double ftol;
+    int nmax;
+  };
+  const Case cases[] = {
+      {"Rosenbrock", rosenbrock, 2, 1e-14, 50000},
+      {"flat bowl", flat_bowl, 3, 1e-12, 50000},
+      {"staircase (ties)",
+       [](std::span<const double> x) {
+         double v = 0;
+         for (size_t i = 0; i < x.size(); ++i) v += std::floor(4 * std::fabs(x[i] - 0.3 * i));
+         return v + 1;
+       },
+       4, 1e-10, 3000},
+      {"not a number beyond x0 > 1.5",
+       [](std::span<const double> x) {
+         return x[0] > 1.5 ? std::nan("") : 2 + (x[0] - 1) * (x[0] - 1) + std::fabs(x[1]);
+       },
+       2, 1e-12, 5000},
+      {"constant, budget", [](std::span<const double>) { return 2.0; }, 5, 0.0, 137},
+      {"cosine terms, small budget",
+       [](std::span<const double> x) {
+         double v = 0;
+         for (size_t i = 0; i < x.size(); ++i)
+           v += (i + 1) * std::fabs(x[i] - 0.1 * i) + std::cos(3 * x[i]);
+         return v;
+       },
+       6, 1e-10, 50},
+  };
+  for (const Case& c : cases) {
+    for (int width = 1; width <= kAmoebaLanes; ++width) {
+      SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width));
+      std::vector<double> start(c.ndim);
+      for (int j = 0; j < c.ndim; ++j) start[j] = 2.0 - 0.7 * j;
+      Simplex a(c.ndim), b(c.ndim);
+      a.around(start, 0.6, c.f);
+      b.around(start, 0.6, c.f);
+      Recording<Fn> seq{c.f, {}};
+      RecordingBatch<Fn> bat{c.f, width, c.ndim, {}, {}};
+      int na = -1, nb = -1;
+      AMOEBA(a.p, a.y, a.mp, a.np, c.ndim, c.ftol, seq, na, c.nmax);
+      amoeba_batched(b.p, b.y, b.mp, b.np, c.ndim, c.ftol, bat, nb, c.nmax);
+      EXPECT_EQ(na, nb);
+      ASSERT_EQ(seq.points.size(), bat.taken.size());
+      EXPECT_TRUE(seq.points == bat.taken);
+      for (size_t i = 0; i < a.p.size(); ++i) {
+        EXPECT_TRUE(std::memcmp(&a.p[i], &b.p[i], sizeof(double)) == 0) << "p " << i;
+      }
+      for (size_t i = 0; i < a.y.size(); ++i) {
+        EXPECT_TRUE(std::memcmp(&a.y[i], &b.y[i], sizeof(double)) == 0) << "y " << i;
+      }
+      // With every candidate in the batch, each step and each shrink of up
+      // to kAmoebaLanes vertices is one batch (the expansion of a rejected
+      // reflection, which only ties can ask for, aside).
+      if (width == kAmoebaLanes && c.ndim <= kAmoebaLanes && c.f != rosenbrock) {
+        EXPECT_LE(bat.batches, static_cast<int>(seq.points.size()));
+      }
+      if (width == kAmoebaLanes && c.f == rosenbrock) {
+        EXPECT_LT(bat.batches * 3, static_cast<int>(seq.points.size()) * 2);
+      }
+    }
+  }
 }
 
 TEST(AmoebaTry, TrialPoints) {

@@ -1,11 +1,13 @@
 #include "fitting/model/fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
+#include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/progress.h"
 #include "numerics/fortran_format.h"
@@ -171,12 +173,25 @@ void set_reference_points(FitState& s, double msy, double fmsy, const SeriesArra
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / q(i);
 }
 
+// The batch objective when it gives the sequential run's results now.
+BatchObjective* ready_batch(FitContext& ctx) {
+  return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;
+}
+
 void run_amoeba(FitContext& ctx, int& nfunk) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   if (s.VERBOSE > 3) ctx.console.write_line("Calling AMOEBA for optimization.");
-  AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
-         SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+  if (BatchObjective* batch = ready_batch(ctx)) {
+    amoeba_batched(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
+                   SimplexState::kCols, s.NPARM, s.EPS1, *batch, nfunk, s.MAXFEVAL);
+  } else {
+    AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
+           SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+  }
+  // The fit state as the last evaluation of the simplex (or of the
+  // vertices before it) leaves it.
+  if (ctx.batch != nullptr) ctx.batch->settle();
   if (s.VERBOSE > 3) ctx.console.write_line("Returned from AMOEBA subroutine.");
 }
 
@@ -290,21 +305,44 @@ void INIT_Y(FitContext& ctx) {
   }
   const int nparm = s.NPARM;
   const std::span<const double> x(ss.XVEC.data(), nparm);
-  for (int v = 1; v <= nparm + 1; ++v) {
-    for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
-    ss.YSIMP[v - 1] = ctx.model(x);
-    if (trace_simplex(s)) {
-      if (s.MODELTYPE == ModelType::kGenfit) {
-        ctx.console.write_line(fortran_format(
-            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
-            "2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
-            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], exp2pos(ss.XVEC[nparm - 1]),
-            ss.YSIMP[v - 1]));
+  // The vertices are independent: with a batch objective they are
+  // evaluated kBatchLanes at a time, and taken in order.
+  BatchObjective* batch = ready_batch(ctx);
+  std::array<std::array<double, kMaxParms>, kBatchLanes> vertex;
+  std::array<double, kBatchLanes> value;
+  const int width = batch != nullptr ? kBatchLanes : 1;
+  for (int v0 = 1; v0 <= nparm + 1; v0 += width) {
+    const int n = std::min(width, nparm + 2 - v0);
+    if (batch != nullptr) {
+      const double* lanes[kBatchLanes];
+      for (int l = 0; l < n; ++l) {
+        for (int j = 1; j <= nparm; ++j) vertex[l][j - 1] = ss.psimp(v0 + l, j);
+        lanes[l] = vertex[l].data();
+      }
+      batch->evaluate(n, lanes, value.data());
+    }
+    for (int l = 0; l < n; ++l) {
+      const int v = v0 + l;
+      for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
+      if (batch != nullptr) {
+        batch->take(l);
+        ss.YSIMP[v - 1] = value[l];
       } else {
-        ctx.console.write_line(fortran_format(
-            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
-            "2x,\"Ofn:\",es12.5)",
-            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], ss.YSIMP[v - 1]));
+        ss.YSIMP[v - 1] = ctx.model(x);
+      }
+      if (trace_simplex(s)) {
+        if (s.MODELTYPE == ModelType::kGenfit) {
+          ctx.console.write_line(fortran_format(
+              "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\","
+              "es9.2,2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
+              v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], exp2pos(ss.XVEC[nparm - 1]),
+              ss.YSIMP[v - 1]));
+        } else {
+          ctx.console.write_line(fortran_format(
+              "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\","
+              "es9.2,2x,\"Ofn:\",es12.5)",
+              v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], ss.YSIMP[v - 1]));
+        }
       }
     }
   }

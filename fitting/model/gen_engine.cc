@@ -4,34 +4,22 @@
 #include "fitting/model/fit.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 
 namespace dorek {
-namespace {
-
-// The model routine of the current MODCONTYPE, counting its evaluations.
-struct CountedObjective {
-  Objective& objective;
-  long& count;
-  double operator()(const double* x) {
-    ++count;
-    return objective(x);
-  }
-};
-
-}  // namespace
 
 void ModelFitEngine::fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
                          SeriesArray<double>& q, double& fval) {
   Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  CountedObjective counted{objective, evaluations_};
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(counted)};
+  BatchObjective batch(s_, console_, objective, &evaluations_);
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), &batch};
   FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
 }
 
 void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
   Objective objective(s_, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
-  CountedObjective counted{objective, evaluations_};
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(counted)};
+  BatchObjective batch(s_, console_, objective, &evaluations_);
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), &batch};
   MONTE(ctx, x, fbest, ntrials);
 }
 
