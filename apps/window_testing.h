@@ -5,6 +5,7 @@
 #define DOREK_APPS_WINDOW_TESTING_H_
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <cstdlib>
 
