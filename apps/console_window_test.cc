@@ -18,15 +18,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "apps/window_testing.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -35,13 +34,6 @@ using testing::enter_line;
 using testing::wait_for_end;
 using testing::wait_for_question;
 using testing::window_application;
-
-std::string read_file(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 QString plain(QString text) { return text.remove(QLatin1Char('&')); }
 
@@ -289,8 +281,7 @@ TEST(ConsoleWindow, AClosedTextWindowComesBackForAQuestion) {
 
 TEST(ConsoleWindow, SaveAsWritesTheText) {
   window_application();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  testing::ScopedTempDir dir;
   ConsoleWindow window(kDorek5to7gWindow);
   window.show();
   window.start([](Console& c) {
@@ -300,7 +291,7 @@ TEST(ConsoleWindow, SaveAsWritesTheText) {
     return 0;
   });
   ASSERT_TRUE(wait_for_end(window));
-  const QString path = dir.filePath(QStringLiteral("console.txt"));
+  const QString path = QString::fromStdString(dir.file("console.txt"));
   // The file dialog of Save As is answered with the file's name.
   QTimer::singleShot(0, [path] {
     if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
@@ -309,13 +300,13 @@ TEST(ConsoleWindow, SaveAsWritesTheText) {
     }
   });
   find_entry(window, "File", "Save As...")->trigger();
-  EXPECT_EQ(read_file(path), "----------\n Done!\nlast line");
+  EXPECT_EQ(testing::read_file(path.toStdString()), "----------\n Done!\nlast line");
   // Save writes to the same file again.
   std::ofstream(path.toStdString()) << "changed";
   find_entry(window, "File", "Save")->trigger();
-  EXPECT_EQ(read_file(path), "----------\n Done!\nlast line");
+  EXPECT_EQ(testing::read_file(path.toStdString()), "----------\n Done!\nlast line");
   // A file that cannot be written is not made.
-  const QString bad = dir.filePath(QStringLiteral("no-such-folder/console.txt"));
+  const QString bad = QString::fromStdString(dir.file("no-such-folder/console.txt"));
   EXPECT_FALSE(window.save_text(bad, true));
   EXPECT_FALSE(QFileInfo::exists(bad));
 }

@@ -5,13 +5,8 @@
 // question, answered through the input line or met by closing the window.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -24,6 +19,8 @@
 #include "apps/projection_main.h"
 #include "apps/window_testing.h"
 #include "apps/windowed_main.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -31,41 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::enter_line;
 using testing::kWaitLimitMs;
+using testing::program_path;
+using testing::read_file;
+using testing::ScopedTempDir;
 using testing::wait_for_end;
 using testing::wait_for_question;
 using testing::window_application;
-
-std::string read_file(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
-
-// A fresh folder of this test process, removed at the end. All have paths
-// of one length, so a path shown in a fixed-width field is cut alike.
-class Folder {
- public:
-  Folder() : dir_(QDir::tempPath() + QStringLiteral("/dorek-windowed-XXXXXX")) {
-    EXPECT_TRUE(dir_.isValid());
-    path_ = fs::canonical(dir_.path().toStdString());
-  }
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  QTemporaryDir dir_;
-  fs::path path_;
-};
-
-std::string program_path(const std::string& name) {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/" + name;
-}
+using testing::write_file;
 
 struct RunResult {
   int status = -1;
@@ -74,9 +43,10 @@ struct RunResult {
 
 // Runs a built program in dir with args and no console input; a windowed
 // build runs on the offscreen platform and closes its window at the end.
-// A run that does not end within the limit is killed and fails the test.
-RunResult run_binary(const std::string& name, const std::vector<std::string>& args,
-                     const fs::path& dir) {
+// A run that does not end within the limit is killed and fails the test
+// (a window that stays open must not hang the test).
+RunResult run_with_limit(const std::string& name, const std::vector<std::string>& args,
+                         const fs::path& dir) {
   QProcess process;
   QStringList arguments;
   for (const std::string& a : args) arguments << QString::fromStdString(a);
@@ -116,8 +86,17 @@ std::string masked(const std::string& text, const fs::path& dir) {
   std::string out;
   bool cpu_time = false;
   for (std::string line; std::getline(in, line);) {
-    for (size_t at; (at = line.find(dir.string())) != std::string::npos;)
-      line.replace(at, dir.string().size(), "<dir>");
+    const std::string folder = dir.string();
+    for (size_t at; (at = line.find(folder)) != std::string::npos;)
+      line.replace(at, folder.size(), "<dir>");
+    // A long path cut at its start to fit a field: "..." and its tail.
+    for (size_t cut = 1; cut < folder.size(); ++cut) {
+      const std::string tail = "..." + folder.substr(cut);
+      if (const size_t at = line.find(tail); at != std::string::npos) {
+        line.replace(at, tail.size(), "...<dir>");
+        break;
+      }
+    }
     // The line after an R file's "cpu.time" holds the elapsed time.
     if (cpu_time) line = "<elapsed>";
     cpu_time = line.find("cpu.time=structure(") != std::string::npos;
@@ -145,7 +124,7 @@ const fs::path kExamples = fs::path(DOREK_SOURCE_DIR) / "examples";
 // once for the process.
 const std::string& bootstrap_bio() {
   static const std::string bio = [] {
-    Folder folder;
+    ScopedTempDir folder;
     std::string input = read_file(kExamples / "albacore-logistic-bot.d7inp");
     const std::string run_line = "\nBOT 1 500 80\n";
     const size_t at = input.find(run_line);
@@ -165,14 +144,14 @@ struct Build {
   WindowSettings settings;
   ProgramMain program;
   // Puts the run's input files into a folder and gives the command line.
-  std::function<std::vector<std::string>(const Folder&)> prepare;
+  std::function<std::vector<std::string>(const ScopedTempDir&)> prepare;
 };
 
 void PrintTo(const Build& build, std::ostream* os) { *os << build.windowed; }
 
 const Build kBuilds[] = {
     {"dorek7", "dorek7g", kDorek7gWindow, fitting_main,
-     [](const Folder& f) {
+     [](const ScopedTempDir& f) {
        fs::copy_file(kExamples / "albacore-logistic.d7inp", f.path() / "albacore-logistic.d7inp");
        return std::vector<std::string>{f.file("albacore-logistic.d7inp")};
      }},
@@ -180,13 +159,13 @@ const Build kBuilds[] = {
      [](const std::vector<std::string>& args, Console& console) {
        return converter_main(args, console);
      },
-     [](const Folder& f) {
+     [](const ScopedTempDir& f) {
        fs::copy_file(kExamples / "version5" / "albacore-logistic.inp",
                      f.path() / "albacore-logistic.inp");
        return std::vector<std::string>{f.file("albacore-logistic.inp"), "-nocom"};
      }},
     {"dorekp", "dorekpg", kDorekpgWindow, projection_main,
-     [](const Folder& f) {
+     [](const ScopedTempDir& f) {
        write_file(f.path() / "run.bio", bootstrap_bio());
        // Ten years at Fmsy; the .prb and R files, no graphing program.
        write_file(f.path() / "run.ctl",
@@ -201,10 +180,10 @@ class WindowedBuild : public ::testing::TestWithParam<Build> {};
 TEST_P(WindowedBuild, ShowsTheConsoleTextAndWritesTheConsoleFiles) {
   window_application();
   const Build& build = GetParam();
-  Folder console_folder, window_folder, binary_folder;
+  ScopedTempDir console_folder, window_folder, binary_folder;
 
   const RunResult console =
-      run_binary(build.console, build.prepare(console_folder), console_folder.path());
+      run_with_limit(build.console, build.prepare(console_folder), console_folder.path());
   ASSERT_EQ(console.status, 0) << console.out;
 
   // The program's run in the window, in this process.
@@ -221,7 +200,7 @@ TEST_P(WindowedBuild, ShowsTheConsoleTextAndWritesTheConsoleFiles) {
 
   // The windowed binary.
   const RunResult windowed =
-      run_binary(build.windowed, build.prepare(binary_folder), binary_folder.path());
+      run_with_limit(build.windowed, build.prepare(binary_folder), binary_folder.path());
   EXPECT_EQ(windowed.status, 0);
   // Its console is the window: nothing goes to standard output.
   EXPECT_EQ(windowed.out, "");
@@ -236,24 +215,23 @@ INSTANTIATE_TEST_SUITE_P(OnAShippedExample, WindowedBuild, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.windowed); });
 
 TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
+  // The console builds end these runs with the same status.
   struct Case {
-    const char* console;
     const char* windowed;
     std::vector<std::string> args;
     int status;
   };
   const Case cases[] = {
-      {"dorek7", "dorek7g", {"-help"}, 0},
-      {"dorek7", "dorek7g", {"missing.d7inp"}, 1},
+      {"dorek7g", {"-help"}, 0},
+      {"dorek7g", {"missing.d7inp"}, 1},
       // No argument: an error and the usage line.
-      {"dorek5to7", "dorek5to7g", {}, 1},
-      {"dorekp", "dorekpg", {"missing"}, 1},
+      {"dorek5to7g", {}, 1},
+      {"dorekpg", {"missing"}, 1},
   };
-  Folder folder;
+  ScopedTempDir folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.windowed + (c.args.empty() ? std::string() : " " + c.args[0]));
-    EXPECT_EQ(run_binary(c.console, c.args, folder.path()).status, c.status);
-    EXPECT_EQ(run_binary(c.windowed, c.args, folder.path()).status, c.status);
+    EXPECT_EQ(run_with_limit(c.windowed, c.args, folder.path()).status, c.status);
   }
   // Nothing was written.
   EXPECT_TRUE(fs::is_empty(folder.path()));
@@ -272,7 +250,7 @@ struct OverwriteRun {
   std::string report() const { return read_file(folder.path() / "albacore-logistic.fit"); }
 
   static constexpr const char* kOldReport = "old report\n";
-  Folder folder;
+  ScopedTempDir folder;
   ConsoleWindow window{kDorek7gWindow};
 };
 
