@@ -17,6 +17,7 @@
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -286,14 +287,19 @@ void ConsoleWindow::save_as() {
   if (save_text(path)) file_name_ = path;
 }
 
+QPrinter& ConsoleWindow::printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  return *printer_;
+}
+
 void ConsoleWindow::print_setup() {
-  QPageSetupDialog dialog(&printer_, this);
+  QPageSetupDialog dialog(&printer(), this);
   dialog.exec();
 }
 
 void ConsoleWindow::print() {
-  QPrintDialog dialog(&printer_, this);
-  if (dialog.exec() == QDialog::Accepted) active_view()->print(&printer_);
+  QPrintDialog dialog(&printer(), this);
+  if (dialog.exec() == QDialog::Accepted) active_view()->print(&printer());
 }
 
 void ConsoleWindow::choose_font() {

@@ -8,7 +8,6 @@
 
 #include <QFont>
 #include <QMainWindow>
-#include <QPrinter>
 #include <QString>
 #include <QStringDecoder>
 #include <atomic>
@@ -23,6 +22,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QThread;
 
 namespace dorek {
@@ -107,6 +107,7 @@ class ConsoleWindow : public QMainWindow {
   QPlainTextEdit* active_view() const;
   void save();
   void save_as();
+  QPrinter& printer();
   void print_setup();
   void print();
   void choose_font();
@@ -118,7 +119,7 @@ class ConsoleWindow : public QMainWindow {
   QPlainTextEdit* view_ = nullptr;
   QLineEdit* input_ = nullptr;
   QMenu* window_menu_ = nullptr;
-  QPrinter printer_;
+  std::unique_ptr<QPrinter> printer_;  // made at the first print set-up or print
   QString file_name_;  // where Save writes, once Save As has named it
   QStringDecoder decoder_{QStringDecoder::Utf8};
 

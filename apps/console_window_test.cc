@@ -33,7 +33,6 @@ namespace {
 using testing::enter_line;
 using testing::wait_for_end;
 using testing::wait_for_question;
-using testing::window_application;
 
 QString plain(QString text) { return text.remove(QLatin1Char('&')); }
 
@@ -60,7 +59,6 @@ QAction* find_entry(const ConsoleWindow& window, const QString& menu, const QStr
 }
 
 TEST(ConsoleWindow, EachBuildHasItsFixedSizeAndFont) {
-  window_application();
   struct Case {
     WindowSettings settings;
     int width, height, points;
@@ -93,7 +91,6 @@ TEST(ConsoleWindow, EachBuildHasItsFixedSizeAndFont) {
 }
 
 TEST(ConsoleWindow, MenusHoldTheirEntries) {
-  window_application();
   ConsoleWindow window(kDorek7gWindow);
   std::vector<std::string> titles;
   for (QAction* action : window.menuBar()->actions())
@@ -121,7 +118,6 @@ size_t own_stack_size() {
 }
 
 TEST(ConsoleWindow, EveryWayOutOfTheProgramBecomesItsExitStatus) {
-  window_application();
   struct Case {
     const char* what;
     ConsoleWindow::Program program;
@@ -170,7 +166,6 @@ TEST(ConsoleWindow, EveryWayOutOfTheProgramBecomesItsExitStatus) {
 }
 
 TEST(ConsoleWindow, ProgramRunsOnAThreadWithA32MiBStack) {
-  window_application();
   ConsoleWindow window(kDorek7gWindow);
   size_t size = 0;
   bool other_thread = false;
@@ -186,7 +181,6 @@ TEST(ConsoleWindow, ProgramRunsOnAThreadWithA32MiBStack) {
 }
 
 TEST(ConsoleWindow, OutputComesAsWrittenAndQuestionsAreAnsweredOnTheInputLine) {
-  window_application();
   ConsoleWindow window(kDorek7gWindow);
   window.show();
   window.start([](Console& c) {
@@ -230,7 +224,6 @@ int ask(Console& c) {
 }
 
 TEST(ConsoleWindow, ClosingDuringAQuestionEndsTheInput) {
-  window_application();
   {
     ConsoleWindow window(kDorek7gWindow);
     window.show();
@@ -259,7 +252,6 @@ TEST(ConsoleWindow, ClosingDuringAQuestionEndsTheInput) {
 }
 
 TEST(ConsoleWindow, AClosedTextWindowComesBackForAQuestion) {
-  window_application();
   ConsoleWindow window(kDorek7gWindow);
   window.show();
   QMdiSubWindow* text_window = window.console_subwindow();
@@ -280,7 +272,6 @@ TEST(ConsoleWindow, AClosedTextWindowComesBackForAQuestion) {
 }
 
 TEST(ConsoleWindow, SaveAsWritesTheText) {
-  window_application();
   testing::ScopedTempDir dir;
   ConsoleWindow window(kDorek5to7gWindow);
   window.show();
@@ -312,7 +303,6 @@ TEST(ConsoleWindow, SaveAsWritesTheText) {
 }
 
 TEST(ConsoleWindow, EditEntriesCopyTheTextAndEditTheInputLine) {
-  window_application();
   ConsoleWindow window(kDorek7gWindow);
   window.show();
   window.start(ask);

@@ -1,13 +1,12 @@
-// Helpers of the window tests: one Qt application for the test process on
-// the offscreen platform, and waits with a deadline so that a test fails
-// instead of hanging.
+// Helpers of the window tests (their main, window_test_main.cc, makes the
+// Qt application): waits with a deadline, so that a test fails instead of
+// hanging, and typing into the input line.
 #ifndef DOREK_APPS_WINDOW_TESTING_H_
 #define DOREK_APPS_WINDOW_TESTING_H_
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QtTest/QTest>
-#include <cstdlib>
 
 #include "apps/console_window.h"
 
@@ -16,16 +15,6 @@ namespace dorek::testing {
 // Long enough for a loaded machine under the sanitizers; a run that
 // takes longer has hung.
 constexpr int kWaitLimitMs = 60000;
-
-inline QApplication& window_application() {
-  static int argc = 1;
-  static char name[] = "window_tests";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  app.setQuitOnLastWindowClosed(false);
-  return app;
-}
 
 // Processes events until the program waits for a line of input.
 inline bool wait_for_question(const ConsoleWindow& window) {

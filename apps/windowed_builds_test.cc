@@ -33,7 +33,6 @@ using testing::read_file;
 using testing::ScopedTempDir;
 using testing::wait_for_end;
 using testing::wait_for_question;
-using testing::window_application;
 using testing::write_file;
 
 struct RunResult {
@@ -178,7 +177,6 @@ const Build kBuilds[] = {
 class WindowedBuild : public ::testing::TestWithParam<Build> {};
 
 TEST_P(WindowedBuild, ShowsTheConsoleTextAndWritesTheConsoleFiles) {
-  window_application();
   const Build& build = GetParam();
   ScopedTempDir console_folder, window_folder, binary_folder;
 
@@ -215,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(OnAShippedExample, WindowedBuild, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.windowed); });
 
 TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
+  // Fatal stops; the normal end's 0 is the shipped examples' (above).
   // The console builds end these runs with the same status.
   struct Case {
     const char* windowed;
@@ -222,7 +221,6 @@ TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
     int status;
   };
   const Case cases[] = {
-      {"dorek7g", {"-help"}, 0},
       {"dorek7g", {"missing.d7inp"}, 1},
       // No argument: an error and the usage line.
       {"dorek5to7g", {}, 1},
@@ -257,7 +255,6 @@ struct OverwriteRun {
 const char kQuestion[] = "WARNING: Overwrite \"albacore-logistic.fit\"? [default=yes] ---> ";
 
 TEST(WindowedBuilds, Dorek7sOverwriteQuestionIsAnsweredOnTheInputLine) {
-  window_application();
   struct Case {
     const char* answer;
     int status;
@@ -290,7 +287,6 @@ TEST(WindowedBuilds, Dorek7sOverwriteQuestionIsAnsweredOnTheInputLine) {
 }
 
 TEST(WindowedBuilds, ClosingDuringDorek7sQuestionRefusesTheOverwrite) {
-  window_application();
   OverwriteRun run;
   ASSERT_TRUE(wait_for_question(run.window));
   run.window.close();
