@@ -1,11 +1,13 @@
 #include "fitting/control/command_line.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include "fitting/control/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/path.h"
+#include "numerics/platform.h"
 #include "numerics/text.h"
 
 namespace dorek {
@@ -83,6 +85,12 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     }
     name = with_slashes(args[0]);
   }
+  // File names hold at most 512 characters.
+  if (const size_t length = trim_right(name).size(); length > kFileNameLength)
+    fatal_stop(console,
+               fortran_format(R"F(('FATAL: Input file name has',1x,i0,1x,'characters; at most',1x,)F"
+                              R"F(i0,1x,'are allowed.'/7x,'Use "dorek7 -help" for more information.'))F",
+                              static_cast<int64_t>(length), kFileNameLength));
 
   std::string fullname;
   switch (resolve_path(name, fullname)) {
@@ -110,11 +118,21 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
                                        R"F(t4,'does not have required file extension ".d7inp".'))F",
                                        fullname));
+  // A directory, device or pipe is refused before it is opened: reading
+  // one could block or never end.
+  if (!is_regular_file(fullname))
+    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                                       R"F(t4,'is not a regular file (a device, pipe or other special file).'))F",
+                                       fullname));
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {
     // Used only when the verbosity value switches the summary file on.
     std::string sumname;
+    if (const size_t length = trim_right(args[1]).size(); length > kFileNameLength)
+      fatal_stop(console, fortran_format("('FATAL: Summary file name has',1x,i0,1x,'characters; at "
+                                         "most',1x,i0,1x,'are allowed.')",
+                                         static_cast<int64_t>(length), kFileNameLength));
     resolve_path(with_slashes(args[1]), sumname);  // a missing file keeps its name
     PathParts sum_parts;
     split_path(sumname, sum_parts);

@@ -9,6 +9,7 @@
 // 8, seed 9, B1K 10, MSY 11, Fmsy 12, q 13, "DATA" 14 (later when "POS"
 // lines or more "q" lines come before it), then the series.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -129,6 +130,10 @@ struct Case {
   const char* console_input = nullptr;    // nullptr: no console input at all
   Lines after = {};                       // files and their content after the run
   Lines after_start = {};                 // files and the first line they hold
+  std::vector<std::string> dirs = {};     // directories present before the run, still after it
+  std::vector<std::string> fifos = {};    // named pipes present before the run
+  Lines links = {};                       // symbolic links (name, target) present before the run
+  int seconds = 120;                      // the run fails when it takes longer
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -161,10 +166,9 @@ const std::vector<Case>& cases() {
        .expected = std::string("FATAL: Input file \"other.d7inp\" ") + kNotFound,
        .status = 1,
        .args = {"other.d7inp"}},
+      // File names hold at most 512 characters.
       {.name = "NameTooLong",
-       .expected = "FATAL: Unknown error finding input file \"" + kLongName +
-                   "\".\n"
-                   "       Please give a valid directory and filename on command line.\n"
+       .expected = "FATAL: Input file name has 606 characters; at most 512 are allowed.\n"
                    "       Use \"dorek7 -help\" for more information.\n",
        .status = 1,
        .args = {kLongName},
@@ -950,6 +954,60 @@ const std::vector<Case>& generated_cases() {
   return k;
 }
 
+// A title of "x" and n "é" (two bytes each), quoted.
+std::string accented_title(int n) {
+  std::string t = "'x";
+  for (int i = 0; i < n; ++i) t += "\xC3\xA9";
+  return t + "'";
+}
+
+// Hostile settings, degenerate data and odd files: each ends within a few
+// seconds with its message and status (the harness stops a run that hangs).
+const std::vector<Case>& hostile_cases() {
+  static const std::string title109 = accented_title(54).substr(1, 109);
+  static const std::vector<Case> k = {
+      // --- files that are no input files ---
+      {.name = "InputIsNamedPipe",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n",
+       .status = 1,
+       .input_name = "",
+       .fifos = {"case.d7inp"},
+       .seconds = 20},
+      {.name = "InputIsDevZero",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n",
+       .status = 1,
+       .input_name = "",
+       .links = {{"case.d7inp", "/dev/zero"}},
+       .seconds = 20},
+      {.name = "InputWithoutLineEnds",
+       .expected = "FATAL input read error in DOREK input file, line 2\n"
+                   "       The line is longer than 4096 characters: this is no DOREK input file.\n",
+       .status = 1,
+       .raw = "DOREK-V7\n" + std::string(100000, 'x'),
+       .seconds = 20},
+      {.name = "SummaryNameTooLong",
+       .expected = "FATAL: Summary file name has 600 characters; at most 512 are allowed.\n",
+       .status = 1,
+       .args = {"case.d7inp", std::string(600, 's')},
+       .seconds = 20},
+      // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
+      // "é" (109 bytes) of 61.
+      {.name = "TitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}},
+       .expected = kEnd0,
+       .after_start = {{"case.fit", title109 + "    Page 1"}},
+       .seconds = 20},
+      {.name = "BootstrapTitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
+       .expected = kEnd0,
+       .after_start = {{"case.bio", title109 + " "}},
+       .seconds = 20},
+  };
+  return k;
+}
+
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
     text.replace(p, from.size(), to);
@@ -1401,7 +1459,12 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   dir = fs::canonical(dir);
   if (!c.input_name.empty()) write_file(dir / c.input_name, c.raw ? *c.raw : make_input(c.changes));
   for (const auto& [name, text] : c.files) write_file(dir / name, text);
-  std::string command = "cd " + shell_quote(dir.string()) + " && " + shell_quote(dorek7_path());
+  for (const std::string& name : c.dirs) fs::create_directories(dir / name);
+  for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+  for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  // A run that hangs fails here instead of blocking the test run.
+  std::string command = "cd " + shell_quote(dir.string()) + " && timeout -k 5 " +
+                        std::to_string(c.seconds) + " " + shell_quote(dorek7_path());
   for (const std::string& a : c.args) command += " " + shell_quote(a);
   if (c.console_input) {
     write_file(dir / "console.in", c.console_input);
@@ -1412,12 +1475,14 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   command += " > console.out 2> console.err";
   int raw_status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw_status)) << command;
+  ASSERT_NE(WEXITSTATUS(raw_status), 124) << "no end within " << c.seconds << " s: " << command;
   EXPECT_EQ(WEXITSTATUS(raw_status), c.status);
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
   EXPECT_EQ(drop_fit_progress(mask_time(read_file(dir / "console.out"))), expected);
   EXPECT_EQ(read_file(dir / "console.err"), "");
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
+  for (const std::string& name : c.dirs) EXPECT_TRUE(fs::is_directory(dir / name)) << name;
   for (const auto& [name, line] : c.after_start) {
     const std::string text = read_file(dir / name);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << name;
@@ -1428,6 +1493,7 @@ std::string case_name(const testing::TestParamInfo<Case>& info) { return info.pa
 
 INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, testing::ValuesIn(cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, Dorek7Case, testing::ValuesIn(hostile_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, testing::ValuesIn(example_cases()), case_name);
 
 }  // namespace

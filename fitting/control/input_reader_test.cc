@@ -99,6 +99,24 @@ TEST(LineReader, CutsAtColumn120BeforeRemovingLeadingBlanks) {
   EXPECT_EQ(line, std::string(118, 'a'));
 }
 
+TEST(LineReader, LongLinesTakeNoMemoryAndEndlessOnesAreRefused) {
+  // A line of 4096 characters is read (its first 120 kept); its CR is
+  // dropped only where it ends the line.
+  std::istringstream in(std::string(4096, 'a') + "\n" + std::string(120, 'b') + "\r\n" +
+                        std::string(4097, 'c'));
+  StringConsole console;
+  int iline = 0;
+  std::string line;
+  read_noncomment_line(in, iline, line, console);
+  EXPECT_EQ(line, std::string(120, 'a'));
+  read_noncomment_line(in, iline, line, console);
+  EXPECT_EQ(line, std::string(120, 'b'));
+  EXPECT_THROW(read_noncomment_line(in, iline, line, console), ProgramStop);
+  EXPECT_EQ(console.output(),
+            "FATAL input read error in DOREK input file, line 3\n"
+            "       The line is longer than 4096 characters: this is no DOREK input file.\n");
+}
+
 TEST(LineReader, TabsAreBlanks) {
   std::istringstream in("\t#x\n\tq\t1\n");
   StringConsole console;
