@@ -206,6 +206,7 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   report_elapsed_time(run, 1, console);
   write_banner(console);
   get_input_file(args, fit, run.files, console);
+  check_output_files(fit, run.files, console);
   seed_random_generator(run);
   PREPARE_OBJFN(fit, console);
   sum_catch(fit);

@@ -23,9 +23,9 @@ bool is_regular_file(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool path_exists(const std::string& name) {
+bool is_special_file(const std::string& name) {
   struct stat st;
-  return ::lstat(name.c_str(), &st) == 0;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 std::string current_directory() {

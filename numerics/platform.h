@@ -18,9 +18,9 @@ bool file_exists(const std::string& name);
 // device, pipe or socket.
 bool is_regular_file(const std::string& name);
 
-// True when something of that name exists, of whatever kind (a link to
-// nothing counts).
-bool path_exists(const std::string& name);
+// True when something of that name exists that is not a regular file: a
+// directory, device, pipe or socket, or a link to one.
+bool is_special_file(const std::string& name);
 
 // The current working directory in the platform's own form (as getcwd
 // returns it); empty when it cannot be read.

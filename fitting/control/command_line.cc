@@ -52,6 +52,35 @@ void write_help_text(Console& console) {
   console.write_line("Also, refer to the sample input files distributed with DOREK.");
 }
 
+std::string partial_bio_name(const std::string& bio_name) { return bio_name + ".incomplete"; }
+
+std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names;
+  const bool bot = fit.RUNTYPE == RunType::kBot;
+  names.push_back(bot ? files.BOTFILE : files.FITFILE);
+  if (bot) {
+    names.push_back(files.DETFILE);
+    names.push_back(files.BIOFILE);
+    names.push_back(partial_bio_name(files.BIOFILE));
+  } else {
+    if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
+    if (fit.DO_SFILE) names.push_back(files.PRNFILE);
+  }
+  if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
+  return names;
+}
+
+void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
+  for (const std::string& name : output_file_names(fit, files)) {
+    if (is_special_file(name))
+      fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
+                                         R"F(t4,'is a directory or other special file. Move it )F"
+                                         R"F(away or rename the input file.'))F",
+                                         name));
+  }
+}
+
 void make_output_names(const std::string& infile, RunFileNames& files) {
   PathParts parts;
   split_path(infile, parts);

@@ -992,6 +992,54 @@ const std::vector<Case>& hostile_cases() {
        .status = 1,
        .args = {"case.d7inp", std::string(600, 's')},
        .seconds = 20},
+      // --- output names that a directory or pipe holds: refused up front ---
+      {.name = "ReportNameIsDirectory",
+       .expected = "FATAL: Output file \"{DIR}/case.fit\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"case.fit"},
+       .seconds = 20},
+      // An empty directory where the .bio goes stays, and nothing is fitted.
+      {.name = "BioNameIsEmptyDirectory",
+       .changes = {{"RUN", "BOT 1 3"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\n"
+                   "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"case.bio"},
+       .seconds = 20},
+      {.name = "BioNameIsDirectoryWithFiles",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .files = {{"case.bio/keep", "kept"}},
+       .after = {{"case.bio/keep", "kept"}},
+       .seconds = 20},
+      {.name = "TrialTableNameIsPipe",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .fifos = {"case.det"},
+       .seconds = 20},
+      // The summary file counts only when the verbosity switches it on.
+      {.name = "SummaryNameIsDirectory",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "FATAL: Output file \"{DIR}/dorek.sum\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"dorek.sum"},
+       .seconds = 20},
+      {.name = "SummaryDirectoryUnusedAtLevelZero",
+       .expected = kEnd0,
+       .dirs = {"dorek.sum"},
+       .seconds = 20},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
       // "é" (109 bytes) of 61.
       {.name = "TitleCutOnCharacterBoundary",

@@ -103,8 +103,6 @@ std::string boot_trial_record(const FitState& s, int nrest, double b1k, double m
   return text;
 }
 
-std::string partial_bio_name(const std::string& bio_name) { return bio_name + ".incomplete"; }
-
 BootFiles::~BootFiles() {
   // Open here means the last trial was never written.
   if (bio.is_open()) {
@@ -124,8 +122,12 @@ void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& o
     // The .bio file of an earlier run goes now, as the new one starts.
     out.bio_name = files.BIOFILE;
     out.bio_partial = partial_bio_name(files.BIOFILE);
+    // Never a directory: the run checked its output names, and a directory
+    // made since stays (the rename at the end then fails).
     std::error_code ignored;
-    std::filesystem::remove(files.BIOFILE, ignored);
+    if (std::filesystem::symlink_status(files.BIOFILE, ignored).type() !=
+        std::filesystem::file_type::directory)
+      std::filesystem::remove(files.BIOFILE, ignored);
     open_for_writing(out.bio, out.bio_partial, console);
     write_lines(out.bio, bio_header(s), out.bio_partial, console);
   }

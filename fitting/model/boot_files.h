@@ -24,6 +24,7 @@
 #include <fstream>
 #include <string>
 
+#include "fitting/control/command_line.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 
@@ -68,8 +69,8 @@ struct BootFiles {
   ~BootFiles();
 };
 
-// The name under which the .bio file is written until its last trial.
-std::string partial_bio_name(const std::string& bio_name);
+// The name under which the .bio file is written until its last trial is
+// partial_bio_name (BIOFILE), beside the run's other file names.
 
 // Records one accepted trial, trial_counter, which runs 1, 2, .., NBOOT:
 // trial 1 creates DETFILE (overwriting it) with its header and removes an
