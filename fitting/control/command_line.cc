@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <fstream>
 
-#include "fitting/control/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 #include "numerics/path.h"
 #include "numerics/platform.h"
 #include "numerics/text.h"

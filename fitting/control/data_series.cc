@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fitting/control/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 #include "numerics/text.h"
 
 namespace dorek {

@@ -1,8 +1,8 @@
 // The settings dump of the second debug mode.
 #include <string>
 
-#include "fitting/control/free_format.h"
 #include "fitting/control/input_reader.h"
+#include "numerics/free_format.h"
 #include "numerics/text.h"
 
 namespace dorek {

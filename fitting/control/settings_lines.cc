@@ -1,9 +1,9 @@
 // Settings lines 2 to 9 of the input file.
 #include <string>
 
-#include "fitting/control/free_format.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 #include "numerics/text.h"
 
 namespace dorek {

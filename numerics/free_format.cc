@@ -1,4 +1,4 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,10 +33,13 @@ bool parse_integer(std::string_view s, int& out) {
   return true;
 }
 
-// [sign] digits [. [digits]] | [sign] . digits, then an optional exponent
-// letter e, E, d, D, q or Q with an optionally signed whole number.
-bool parse_real(std::string_view s, double& out) {
-  std::string text;
+// [sign] digits [. [digits]] | [sign] . digits, then an optional exponent:
+// a letter e, E, d, D, q or Q with an optionally signed whole number, or
+// the sign and whole number alone ("1.23456789-100").
+//
+// The number is put into the normal form "[-]mantissa[e[sign]digits]" for
+// from_chars; parse_real and parse_float differ only in the type it reads.
+bool normal_real_text(std::string_view s, std::string& text) {
   size_t p = 0;
   if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
     if (s[p] == '-') text.push_back('-');
@@ -51,15 +54,27 @@ bool parse_real(std::string_view s, double& out) {
   if (mantissa_digits == 0) return false;
   if (p < s.size()) {
     char e = s[p];
-    if (e != 'e' && e != 'E' && e != 'd' && e != 'D' && e != 'q' && e != 'Q') return false;
+    if (e == 'e' || e == 'E' || e == 'd' || e == 'D' || e == 'q' || e == 'Q') {
+      ++p;
+    } else if (e != '+' && e != '-') {
+      return false;
+    }
     text.push_back('e');
-    ++p;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) text.push_back(s[p++]);
     size_t exponent_digits = 0;
     while (p < s.size() && is_digit(s[p])) text.push_back(s[p++]), ++exponent_digits;
     if (exponent_digits == 0 || p != s.size()) return false;
   }
-  double v = 0;
+  return true;
+}
+
+// A finite number of type T, rounded once from the decimal text (a float
+// directly, not through a double).
+template <class T>
+bool parse_number(std::string_view s, T& out) {
+  std::string text;
+  if (!normal_real_text(s, text)) return false;
+  T v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
   out = v;
@@ -87,6 +102,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
   const size_t n = record.size();
   size_t p = 0;
   for (const FreeItem& item : items) {
+    result.next_item = static_cast<int>(&item - items.data());
     while (p < n && is_blank(record[p])) ++p;
     if (p == n) {
       result.outcome = ReadOutcome::kEnd;
@@ -135,7 +151,10 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
           ok = parse_integer(token, *static_cast<int*>(item.target));
           break;
         case FreeItem::Kind::kReal:
-          ok = parse_real(token, *static_cast<double*>(item.target));
+          ok = parse_number(token, *static_cast<double*>(item.target));
+          break;
+        case FreeItem::Kind::kFloat:
+          ok = parse_number(token, *static_cast<float*>(item.target));
           break;
       }
       if (!ok) {
@@ -148,7 +167,43 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;
   }
+  result.next_item = static_cast<int>(items.size());
   return result;
+}
+
+bool LineSource::next(std::string& line) {
+  if (!std::getline(in_, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++line_number_;
+  return true;
+}
+
+void LineSource::rewind() {
+  in_.clear();
+  in_.seekg(0);
+  line_number_ = 0;
+}
+
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items) {
+  ReadResult total;
+  std::string line;
+  while (total.next_item < static_cast<int>(items.size())) {
+    if (!lines.next(line)) {
+      total.outcome = ReadOutcome::kEnd;
+      return total;
+    }
+    ReadResult r = read_free_format(line, items.subspan(total.next_item));
+    total.values += r.values;
+    total.next_item += r.next_item;
+    if (r.outcome == ReadOutcome::kError) {
+      total.outcome = ReadOutcome::kError;
+      return total;
+    }
+    // A slash ends the list on this line: the items after it keep their values.
+    if (r.outcome == ReadOutcome::kSuccess) break;
+  }
+  total.outcome = ReadOutcome::kSuccess;
+  return total;
 }
 
 }  // namespace dorek

@@ -1,8 +1,10 @@
-#include "fitting/control/free_format.h"
+#include "numerics/free_format.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace dorek {
 namespace {
@@ -120,12 +122,69 @@ TEST(FreeFormat, RealsReadAsTheNearestDouble) {
       {"-999", -999},
       {"4.440892098500626e-16", 4.440892098500626e-16},
       {"1.7976931348623157e308", 1.7976931348623157e308},
+      // es15.8 drops the "E" of a three-digit exponent.
+      {"1.23456789-100", 1.23456789e-100},
+      {"1.23456789+100", 1.23456789e+100},
+      {"-5.5-3", -5.5e-3},
   };
   for (const Case& c : cases) {
     double v = 0;
     EXPECT_EQ(read_free_format(c.text, {real_item(v)}).outcome, ReadOutcome::kSuccess) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
+}
+
+TEST(FreeFormat, RealsThatAreNoFiniteNumber) {
+  for (const char* text :
+       {"1.5+", "1.5e", "1e400", "-1e400", "Infinity", "NaN", "1.5-3x", "1.5--3"}) {
+    double v = -99.5;
+    EXPECT_EQ(read_free_format(text, {real_item(v)}).outcome, ReadOutcome::kError) << text;
+    EXPECT_EQ(v, -99.5) << text;
+  }
+}
+
+TEST(FreeFormat, FloatsRoundOnceFromTheDecimalText) {
+  float v = 0;
+  ASSERT_EQ(read_free_format("0.1", {float_item(v)}).outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(v, 0.1f);
+  // Just above the midpoint of 1 and the next float, but rounding to that
+  // midpoint as a double: through a double it would become 1.
+  ASSERT_EQ(read_free_format("1.0000000596046447755", {float_item(v)}).outcome,
+            ReadOutcome::kSuccess);
+  EXPECT_EQ(v, 1.00000011920928955078125f);
+}
+
+TEST(FreeFormat, ReadsGoOnOverLines) {
+  std::istringstream in("\n  1,\n 2 3 extra\r\n4 / 9\n\n5 x\n6\n");
+  LineSource lines(in);
+  int a = 0, b = 0, c = 0;
+  ReadResult r = read_free_format_lines(lines, {int_item(a), int_item(b), int_item(c)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(r.values, 3);
+  EXPECT_EQ(r.next_item, 3);
+  EXPECT_EQ(lines.line_number(), 3);  // blank line 1 passed over, "extra" ignored
+  EXPECT_EQ(std::vector<int>({a, b, c}), std::vector<int>({1, 2, 3}));
+  // A slash ends the list: b and c keep their values.
+  r = read_free_format_lines(lines, {int_item(a), int_item(b), int_item(c)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(r.values, 1);
+  EXPECT_EQ(std::vector<int>({a, b, c}), std::vector<int>({4, 2, 3}));
+  // An error names the line it is on.
+  r = read_free_format_lines(lines, {int_item(a), int_item(b)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kError);
+  EXPECT_EQ(r.values, 1);
+  EXPECT_EQ(lines.line_number(), 6);
+  // The end of the stream before the list is complete.
+  r = read_free_format_lines(lines, {int_item(a), int_item(b)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kEnd);
+  EXPECT_EQ(r.values, 1);
+  EXPECT_EQ(r.next_item, 1);
+  EXPECT_EQ(a, 6);
+  lines.rewind();
+  std::string first = "x";
+  EXPECT_TRUE(lines.next(first));
+  EXPECT_EQ(first, "");
+  EXPECT_EQ(lines.line_number(), 1);
 }
 
 TEST(FreeFormat, FreeFormatReal) {

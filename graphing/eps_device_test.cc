@@ -1,0 +1,64 @@
+#include "graphing/eps_device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "graphing/draw_kit.h"
+#include "graphing/fix_eps.h"
+#include "graphing/tool_testing.h"
+
+namespace dorek {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Texts from a report may hold anything: PostScript's own characters, a
+// "%" that must not start a comment line, a line's worth of text. The
+// file keeps within 80 characters a line, so that the repair loses
+// nothing, and Ghostscript shows every text whole.
+TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
+  const std::string texts[] = {
+      "Albacore (South) \\ run 100% %%Pages: 1",
+      "Run title " + std::string(100, 'x') + " end",
+      "%%BoundingBox: 0 0 1 1",
+  };
+  EpsDevice device(208, 269);
+  DrawKit k;
+  k.settings = default_kit_settings();
+  kit::select_device(k, &device);
+  kit::chasiz(k, 2, 2);
+  float y = 100;
+  for (const std::string& t : texts) {
+    kit::chabeg(k, 2, y);
+    kit::chastr(k, t);
+    y -= 10;
+  }
+  const std::vector<std::string> raw = lines_of(device.finish());
+  for (const std::string& line : raw) EXPECT_LE(line.size(), 80u) << line;
+  const std::string fixed = fix_eps_lines(raw);
+  for (const std::string& line : lines_of(fixed))
+    EXPECT_FALSE(line.starts_with("%%BoundingBox: 0 0 1 1")) << "a text passed for the box";
+
+  DOREK_REQUIRE_TOOL("gs");
+  namespace fs = std::filesystem;
+  const fs::path dir = testing::fresh_test_dir();
+  const fs::path eps = dir / "texts.eps";
+  { std::ofstream(eps) << fixed; }
+  int status = 0;
+  const std::string out = testing::run_command(
+      "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " + testing::quoted(eps),
+      status);
+  ASSERT_EQ(status, 0) << out;
+  for (const std::string& t : texts) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,196 @@
+#include "projection/bio_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+namespace {
+
+// Lines 2 and 4 are read as texts of 80 characters.
+constexpr size_t kHeaderTextLength = 80;
+// Trials at least, for bootstrap limits of any quantity.
+constexpr int kMinLimitTrials = 3;
+
+struct BioReader {
+  LineSource& lines;
+  ProjectionRun& run;
+  Console& console;
+
+  const std::string& name() const { return run.settings.BIOSHORT; }
+
+  // "FATAL: Line N of BIO file (name): what"
+  [[noreturn]] void fail_on_line(int line, std::string_view what) {
+    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,'): ',a)", line,
+                                       name(), what));
+  }
+  // "FATAL: BIO file (name) ends after line N, before what."
+  [[noreturn]] void fail_at_end(std::string_view what) {
+    if (lines.line_number() == 0) fatal_stop(console, "FATAL: BIO file (" + name() + ") is empty.");
+    fatal_stop(console, fortran_format("('FATAL: BIO file (',a,') ends after line ',i0,"
+                                       "', before ',a,'.')",
+                                       name(), lines.line_number(), what));
+  }
+  // A header value read over the next lines; its failures name it.
+  void read_header_value(std::initializer_list<FreeItem> items, std::string_view what) {
+    ReadResult r = read_free_format_lines(lines, items);
+    if (r.outcome == ReadOutcome::kEnd) fail_at_end(what);
+    if (r.outcome != ReadOutcome::kSuccess || r.values != static_cast<int>(items.size()))
+      fail_on_line(lines.line_number(), std::string(what) + " cannot be read.");
+  }
+  // One trial record into items; what names it in messages.
+  void read_record(const std::vector<FreeItem>& items, int trial, std::string_view what) {
+    ReadResult r = read_free_format_lines(lines, items);
+    const std::string record =
+        fortran_format("('the ',a,' record of trial ',i0,' of ',i0)", what, trial, run.NTRIAL);
+    if (r.outcome == ReadOutcome::kEnd) fail_at_end("the end of " + record);
+    if (r.outcome == ReadOutcome::kError)
+      fail_on_line(lines.line_number(),
+                   fortran_format("('value ',i0,' of ',a,' is not a finite number.')",
+                                  r.next_item + 1, record));
+    if (r.values != static_cast<int>(items.size()))
+      fail_on_line(lines.line_number(),
+                   fortran_format("(a,' holds ',i0,' of its ',i0,' values.')", record, r.values,
+                                  static_cast<int>(items.size())));
+  }
+
+  void read_title() {
+    std::string line;
+    if (!lines.next(line)) fail_at_end("the run title");
+    run.settings.BIOTITLE =
+        std::string(trim_right(std::string_view(line).substr(0, kProjTitleLength)));
+  }
+
+  // Line 2: the number of trials and the shape (missing: "L").
+  void read_trials_and_shape() {
+    std::string line;
+    if (!lines.next(line)) fatal_stop(console, "  Error reading line 2 of BIO file.");
+    std::string shape;
+    int ntrial = 0;
+    const std::string text = line.substr(0, kHeaderTextLength);
+    ReadResult r = read_free_format(text, {int_item(ntrial), text_item(shape, 1)});
+    if (r.outcome == ReadOutcome::kError || r.values == 0)
+      fatal_stop(console, "  Error reading line 2 of BIO file.");
+    ProjShape s = ProjShape::kLogistic;
+    if (r.values == 2) {
+      if (shape == "L") {
+        s = ProjShape::kLogistic;
+      } else if (shape == "G") {
+        s = ProjShape::kGeneralized;
+      } else if (shape == "F") {
+        s = ProjShape::kFox;
+      } else {
+        console.write_line(" FATAL: invalid model shape in BIO file.");
+        fatal_stop(console, " Model shape is: '" + shape + "'.");
+      }
+    }
+    if (ntrial < 1 || ntrial > kMaxTrials)
+      fail_on_line(lines.line_number(),
+                   fortran_format("('the number of trials (',i0,') is not between 1 and ',i0,'.')",
+                                  ntrial, kMaxTrials));
+    if (ntrial < kMinLimitTrials)
+      fail_on_line(lines.line_number(),
+                   fortran_format("('the file holds ',i0,' trials; confidence limits need at "
+                                  "least ',i0,'.')",
+                                  ntrial, kMinLimitTrials));
+    run.NTRIAL = ntrial;
+    run.settings.SHAPE = s;
+  }
+
+  // Line 4: the year after the last data year; under "YREL" also the
+  // reference yield, which older files lack.
+  void read_last_year() {
+    if (!run.settings.USE_YREL) {
+      read_header_value({int_item(run.LASTYR)}, "the year after the last data year");
+      return;
+    }
+    std::string line;
+    int lastyr = 0;
+    double reference = 0;
+    bool ok = lines.next(line);
+    if (ok) {
+      ReadResult r = read_free_format(line.substr(0, kHeaderTextLength),
+                                      {int_item(lastyr), real_item(reference)});
+      ok = r.outcome == ReadOutcome::kSuccess && r.values == 2;
+    }
+    if (!ok) {
+      console.write_line("");
+      console.write_line("FATAL: Line 4 of BIO file. Reference yield value not found.");
+      console.write_line("For YREL input, BIO file must be from DOREK 5.38 or later.");
+      fatal_stop(console, "Revise CTL file or rerun bootstrap with a newer DOREK version.");
+    }
+    run.LASTYR = lastyr;
+    run.reference_yield = reference;
+  }
+
+  // NY from the years, within the year columns that the projection leaves.
+  void set_years() {
+    const int nproj = run.settings.NPROJ;
+    const int64_t ny = int64_t{run.LASTYR} - run.FIRSTYR + 1;
+    if (ny < 2)
+      fail_on_line(lines.line_number(),
+                   fortran_format("('the year after the last data year (',i0,') is not after "
+                                  "the first data year (',i0,').')",
+                                  run.LASTYR, run.FIRSTYR));
+    if (ny + nproj > kMaxYearColumns) {
+      console.write_line("");
+      console.write_line(" INPUT ERROR -- too many years.");
+      // A count too wide for i4 shows as asterisks, as any above 9999 does.
+      const int shown = static_cast<int>(std::min<int64_t>(ny, 99999));
+      console.write_line(fortran_format("(a,t45,i4)", "    Number of years in dataset:", shown));
+      console.write_line(fortran_format("(a,t45,i4)", "    Number of years in projection:", nproj));
+      fatal_stop(console,
+                 fortran_format("(a,t45,i4)", "    Maximum total years allowed:", kMaxYearColumns));
+    }
+    run.NY = static_cast<int>(ny);
+    for (int j = 1; j <= run.NY + nproj; ++j) run.ID(j) = run.FIRSTYR + j - 1;
+  }
+
+  void read_trials() {
+    const bool generalized = run.settings.SHAPE == ProjShape::kGeneralized;
+    const char* second = generalized ? "Fmsy, F and exponent" : "Fmsy and F";
+    std::vector<FreeItem> items;
+    for (int i = 1; i <= run.NTRIAL; ++i) {
+      items.clear();
+      items.push_back(real_item(run.BBMSY(i)));
+      for (int j = 1; j <= run.NY; ++j) items.push_back(real_item(run.BIO(i, j)));
+      read_record(items, i, "Bmsy and biomass");
+      items.clear();
+      items.push_back(real_item(run.BFMSY(i)));
+      for (int j = 1; j <= run.NY - 1; ++j) items.push_back(real_item(run.EFF(i, j)));
+      if (generalized) items.push_back(real_item(run.BPWR(i)));
+      read_record(items, i, second);
+    }
+    // Logistic and Fox trials carry no exponent; the Fox projection takes
+    // 1.001 as REAL(4) holds it.
+    if (!generalized) run.BPWR.fill(static_cast<double>(1.001f));
+  }
+};
+
+}  // namespace
+
+void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
+  LineSource lines(in);
+  BioReader r{lines, run, console};
+  r.read_title();
+  r.read_trials_and_shape();
+  r.read_header_value({int_item(run.FIRSTYR)}, "the first data year");
+  r.read_last_year();
+  r.set_years();
+  r.read_trials();
+}
+
+void read_bio_file(ProjectionRun& run, Console& console) {
+  std::ifstream in(run.settings.BIOFILE, std::ios::binary);
+  read_bio_stream(in, run, console);
+}
+
+}  // namespace dorek

@@ -1,0 +1,37 @@
+// Reading the bootstrap trajectory file (.bio) that a bootstrap run of
+// dorek7 writes: the run title, the number of trials and the model shape,
+// the first data year, the year after the last data year (with the total
+// catch of the last data year behind it in newer files), and for every
+// trial Bmsy with the biomass at the start of each year, and Fmsy with
+// the F of each data year (and the exponent for shape "G").
+//
+// Lines 1 to 4 are the header; then each trial is two free-format records,
+// each starting on a new line and free to go on over several lines.
+// Every failure is a fatal stop (ProgramStop(1)) after its message; the
+// messages of the format itself are kept, and every other fault (a file
+// cut short, a value that is no finite number, a trial count or years
+// that the run cannot use) names the file and the line.
+#ifndef DOREK_PROJECTION_BIO_FILE_H_
+#define DOREK_PROJECTION_BIO_FILE_H_
+
+#include <istream>
+
+#include "numerics/console.h"
+#include "projection/projection_state.h"
+
+namespace dorek {
+
+// Reads settings.BIOFILE, which the control file's reader has checked to
+// exist, using settings.NPROJ and USE_YREL; fills BIOTITLE and SHAPE,
+// NTRIAL, FIRSTYR, LASTYR, NY, ID(1..NY+NPROJ), reference_yield (only
+// when USE_YREL is on), BBMSY, BFMSY, BPWR, BIO(i, 1..NY) and
+// EFF(i, 1..NY-1). Shapes "L" and "F" carry no exponent: BPWR is then
+// 1.001 in single precision for every trial.
+void read_bio_file(ProjectionRun& run, Console& console);
+
+// The same from a stream; messages name the file by settings.BIOSHORT.
+void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console);
+
+}  // namespace dorek
+
+#endif  // DOREK_PROJECTION_BIO_FILE_H_

@@ -1,0 +1,387 @@
+#include "projection/control_file.h"
+
+#include <fstream>
+#include <string_view>
+
+#include "numerics/fortran_format.h"
+#include "numerics/platform.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+namespace {
+
+// Projection lines and the older format's whole-line reads take the
+// first 80 characters of a line.
+constexpr size_t kCtlLineLength = 80;
+
+enum class CtlFormat { kV4, kOld };
+
+// "\" separates directories as "/" does; every name is used with "/".
+std::string with_slashes(std::string_view name) {
+  std::string s(name);
+  replace_chars(s, '\\', '/');
+  return s;
+}
+
+// The name without its directory, without trailing blanks, at most 64
+// characters: the short name that messages and the report show.
+std::string short_name(std::string_view name) {
+  size_t slash = name.find_last_of('/');
+  std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  own = trim_right(own);
+  return std::string(own.substr(0, kShortNameLength));
+}
+
+// The directory of a name with its final "/", or empty.
+std::string directory_of(std::string_view name) {
+  size_t slash = name.find_last_of('/');
+  return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+}
+
+// Position of the last ".ctl", in any case, in the name's own part, or npos.
+size_t find_ctl_extension(std::string_view name) {
+  size_t own = name.find_last_of('/');
+  own = own == std::string_view::npos ? 0 : own + 1;
+  std::string lower(name);
+  lowcase(lower);
+  size_t pos = lower.rfind(".ctl");
+  return pos != std::string::npos && pos >= own ? pos : std::string::npos;
+}
+
+// The first 80 characters of a line, tabs read as blanks.
+std::string ctl_text(std::string_view line) {
+  std::string text(line.substr(0, kCtlLineLength));
+  replace_chars(text, '\t', ' ');
+  return text;
+}
+
+// A stop without a message of its own.
+// "PC" (upper-cased already) is plain percentiles; anything else "BC".
+IntervalType interval_type(const std::string& citype) {
+  return citype == "PC" ? IntervalType::kPercentile : IntervalType::kBiasCorrected;
+}
+
+[[noreturn]] void stop_run() { throw ProgramStop(1); }
+
+// A read for which the formats give no message of their own: the file
+// ended, or a value on its line could not be read.
+[[noreturn]] void read_error(const ProjectionState& s, const LineSource& lines, ReadOutcome outcome,
+                             std::string_view what, Console& console) {
+  if (outcome == ReadOutcome::kEnd)
+    fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") ends before the " +
+                            std::string(what) + ".");
+  fatal_stop(console, fortran_format("('FATAL: Read error on line ',i0,' of control file (',a,"
+                                     "'): ',a,' expected.')",
+                                     lines.line_number(), s.CTLSHORT, what));
+}
+
+// One free-format read of the items from the next lines; true when every
+// item got its value (a slash that leaves some without counts as failed).
+bool read_values(LineSource& lines, std::initializer_list<FreeItem> items, ReadOutcome* outcome) {
+  ReadResult r = read_free_format_lines(lines, items);
+  if (outcome) *outcome = r.outcome;
+  return r.outcome == ReadOutcome::kSuccess && r.values == static_cast<int>(items.size());
+}
+
+void read_or_stop(LineSource& lines, std::initializer_list<FreeItem> items,
+                  std::string_view message, Console& console) {
+  if (!read_values(lines, items, nullptr)) fatal_stop(console, message);
+}
+
+// Starting years left out of the plots: a negative number would reach
+// before the first data year, so it is refused.
+void check_ndrop(const ProjectionState& s, int line, Console& console) {
+  if (s.NDROP >= 0) return;
+  console.write_line(
+      fortran_format("('FATAL: Bad number of starting years to drop from plots (',i0,"
+                     "') on line ',i0,' of control file.')",
+                     s.NDROP, line));
+  fatal_stop(console, "NOTE:  The number must be 0 or more.");
+}
+
+// The message of an unreadable projection year, naming its line number
+// as the format counts it.
+std::string projection_line_message(int line) {
+  return fortran_format(
+      "(' Input error on line ',i2,' of control file - projected yield or effort.')", line);
+}
+
+// Adds one projection year; more than 100 stop the run.
+void add_projection_year(ProjectionState& s, Console& console) {
+  if (s.NPROJ + 1 > kMaxProjYears)
+    fatal_stop(console, fortran_format("(' DOREKP input error: number of projected years "
+                                       "exceeds ',i0)",
+                                       kMaxProjYears));
+  ++s.NPROJ;
+}
+
+// A projected yield or F below 0 would go as it stands to the
+// projection's searches for F; it is refused on the line that holds it.
+// (Values that are not finite numbers do not read at all.)
+void check_projection_value(double value, const LineSource& lines, Console& console) {
+  if (value >= 0) return;
+  console.write_line(
+      fortran_format("('FATAL: Negative projected yield or F on line ',i0,' of control file.')",
+                     lines.line_number()));
+  fatal_stop(console, "NOTE:  Projected yields and fishing mortalities must be 0 or more.");
+}
+
+// After line 3 (the .bio name) in both formats: completes the .bio name
+// with the control file's directory, stops when the file is missing, and
+// asks before an existing report is overwritten.
+void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console) {
+  s.BIOFILE = with_slashes(s.BIOFILE);
+  s.PATH = directory_of(s.CTLFILE);
+  if (s.BIOFILE.find('/') == std::string::npos)
+    s.BIOFILE = s.PATH + std::string(trim_right(s.BIOFILE));
+  s.BIOSHORT = short_name(s.BIOFILE);
+  if (!file_exists(s.BIOFILE))
+    fatal_stop(console, (format == CtlFormat::kOld ? " " : "") +
+                            ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
+  if (!file_exists(s.PRJFILE)) return;
+  console.write_line("");
+  console.write((format == CtlFormat::kOld ? " \aWARNING: Output file " : "WARNING: Output file ") +
+                s.PRJSHORT + " exists  Overwrite? (Y/n) ");
+  std::string answer;
+  if (!console.read_line(answer)) {
+    // End of input counts as "no"; the question's line is ended.
+    console.write_line("");
+    stop_run();
+  }
+  std::string first(1, answer.empty() ? ' ' : answer[0]);
+  upcase(first);
+  s.ANSWER = first[0];
+  if (s.ANSWER == 'N') stop_run();
+  console.write_line("");
+}
+
+// At the "%" line: USE_YREL, and a message for every type that is not one
+// of the five (the year keeps it; the projection step stops on it).
+void check_projection_types(ProjectionState& s, Console& console) {
+  s.USE_YREL = false;
+  for (int i = 1; i <= s.NPROJ; ++i) {
+    ProjType t = s.ptype(i);
+    if (t == ProjType::kYrel) s.USE_YREL = true;
+    if (t != ProjType::kInvalid) continue;
+    console.write_line(projection_line_message(i + 8));
+    console.write_line("Data type must be one of (YABS, YREL, MSY, FREL, FMSY).");
+  }
+}
+
+// The projection lines of the current format, up to the "%" line.
+void read_projection_lines(LineSource& lines, ProjectionState& s, Console& console) {
+  s.NPROJ = 0;
+  std::string line;
+  for (;;) {
+    if (!lines.next(line)) fatal_stop(console, projection_line_message(s.NPROJ + 8));
+    const std::string text = ctl_text(line);
+    const std::string_view adjusted = trim(text);
+    const char first = adjusted.empty() ? ' ' : adjusted[0];
+    if (first == '#') continue;
+    if (first == '%') {
+      check_projection_types(s, console);
+      return;
+    }
+    if (first == 'x' || first == 'X') {
+      // Repeat line: count, value (single precision) and type.
+      int count = 0;
+      float value = 0;
+      std::string type;
+      ReadResult r = read_free_format(adjusted.substr(1),
+                                      {int_item(count), float_item(value), text_item(type, 4)});
+      if (r.outcome != ReadOutcome::kSuccess || r.values != 3)
+        read_error(s, lines, ReadOutcome::kError, "repeat count, value and type", console);
+      if (count > 0) check_projection_value(value, lines, console);
+      for (int k = 0; k < count; ++k) {
+        add_projection_year(s, console);
+        set_projection_year(s, s.NPROJ, static_cast<double>(value), type);
+      }
+      continue;
+    }
+    add_projection_year(s, console);
+    double value = 0;
+    std::string type;
+    ReadResult r = read_free_format(text, {real_item(value), text_item(type, 4)});
+    if (r.outcome != ReadOutcome::kSuccess || r.values != 2)
+      fatal_stop(console, projection_line_message(s.NPROJ + 8));
+    check_projection_value(value, lines, console);
+    set_projection_year(s, s.NPROJ, value, type);
+  }
+}
+
+}  // namespace
+
+void make_control_names(const std::vector<std::string>& args, ProjectionState& s,
+                        Console& console) {
+  if (args.empty()) {
+    console.write_line("NOTE:  No input file specified -- assuming \"dorekp.ctl\".");
+    s.CTLFILE = "dorekp.ctl";
+    s.PRJFILE = "dorekp.prj";
+    s.PRBFILE = "dorekp.prb";
+    s.RDATFILE = "dorekp.rdat";
+  } else {
+    s.PATH = args[0];
+    if (s.PATH.size() > static_cast<size_t>(kProjFileNameLength))
+      fatal_stop(console, fortran_format("('FATAL: Control file name longer than ',i0,"
+                                         "' characters.')",
+                                         kProjFileNameLength));
+    const std::string name = with_slashes(s.PATH);
+    std::string base;
+    size_t pos = find_ctl_extension(name);
+    if (pos != std::string::npos) {
+      s.CTLFILE = std::string(trim_right(name));
+      base = std::string(trim_right(std::string_view(name).substr(0, pos)));
+    } else {
+      base = std::string(trim_right(name));
+      s.CTLFILE = base + ".ctl";
+    }
+    s.PRJFILE = base + ".prj";
+    s.PRBFILE = base + ".prb";
+    s.RDATFILE = base + ".rdat";
+  }
+  s.PRJSHORT = short_name(s.PRJFILE);
+  s.CTLSHORT = short_name(s.CTLFILE);
+}
+
+void read_control_file(const std::vector<std::string>& args, ProjectionState& s, Console& console) {
+  make_control_names(args, s, console);
+  if (!file_exists(s.CTLFILE)) {
+    console.write_line("");
+    console.write_line("FATAL: Input file \"" + s.CTLSHORT + "\" not found.");
+    console.write_line("NOTE:  Full path: " + s.CTLFILE);
+    console.write_line("");
+    stop_run();
+  }
+  console.write_line("NOTE: Reading control file (" + s.CTLSHORT + ")....");
+  std::ifstream in(s.CTLFILE, std::ios::binary);
+  LineSource lines(in);
+  std::string version;
+  read_or_stop(lines, {text_item(version, 9)},
+               "Input error, line 1 of control file - title or version string.", console);
+  upcase(version);
+  if (version == "DOREKP-V4") {
+    read_ctl_v4(lines, s, console);
+  } else {
+    console.write_line(
+        "NOTE: Control file in old format. New format recommended. See User's Guide.");
+    lines.rewind();
+    read_ctl_old(lines, s, console);
+  }
+}
+
+void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
+  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)},
+               "Input error, line 2 of control file - projection title (char).", console);
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)},
+               "Input error, line 3 of control file - BIO file name (char).", console);
+  check_bio_and_report(s, CtlFormat::kV4, console);
+
+  read_or_stop(lines, {real_item(s.CVMSY)}, "Input error, line 4 of control file - CV of r (real).",
+               console);
+  if (s.CVMSY < 0 || s.CVMSY > 1) {
+    console.write_line("FATAL: Bad value for CV of K in input file.");
+    fatal_stop(console, "NOTE:  CV must be between 0.0 and 1.0.");
+  }
+  s.USECV = s.CVMSY != 0;
+
+  std::string citype;
+  int smooth = 0;
+  read_or_stop(lines, {text_item(citype, 2), int_item(smooth)},
+               "Input error, line 5 of control file - interval type and smoothing (char2, int).",
+               console);
+  upcase(citype);
+  s.CITYPE = interval_type(citype);
+  s.DO_SMOOTH = smooth != 0;
+
+  read_or_stop(lines, {int_item(s.NDROP)},
+               "Input error, line 6 of control file - starting years to drop from plots (int).",
+               console);
+  check_ndrop(s, 6, console);
+
+  int graph = 0, prb = 0, rdat = 0;
+  ReadOutcome outcome;
+  if (!read_values(lines, {int_item(graph), int_item(prb), int_item(rdat)}, &outcome))
+    read_error(s, lines, outcome, "graph, PRB file and R file switches (three integers)", console);
+  s.DO_GRAPH = graph > 0;
+  s.DO_PRB = prb > 0;
+  s.DO_RDAT = rdat > 0;
+
+  read_or_stop(lines, {int_item(s.ISEED)},
+               "Input error, line 7 of control file - randum number seed (int).", console);
+  read_projection_lines(lines, s, console);
+}
+
+void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
+  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)},
+               "Input error, line 1 of control file - projection title.", console);
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)},
+               "Input error, line 2 of control file - BIO file name.", console);
+  std::string line;
+  if (!lines.next(line))
+    fatal_stop(console, "Input error, line 3 of control file - output file name.");
+  if (trim_right(ctl_text(line)).size() > 1) {
+    console.write_line("");
+    console.write_line("NOTE: DOREKP now derives PRJ file name from CTL file name.");
+    console.write_line(
+        "      Character value on line 3 of CTL file is still required but is ignored.");
+    console.write_line("");
+  }
+  check_bio_and_report(s, CtlFormat::kOld, console);
+
+  // Line 4: interval type and smoothing, or the defaults with a note.
+  if (!lines.next(line))
+    read_error(s, lines, ReadOutcome::kEnd, "interval type and smoothing (line 4)", console);
+  std::string text = ctl_text(line);
+  upcase(text);
+  std::string citype;
+  int smooth = 0;
+  ReadResult r = read_free_format(text, {text_item(citype, 2), int_item(smooth)});
+  if (r.outcome == ReadOutcome::kSuccess && r.values == 2) {
+    s.CITYPE = interval_type(citype);
+  } else {
+    s.CITYPE = IntervalType::kBiasCorrected;
+    smooth = 1;
+    console.write_line(
+        "NOTE: Confidence interval parameters set to defaults (line 4 of CTL file).");
+    console.write_line("To specify, use BC or PC for interval type, then 1 or 0 for smoothing.");
+  }
+  s.DO_SMOOTH = smooth != 0;
+
+  read_or_stop(lines, {int_item(s.NDROP)},
+               "Input error, line 5 of control file - years to cut from plots.", console);
+  check_ndrop(s, 5, console);
+
+  int nproj = 0;
+  read_or_stop(lines, {int_item(nproj)}, "Input error, line 4 of control file - number of years.",
+               console);
+  if (nproj > kMaxProjYears)
+    fatal_stop(console, fortran_format("('DOREKP input error: number of projected years "
+                                       "exceeds ',i0)",
+                                       kMaxProjYears));
+  if (nproj < 0)
+    fatal_stop(console, "DOREKP input error: number of projected years may not be < 0.");
+  s.NPROJ = nproj;
+
+  for (int i = 1; i <= s.NPROJ; ++i) {
+    double value = 0;
+    std::string type;
+    if (!read_values(lines, {real_item(value), text_item(type, 4)}, nullptr))
+      fatal_stop(console, projection_line_message(i + 6));
+    check_projection_value(value, lines, console);
+    upcase(type);
+    if (type == "Y") {
+      set_projection_year(s, i, value, "YABS");
+    } else if (type == "F") {
+      set_projection_year(s, i, value, "FREL");
+    } else {
+      fatal_stop(console, "Input error:   data type must be \"Y\" or \"F\".");
+    }
+  }
+  s.USE_YREL = false;
+  s.DO_GRAPH = false;
+  s.DO_PRB = true;
+  s.DO_RDAT = false;
+}
+
+}  // namespace dorek

@@ -1,0 +1,409 @@
+#include "projection/control_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "projection/test_folder.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every "{dir}" in text becomes dir, every "{bsdir}" dir with "\\" for "/".
+std::string with_dir(std::string text, const fs::path& dir) {
+  std::string bsdir = dir.string();
+  for (char& c : bsdir)
+    if (c == '/') c = '\\';
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
+    text.replace(at, 5, dir.string());
+  for (size_t at; (at = text.find("{bsdir}")) != std::string::npos;) text.replace(at, 7, bsdir);
+  return text;
+}
+
+struct Outcome {
+  int status = 0;
+  std::string output;
+};
+
+// Reads the control file run.ctl of dir with the console answering answer.
+Outcome read_ctl(const fs::path& dir, ProjectionState& s, const std::string& answer = "") {
+  StringConsole console(answer);
+  Outcome out;
+  try {
+    read_control_file({(dir / "run.ctl").string()}, s, console);
+  } catch (const ProgramStop& stop) {
+    out.status = stop.status();
+  }
+  out.output = console.output();
+  return out;
+}
+
+// The lines of a current-format file up to the seed, then the given
+// projection lines.
+std::string v4(const std::string& projection_lines) {
+  return "DOREKP-V4\n\"Test run\"\ntrial.bio\n0.1\nBC 1\n0\n1 1 1\n1234\n" + projection_lines;
+}
+
+// An older-format file: title, .bio name, output name, interval line,
+// years to cut, years, then the yearly lines.
+std::string old_format(const std::string& rest) { return "'Old run'\ntrial.bio\nx\n" + rest; }
+
+const char kNoFile[] = "(no file)";
+const char kReading[] = "NOTE: Reading control file (run.ctl)....\n";
+const char kOldNote[] =
+    "NOTE: Reading control file (run.ctl)....\n"
+    "NOTE: Control file in old format. New format recommended. See User's Guide.\n";
+
+TEST(ControlFile, MessagesAndStops) {
+  struct Case {
+    const char* what;
+    std::string ctl;  // kNoFile: no control file
+    bool bio;         // trial.bio beside it
+    bool prj;         // an old report run.prj beside it
+    const char* answer;
+    int status;
+    std::string output;
+  };
+  const std::string no_type =
+      " Input error on line 10 of control file - projected yield or effort.\n"
+      "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n";
+  const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
+  const std::string limit = " DOREKP input error: number of projected years exceeds 100\n";
+  auto negative_value = [](const std::string& line) {
+    return "FATAL: Negative projected yield or F on line " + line +
+           " of control file.\nNOTE:  Projected yields and fishing mortalities must be 0 or "
+           "more.\n";
+  };
+  const Case cases[] = {
+      {"no control file", kNoFile, true, false, "", 1,
+       "\nFATAL: Input file \"run.ctl\" not found.\nNOTE:  Full path: {dir}/run.ctl\n\n"},
+      {"empty file", "", true, false, "", 1,
+       std::string(kReading) + "Input error, line 1 of control file - title or version string.\n"},
+      {"blank lines only", "\n  \n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 1 of control file - title or version string.\n"},
+      {"no title", "DOREKP-V4\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 2 of control file - projection title (char).\n"},
+      {"no .bio name", "DOREKP-V4\n'T'\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 3 of control file - BIO file name (char).\n"},
+      {"no .bio file", "DOREKP-V4\n'T'\ntrial.bio\n", false, false, "", 1,
+       std::string(kReading) + "FATAL: BIO file (trial.bio) not found.\n"},
+      {"CV not a number", "DOREKP-V4\n'T'\ntrial.bio\nabc\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 4 of control file - CV of r (real).\n"},
+      {"CV below 0", "DOREKP-V4\n'T'\ntrial.bio\n-0.1\n", true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"},
+      {"CV above 1", "DOREKP-V4\n'T'\ntrial.bio\n1.0001\n", true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"},
+      {"smoothing not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC x\n", true, false, "", 1,
+       std::string(kReading) +
+           "Input error, line 5 of control file - interval type and smoothing (char2, int).\n"},
+      {"years to drop not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n1.5\n", true, false, "",
+       1,
+       std::string(kReading) +
+           "Input error, line 6 of control file - starting years to drop from plots (int).\n"},
+      // Mended: a negative number of years to drop is refused.
+      {"negative years to drop", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n-1\n", true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Bad number of starting years to drop from plots (-1) on line 6 of control "
+           "file.\nNOTE:  The number must be 0 or more.\n"},
+      // Switches without a message of their own: a read-error report.
+      {"switch not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 x 1\n", true, false, "",
+       1,
+       std::string(kReading) +
+           "FATAL: Read error on line 7 of control file (run.ctl): graph, PRB file and R file "
+           "switches (three integers) expected.\n"},
+      {"file ends in the switches", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 1\n", true, false, "",
+       1,
+       std::string(kReading) +
+           "FATAL: Control file (run.ctl) ends before the graph, PRB file and R file switches "
+           "(three integers).\n"},
+      {"seed not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 1 1\nseed\n", true, false,
+       "", 1,
+       std::string(kReading) + "Input error, line 7 of control file - randum number seed (int).\n"},
+      {"no \"%\" line", v4("2000 YABS\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line  9 of control file - projected yield or effort.\n"},
+      // The blank line's own year is counted: line NPROJ + 8 = 10.
+      {"blank projection line", v4("2000 YABS\n\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line 10 of control file - projected yield or effort.\n"},
+      {"value without type", v4("2000\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line  9 of control file - projected yield or effort.\n"},
+      {"101 years by a repeat line", v4("2000 YABS\nx 100 0.5 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) + limit},
+      {"101 years by single lines", v4("x 100 0.5 FMSY\n2000 YABS\n%\n"), true, false, "", 1,
+       std::string(kReading) + limit},
+      {"repeat line without type", v4("x 3 0.1\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Read error on line 9 of control file (run.ctl): repeat count, value and type "
+           "expected.\n"},
+      // Mended: a negative yield or F is refused on its line (the physical
+      // line of the file), also from a repeat line that adds years.
+      {"negative yield", v4("# years\n2000 YABS\n-5 YABS\n%\n"), true, false, "", 1,
+       std::string(kReading) + negative_value("11")},
+      {"negative F in a repeat line", v4("x 3 -0.1 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) + negative_value("9")},
+      {"a repeat line that adds nothing", v4("x 0 -0.1 FMSY\n%\n"), true, false, "", 0,
+       std::string(kReading)},
+      {"zero yield and F", v4("0 YABS\nx 2 0 FREL\n%\n"), true, false, "", 0,
+       std::string(kReading)},
+      // Values that are not finite numbers do not read.
+      {"infinite yield", v4("Inf YABS\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line  9 of control file - projected yield or effort.\n"},
+      {"F beyond single precision", v4("x 2 1e39 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Read error on line 9 of control file (run.ctl): repeat count, value and type "
+           "expected.\n"},
+      // A type outside the five: two lines per year, and reading ends normally.
+      {"lower-case type", v4("# years\n2000 YABS\n0.5 yabs\n1.0 MSY\n%\n"), true, false, "", 0,
+       std::string(kReading) + no_type},
+      // The overwrite question: "n" or "N" first stops, end of input too.
+      {"answer n", v4("%\n"), true, true, "n\n", 1, std::string(kReading) + question},
+      {"answer No", v4("%\n"), true, true, "No\n", 1, std::string(kReading) + question},
+      {"end of input", v4("%\n"), true, true, "", 1, std::string(kReading) + question + "\n"},
+      {"answer y", v4("%\n"), true, true, "y\n", 0, std::string(kReading) + question + "\n"},
+      {"empty answer", v4("%\n"), true, true, "\n", 0, std::string(kReading) + question + "\n"},
+      {"answer with a leading blank", v4("%\n"), true, true, " n\n", 0,
+       std::string(kReading) + question + "\n"},
+      // The question comes after line 3: a later error follows the answer.
+      {"error after the answer", "DOREKP-V4\n'T'\ntrial.bio\n2\n", true, true, "y\n", 1,
+       std::string(kReading) + question +
+           "\nFATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and "
+           "1.0.\n"},
+
+      // The older format.
+      {"old: no .bio name", "'Old run'\n", true, false, "", 1,
+       std::string(kOldNote) + "Input error, line 2 of control file - BIO file name.\n"},
+      {"old: no output name", "'Old run'\ntrial.bio\n", true, false, "", 1,
+       std::string(kOldNote) + "Input error, line 3 of control file - output file name.\n"},
+      {"old: no .bio file", "'Old run'\ntrial.bio\nx\n", false, false, "", 1,
+       std::string(kOldNote) + " FATAL: BIO file (trial.bio) not found.\n"},
+      {"old: output name given", "'Old run'\ntrial.bio\nrun.prj\nBC 1\n0\n0\n", true, false, "", 0,
+       std::string(kOldNote) +
+           "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+           "      Character value on line 3 of CTL file is still required but is ignored.\n\n"},
+      {"old: overwrite question", old_format("BC 1\n0\n0\n"), true, true, "N\n", 1,
+       std::string(kOldNote) + "\n \aWARNING: Output file run.prj exists  Overwrite? (Y/n) "},
+      {"old: file ends before line 4", old_format(""), true, false, "", 1,
+       std::string(kOldNote) +
+           "FATAL: Control file (run.ctl) ends before the interval type and smoothing (line "
+           "4).\n"},
+      {"old: interval type alone", old_format("PC\n0\n0\n"), true, false, "", 0,
+       std::string(kOldNote) +
+           "NOTE: Confidence interval parameters set to defaults (line 4 of CTL file).\n"
+           "To specify, use BC or PC for interval type, then 1 or 0 for smoothing.\n"},
+      {"old: years to cut not an integer", old_format("BC 1\nx\n"), true, false, "", 1,
+       std::string(kOldNote) + "Input error, line 5 of control file - years to cut from plots.\n"},
+      {"old: negative years to cut", old_format("BC 1\n-2\n"), true, false, "", 1,
+       std::string(kOldNote) +
+           "FATAL: Bad number of starting years to drop from plots (-2) on line 5 of control "
+           "file.\nNOTE:  The number must be 0 or more.\n"},
+      {"old: number of years unreadable", old_format("BC 1\n0\nx\n"), true, false, "", 1,
+       std::string(kOldNote) + "Input error, line 4 of control file - number of years.\n"},
+      {"old: 101 years", old_format("BC 1\n0\n101\n"), true, false, "", 1,
+       std::string(kOldNote) + "DOREKP input error: number of projected years exceeds 100\n"},
+      {"old: negative years", old_format("BC 1\n0\n-1\n"), true, false, "", 1,
+       std::string(kOldNote) + "DOREKP input error: number of projected years may not be < 0.\n"},
+      {"old: yearly line missing", old_format("BC 1\n0\n2\n1500 y\n"), true, false, "", 1,
+       std::string(kOldNote) +
+           " Input error on line  8 of control file - projected yield or effort.\n"},
+      {"old: negative yield", old_format("BC 1\n0\n2\n1500 y\n-0.5 F\n"), true, false, "", 1,
+       std::string(kOldNote) + negative_value("8")},
+      {"old: type of the current format", old_format("BC 1\n0\n2\n1500 y\n1500 YABS\n"), true,
+       false, "", 1, std::string(kOldNote) + "Input error:   data type must be \"Y\" or \"F\".\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = testing::fresh_test_folder("control_file", "messages");
+    if (c.ctl != kNoFile) testing::write_text_file(dir / "run.ctl", c.ctl);
+    if (c.bio) testing::write_text_file(dir / "trial.bio", "");
+    if (c.prj) testing::write_text_file(dir / "run.prj", "old report\n");
+    auto s = std::make_unique<ProjectionState>();
+    Outcome out = read_ctl(dir, *s, c.answer);
+    EXPECT_EQ(out.status, c.status) << c.what;
+    EXPECT_EQ(out.output, with_dir(c.output, dir)) << c.what;
+    if (c.prj) EXPECT_EQ(testing::read_text_file(dir / "run.prj"), "old report\n") << c.what;
+  }
+}
+
+// What a control file that reads without error leaves in the settings.
+TEST(ControlFile, SettingsOfBothFormats) {
+  using Years = std::vector<std::pair<double, std::string>>;
+  struct Case {
+    const char* what;
+    const char* ctl;
+    const char* title;
+    IntervalType citype;
+    bool smooth;
+    double cv;
+    bool usecv;
+    bool graph, prb, rdat;
+    int seed, ndrop;
+    bool use_yrel;
+    Years years;
+  };
+  const double f01 = static_cast<double>(0.1f);  // 0.100000001490116
+  const IntervalType BC = IntervalType::kBiasCorrected, PC = IntervalType::kPercentile;
+  const Case cases[] = {
+      {"repeat line at single precision",
+       "DOREKP-V4\n'Albacore'\ntrial.bio\n0\nBC 1\n2\n1 1 1\n99\nx 3 0.1 FMSY\n2000 YABS\n%\n",
+       "Albacore", BC, true, 0, false, true, true, true, 99, 2, false,
+       Years{{f01, "FMSY"}, {f01, "FMSY"}, {f01, "FMSY"}, {2000, "YABS"}}},
+      // Lower-case version with more words; an unquoted title keeps its
+      // first word; "pc" is "PC"; smoothing -1 is on; switches 1 0 -1.
+      {"free-format values",
+       "dorekp-v4 more words\nStock projection\ntrial.bio\n1\npc -1\n0\n1 0 -1\n-5\n%\nignored\n",
+       "Stock", PC, true, 1, true, true, false, false, -5, 0, false, Years{}},
+      // Values over several lines and after blank lines; "xx" is "BC";
+      // comments and "X" repeats; a count of 0 adds nothing; "MSY" is
+      // stored blank-padded; "YREL" switches USE_YREL on.
+      {"lines, comments and types",
+       "DOREKP-V4\n\n'T'\ntrial.bio\n0.25\nxx\n0\n3\n1\n1\n1\n7\n  # comment\nX 2 1.5 YREL\nx 0 "
+       "9 YABS\n0.8 MSY\n1.2, FREL\n%\n",
+       "T", BC, false, 0.25, true, true, true, true, 7, 3, true,
+       Years{{1.5, "YREL"}, {1.5, "YREL"}, {0.8, "MSY "}, {1.2, "FREL"}}},
+      {"exactly 100 years", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 0\n0\n0 0 0\n1\nx 100 2 YABS\n%\n",
+       "T", BC, false, 0, false, false, false, false, 1, 0, false, Years(100, {2.0, "YABS"})},
+      // The older format: fixed switches, no CV and no seed.
+      {"old format", "'Old run'\ntrial.bio\n \nPC 0\n4\n2\n1500 y\n0.8 F\n", "Old run", PC, false,
+       0, false, false, true, false, 0, 4, false, Years{{1500, "YABS"}, {0.8, "FREL"}}},
+      {"old format, bc 1", "'Old run'\ntrial.bio\nx\nbc 1\n0\n0\n", "Old run", BC, true, 0, false,
+       false, true, false, 0, 0, false, Years{}},
+      // A single number on line 4 is taken for the missing interval line:
+      // the defaults, and every later value one line later.
+      {"old format without interval line", "Old\ntrial.bio\nx\n3\n1\n2\n250 Y\n100 F\n", "Old", BC,
+       true, 0, false, false, true, false, 0, 1, false, Years{{250, "YABS"}, {100, "FREL"}}},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = testing::fresh_test_folder("control_file", "settings");
+    testing::write_text_file(dir / "run.ctl", c.ctl);
+    testing::write_text_file(dir / "trial.bio", "");
+    auto s = std::make_unique<ProjectionState>();
+    Outcome out = read_ctl(dir, *s);
+    ASSERT_EQ(out.status, 0) << c.what << "\n" << out.output;
+    EXPECT_EQ(s->PRJTITLE, c.title) << c.what;
+    EXPECT_EQ(s->CITYPE, c.citype) << c.what;
+    EXPECT_EQ(s->DO_SMOOTH, c.smooth) << c.what;
+    EXPECT_EQ(s->CVMSY, c.cv) << c.what;
+    EXPECT_EQ(s->USECV, c.usecv) << c.what;
+    EXPECT_EQ(s->DO_GRAPH, c.graph) << c.what;
+    EXPECT_EQ(s->DO_PRB, c.prb) << c.what;
+    EXPECT_EQ(s->DO_RDAT, c.rdat) << c.what;
+    EXPECT_EQ(s->ISEED, c.seed) << c.what;
+    EXPECT_EQ(s->NDROP, c.ndrop) << c.what;
+    EXPECT_EQ(s->USE_YREL, c.use_yrel) << c.what;
+    ASSERT_EQ(s->NPROJ, static_cast<int>(c.years.size())) << c.what;
+    for (int k = 1; k <= s->NPROJ; ++k) {
+      EXPECT_EQ(s->DATA(k), c.years[k - 1].first) << c.what << " year " << k;
+      EXPECT_EQ(s->PTYPE(k), c.years[k - 1].second) << c.what << " year " << k;
+    }
+    EXPECT_EQ(s->BIOFILE, (dir / "trial.bio").string()) << c.what;
+    EXPECT_EQ(s->BIOSHORT, "trial.bio") << c.what;
+  }
+}
+
+TEST(ControlFile, NamesFromTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *ctl, *prj, *prb, *rdat, *ctlshort, *prjshort;
+  };
+  const Case cases[] = {
+      {{}, "dorekp.ctl", "dorekp.prj", "dorekp.prb", "dorekp.rdat", "dorekp.ctl", "dorekp.prj"},
+      {{"run"}, "run.ctl", "run.prj", "run.prb", "run.rdat", "run.ctl", "run.prj"},
+      // Only the first argument counts; "\" separates directories.
+      {{"dir\\run.ctl", "more"},
+       "dir/run.ctl",
+       "dir/run.prj",
+       "dir/run.prb",
+       "dir/run.rdat",
+       "run.ctl",
+       "run.prj"},
+      // Paths keep their case; ".ctl" is found in any case.
+      {{"Dir/RUN.CTL"},
+       "Dir/RUN.CTL",
+       "Dir/RUN.prj",
+       "Dir/RUN.prb",
+       "Dir/RUN.rdat",
+       "RUN.CTL",
+       "RUN.prj"},
+      // The last ".ctl" of the name, wherever it stands in it.
+      {{"a.ctl.bak"}, "a.ctl.bak", "a.prj", "a.prb", "a.rdat", "a.ctl.bak", "a.prj"},
+      // A ".ctl" in a directory's name is not the control file's.
+      {{"/w/x.ctl/run"},
+       "/w/x.ctl/run.ctl",
+       "/w/x.ctl/run.prj",
+       "/w/x.ctl/run.prb",
+       "/w/x.ctl/run.rdat",
+       "run.ctl",
+       "run.prj"},
+      {{"run "}, "run.ctl", "run.prj", "run.prb", "run.rdat", "run.ctl", "run.prj"},
+  };
+  for (const Case& c : cases) {
+    ProjectionState s;
+    StringConsole console;
+    make_control_names(c.args, s, console);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(s.CTLFILE, c.ctl) << what;
+    EXPECT_EQ(s.PRJFILE, c.prj) << what;
+    EXPECT_EQ(s.PRBFILE, c.prb) << what;
+    EXPECT_EQ(s.RDATFILE, c.rdat) << what;
+    EXPECT_EQ(s.CTLSHORT, c.ctlshort) << what;
+    EXPECT_EQ(s.PRJSHORT, c.prjshort) << what;
+    EXPECT_EQ(s.PATH, c.args.empty() ? "" : c.args[0]) << what;
+    EXPECT_EQ(console.output(),
+              c.args.empty() ? "NOTE:  No input file specified -- assuming \"dorekp.ctl\".\n" : "")
+        << what;
+  }
+  // Short names hold 64 characters; a name beyond 512 is refused.
+  ProjectionState s;
+  StringConsole console;
+  make_control_names({"d/" + std::string(70, 'a')}, s, console);
+  EXPECT_EQ(s.PRJSHORT, std::string(64, 'a'));
+  EXPECT_THROW(make_control_names({std::string(513, 'a')}, s, console), ProgramStop);
+  EXPECT_EQ(console.output(), "FATAL: Control file name longer than 512 characters.\n");
+}
+
+TEST(ControlFile, BioFileBesideTheControlFileOrWhereNamed) {
+  struct Case {
+    const char* what;
+    const char* bio_line;  // line 3 of the control file
+    const char* bio_file;  // the file that must be found, under the folder
+  };
+  const Case cases[] = {
+      {"own name only: beside the control file, case kept", "Trial.BIO", "ctl/Trial.BIO"},
+      {"quoted, with a directory", "'{dir}/data/trial.bio'", "data/trial.bio"},
+      {"backslashes", "{bsdir}\\data\\trial.bio", "data/trial.bio"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = testing::fresh_test_folder("control_file", "bio_names");
+    fs::create_directories(dir / "ctl");
+    fs::create_directories(dir / "data");
+    testing::write_text_file(dir / c.bio_file, "");
+    testing::write_text_file(
+        dir / "ctl" / "run.ctl",
+        with_dir("DOREKP-V4\n'T'\n" + std::string(c.bio_line) + "\n0\nBC 1\n0\n0 0 0\n1\n%\n",
+                 dir));
+    ProjectionState s;
+    StringConsole console;
+    int status = 0;
+    try {
+      read_control_file({(dir / "ctl" / "run.ctl").string()}, s, console);
+    } catch (const ProgramStop& stop) {
+      status = stop.status();
+    }
+    EXPECT_EQ(status, 0) << c.what << "\n" << console.output();
+    EXPECT_EQ(s.BIOFILE, (dir / c.bio_file).string()) << c.what;
+    EXPECT_EQ(s.BIOSHORT, fs::path(c.bio_file).filename().string()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,28 @@
+// Projection of every bootstrap trial through the projection years.
+#ifndef DOREK_PROJECTION_TRIAL_PROJECTION_H_
+#define DOREK_PROJECTION_TRIAL_PROJECTION_H_
+
+#include "numerics/console.h"
+#include "projection/projection_state.h"
+
+namespace dorek {
+
+// Writes "Working..." (no line end), then projects trials 1..NTRIAL in
+// order from BIO(i, NY) and fills BIO(i, NY+1..NY+NPROJ),
+// EFF(i, NY..NY+NPROJ-1) and YIELD(i, 1..NPROJ).
+//
+// Per trial, from its Bmsy, Fmsy and exponent n:
+//   "L":       K = 2 Bmsy, r = 2 Fmsy, MSY = K r/4; PRODUCL
+//   "G", "F":  MSY = Bmsy Fmsy, K = Bmsy / n^(1/(1-n)); PRODUCG
+// and each year's value as an absolute yield or F:
+//   "YABS" DATA;  "MSY" MSY1 DATA;  "YREL" DATA reference_yield;
+//   "FREL" DATA EFF(i, NY-1);  "FMSY" FMSY1 DATA
+// where MSY1 and FMSY1 are the MSY and Fmsy of trial 1 (the fit to the
+// data as read), the same for every trial. A refused type converts to
+// nothing and the step stops the run on it. With USECV the steps draw the
+// yearly MSY from run.random, trial by trial and year by year.
+void project_trials(ProjectionRun& run, Console& console);
+
+}  // namespace dorek
+
+#endif  // DOREK_PROJECTION_TRIAL_PROJECTION_H_

@@ -1,0 +1,135 @@
+#include "projection/trial_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "projection/producg.h"
+#include "projection/producl.h"
+#include "projection/projection_test_support.h"
+
+namespace dorek {
+namespace {
+
+using projection_test::BioTrial;
+using projection_test::make_run;
+using projection_test::TrialVectors;
+
+// Three logistic trials over data years 1990..1993 (NY = 5 with 1994).
+const std::vector<BioTrial> kLogistic = {
+    {1000, 0.30, 0, {1800, 1500, 1200, 1000, 950}, {0.2, 0.3, 0.35, 0.33}},
+    {1200, 0.25, 0, {2000, 1700, 1400, 1150, 1100}, {0.18, 0.27, 0.3, 0.29}},
+    {900, 0.40, 0, {1600, 1300, 1000, 800, 700}, {0.25, 0.35, 0.4, 0.0}},
+};
+
+// Each trial's schedule as project_trials hands it to the step, checked
+// through the year's F (F types) or yield (yield types).
+TEST(ProjectTrials, ValuesBecomeAbsoluteYieldsAndFsPerTrial) {
+  auto run = make_run(ProjShape::kLogistic, kLogistic,
+                      {{0.8, "FMSY"}, {1.1, "FREL"}, {150, "YABS"}, {0.5, "MSY "}, {0.9, "YREL"}});
+  run->reference_yield = 220;
+  StringConsole console;
+  project_trials(*run, console);
+  EXPECT_EQ(console.output(), "Working...");
+  const int ny = run->NY;
+  const double msy1 = 2 * 1000 * 2 * 0.30 * 0.25;  // K r/4 of trial 1
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(run->EFF(i, ny), 0.30 * 0.8) << i;                     // trial 1's Fmsy
+    EXPECT_EQ(run->EFF(i, ny + 1), 1.1 * run->EFF(i, ny - 1)) << i;  // its own last F
+    EXPECT_EQ(run->YIELD(i, 3), 150) << i;
+    EXPECT_EQ(run->YIELD(i, 4), msy1 * 0.5) << i;  // trial 1's MSY
+    EXPECT_EQ(run->YIELD(i, 5), 0.9 * 220) << i;
+  }
+  EXPECT_EQ(run->EFF(3, ny + 1), 0);  // a last data-year F of 0 stays 0
+}
+
+// The arrays receive what the step returns for each trial, from the
+// trial's biomass in the year after the last data year; trial 1 is
+// projected like the others.
+TEST(ProjectTrials, TrialsGoThroughTheirShapesStep) {
+  struct Case {
+    ProjShape shape;
+    std::vector<BioTrial> trials;
+  } cases[] = {
+      {ProjShape::kLogistic, kLogistic},
+      {ProjShape::kGeneralized,
+       {{800, 0.3, 3.0, {1500, 1300, 1100, 900}, {0.2, 0.3, 0.3}},
+        {700, 0.35, 1.6, {1400, 1200, 1000, 850}, {0.2, 0.25, 0.3}}}},
+      // Fox: the generalized step with n = 1.001 (single precision).
+      {ProjShape::kFox,
+       {{800, 0.3, 0, {1500, 1300, 1100, 900}, {0.2, 0.3, 0.3}},
+        {700, 0.35, 0, {1400, 1200, 1000, 850}, {0.2, 0.25, 0.3}}}},
+  };
+  for (const Case& c : cases) {
+    auto run = make_run(c.shape, c.trials, {{300, "YABS"}, {0.3, "FREL"}, {1.2, "FMSY"}});
+    StringConsole console;
+    project_trials(*run, console);
+    const ProjectionState& s = run->settings;
+    const int ny = run->NY;
+    for (int i = 1; i <= run->NTRIAL; ++i) {
+      const BioTrial& t = c.trials[i - 1];
+      TrialVectors v(s, t.bio.back());
+      v.data(2) = 0.3 * t.eff.back();
+      v.data(3) = 1.2 * c.trials[0].fmsy;
+      RandomState random;
+      if (c.shape == ProjShape::kLogistic) {
+        PRODUCL(s, random, console, 2 * t.fmsy, 2 * t.bmsy, v.data, v.bio, v.eff, v.yield);
+      } else {
+        const double n = run->BPWR(i);
+        PRODUCG(s, random, console, n, t.bmsy * t.fmsy, t.bmsy / std::pow(n, 1 / (1 - n)), t.bmsy,
+                v.data, v.bio, v.eff, v.yield);
+      }
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_EQ(run->BIO(i, ny + j), v.bio(j + 1)) << i << " " << j;
+        EXPECT_EQ(run->EFF(i, ny + j - 1), v.eff(j)) << i << " " << j;
+        EXPECT_EQ(run->YIELD(i, j), v.yield(j)) << i << " " << j;
+      }
+      EXPECT_EQ(run->BIO(i, ny), t.bio.back());  // the data years stay
+    }
+    if (c.shape == ProjShape::kFox) {
+      EXPECT_EQ(run->BPWR(1), static_cast<double>(1.001f));
+    }
+  }
+}
+
+// With a CV of MSY the draws run trial by trial, year by year, from the
+// run's one generator.
+TEST(ProjectTrials, VariedMsyDrawsInTrialOrder) {
+  auto run = make_run(ProjShape::kLogistic, kLogistic, {{0.9, "FMSY"}, {200, "YABS"}});
+  run->settings.CVMSY = 0.3;
+  run->settings.USECV = true;
+  ran_seed(run->random, 12345, run->random.z2, run->random.z3, run->random.z4);
+  RandomState replay = run->random;
+  StringConsole console;
+  project_trials(*run, console);
+  for (int i = 1; i <= 3; ++i) {
+    const BioTrial& t = kLogistic[i - 1];
+    TrialVectors v(run->settings, t.bio.back());
+    v.data(1) = 0.9 * kLogistic[0].fmsy;
+    PRODUCL(run->settings, replay, console, 2 * t.fmsy, 2 * t.bmsy, v.data, v.bio, v.eff, v.yield);
+    EXPECT_EQ(run->BIO(i, run->NY + 2), v.bio(3)) << i;
+  }
+  EXPECT_EQ(run->random.z1, replay.z1);
+}
+
+TEST(ProjectTrials, NoProjectionYearsAddNoColumn) {
+  auto run = make_run(ProjShape::kLogistic, kLogistic, {});
+  run->BIO(1, run->NY + 1) = -7;  // a mark
+  StringConsole console;
+  project_trials(*run, console);
+  EXPECT_EQ(run->BIO(1, run->NY + 1), -7);
+  EXPECT_EQ(console.output(), "Working...");
+}
+
+TEST(ProjectTrials, RefusedTypeStopsInTheStep) {
+  auto run =
+      make_run(ProjShape::kFox, {{800, 0.3, 0, {1500, 900}, {0.2}}}, {{1, "FMSY"}, {1, "fmsy"}});
+  StringConsole console;
+  EXPECT_THROW(project_trials(*run, console), ProgramStop);
+  EXPECT_EQ(console.output(),
+            "Working... FATAL: Bad value of PTYPE in PRODUCG.\n Value is 'fmsy'\n \n");
+}
+
+}  // namespace
+}  // namespace dorek
