@@ -961,6 +961,19 @@ std::string accented_title(int n) {
   return t + "'";
 }
 
+// The template's series with a CV column: 0.2 in every year but 1991.
+std::string cv_series(const char* cv1991) {
+  return std::string("'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 ") + cv1991 +
+         "\n1992 39.76 35 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2";
+}
+
+const std::string kBiomassTooLarge =
+    "FATAL input error: The bounds of B1/K, MSY and Fmsy on lines 10, 11 and 12 allow a biomass "
+    "above 1e+100\n"
+    "       (K at the largest MSY and the smallest Fmsy, times the larger of 1 and the largest "
+    "B1/K).\n"
+    "       Give catches and biomass in larger units, or narrow the bounds.\n";
+
 // Hostile settings, degenerate data and odd files: each ends within a few
 // seconds with its message and status (the harness stops a run that hangs).
 const std::vector<Case>& hostile_cases() {
@@ -1039,6 +1052,205 @@ const std::vector<Case>& hostile_cases() {
       {.name = "SummaryDirectoryUnusedAtLevelZero",
        .expected = kEnd0,
        .dirs = {"dorek.sum"},
+       .seconds = 20},
+      // --- settings at zero, negative, huge and not a number ---
+      {.name = "MaxFNegative",
+       .changes = {{"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFZero",
+       .changes = {{"RESTARTS", "0 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: 0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFTiny",
+       .changes = {{"RESTARTS", "1e-300 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 (1e-300) is not above the smallest Fmsy "
+                   "on line 12 (0.01):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = 20},
+      // A fixed Fmsy is the smallest one.
+      {.name = "MaxFBelowFixedFmsy",
+       .changes = {{"RESTARTS", "0.1 5"}, {"FMSY", "Fmsy 0.16 0"}},
+       .expected = "FATAL input error: Maximum F on line 8 (0.1) is not above the smallest Fmsy on "
+                   "line 12 (0.16):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFNotANumber",
+       .changes = {{"RESTARTS", "nan 5"}},
+       .expected = "FATAL input error: Maximum F, N restarts, on line 8 (real number and integer "
+                   "required).\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFHugeAccepted",
+       .changes = {{"RESTARTS", "1e300 5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // Under effort conditioning no catch is matched by F: MAXF plays no part.
+      {.name = "MaxFNegativeUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"}, {"RESTARTS", "-1 5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "RestartsAtTheirLimit",
+       .changes = {{"RESTARTS", "5.0 100"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "RestartsAboveTheirLimit",
+       .changes = {{"RESTARTS", "5.0 101"}},
+       .expected = "FATAL input error: N restarts on line 8 is 101; at most 100 restarts that must "
+                   "agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      // 1000 (NRNEED0 - 1) would not fit an integer.
+      {.name = "RestartsHuge",
+       .changes = {{"RESTARTS", "5.0 2147483647"}},
+       .expected = "FATAL input error: N restarts on line 8 is 2147483647; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "RestartsNegativeRaised",
+       .changes = {{"RESTARTS", "5.0 -5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchTrialsHugeWithoutSearch",
+       .changes = {{"SEARCH", "0 2147483647"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchTrialsNegative",
+       .changes = {{"SEARCH", "2 -5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchModeHuge",
+       .changes = {{"SEARCH", "2147483647 10"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "TolerancesHugeResetSilently",
+       .changes = {{"EPS", "1e300 1e300 1e300"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "ToleranceNotANumber",
+       .changes = {{"EPS", "nan 3e-8 1e-4"}},
+       .expected =
+           "FATAL input error: Convergence criteria, line 7 (three real numbers required).\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeedLargestNegative",
+       .changes = {{"SEED", "-2147483647"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // --- guesses and bounds whose range makes the model overflow ---
+      {.name = "MsyUpperBoundHuge",
+       .changes = {{"MSY", "MSY 20 1 5 1e308"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      // Neither bound alone: K = 2 MSY/Fmsy = 2e+105.
+      {.name = "MsyUpperAndFmsyLowerBoundTogether",
+       .changes = {{"MSY", "MSY 20 1 5 1e90"}, {"FMSY", "Fmsy 0.16 1 1e-15 1.5"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      {.name = "FixedB1KHuge",
+       .changes = {{"B1K", "B1K 1e308 0"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      // A lower bound at or below 2^-51 is replaced by the default 0.01.
+      {.name = "FmsyLowerBoundDefaulted",
+       .changes = {{"FMSY", "Fmsy 0.16 1 1e-300 1.5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "MsyBoundsTooFarApart",
+       .changes = {{"MSY", "MSY 20 1 -1.7e308 1.7e308"}},
+       .expected = "FATAL input error: MSY bounds on line 11 (-1.7e+308 and 1.7e+308) are too far "
+                   "apart:\n"
+                   "       their difference is no finite number.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MsyBoundInfinite",
+       .changes = {{"MSY", "MSY 20 1 5 1e999"}},
+       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "B1KGuessNotANumber",
+       .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = 20},
+      // --- series weights ---
+      {.name = "SeriesWeightNegative",
+       .changes = {{"Q", "q 0.25 1 -1 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight -1 on line 13: it must not be negative.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightHuge",
+       .changes = {{"Q", "q 0.25 1 1e301 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 1e+301 on line 13: it must not be above "
+                   "1e+300.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightZeroUnderLikelihood",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: the MLE and MAP objectives "
+                   "divide the CV by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: a bootstrap scales the "
+                   "residuals of the series by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = 20},
+      // --- CVs of the likelihood objectives ---
+      {.name = "CvZero",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("0")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "CvNegative",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0"},
+                   {"SERIES", cv_series("-0.2")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "-0.2.\n",
+       .status = 1,
+       .seconds = 20},
+      // 1 + (1e-9)^2 rounds to 1.
+      {.name = "CvTooSmallForItsWeight",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e-9")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e-09 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of 0;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "CvTooLarge",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e200")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e+200 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of inf;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = 20},
+      // The CV of a missing observation is not used.
+      {.name = "CvZeroOfMissingObservation",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES", "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
+                              "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kEnd0,
        .seconds = 20},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
       // "é" (109 bytes) of 61.

@@ -38,6 +38,10 @@ struct InputReader {
   Console& console;
   std::string line;  // the current line
   std::string word;  // the first word of a parameter, "POS" or "DATA" line
+  // Lines of settings that later lines are checked against.
+  int maxf_line = 0;  // MAXF NRNEED0 [NSTEP]
+  int b1k_line = 0;
+  int msy_line = 0;
 
   // The next line, counted in fit.ILINE.
   void next_line() { read_noncomment_line(in, fit.ILINE, line, console); }

@@ -570,9 +570,11 @@ TEST(Reader, SeriesTitles) {
 }
 
 TEST(Reader, CoefficientsOfVariation) {
+  // 1991 and 1992 have no CPUE: their observations are not used, so a CV
+  // of 0 or below is kept there (a used one is refused, see the run cases).
   const std::string kSeries =
-      "'I'\nCC\n1990 6 1 0.1\n1991 6 1 -3\n1992 6 1 0\n1993 6 1 7\n1994 6 1 0.5";
-  // Ignored for "SSE" and "LAV"; stored unchecked for "MLE" and "MAP".
+      "'I'\nCC\n1990 6 1 0.1\n1991 -1 1 -3\n1992 -1 1 0\n1993 6 1 7\n1994 6 1 0.5";
+  // Ignored for "SSE" and "LAV"; stored as read for "MLE" and "MAP".
   for (const char* model : {"LOGISTIC YLD SSE", "LOGISTIC YLD LAV"}) {
     Result r = read_with({{"MODEL", model}, {"SERIES", kSeries}});
     ASSERT_EQ(r.status, -1) << model << r.console;

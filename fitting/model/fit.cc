@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "fitting/control/position.h"
@@ -316,8 +318,10 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, double& b1k, double& 
   SimplexState& ss = ctx.simplex;
   const int nparm = s.NPARM;
   for (int j = 0; j < nparm; ++j) ss.XVEC[j] = ss.PBEST[j];
-  const int trials =
-      (s.MODELTYPE != ModelType::kGengrid && nrest <= 4) ? s.NSEARCH : (2 * s.NSEARCH) / 3;
+  // Two thirds of NSEARCH, computed wide: 2 NSEARCH need not fit an int.
+  const int trials = (s.MODELTYPE != ModelType::kGengrid && nrest <= 4)
+                         ? s.NSEARCH
+                         : static_cast<int>(int64_t{2} * s.NSEARCH / 3);
   MONTE(ctx, std::span<double>(ss.XVEC.data(), nparm), fbest, trials);
   b1k = ss.XVEC[0];
   msy = ss.XVEC[1];
@@ -333,7 +337,10 @@ void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double
   nrest = 0;
   ierr = 0;
   int nexh = 0;  // consecutive runs that used up their evaluation budget
-  s.MAXRESTART = 1000 * (s.NRNEED0 - 1);
+  // 1000 (NRNEED0 - 1), computed wide; the input allows at most 100
+  // restarts that must agree, so it always fits.
+  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(
+      int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0, std::numeric_limits<int>::max()));
   const bool shape_g_or_f =
       s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
   const double flog = shape_g_or_f ? fval : 0.0;

@@ -18,27 +18,12 @@ double log_ratio(double observed, double estimated) {
   return std::log((observed + 1e-50) / (estimated + 1e-50));
 }
 
-bool uses_observation(const FitState& s, int j, int y) {
-  const SeriesType t = s.QTYPE(j);
-  if (is_catch_series(t)) {
-    if (s.CONDTYPE == CondType::kYield) {
-      // The effort (or, without effort, the CPUE) is fitted.
-      if (std::fabs(s.EFFORT(j, y)) < kModelTiny) return std::fabs(s.OBS(j, y)) >= kModelTiny;
-      return s.EFFORT(j, y) >= 0.0;
-    }
-    if (s.CONDTYPE == CondType::kEffort) return s.OBS(j, y) > 0.0;  // the catch is fitted
-    return false;
-  }
-  if (t == SeriesType::kNone) return false;
-  return s.OBS(j, y) > 0.0;  // an index value is present
-}
-
 }  // namespace
 
 void PREPARE_OBJFN(FitState& s, Console& console) {
   for (int y = 1; y <= s.NYR; ++y) {
     for (int j = 1; j <= s.NQ; ++j) {
-      const int flag = uses_observation(s, j, y) ? 1 : 0;
+      const int flag = observation_used(s, j, y) ? 1 : 0;
       s.OBSFLAG(j, y) = flag;
       if (flag == 0) {
         s.OBSVAR(j, y) = kUnused;
