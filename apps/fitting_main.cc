@@ -211,6 +211,7 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   PREPARE_OBJFN(fit, console);
   sum_catch(fit);
   check_index_corr(fit, console, run.negcorr);
+  check_fit_data(fit, console);
   GUESS(fit, run.random, console, run.files.INFILE);
   if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
   open_report(run, kDorekVersion, console);

@@ -406,8 +406,10 @@ const std::vector<Case>& cases() {
                    "       Acceptable values: 'SSE', 'LAV', 'MLE', and 'MAP'.\n"
                    "       Value read from file is 'LSQ'.\n\n",
        .status = 1},
+      // B1/K is fixed so that the five observations outnumber the estimated
+      // parameters (here and in the generalized cases below).
       {.name = "GridNote",
-       .changes = {{"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
@@ -425,10 +427,11 @@ const std::vector<Case>& cases() {
                    "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
                    "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
                    "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
-                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n" +
+                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                   "\nRe-fitting with exponent: 0.353\n" +
                    kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
-       .changes = {{"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
@@ -713,7 +716,7 @@ const std::vector<Case>& cases() {
                    "User's Guide.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
-       .changes = {{"MODEL", "GENFIT YLD SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "GENFIT YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
@@ -828,8 +831,9 @@ const std::vector<Case>& cases() {
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       When effort is nonzero, catch must not be zero. CPUE=0 not allowed.\n",
        .status = 1},
+      // Fmsy is fixed: four observations for three estimated parameters.
       {.name = "EffortAndCatchZeroAccepted",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
+       .changes = {{"FMSY", "Fmsy 0.16 0"}, {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "EffortMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
@@ -838,7 +842,7 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) effort is not allowed when conditioning on effort.\n",
        .status = 1},
       {.name = "EffortMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CatchMissingUnderYieldConditioning",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
@@ -846,7 +850,7 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) catch is not allowed when conditioning on catch.\n",
        .status = 1},
       {.name = "CatchMissingUnderEffortConditioning",
-       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC EFT SSE"},
                    {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CpueZero",
@@ -867,7 +871,7 @@ const std::vector<Case>& cases() {
                    "effort.\n",
        .status = 1},
       {.name = "CpueMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = kEnd0},
       {.name = "IndexZero",
        .changes = {{"SIZES", "5 2"},
@@ -973,6 +977,10 @@ const std::string kBiomassTooLarge =
     "       (K at the largest MSY and the smallest Fmsy, times the larger of 1 and the largest "
     "B1/K).\n"
     "       Give catches and biomass in larger units, or narrow the bounds.\n";
+
+const std::string kNoCatch =
+    "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+    "       A surplus-production model cannot be fitted without catches.\n";
 
 // Hostile settings, degenerate data and odd files: each ends within a few
 // seconds with its message and status (the harness stops a run that hangs).
@@ -1247,10 +1255,55 @@ const std::vector<Case>& hostile_cases() {
        .seconds = 20},
       // The CV of a missing observation is not used.
       {.name = "CvZeroOfMissingObservation",
-       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC YLD MLE"},
                    {"SERIES", "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
                               "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = kEnd0,
+       .seconds = 20},
+      // --- degenerate data: refused before the fit ---
+      {.name = "AllCatchesZero",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // Catches below 2^-51 count as none, as everywhere in the model.
+      {.name = "AllCatchesDenormal",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 1e-310")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // Refused before the report and the trial files are written.
+      {.name = "AllCatchesZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // More estimated parameters than observations cannot give a fit.
+      {.name = "OneObservationThreeParameters",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 48.89 30\n" + years(4, "-1 30", 1991)}},
+       .expected = "FATAL: The fit has 1 observation(s) for 3 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // Nor as many: the fit would match every observation and leave no
+      // residual variance.
+      {.name = "AsManyObservationsAsParameters",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // A grid's exponent counts as an estimated parameter.
+      {.name = "GridCountsItsExponent",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 5 8"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
        .seconds = 20},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
       // "é" (109 bytes) of 61.

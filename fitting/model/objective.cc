@@ -6,6 +6,7 @@
 #include "fitting/model/logistic_model.h"
 #include "fitting/control/position.h"
 #include "fitting/model/priors.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
@@ -49,6 +50,26 @@ void PREPARE_OBJFN(FitState& s, Console& console) {
       s.OBSLOGSD(j, y) = std::log(s.OBSSD(j, y));
     }
   }
+}
+
+void check_fit_data(const FitState& s, Console& console) {
+  bool catches = false;
+  int used = 0;
+  for (int y = 1; y <= s.NYR; ++y) {
+    if (s.OBS(0, y) > kModelTiny) catches = true;
+    for (int j = 1; j <= s.NQ; ++j) used += s.OBSFLAG(j, y);
+  }
+  if (!catches)
+    fatal_stop(console,
+               "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+               "       A surplus-production model cannot be fitted without catches.");
+  const int estimated = s.NPARME + (s.MODELTYPE == ModelType::kGengrid ? 1 : 0);
+  if (used <= estimated)
+    fatal_stop(console,
+               fortran_format("(\"FATAL: The fit has\",1x,i0,1x,\"observation(s) for\",1x,i0,1x,"
+                              "\"estimated parameters.\"/7x,\"A fit needs more observations than "
+                              "estimated parameters.\")",
+                              used, estimated));
 }
 
 double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector) {
