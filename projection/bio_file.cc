@@ -187,6 +187,8 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
 
 void read_bio_file(ProjectionRun& run, Console& console) {
   std::ifstream in(run.settings.BIOFILE, std::ios::binary);
+  if (!in.is_open())
+    fatal_stop(console, "FATAL: BIO file (" + run.settings.BIOSHORT + ") cannot be opened.");
   read_bio_stream(in, run, console);
 }
 
