@@ -7,16 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/bio_layout.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 
 namespace {
 
-// Lines 2 and 4 are read as texts of 80 characters.
-constexpr size_t kHeaderTextLength = 80;
 // Trials at least, for bootstrap limits of any quantity.
 constexpr int kMinLimitTrials = 3;
 
@@ -46,9 +44,9 @@ struct BioReader {
     if (r.outcome != ReadOutcome::kSuccess || r.values != static_cast<int>(items.size()))
       fail_on_line(lines.line_number(), std::string(what) + " cannot be read.");
   }
-  // One trial record into items; what names it in messages.
-  void read_record(const std::vector<FreeItem>& items, int trial, std::string_view what) {
-    ReadResult r = read_free_format_lines(lines, items);
+  // One trial record into values; what names it in messages.
+  void read_record(std::vector<double>& values, int trial, std::string_view what) {
+    ReadResult r = read_bio_record(lines, values);
     const std::string record =
         fortran_format("('the ',a,' record of trial ',i0,' of ',i0)", what, trial, run.NTRIAL);
     if (r.outcome == ReadOutcome::kEnd) fail_at_end("the end of " + record);
@@ -56,17 +54,16 @@ struct BioReader {
       fail_on_line(lines.line_number(),
                    fortran_format("('value ',i0,' of ',a,' is not a finite number.')",
                                   r.next_item + 1, record));
-    if (r.values != static_cast<int>(items.size()))
+    if (r.values != static_cast<int>(values.size()))
       fail_on_line(lines.line_number(),
                    fortran_format("(a,' holds ',i0,' of its ',i0,' values.')", record, r.values,
-                                  static_cast<int>(items.size())));
+                                  static_cast<int>(values.size())));
   }
 
   void read_title() {
     std::string line;
     if (!lines.next(line)) fail_at_end("the run title");
-    run.settings.BIOTITLE =
-        std::string(trim_right(std::string_view(line).substr(0, kProjTitleLength)));
+    run.settings.BIOTITLE = read_bio_title(line);
   }
 
   // Line 2: the number of trials and the shape (missing: "L").
@@ -75,8 +72,7 @@ struct BioReader {
     if (!lines.next(line)) fatal_stop(console, "  Error reading line 2 of BIO file.");
     std::string shape;
     int ntrial = 0;
-    const std::string text = line.substr(0, kHeaderTextLength);
-    ReadResult r = read_free_format(text, {int_item(ntrial), text_item(shape, 1)});
+    ReadResult r = read_bio_trials_line(line, ntrial, shape);
     if (r.outcome == ReadOutcome::kError || r.values == 0)
       fatal_stop(console, "  Error reading line 2 of BIO file.");
     ProjShape s = ProjShape::kLogistic;
@@ -117,8 +113,7 @@ struct BioReader {
     double reference = 0;
     bool ok = lines.next(line);
     if (ok) {
-      ReadResult r = read_free_format(line.substr(0, kHeaderTextLength),
-                                      {int_item(lastyr), real_item(reference)});
+      ReadResult r = read_bio_end_line(line, lastyr, reference);
       ok = r.outcome == ReadOutcome::kSuccess && r.values == 2;
     }
     if (!ok) {
@@ -157,17 +152,19 @@ struct BioReader {
   void read_trials() {
     const bool generalized = run.settings.SHAPE == ProjShape::kGeneralized;
     const char* second = generalized ? "Fmsy, F and exponent" : "Fmsy and F";
-    std::vector<FreeItem> items;
+    const int ny = run.NY;
+    std::vector<double> biomass(bio_biomass_values(ny));
+    std::vector<double> fmort(bio_fmort_values(ny, generalized ? 'G' : 'L'));
     for (int i = 1; i <= run.NTRIAL; ++i) {
-      items.clear();
-      items.push_back(real_item(run.BBMSY(i)));
-      for (int j = 1; j <= run.NY; ++j) items.push_back(real_item(run.BIO(i, j)));
-      read_record(items, i, "Bmsy and biomass");
-      items.clear();
-      items.push_back(real_item(run.BFMSY(i)));
-      for (int j = 1; j <= run.NY - 1; ++j) items.push_back(real_item(run.EFF(i, j)));
-      if (generalized) items.push_back(real_item(run.BPWR(i)));
-      read_record(items, i, second);
+      // Bmsy, B(1) .. B(NY)
+      read_record(biomass, i, "Bmsy and biomass");
+      run.BBMSY(i) = biomass[0];
+      for (int j = 1; j <= ny; ++j) run.BIO(i, j) = biomass[j];
+      // Fmsy, F(1) .. F(NY - 1) [, n]
+      read_record(fmort, i, second);
+      run.BFMSY(i) = fmort[0];
+      for (int j = 1; j <= ny - 1; ++j) run.EFF(i, j) = fmort[j];
+      if (generalized) run.BPWR(i) = fmort[ny];
     }
     // Logistic and Fox trials carry no exponent; the Fox projection takes
     // 1.001 as REAL(4) holds it.
@@ -190,6 +187,8 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
 
 void read_bio_file(ProjectionRun& run, Console& console) {
   std::ifstream in(run.settings.BIOFILE, std::ios::binary);
+  if (!in.is_open())
+    fatal_stop(console, "FATAL: BIO file (" + run.settings.BIOSHORT + ") cannot be opened.");
   read_bio_stream(in, run, console);
 }
 

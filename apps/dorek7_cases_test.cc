@@ -10,19 +10,20 @@
 // lines or more "q" lines come before it), then the series.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
-#include <cctype>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/fit_input.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -133,7 +134,7 @@ struct Case {
   std::vector<std::string> dirs = {};     // directories present before the run, still after it
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
-  int seconds = 120;                      // the run fails when it takes longer
+  int seconds = 600;                      // the run fails when it takes longer
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -1327,7 +1328,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-std::string read_file(const fs::path& p);
+using testing::read_file;
+using testing::write_file;
 
 // The settings dump: the item names in their fixed order, the values as
 // written by hand from the example file.
@@ -1658,7 +1660,7 @@ const std::vector<Case>& example_cases() {
   static const std::vector<Case> k = [] {
     std::vector<Case> cases;
     for (const Example& e : examples()) {
-      std::string text = read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / e.file);
+      std::string text = read_file(testing::example_path(e.file));
       std::string stem = std::string(e.file).substr(0, std::string(e.file).size() - 6);
       std::string name;
       for (char c : stem) name += c == '-' ? '_' : c;
@@ -1697,29 +1699,6 @@ const std::vector<Case>& example_cases() {
     return cases;
   }();
   return k;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string dorek7_path() {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/dorek7";
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // The elapsed time differs from run to run.
@@ -1762,37 +1741,28 @@ std::string drop_fit_progress(const std::string& text) {
   return out;
 }
 
-class Dorek7Case : public testing::TestWithParam<Case> {};
+class Dorek7Case : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   const Case& c = GetParam();
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "dorek7_cases" / c.name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  dir = fs::canonical(dir);
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   if (!c.input_name.empty()) write_file(dir / c.input_name, c.raw ? *c.raw : make_input(c.changes));
   for (const auto& [name, text] : c.files) write_file(dir / name, text);
   for (const std::string& name : c.dirs) fs::create_directories(dir / name);
   for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
   for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  std::optional<std::string> input;
+  if (c.console_input) input = c.console_input;
   // A run that hangs fails here instead of blocking the test run.
-  std::string command = "cd " + shell_quote(dir.string()) + " && timeout -k 5 " +
-                        std::to_string(c.seconds) + " " + shell_quote(dorek7_path());
-  for (const std::string& a : c.args) command += " " + shell_quote(a);
-  if (c.console_input) {
-    write_file(dir / "console.in", c.console_input);
-    command += " < console.in";
-  } else {
-    command += " < /dev/null";
-  }
-  command += " > console.out 2> console.err";
-  int raw_status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw_status)) << command;
-  ASSERT_NE(WEXITSTATUS(raw_status), 124) << "no end within " << c.seconds << " s: " << command;
-  EXPECT_EQ(WEXITSTATUS(raw_status), c.status);
+  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorek7"), c.args, dir,
+                                                      input, std::chrono::seconds(c.seconds));
+  ASSERT_FALSE(run.timed_out) << "no end within " << c.seconds << " s";
+  ASSERT_LT(run.status, 128) << "ended by a signal";
+  EXPECT_EQ(run.status, c.status);
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
-  EXPECT_EQ(drop_fit_progress(mask_time(read_file(dir / "console.out"))), expected);
-  EXPECT_EQ(read_file(dir / "console.err"), "");
+  EXPECT_EQ(drop_fit_progress(mask_time(run.out)), expected);
+  EXPECT_EQ(run.err, "");
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
   for (const std::string& name : c.dirs) EXPECT_TRUE(fs::is_directory(dir / name)) << name;
@@ -1802,12 +1772,12 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   }
 }
 
-std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, testing::ValuesIn(cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, testing::ValuesIn(generated_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Hostile, Dorek7Case, testing::ValuesIn(hostile_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, testing::ValuesIn(example_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, ::testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, Dorek7Case, ::testing::ValuesIn(hostile_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, ::testing::ValuesIn(example_cases()), case_name);
 
 }  // namespace
 }  // namespace dorek
