@@ -9,19 +9,6 @@
 
 namespace dorek::testing {
 
-// Estimates with q(1), q(2), ... from qs.
-inline FitEstimates estimates(double b1k, double msy, double fmsy, std::initializer_list<double> qs,
-                              double exponent = 2.0) {
-  FitEstimates e;
-  e.b1k = b1k;
-  e.msy = msy;
-  e.fmsy = fmsy;
-  int i = 0;
-  for (double q : qs) e.q(++i) = q;
-  e.exponent = exponent;
-  return e;
-}
-
 inline FitEstimates estimates(double b1k, double msy, double fmsy, const SeriesArray<double>& q,
                               double exponent = 2.0) {
   FitEstimates e;
@@ -31,6 +18,15 @@ inline FitEstimates estimates(double b1k, double msy, double fmsy, const SeriesA
   e.q = q;
   e.exponent = exponent;
   return e;
+}
+
+// The same with q(1), q(2), ... from qs.
+inline FitEstimates estimates(double b1k, double msy, double fmsy, std::initializer_list<double> qs,
+                              double exponent = 2.0) {
+  SeriesArray<double> q;
+  int i = 0;
+  for (double v : qs) q(++i) = v;
+  return estimates(b1k, msy, fmsy, q, exponent);
 }
 
 inline FitOutcome outcome(const FitEstimates& est, double objfn, int result_code = 0,
