@@ -227,6 +227,13 @@ struct RunFileNames {
   std::string RDATFILE;  // ".rdat", ".rdatb" in a "BOT" run
 };
 
+// Bootstrap results: one row per reported quantity, one column per
+// statistic (estimate, limits, ranges), filled by the bootstrap driver and
+// read by the report and the R file.
+inline constexpr int kBootRows = 68;
+inline constexpr int kBootCols = 11;
+using BootTable = Array2<double, 1, kBootRows, 1, kBootCols>;
+
 // Trials replaced in a bootstrap, by cause; zeroed at its start.
 struct BootCounters {
   int N_NOCONV = 0;  // result code 1
