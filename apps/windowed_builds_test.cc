@@ -5,7 +5,8 @@
 // question, answered through the input line or met by closing the window.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,42 +36,17 @@ using testing::wait_for_end;
 using testing::wait_for_question;
 using testing::write_file;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a built program in dir with args and no console input; a windowed
-// build runs on the offscreen platform and closes its window at the end.
-// A run that does not end within the limit is killed and fails the test
-// (a window that stays open must not hang the test).
-RunResult run_with_limit(const std::string& name, const std::vector<std::string>& args,
-                         const fs::path& dir) {
-  QProcess process;
-  QStringList arguments;
-  for (const std::string& a : args) arguments << QString::fromStdString(a);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QString::fromUtf8(kCloseAtEndVariable), QStringLiteral("1"));
-  process.setProcessEnvironment(env);
-  process.setWorkingDirectory(QString::fromStdString(dir.string()));
-  process.start(QString::fromStdString(program_path(name)), arguments);
-  RunResult result;
-  if (!process.waitForStarted(kWaitLimitMs)) {
-    ADD_FAILURE() << name << " did not start";
-    return result;
-  }
-  process.closeWriteChannel();
-  if (!process.waitForFinished(kWaitLimitMs)) {
-    process.kill();
-    process.waitForFinished();
-    ADD_FAILURE() << name << " did not end";
-    return result;
-  }
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name << " crashed";
-  result.status = process.exitCode();
-  result.out = process.readAllStandardOutput().toStdString();
-  return result;
+// Runs a built program in dir with args and no console input, to its end:
+// a windowed build (on the test process's platform, offscreen) closes its
+// window once its program has ended. A run that does not end within the
+// limit is killed and fails the test.
+testing::ProgramRun run_to_end(const std::string& name, const std::vector<std::string>& args,
+                               const fs::path& dir) {
+  setenv(kCloseAtEndVariable, "1", 1);
+  testing::ProgramRun run = testing::run_binary(program_path(name), args, dir, std::nullopt,
+                                                std::chrono::milliseconds(kWaitLimitMs));
+  EXPECT_FALSE(run.timed_out) << name << " did not end";
+  return run;
 }
 
 // The text with what differs between two runs of one job masked: the
@@ -180,8 +156,8 @@ TEST_P(WindowedBuild, ShowsTheConsoleTextAndWritesTheConsoleFiles) {
   const Build& build = GetParam();
   ScopedTempDir console_folder, window_folder, binary_folder;
 
-  const RunResult console =
-      run_with_limit(build.console, build.prepare(console_folder), console_folder.path());
+  const testing::ProgramRun console =
+      run_to_end(build.console, build.prepare(console_folder), console_folder.path());
   ASSERT_EQ(console.status, 0) << console.out;
 
   // The program's run in the window, in this process.
@@ -197,8 +173,8 @@ TEST_P(WindowedBuild, ShowsTheConsoleTextAndWritesTheConsoleFiles) {
   }
 
   // The windowed binary.
-  const RunResult windowed =
-      run_with_limit(build.windowed, build.prepare(binary_folder), binary_folder.path());
+  const testing::ProgramRun windowed =
+      run_to_end(build.windowed, build.prepare(binary_folder), binary_folder.path());
   EXPECT_EQ(windowed.status, 0);
   // Its console is the window: nothing goes to standard output.
   EXPECT_EQ(windowed.out, "");
@@ -229,7 +205,7 @@ TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
   ScopedTempDir folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.windowed + (c.args.empty() ? std::string() : " " + c.args[0]));
-    EXPECT_EQ(run_with_limit(c.windowed, c.args, folder.path()).status, c.status);
+    EXPECT_EQ(run_to_end(c.windowed, c.args, folder.path()).status, c.status);
   }
   // Nothing was written.
   EXPECT_TRUE(fs::is_empty(folder.path()));
