@@ -17,30 +17,16 @@
 #include "apps/fitting_main.h"
 #include "fitting/model/boot_files.h"
 #include "numerics/bootstrap_limits.h"
+#include "testing/fit_input.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "bootstrap_runs" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return fs::canonical(dir);
-}
-
-std::string read_file(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::read_file;
+using testing::split_lines;
 
 std::vector<double> numbers(const std::string& line) {
   std::istringstream in(line);
@@ -54,7 +40,7 @@ std::vector<double> numbers(const std::string& line) {
 fs::path write_example(const fs::path& dir, const char* example, const std::string& run_line,
                        const std::string& bot_line, const std::string& from = "",
                        const std::string& to = "") {
-  std::string input = read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / example);
+  std::string input = read_file(testing::example_path(example));
   const size_t at = input.find("\n" + run_line + "\n");
   EXPECT_NE(at, std::string::npos) << example;
   input.replace(at + 1, run_line.size(), bot_line);
@@ -64,7 +50,7 @@ fs::path write_example(const fs::path& dir, const char* example, const std::stri
     input.replace(line, from.size(), to);
   }
   const fs::path path = dir / "run.d7inp";
-  std::ofstream(path) << input;
+  testing::write_file(path, input);
   return path;
 }
 
@@ -97,7 +83,8 @@ TEST(BootstrapRun, TrialFilesOfEveryModelType) {
       {"generalized", "albacore-genfit-map.d7inp", "FIT 1", 4, 'G', 1967, 23},
   };
   for (const Case& c : cases) {
-    const fs::path dir = fresh_dir(std::string("types_") + c.shape);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
     const fs::path input =
         write_example(dir, c.example, c.run_line, "BOT -1 " + std::to_string(c.nboot) + " 80");
     auto run = run_input(input);
@@ -146,15 +133,16 @@ TEST(BootstrapRun, TrialFilesOfEveryModelType) {
 }
 
 TEST(BootstrapRun, SameSeedSameFilesOtherSeedOthers) {
-  auto trial_files = [](const std::string& name, const char* seed) {
-    const fs::path dir = fresh_dir(name);
+  auto trial_files = [](const char* seed) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
     run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT -1 10 80",
                             "6140893", seed));
     return std::pair{read_file(dir / "run.det"), read_file(dir / "run.bio")};
   };
-  const auto first = trial_files("seed_first", "6140893");
-  const auto again = trial_files("seed_again", "6140893");
-  const auto other = trial_files("seed_other", "20260214");
+  const auto first = trial_files("6140893");
+  const auto again = trial_files("6140893");
+  const auto other = trial_files("20260214");
   EXPECT_EQ(first.first, again.first);
   EXPECT_EQ(first.second, again.second);
   EXPECT_NE(first.first, other.first);
@@ -163,7 +151,8 @@ TEST(BootstrapRun, SameSeedSameFilesOtherSeedOthers) {
 }
 
 TEST(BootstrapRun, StatisticsAgreeWithTheTrialTable) {
-  const fs::path dir = fresh_dir("statistics");
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run =
       run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT -1 40 70"));
   const std::vector<std::string> det = split_lines(read_file(dir / "run.det"));
@@ -202,8 +191,9 @@ TEST(BootstrapRun, StatisticsAgreeWithTheTrialTable) {
 }
 
 TEST(BootstrapRun, FailedInitialFitStopsTheRun) {
-  const fs::path dir = fresh_dir("aborted");
-  std::ofstream(dir / "run.bio") << "an earlier run\n";
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  testing::write_file(dir / "run.bio", "an earlier run\n");
   // MSY held below what the data need: the initial fit ends at the upper
   // bound. Verbosity 10: the summary file at level 0.
   const fs::path input =

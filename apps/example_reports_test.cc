@@ -15,6 +15,8 @@
 #include "apps/fitting_main.h"
 #include "numerics/fortran_format.h"
 #include "numerics/text.h"
+#include "testing/fit_input.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -43,41 +45,30 @@ size_t find_anchor(const std::vector<std::string>& lines, size_t at, std::string
   return lines.size();
 }
 
-std::vector<std::string> read_lines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // Report values are written with four significant digits.
 void expect_close(double read, double expected, const std::string& row) {
   EXPECT_NEAR(read, expected, 1e-3 * std::fabs(expected)) << row;
 }
 
-class ExampleReport : public testing::TestWithParam<Example> {};
+class ExampleReport : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleReport, ReadsBackByAnchorsAndColumns) {
   const Example& e = GetParam();
-  const fs::path dir =
-      fs::path(testing::TempDir()) / ("dorek_example_" + fs::path(e.input).stem().string());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / e.input);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string input = text.str();
+  // A folder of this test process: two test runs at once never share it.
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  std::string input = testing::read_file(testing::example_path(e.input));
   if (*e.from) {
     ASSERT_NE(input.find(e.from), std::string::npos) << e.from;
     input.replace(input.find(e.from), std::string_view(e.from).size(), e.to);
   }
-  std::ofstream(dir / e.input) << input;
+  testing::write_file(dir / e.input, input);
 
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
   run_fitting({(dir / e.input).string()}, *run, console);
   const FitState& s = run->fit;
-  const std::vector<std::string> lines = read_lines(dir / e.report);
+  const std::vector<std::string> lines = testing::split_lines(testing::read_file(dir / e.report));
   ASSERT_GT(lines.size(), 2u) << console.output();
 
   // Line 1: the run title in columns 1 to 110.
@@ -158,14 +149,14 @@ TEST_P(ExampleReport, ReadsBackByAnchorsAndColumns) {
   }
 }
 
-std::string example_name(const testing::TestParamInfo<Example>& info) {
+std::string example_name(const ::testing::TestParamInfo<Example>& info) {
   std::string name = fs::path(info.param.input).stem().string();
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleReport, testing::ValuesIn(kExamples), example_name);
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleReport, ::testing::ValuesIn(kExamples), example_name);
 
 }  // namespace
 }  // namespace dorek

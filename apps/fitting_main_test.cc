@@ -10,6 +10,8 @@
 
 #include "apps/report_services.h"
 #include "numerics/random.h"
+#include "testing/fit_input.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -89,15 +91,10 @@ std::string first_line(const fs::path& p) {
   return line;
 }
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "fitting_main" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return fs::canonical(dir);
-}
 
 TEST(OpenReport, FitRunSettings) {
-  fs::path dir = fresh_dir("open_fit");
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = std::make_unique<FittingRun>();
   run->fit.RUNTYPE = RunType::kFit;
   run->fit.TITLE = "Stock";
@@ -119,7 +116,8 @@ TEST(OpenReport, FitRunSettings) {
 }
 
 TEST(OpenReport, BotRunSettings) {
-  fs::path dir = fresh_dir("open_bot");
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = std::make_unique<FittingRun>();
   run->fit.RUNTYPE = RunType::kBot;
   run->fit.NBOOT = 500;
@@ -150,8 +148,9 @@ TEST(OpenReport, OverwriteQuestion) {
       {"level 0", "n\n", 0, true, false, true},     {"no question", "n\n", 3, false, false, true},
   };
   for (const Case& c : cases) {
-    fs::path dir = fresh_dir(std::string("question_") + c.name);
-    std::ofstream(dir / "a.fit") << "old\n";
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    testing::write_file(dir / "a.fit", "old\n");
     auto run = std::make_unique<FittingRun>();
     run->fit.RUNTYPE = RunType::kFit;
     run->fit.TITLE = "T";
@@ -188,16 +187,12 @@ TEST(FittingMain, ExitStatus) {
 
 // A whole run in process up to the end of the phases that exist.
 // The logistic bootstrap example with 3 trials and the given seed, run in
-// a fresh folder of the given name.
-std::unique_ptr<FittingRun> run_logistic_bootstrap(const std::string& name, const char* seed) {
-  fs::path dir = fresh_dir(name);
-  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic-bot.d7inp");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string input = text.str();
+// the folder dir.
+std::unique_ptr<FittingRun> run_logistic_bootstrap(const fs::path& dir, const char* seed) {
+  std::string input = testing::read_file(testing::example_path("albacore-logistic-bot.d7inp"));
   input.replace(input.find("BOT 1 500 80"), 12, "BOT 0 3 80");
   input.replace(input.find("6140893"), 7, seed);
-  std::ofstream(dir / "bot.d7inp") << input;
+  testing::write_file(dir / "bot.d7inp", input);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
   run_fitting({(dir / "bot.d7inp").string()}, *run, console);
@@ -205,8 +200,9 @@ std::unique_ptr<FittingRun> run_logistic_bootstrap(const std::string& name, cons
 }
 
 TEST(RunFitting, BootstrapRunFilesAndSeed) {
-  auto run = run_logistic_bootstrap("run", "6140893");
-  const fs::path dir = fs::path(run->files.INFILE).parent_path();
+  const testing::ScopedTempDir tmp, tmp_again, tmp_other;
+  auto run = run_logistic_bootstrap(tmp.path(), "6140893");
+  const fs::path& dir = tmp.path();
   const FitState& f = run->fit;
   EXPECT_EQ(run->files.INFILE, (dir / "bot.d7inp").string());
   EXPECT_EQ(run->files.OUTFILE, (dir / "bot.bot").string());
@@ -230,8 +226,8 @@ TEST(RunFitting, BootstrapRunFilesAndSeed) {
 
   // Seeded with USRSEED and the default words 2 to 4: the same seed draws
   // the same numbers, another seed others.
-  auto again = run_logistic_bootstrap("run_again", "6140893");
-  auto other = run_logistic_bootstrap("run_other", "6140894");
+  auto again = run_logistic_bootstrap(tmp_again.path(), "6140893");
+  auto other = run_logistic_bootstrap(tmp_other.path(), "6140894");
   const RandomState& g = run->random;
   EXPECT_TRUE(g.z1 == again->random.z1 && g.z2 == again->random.z2 && g.z3 == again->random.z3 &&
               g.z4 == again->random.z4);
@@ -243,13 +239,11 @@ TEST(RunFitting, BootstrapRunFilesAndSeed) {
 }
 
 TEST(RunFitting, FoxFitUsesItsExponent) {
-  fs::path dir = fresh_dir("run_fox_fit");
-  std::ifstream in(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-fox-bot.d7inp");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string input = text.str();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  std::string input = testing::read_file(testing::example_path("albacore-fox-bot.d7inp"));
   input.replace(input.find("BOT 1 500 80"), 12, "FIT -1");
-  std::ofstream(dir / "fox.d7inp") << input;
+  testing::write_file(dir / "fox.d7inp", input);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
   run_fitting({(dir / "fox.d7inp").string()}, *run, console);

@@ -13,6 +13,7 @@
 
 #include "apps/fitting_main.h"
 #include "fitting/control/position.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -114,34 +115,13 @@ std::string input_file(const std::string& title, const std::string& model_line,
   return f.str();
 }
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "gen_runs" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return fs::canonical(dir);
-}
+using testing::read_file;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-// Runs dorek7 on the input text in a directory of its own.
+// Runs dorek7 on the input text name.d7inp in the folder dir.
 std::unique_ptr<FittingRun> run_input(const std::string& name, const std::string& text,
-                                      StringConsole& console, fs::path& dir) {
-  dir = fresh_dir(name);
+                                      StringConsole& console, const fs::path& dir) {
   const fs::path input = dir / (name + ".d7inp");
-  std::ofstream(input, std::ios::binary) << text;
+  testing::write_file(input, text);
   auto run = std::make_unique<FittingRun>();
   run_fitting({input.string()}, *run, console);
   return run;
@@ -152,7 +132,8 @@ double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 TEST(GenfitRun, FitsNoiseFreeGeneralizedDataBackToItsExponent) {
   Stock st;  // n = 3: Bmsy/K = 1/sqrt(3)
   StringConsole console;
-  fs::path dir;
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = run_input("genfit3",
                        input_file("Generalized stock, n = 3", "GENFIT EFT MLE",
                                   "pos 45 1 25 85 8.0", simulate(st, 30, 48)),
@@ -180,7 +161,8 @@ TEST(FoxRun, FitsNoiseFreeFoxData) {
   st.fox = true;
   st.n = 1.001;
   StringConsole console;
-  fs::path dir;
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run =
       run_input("fox", input_file("Fox stock", "FOX EFT MLE", "pos 37 0", simulate(st, 30, 48)),
                 console, dir);
@@ -200,14 +182,15 @@ TEST(FoxRun, FitsNoiseFreeFoxData) {
 TEST(GengridRun, BestGridPositionLiesAtOrNextToTheTrueExponent) {
   Stock st;  // Bmsy/K 0.577: between the grid positions 55 and 60
   StringConsole console;
-  fs::path dir;
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = run_input("gengrid3",
                        input_file("Generalized stock, n = 3, grid", "GENGRID EFT MLE",
                                   "pos 20 80 5 8.0", simulate(st, 30, 48)),
                        console, dir);
   // The .gen table: the logistic row (position 50) and then the twelve
   // other positions in their order of evaluation.
-  const auto gen = lines_of(read_file(dir / "gengrid3.gen"));
+  const auto gen = testing::split_lines(read_file(dir / "gengrid3.gen"));
   ASSERT_EQ(gen.size(), 1u + 13u);
   const char* order[] = {"0.50", "0.45", "0.40", "0.35", "0.30", "0.25", "0.20",
                          "0.55", "0.60", "0.65", "0.70", "0.75", "0.80"};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/fitting_main.h"
+#include "testing/test_files.h"
 #include "fitting/model/objective.h"
 
 namespace dorek {
@@ -27,13 +28,6 @@ constexpr int kYears = 30;
 // The data carry a fixed multiplicative disturbance of up to 5 %: the
 // estimates lie within a few percent of the stock's parameters.
 constexpr double kNearTruth = 0.08;
-
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "logistic_fit" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return fs::canonical(dir);
-}
 
 std::string number(double v) {
   char text[32];
@@ -86,26 +80,22 @@ std::string input_text(const char* cond, const char* objfn, const std::string& f
   return in.str();
 }
 
+// A run in a folder of its own, kept as long as the record.
 struct Run {
-  fs::path dir;
+  testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   std::unique_ptr<FittingRun> run = std::make_unique<FittingRun>();
   StringConsole console;
 };
 
-std::unique_ptr<Run> fit_input(const std::string& name, const std::string& text) {
+std::unique_ptr<Run> fit_input(const std::string& text) {
   auto r = std::make_unique<Run>();
-  r->dir = fresh_dir(name);
-  std::ofstream(r->dir / "stock.d7inp") << text;
+  testing::write_file(r->dir / "stock.d7inp", text);
   run_fitting({(r->dir / "stock.d7inp").string()}, *r->run, r->console);
   return r;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 // The text without its lines that hold the date or the elapsed time.
 std::string without_clock_lines(const std::string& text) {
@@ -126,7 +116,7 @@ TEST(LogisticFitRun, EveryConditioningAndObjectiveConverges) {
     for (const char* objfn : {"SSE", "LAV", "MLE", "MAP"}) {
       const std::string name = std::string(cond) + "_" + objfn;
       SCOPED_TRACE(name);
-      auto r = fit_input(name, input_text(cond, objfn));
+      auto r = fit_input(input_text(cond, objfn));
       FittingRun& run = *r->run;
       FitState& s = run.fit;
       EXPECT_EQ(run.result_code, 0);
@@ -166,14 +156,22 @@ TEST(LogisticFitRun, EveryConditioningAndObjectiveConverges) {
 
 TEST(LogisticFitRun, TwoRunsOfTheSameInputAreIdentical) {
   const std::string text = input_text("YLD", "SSE");
-  auto a = fit_input("same_a", text);
-  auto b = fit_input("same_b", text);
+  auto a = fit_input(text);
+  auto b = fit_input(text);
   EXPECT_EQ(a->run->objfn, b->run->objfn);
   EXPECT_EQ(a->run->MSY, b->run->MSY);
   EXPECT_EQ(a->run->restarts, b->run->restarts);
-  // The directory names have the same length: only they differ.
-  auto same_dir = [](std::string text) {
-    for (size_t p; (p = text.find("same_b")) != std::string::npos;) text.replace(p, 6, "same_a");
+  // The folder names differ only in their counters, which have the same
+  // length: only they may differ (the report shortens a long path from its
+  // left, so the counter at the end is what it shows).
+  auto counter = [](const fs::path& dir) {
+    const std::string name = dir.filename().string();
+    return name.substr(name.rfind('-', name.rfind('-') - 1));
+  };
+  ASSERT_EQ(counter(a->dir).size(), counter(b->dir).size());
+  auto same_dir = [&](std::string text) {
+    const std::string from = counter(b->dir), to = counter(a->dir);
+    for (size_t p; (p = text.find(from)) != std::string::npos;) text.replace(p, from.size(), to);
     return text;
   };
   EXPECT_EQ(without_clock_lines(a->console.output()),
@@ -185,7 +183,7 @@ TEST(LogisticFitRun, TwoRunsOfTheSameInputAreIdentical) {
 TEST(LogisticFitRun, EveryVectorRejectedEndsWithoutConvergence) {
   // Fmsy held at 2.5: K = 2 MSY / Fmsy lies below MSY for every vector, so
   // every evaluation returns a penalty.
-  auto r = fit_input("all_rejected", input_text("YLD", "SSE", "Fmsy 2.5 0"));
+  auto r = fit_input(input_text("YLD", "SSE", "Fmsy 2.5 0"));
   EXPECT_EQ(r->run->result_code, 1);
   EXPECT_GE(r->run->objfn, 1e27);
   const std::string& out = r->console.output();

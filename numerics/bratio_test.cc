@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "numerics/rscript_testing.h"
+#include "testing/outside_programs.h"
 
 namespace dorek {
 namespace {

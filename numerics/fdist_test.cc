@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/rscript_testing.h"
+#include "testing/outside_programs.h"
 
 namespace dorek {
 namespace {

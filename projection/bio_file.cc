@@ -7,16 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/bio_layout.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 
 namespace {
 
-// Lines 2 and 4 are read as texts of 80 characters.
-constexpr size_t kHeaderTextLength = 80;
 // Trials at least, for bootstrap limits of any quantity.
 constexpr int kMinLimitTrials = 3;
 
@@ -65,8 +63,7 @@ struct BioReader {
   void read_title() {
     std::string line;
     if (!lines.next(line)) fail_at_end("the run title");
-    run.settings.BIOTITLE =
-        std::string(trim_right(std::string_view(line).substr(0, kProjTitleLength)));
+    run.settings.BIOTITLE = read_bio_title(line);
   }
 
   // Line 2: the number of trials and the shape (missing: "L").
@@ -75,8 +72,7 @@ struct BioReader {
     if (!lines.next(line)) fatal_stop(console, "  Error reading line 2 of BIO file.");
     std::string shape;
     int ntrial = 0;
-    const std::string text = line.substr(0, kHeaderTextLength);
-    ReadResult r = read_free_format(text, {int_item(ntrial), text_item(shape, 1)});
+    ReadResult r = read_bio_trials_line(line, ntrial, shape);
     if (r.outcome == ReadOutcome::kError || r.values == 0)
       fatal_stop(console, "  Error reading line 2 of BIO file.");
     ProjShape s = ProjShape::kLogistic;
@@ -117,8 +113,7 @@ struct BioReader {
     double reference = 0;
     bool ok = lines.next(line);
     if (ok) {
-      ReadResult r = read_free_format(line.substr(0, kHeaderTextLength),
-                                      {int_item(lastyr), real_item(reference)});
+      ReadResult r = read_bio_end_line(line, lastyr, reference);
       ok = r.outcome == ReadOutcome::kSuccess && r.values == 2;
     }
     if (!ok) {

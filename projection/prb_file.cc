@@ -7,27 +7,30 @@
 #include <system_error>
 #include <vector>
 
-#include "numerics/fortran_format.h"
-#include "numerics/text.h"
+#include "numerics/bio_layout.h"
 
 namespace dorek {
 
 void write_prb_file(const ProjectionRun& run, std::ostream& out) {
   const ProjectionState& s = run.settings;
   const int ny = run.NY;
-  out << fortran_format("(a110,/,i4,2x,a1,2(/,i4))", fixed_length(s.BIOTITLE, kProjTitleLength),
-                        run.NTRIAL, keyword(s.SHAPE), run.ID(ny), run.ID(ny + s.NPROJ))
-      << '\n';
-  // The colon ends a record after its last value, so no blank follows it.
-  const FortranFormat record("(1x,200(:1x,es15.8))");
+  // The .bio layout without the reference yield and the exponent; a record
+  // of at most 102 values is one line.
+  BioHeader h;
+  h.title = s.BIOTITLE;
+  h.trials = run.NTRIAL;
+  h.shape = keyword(s.SHAPE)[0];
+  h.first_year = run.ID(ny);
+  h.end_year = run.ID(ny + s.NPROJ);
+  out << bio_header_text(h, false) << '\n';
   std::vector<double> values;
   for (int i = 1; i <= run.NTRIAL; ++i) {
     values.assign({run.BBMSY(i)});
     for (int j = ny; j <= ny + s.NPROJ; ++j) values.push_back(run.BIO(i, j));
-    out << fortran_write(record, values) << '\n';
+    out << bio_record_text(values) << '\n';
     values.assign({run.BFMSY(i)});
     for (int j = ny; j <= ny + s.NPROJ - 1; ++j) values.push_back(run.EFF(i, j));
-    out << fortran_write(record, values) << '\n';
+    out << bio_record_text(values) << '\n';
   }
 }
 

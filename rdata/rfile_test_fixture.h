@@ -21,7 +21,7 @@
 #include "fitting/control/fitting_run.h"
 #include "fitting/control/position.h"
 #include "numerics/platform.h"
-#include "numerics/rscript_testing.h"
+#include "testing/outside_programs.h"
 
 namespace dorek::testing {
 

@@ -8,6 +8,7 @@
 
 #include "fitting/control/position.h"
 #include "fitting/model/progress.h"
+#include "numerics/bio_layout.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -32,12 +33,10 @@ void write_lines(std::ofstream& file, const std::string& text, const std::string
   if (!file) file_error(console, "write", name);
 }
 
-// The rows "(i4,18(1x,es15.8))" of the .det file and the records
-// "(1x,250(1x,es15.8))" of the .bio file. The colon ends a record after
-// its last value, where a Fortran record ends: without it the 1x of the
-// next repetition would leave a blank at the end of the line.
+// The rows "(i4,18(1x,es15.8))" of the .det file. The colon ends a row
+// after its last value, where a Fortran record ends: without it the 1x of
+// the next repetition would leave a blank at the end of the line.
 constexpr const char* kDetRow = "(i4,18(:1x,es15.8))";
-constexpr const char* kBioRecord = "(1x,250(:1x,es15.8))";
 
 }  // namespace
 
@@ -59,10 +58,14 @@ std::string det_row(const FitState& s, double b1k, double msy, double fmsy,
 }
 
 std::string bio_header(const FitState& s) {
-  std::string title = s.TITLE;
-  title.resize(kTitleLength, ' ');
-  return fortran_format("(a110,/,i4,2x,a1,2(/,i4),2x,es10.3)", title, s.NBOOT,
-                        keyword(s.MODELSHAPE), s.YEAR(1), s.YEAR(s.NYR + 1), s.OBS(0, s.NYR));
+  BioHeader h;
+  h.title = s.TITLE;
+  h.trials = s.NBOOT;
+  h.shape = keyword(s.MODELSHAPE)[0];
+  h.first_year = s.YEAR(1);
+  h.end_year = s.YEAR(s.NYR + 1);
+  h.reference_yield = s.OBS(0, s.NYR);
+  return bio_header_text(h);
 }
 
 std::string bio_records(const FitState& s, double fmsy) {
@@ -71,11 +74,7 @@ std::string bio_records(const FitState& s, double fmsy) {
   std::vector<double> fmort{fmsy};
   for (int j = 1; j <= s.NYR; ++j) fmort.push_back(s.FMORT(0, j));
   if (s.MODELSHAPE == ModelShape::kGeneralized) fmort.push_back(s.EXPONENT);
-  const FortranFormat record(kBioRecord);
-  std::string text = fortran_write(record, biomass);
-  text += '\n';
-  text += fortran_write(record, fmort);
-  return text;
+  return bio_record_text(biomass) + '\n' + bio_record_text(fmort);
 }
 
 std::string boot_trial_record(const FitState& s, int nrest, double b1k, double msy, double fmsy,

@@ -7,14 +7,8 @@
 // number, objective, MSY, Bmsy, B./Bmsy, F./Fmsy, B1/K, Fmsy, q(1..NQ); with
 // 12 series q(12) goes on a continuation line.
 //
-// Layout of the .bio file, which dorekp reads field by field:
-//   line 1  the run title, 110 characters
-//   line 2  NBOOT (i4), two blanks, the model shape "L", "F" or "G"
-//   line 3  the first data year (i4)
-//   line 4  the year after the last data year (i4), two blanks and the
-//           reference yield (es10.3): the total catch of the last data
-//           year, -1 when a catch of that year is missing
-// then two records a trial, "(1x,250(1x,es15.8))":
+// The .bio file, which dorekp reads, follows the layout of
+// numerics/bio_layout.h: a header of four lines, then two records a trial,
 //   Bmsy, B(1) .. B(NYR+1)          B at the start of each year
 //   Fmsy, F(1) .. F(NYR) [, n]      total F of each data year; shape "G"
 //                                   adds the trial's exponent n

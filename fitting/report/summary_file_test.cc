@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fitting/report/report_test_fixture.h"
-#include "numerics/rscript_testing.h"
+#include "testing/outside_programs.h"
 
 namespace dorek {
 namespace {

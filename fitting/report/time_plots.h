@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "fitting/control/fit_state.h"
+#include "fitting/report/time_plot_axes.h"
 
 namespace dorek {
 
@@ -27,17 +28,6 @@ void plot_cpue_fit(FitState& fs, std::ostream& report);
 // of every data year and of the year after; draws nothing when iswitch is
 // 0. fmsy is the fitted Fmsy. Advances IPAGE when it starts a page.
 void plot_ratio_series(FitState& fs, int iswitch, std::ostream& report, double fmsy);
-
-// Y axis of an index plot, in single precision. The top is the first of
-// P, 1.2P, 1.6P, 2P, 2.4P, 3.2P, 4P, 5P, 6P, 8P, 10P at or above the
-// largest value (above it from 1.2P on), P = 10^trunc(log10(largest)).
-float cpue_plot_top(float largest);
-// The bottom is 0.75, 0.5 or 0.25 times the top when every positive value
-// lies above it, else 0.
-float cpue_plot_bottom(float smallest_positive, float top);
-// Top of the F/Fmsy and B/Bmsy axis: the first multiple of 0.5 above the
-// largest ratio.
-float ratio_plot_top(float largest);
 
 }  // namespace dorek
 

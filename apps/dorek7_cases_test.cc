@@ -9,19 +9,19 @@
 // 8, seed 9, B1K 10, MSY 11, Fmsy 12, q 13, "DATA" 14 (later when "POS"
 // lines or more "q" lines come before it), then the series.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
-#include <cctype>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testing/fit_input.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -956,7 +956,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-std::string read_file(const fs::path& p);
+using testing::read_file;
+using testing::write_file;
 
 // The settings dump: the item names in their fixed order, the values as
 // written by hand from the example file.
@@ -1287,7 +1288,7 @@ const std::vector<Case>& example_cases() {
   static const std::vector<Case> k = [] {
     std::vector<Case> cases;
     for (const Example& e : examples()) {
-      std::string text = read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / e.file);
+      std::string text = read_file(testing::example_path(e.file));
       std::string stem = std::string(e.file).substr(0, std::string(e.file).size() - 6);
       std::string name;
       for (char c : stem) name += c == '-' ? '_' : c;
@@ -1326,29 +1327,6 @@ const std::vector<Case>& example_cases() {
     return cases;
   }();
   return k;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string dorek7_path() {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/dorek7";
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 // The elapsed time differs from run to run.
@@ -1391,31 +1369,23 @@ std::string drop_fit_progress(const std::string& text) {
   return out;
 }
 
-class Dorek7Case : public testing::TestWithParam<Case> {};
+class Dorek7Case : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   const Case& c = GetParam();
-  fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "dorek7_cases" / c.name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  dir = fs::canonical(dir);
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   if (!c.input_name.empty()) write_file(dir / c.input_name, c.raw ? *c.raw : make_input(c.changes));
   for (const auto& [name, text] : c.files) write_file(dir / name, text);
-  std::string command = "cd " + shell_quote(dir.string()) + " && " + shell_quote(dorek7_path());
-  for (const std::string& a : c.args) command += " " + shell_quote(a);
-  if (c.console_input) {
-    write_file(dir / "console.in", c.console_input);
-    command += " < console.in";
-  } else {
-    command += " < /dev/null";
-  }
-  command += " > console.out 2> console.err";
-  int raw_status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw_status)) << command;
-  EXPECT_EQ(WEXITSTATUS(raw_status), c.status);
+  std::optional<std::string> input;
+  if (c.console_input) input = c.console_input;
+  const testing::ProgramRun run =
+      testing::run_binary(testing::program_path("dorek7"), c.args, dir, input);
+  ASSERT_LT(run.status, 128) << "ended by a signal";
+  EXPECT_EQ(run.status, c.status);
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
-  EXPECT_EQ(drop_fit_progress(mask_time(read_file(dir / "console.out"))), expected);
-  EXPECT_EQ(read_file(dir / "console.err"), "");
+  EXPECT_EQ(drop_fit_progress(mask_time(run.out)), expected);
+  EXPECT_EQ(run.err, "");
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
   for (const auto& [name, line] : c.after_start) {
@@ -1424,11 +1394,11 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   }
 }
 
-std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, testing::ValuesIn(cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, testing::ValuesIn(generated_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, testing::ValuesIn(example_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, ::testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, ::testing::ValuesIn(example_cases()), case_name);
 
 }  // namespace
 }  // namespace dorek

@@ -1,0 +1,15 @@
+// dorek5to7: converts a version-5 input file into a .d7inp file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/converter_main.h"
+#include "numerics/console.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dorek::StdConsole console;
+  int status = dorek::converter_main(args, console);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,63 @@
+#include "graphing/column_reader.h"
+
+#include <algorithm>
+
+namespace dorek {
+
+bool ReportLines::next() {
+  std::streambuf* buf = in_.rdbuf();
+  line_.clear();
+  if (buf == nullptr || buf->sgetc() == std::char_traits<char>::eof()) return false;
+  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof() && c != '\n'; c = buf->sbumpc())
+    if (line_.size() < kLineKeep) line_.push_back(static_cast<char>(c));
+  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  return true;
+}
+
+bool ReportLines::skip(int n) {
+  for (int k = 0; k < n; ++k)
+    if (!next()) return false;
+  return true;
+}
+
+bool ReportLines::find_anchor(std::string_view anchor) {
+  while (next())
+    if (begins_with_anchor(line_, anchor)) return true;
+  return false;
+}
+
+bool begins_with_anchor(std::string_view line, std::string_view anchor) {
+  return columns(line, 1, 12) == anchor;
+}
+
+std::string columns(std::string_view line, int first, int last) {
+  std::string text(static_cast<size_t>(last - first + 1), ' ');
+  const size_t from = static_cast<size_t>(first - 1);
+  if (from < line.size()) {
+    const size_t n = std::min(text.size(), line.size() - from);
+    text.replace(0, n, line.substr(from, n));
+  }
+  return text;
+}
+
+std::optional<float> read_real(const FortranFormat& format, std::string_view text) {
+  try {
+    FortranFormat::ReadResult r = format.read(text, 1);
+    if (r.fields.size() != 1 || r.fields[0].kind != FortranField::Kind::kReal) return std::nullopt;
+    return r.fields[0].single;
+  } catch (const FortranReadError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<int> read_integer(const FortranFormat& format, std::string_view text) {
+  try {
+    int value = 0;
+    fortran_read(format, text, value);
+    return value;
+  } catch (const FortranReadError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace dorek

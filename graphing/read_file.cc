@@ -1,0 +1,112 @@
+#include "graphing/read_file.h"
+
+#include <fstream>
+
+#include "graphing/fit_report_reader.h"
+#include "graphing/projection_report_reader.h"
+#include "numerics/fortran_format.h"
+#include "numerics/platform.h"
+#include "numerics/text.h"
+
+namespace dorek {
+
+bool DiskReportFiles::exists(const std::string& name) const { return file_exists(name); }
+
+std::unique_ptr<std::istream> DiskReportFiles::open(const std::string& name) const {
+  auto in = std::make_unique<std::ifstream>(name, std::ios::binary);
+  if (!*in) return nullptr;
+  return in;
+}
+
+MenuState no_file_menu_state() {
+  MenuState m;
+  for (int i = 1; i <= kMaxGraphSeries; ++i) m.series(i) = {"Series " + std::to_string(i), false};
+  return m;
+}
+
+namespace {
+
+// The position (from 1) of the last "/" of name, 0 when it has none.
+size_t last_separator(const std::string& name) {
+  const size_t p = name.find_last_of('/');
+  return p == std::string::npos ? 0 : p + 1;
+}
+
+// Runs the reader for the file type; false when the type is none of FIT,
+// BOT and PRJ.
+bool read_report(GraphState& g, const std::string& name, const ReportFiles& files) {
+  const bool fit = g.file_type == "FIT" || g.file_type == "BOT";
+  if (!fit && g.file_type != "PRJ") return false;
+  std::unique_ptr<std::istream> in = files.open(name);
+  if (!in) {
+    g.file_status = 4;  // exists but cannot be read: as a report that ends at once
+  } else if (fit) {
+    readafile(g, *in);
+  } else {
+    readpfile(g, *in);
+  }
+  return true;
+}
+
+// The window after a successful read.
+ReadFileOutcome file_open_outcome(const GraphState& g, const std::string& name) {
+  ReadFileOutcome out;
+  out.file_name_box = name.substr(last_separator(name));
+  for (int i = 1; i <= kMaxGraphSeries; ++i) {
+    if (g.NQ < i)
+      out.menus.series(i) = {"Series " + std::to_string(i), false};
+    else
+      out.menus.series(i) = {std::string(trim_right(g.STITLE(i).substr(0, 40))), true};
+  }
+  out.menus.bands = g.NQ <= 0;
+  out.menus.plots_and_output = true;
+  out.series_count_box = g.NQ > 0 ? fortran_format("(i2)", g.NQ) : "P";
+  return out;
+}
+
+}  // namespace
+
+ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& stem,
+                         const ReportFiles& files) {
+  ReadFileOutcome out;
+  g.file_status = 0;
+  std::string name(trim_right(INFILE_VT));
+  replace_chars(name, '\\', '/');
+  g.file_exists = files.exists(name);
+  if (!g.file_exists) {
+    g.file_status = 2;
+    out.file_name_box = std::string(kFileNotFound) + name;
+  } else {
+    // The type: the three characters after the last point of the whole
+    // name (folders included), or the first three with no point.
+    const size_t dot = name.find_last_of('.');
+    const size_t p = dot == std::string::npos ? 0 : dot + 1;
+    g.file_type = p < name.size() ? name.substr(p, 3) : std::string();
+    upcase(g.file_type);
+    // The stem keeps its folder as given; only the file's own name is
+    // lower-cased.
+    stem = p > 1 ? name.substr(0, p - 1) : std::string();
+    std::string own = stem.substr(last_separator(stem));
+    lowcase(own);
+    stem.replace(last_separator(stem), std::string::npos, own);
+
+    if (!read_report(g, name, files)) {
+      g.file_status = 3;
+      out.file_name_box = kWrongExtension;
+    } else if (g.file_status == 0) {
+      return file_open_outcome(g, name);
+    } else {
+      out.file_name_box = kUnreadableReport;
+    }
+  }
+  // The no-file state; the file-name box keeps the reason.
+  INFILE_VT.clear();
+  g.NQ = 0;
+  out.series_count_box = std::string(1, ' ');
+  out.graph_number_box = std::string(1, ' ');
+  out.clear_graphics_frame = true;
+  out.menus = no_file_menu_state();
+  return out;
+}
+
+}  // namespace dorek

@@ -1,0 +1,202 @@
+#include "graphing/read_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "graphing/report_fixtures.h"
+
+namespace dorek {
+namespace {
+
+using namespace testing_fixtures;
+
+// Files held in memory; a name mapped to nullptr exists but cannot be
+// opened.
+class MemoryFiles final : public ReportFiles {
+ public:
+  void add(const std::string& name, const std::string* text) { files_[name] = text; }
+  bool exists(const std::string& name) const override { return files_.count(name) > 0; }
+  std::unique_ptr<std::istream> open(const std::string& name) const override {
+    auto it = files_.find(name);
+    if (it == files_.end() || it->second == nullptr) return nullptr;
+    return std::make_unique<std::istringstream>(*it->second);
+  }
+
+ private:
+  std::map<std::string, const std::string*> files_;
+};
+
+const std::string& fit_text() {
+  static const std::string text = read_text(testdata_path("cc-index.fit"));
+  return text;
+}
+const std::string& prj_text() {
+  static const std::string text = read_text(testdata_path("projection-three-years.prj"));
+  return text;
+}
+const std::string kNotAReport = "just some text\n";
+
+struct Opened {
+  GraphState g;
+  ReadFileOutcome out;
+  std::string infile, stem;
+};
+
+Opened open_file(const MemoryFiles& files, const std::string& name) {
+  Opened o;
+  o.infile = name;
+  o.stem = "old stem";
+  o.g.file_type = "OLD";
+  o.g.NQ = 2;
+  o.out = READFILE(o.g, o.infile, o.stem, files);
+  return o;
+}
+
+void expect_no_file_state(const Opened& o) {
+  EXPECT_EQ(o.g.NQ, 0);
+  EXPECT_EQ(o.infile, "");
+  EXPECT_EQ(o.out.series_count_box, " ");
+  EXPECT_EQ(o.out.graph_number_box, " ");
+  EXPECT_TRUE(o.out.clear_graphics_frame);
+  EXPECT_FALSE(o.out.menus.plots_and_output);
+  EXPECT_FALSE(o.out.menus.bands);
+  for (int i = 1; i <= kMaxGraphSeries; ++i) {
+    EXPECT_EQ(o.out.menus.series(i).label, "Series " + std::to_string(i));
+    EXPECT_FALSE(o.out.menus.series(i).enabled);
+  }
+}
+
+struct NameCase {
+  const char* name;
+  int status;         // file_status after READFILE
+  const char* type;   // file_type
+  const char* stem;   // the export stem
+  const char* shown;  // the file-name box
+};
+
+// Every name below exists (as a report, or as a file that is none).
+const NameCase kNames[] = {
+    {"runs/Cod.fit", 0, "FIT", "runs/cod", "Cod.fit"},
+    {"runs/Cod.Fit", 0, "FIT", "runs/cod", "Cod.Fit"},
+    {"Runs/COD.FIT", 0, "FIT", "Runs/cod", "COD.FIT"},  // the folder keeps its case
+    {"runs/cod.bot", 0, "BOT", "runs/cod", "cod.bot"},
+    {"runs/cod.prj", 0, "PRJ", "runs/cod", "cod.prj"},
+    {"runs/cod.PRJ", 0, "PRJ", "runs/cod", "cod.PRJ"},
+    {"C:\\Runs\\Cod.FIT", 0, "FIT", "C:/Runs/cod", "Cod.FIT"},  // "\" is taken as "/"
+    {"runs/cod.txt", 3, "TXT", "runs/cod", "Filename must end in '.FIT', '.BOT', or '.PRJ'"},
+    // The only point lies in a folder name: the type is "DAT".
+    {"C:\\my.data\\run", 3, "DAT", "C:/my", "Filename must end in '.FIT', '.BOT', or '.PRJ'"},
+    // No point: the first three characters are the type, the stem is empty.
+    {"fitted", 4, "FIT", "", "Error in file: non-DOREK or old format?"},
+    {"prj", 0, "PRJ", "", "prj"},
+    // A point in one of the last two places: too short a type.
+    {"runs/cod.fi", 3, "FI", "runs/cod", "Filename must end in '.FIT', '.BOT', or '.PRJ'"},
+    {"runs/cod.", 3, "", "runs/cod", "Filename must end in '.FIT', '.BOT', or '.PRJ'"},
+    // A report whose reader fails, and a file that exists but cannot be
+    // opened.
+    {"runs/other.fit", 4, "FIT", "runs/other", "Error in file: non-DOREK or old format?"},
+    {"runs/locked.fit", 4, "FIT", "runs/locked", "Error in file: non-DOREK or old format?"},
+};
+
+TEST(READFILE, TypesStemsAndMessagesByName) {
+  MemoryFiles files;
+  for (const char* name :
+       {"runs/Cod.fit", "runs/Cod.Fit", "Runs/COD.FIT", "runs/cod.bot", "C:/Runs/Cod.FIT",
+        "runs/cod.txt", "C:/my.data/run", "runs/cod.fi", "runs/cod."})
+    files.add(name, &fit_text());
+  files.add("runs/cod.prj", &prj_text());
+  files.add("runs/cod.PRJ", &prj_text());
+  files.add("prj", &prj_text());
+  files.add("fitted", &kNotAReport);
+  files.add("runs/other.fit", &kNotAReport);
+  files.add("runs/locked.fit", nullptr);
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.name);
+    const Opened o = open_file(files, c.name);
+    EXPECT_EQ(o.g.file_status, c.status);
+    EXPECT_TRUE(o.g.file_exists);
+    EXPECT_EQ(o.g.file_type, c.type);
+    EXPECT_EQ(o.stem, c.stem);
+    EXPECT_EQ(o.out.file_name_box, c.shown);
+    if (c.status != 0) expect_no_file_state(o);
+  }
+}
+
+TEST(READFILE, MissingFileNamesItselfAndKeepsTheType) {
+  MemoryFiles files;
+  const Opened o = open_file(files, "C:\\runs\\gone.fit");
+  EXPECT_EQ(o.g.file_status, 2);
+  EXPECT_FALSE(o.g.file_exists);
+  EXPECT_EQ(o.out.file_name_box, "File not found:C:/runs/gone.fit");
+  EXPECT_EQ(o.g.file_type, "OLD");
+  EXPECT_EQ(o.stem, "old stem");
+  expect_no_file_state(o);
+}
+
+TEST(READFILE, FittingReportEnablesItsSeriesAndShowsTheCount) {
+  MemoryFiles files;
+  files.add("runs/cc-index.fit", &fit_text());
+  const Opened o = open_file(files, "runs/cc-index.fit");
+  ASSERT_EQ(o.g.file_status, 0);
+  EXPECT_EQ(o.g.NQ, 2);
+  EXPECT_EQ(o.infile, "runs/cc-index.fit");
+  EXPECT_EQ(o.out.series_count_box, " 2");
+  EXPECT_FALSE(o.out.graph_number_box.has_value());
+  EXPECT_FALSE(o.out.clear_graphics_frame);
+  EXPECT_TRUE(o.out.menus.plots_and_output);
+  EXPECT_FALSE(o.out.menus.bands);
+  EXPECT_EQ(o.out.menus.series(1).label, "Series 1: Taiwanese longline CPUE");
+  EXPECT_TRUE(o.out.menus.series(1).enabled);
+  EXPECT_EQ(o.out.menus.series(2).label, "Series 2: Acoustic index");
+  EXPECT_TRUE(o.out.menus.series(2).enabled);
+  for (int i = 3; i <= kMaxGraphSeries; ++i) {
+    EXPECT_EQ(o.out.menus.series(i).label, "Series " + std::to_string(i));
+    EXPECT_FALSE(o.out.menus.series(i).enabled);
+  }
+}
+
+TEST(READFILE, SeriesEntriesShowAtMostFortyCharactersOfTheTitle) {
+  std::vector<std::string> lines = fixture_lines("cc-index.fit");
+  const size_t heading = find_line(lines, "RESULTS FOR ");
+  put_columns(lines[heading], 80, "A title of forty characters, all in use.");
+  const std::string text = join_lines(lines);
+  MemoryFiles files;
+  files.add("long.fit", &text);
+  const Opened o = open_file(files, "long.fit");
+  ASSERT_EQ(o.g.file_status, 0);
+  EXPECT_EQ(o.g.STITLE(1), "Series 1: A title of forty characters, all in use.");
+  EXPECT_EQ(o.out.menus.series(1).label, "Series 1: A title of forty characters, a");
+}
+
+TEST(READFILE, ProjectionReportEnablesTheBandsAndShowsP) {
+  MemoryFiles files;
+  files.add("runs/albacore.PRJ", &prj_text());
+  const Opened o = open_file(files, "runs/albacore.PRJ");
+  ASSERT_EQ(o.g.file_status, 0);
+  EXPECT_EQ(o.g.NQ, -1);
+  EXPECT_EQ(o.out.series_count_box, "P");
+  EXPECT_TRUE(o.out.menus.bands);
+  EXPECT_TRUE(o.out.menus.plots_and_output);
+  for (int i = 1; i <= kMaxGraphSeries; ++i) EXPECT_FALSE(o.out.menus.series(i).enabled);
+}
+
+// The disk layer: a real fixture file read through its path.
+TEST(READFILE, ReadsFromDisk) {
+  std::string infile = testdata_path("ce-b0-bot.bot"), stem;
+  GraphState g;
+  const ReadFileOutcome out = READFILE(g, infile, stem, DiskReportFiles());
+  ASSERT_EQ(g.file_status, 0);
+  EXPECT_EQ(out.file_name_box, "ce-b0-bot.bot");
+  EXPECT_EQ(stem, testdata_path("ce-b0-bot"));
+  EXPECT_EQ(g.NQ, 2);
+  std::string missing = testdata_path("no-such-report.fit");
+  READFILE(g, missing, stem, DiskReportFiles());
+  EXPECT_EQ(g.file_status, 2);
+}
+
+}  // namespace
+}  // namespace dorek

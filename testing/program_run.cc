@@ -1,0 +1,63 @@
+#include "testing/program_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "testing/test_files.h"
+
+extern char** environ;
+
+namespace dorek::testing {
+
+std::string program_path(std::string_view name) {
+  const char* bin = std::getenv("DOREK_BIN");
+  return std::string(bin != nullptr ? bin : DOREK_BINARY_DIR "/apps") + "/" + std::string(name);
+}
+
+ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& dir, const std::optional<std::string>& input) {
+  // The console files lie in a folder of their own, so the working folder
+  // holds only what the program writes.
+  const ScopedTempDir console;
+  const std::string in_name = input ? console.file("console.in") : "/dev/null";
+  const std::string out_name = console.file("console.out");
+  const std::string err_name = console.file("console.err");
+  if (input) write_file(in_name, *input);
+
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_name.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0)
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(started));
+
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
+  }
+  ProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  run.out = read_file(out_name);
+  run.err = read_file(err_name);
+  return run;
+}
+
+}  // namespace dorek::testing

@@ -1,0 +1,35 @@
+// Running a program of the suite from a test: the built binary, its
+// arguments, a working folder and console input, and what it wrote to its
+// standard output and error channels with its exit status.
+#ifndef DOREK_TESTING_PROGRAM_RUN_H_
+#define DOREK_TESTING_PROGRAM_RUN_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorek::testing {
+
+// The built program of that name: DOREK_BIN/name when DOREK_BIN is set
+// (ctest sets it to the build tree's apps/), else the build tree's apps/.
+std::string program_path(std::string_view name);
+
+struct ProgramRun {
+  int status = -1;  // exit status; 128 + the signal when a signal ended it
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs program (a path) with args, without a shell, in the working folder
+// dir, with input as its standard input (none: /dev/null, so a question
+// meets the end of input), and waits for it to end. Throws
+// std::runtime_error when the program cannot be started.
+ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& dir,
+                      const std::optional<std::string>& input = std::nullopt);
+
+}  // namespace dorek::testing
+
+#endif  // DOREK_TESTING_PROGRAM_RUN_H_

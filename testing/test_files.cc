@@ -1,0 +1,77 @@
+#include "testing/test_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace dorek::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The running test as "Suite.Name", with every character that a folder
+// name had better not hold replaced by "_"; "test" outside a test.
+std::string test_label() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string label =
+      info == nullptr ? "test" : std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : label) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '.' || c == '-';
+    if (!plain) c = '_';
+  }
+  return label;
+}
+
+std::atomic<int> folder_counter{0};
+
+}  // namespace
+
+std::string read_file(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& name, std::string_view text) {
+  if (name.has_parent_path()) fs::create_directories(name.parent_path());
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+ScopedTempDir::ScopedTempDir() {
+  const fs::path root = fs::path(DOREK_BINARY_DIR) / "test-tmp";
+  fs::create_directories(root);
+  // A counter of fixed width: the folders of one process have names of one
+  // length, so runs in two of them give reports of the same layout.
+  char counter[16];
+  std::snprintf(counter, sizeof counter, "%04d", folder_counter.fetch_add(1) + 1);
+  const std::string name = test_label() + "-" + std::to_string(::getpid()) + "-" + counter;
+  path_ = root / name;
+  fs::remove_all(path_);  // a folder left by an earlier process of the same id
+  fs::create_directories(path_);
+  path_ = fs::canonical(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScopedTempDir::file(std::string_view name) const { return (path_ / name).string(); }
+
+}  // namespace dorek::testing

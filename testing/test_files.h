@@ -1,0 +1,47 @@
+// Files for tests: reading and writing whole files, splitting text into
+// lines, and a scoped temporary folder under the build tree. Only test
+// binaries link this library.
+#ifndef DOREK_TESTING_TEST_FILES_H_
+#define DOREK_TESTING_TEST_FILES_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorek::testing {
+
+// The whole file, bytes as they stand; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& name);
+
+// Creates or replaces the file (and its folder) with text.
+void write_file(const std::filesystem::path& name, std::string_view text);
+
+// The lines of text without their line ends; a last line without a line
+// end counts, an empty text has no line.
+std::vector<std::string> split_lines(const std::string& text);
+
+// A new, empty folder for one test's files, removed with everything in it
+// when the object goes. It lies under the build tree's "test-tmp" folder
+// and its name holds the running test's name, the process id and a
+// counter of the process, so two test processes (two ctest runs of one
+// build, or tests run in parallel) never share a folder. The path is
+// canonical: it is the name the programs under test resolve it to.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // path() / name as a string.
+  std::string file(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace dorek::testing
+
+#endif  // DOREK_TESTING_TEST_FILES_H_
