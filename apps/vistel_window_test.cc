@@ -385,6 +385,107 @@ TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
   EXPECT_EQ(pixels_near(page, kGreen, 40), 0);
 }
 
+// A plot exported to EPS and WMF: its name beside the report, the
+// boxes, and the files as Ghostscript and libwmf read them.
+struct ExportCase {
+  int code;                        // the plot shown
+  const char* name;                // the export's name without extension
+  std::vector<std::string> texts;  // drawn texts
+  std::vector<QRgb> colours;       // colours the rendered EPS shows
+  std::vector<std::string> svg_colours;  // the same as libwmf names them
+};
+
+struct ExportTest : WindowTest {
+  void check_exports(const fs::path& report, const std::vector<ExportCase>& cases) {
+    start(report.string());
+    ASSERT_EQ(window->state().file_status, 0);
+    for (const ExportCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      window->dispatch(c.code);
+      dialogs.boxes.clear();
+      window->dispatch(kCodeEps);
+      window->dispatch(kCodeWmf);
+      const fs::path eps = dir / (std::string(c.name) + ".eps");
+      const fs::path wmf = dir / (std::string(c.name) + ".wmf");
+      ASSERT_EQ(dialogs.boxes.size(), 2u);
+      EXPECT_FALSE(dialogs.boxes[0].error || dialogs.boxes[1].error);
+      EXPECT_EQ(dialogs.boxes[0].title, "EPS Export");
+      EXPECT_EQ(dialogs.boxes[0].message, "File written to " + eps.string());
+      EXPECT_EQ(dialogs.boxes[1].title, "WMF Export");
+      EXPECT_EQ(dialogs.boxes[1].message, "File written to " + wmf.string());
+
+      int status = 0;
+      const std::string text = testing::run_command(
+          "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " +
+              testing::quoted(eps),
+          status);
+      ASSERT_EQ(status, 0) << text;
+      const fs::path svg = dir / (std::string(c.name) + ".svg");
+      const std::string log = testing::run_command(
+          "wmf2svg -o " + testing::quoted(svg) + " " + testing::quoted(wmf), status);
+      ASSERT_EQ(status, 0) << log;
+      const std::string svg_text = testing::read_file(svg);
+      for (const std::string& t : c.texts) {
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+        EXPECT_NE(svg_text.find(t), std::string::npos) << t;
+      }
+      // The pictures of files carry no title block.
+      const std::string title = window->state().run_title.substr(0, 20);
+      EXPECT_EQ(text.find(title), std::string::npos);
+      EXPECT_EQ(svg_text.find(title), std::string::npos);
+      // Rendered, the EPS shows the series in their screen colours.
+      const fs::path png = dir / (std::string(c.name) + ".png");
+      testing::run_command(
+          "gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -r72 -sDEVICE=png16m -sOutputFile=" +
+              testing::quoted(png) + " " + testing::quoted(eps),
+          status);
+      ASSERT_EQ(status, 0);
+      const QImage picture(QString::fromStdString(png.string()));
+      ASSERT_FALSE(picture.isNull());
+      for (QRgb colour : c.colours)
+        EXPECT_GT(pixels_near(picture, colour, 16), 30) << std::hex << colour;
+      for (const std::string& colour : c.svg_colours)
+        EXPECT_NE(svg_text.find("stroke:" + colour), std::string::npos) << colour;
+    }
+    // No temporary file is left beside the exports.
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_FALSE(e.path().filename().string().starts_with("vt_temp")) << e.path();
+  }
+};
+
+TEST_F(ExportTest, EveryPlotOfARealFitReport) {
+  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_TOOL("wmf2svg");
+  check_exports(testing::real_fit_report(dir),
+                {{kCodeRelative, "albacore-logistic_relbf", {"Year", "B/B", "F/F", "MSY"}, {kBlue, kGreen}, {"darkblue", "green"}},
+                 {201, "albacore-logistic_cpe01", {"Year", "Obs", "Est", "CPUE Index"}, {kBlue, kGreen}, {"darkblue", "green"}}});
+}
+
+TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
+  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_TOOL("wmf2svg");
+  // Opened as "Alb.PRJ": the export names are in small letters.
+  check_exports(testing::copy_fixture("projection-three-years.prj", dir, "Alb.PRJ"),
+                {{kCodeRelative, "alb_relbf", {"Year", "B/B", "F/F", "1980"}, {kBlue, kGreen}, {"darkblue", "green"}},
+                 {kCodeBandBiomass, "alb_relb", {"Year", "B/B", "MSY", "1980"}, {kBlue, kTeal, kGrey}, {"darkblue", "teal", "dimgray"}},
+                 {kCodeBandF, "alb_relf", {"Year", "F/F", "MSY", "1976"}, {kBlue, kTeal, kGrey}, {"darkblue", "teal", "dimgray"}}});
+}
+
+// An export that cannot be written shows an error box and the program
+// goes on.
+TEST_F(WindowTest, AnExportThatCannotBeWrittenShowsAnErrorBox) {
+  const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc-index.fit");
+  VistelWindow& w = start(fit.string());
+  fs::create_directory(dir / "cc-index_relbf.eps");  // a folder where the file would go
+  w.dispatch(kCodeEps);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_EQ(dialogs.boxes[0].title, "EPS Export");
+  EXPECT_TRUE(dialogs.boxes[0].message.starts_with("File not written:|")) << dialogs.boxes[0].message;
+  w.dispatch(202);
+  EXPECT_EQ(w.state().current_plot, 2);
+}
+
 TEST_F(WindowTest, ExitReleasesTheArraysAndClosesTheWindow) {
   const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc-index.fit");
   VistelWindow& w = start(fit.string());
