@@ -86,9 +86,10 @@ void TextEntry::mousePressEvent(QMouseEvent* event) {
 
 std::string QtKitDialogs::file_browser(const std::string& title, const std::string& name,
                                        std::string& folder, const std::string& kit_filter) {
-  const QString start = QDir(file_name_text(folder.empty() ? "." : folder)).filePath(file_name_text(name));
-  const QString chosen = QFileDialog::getOpenFileName(parent_, box_text(title), start,
-                                                      file_dialog_filter(kit_filter));
+  const QString start =
+      QDir(file_name_text(folder.empty() ? "." : folder)).filePath(file_name_text(name));
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent_, box_text(title), start, file_dialog_filter(kit_filter));
   if (chosen.isEmpty()) return "";
   folder = file_name_bytes(QFileInfo(chosen).absolutePath());
   return file_name_bytes(chosen);

@@ -14,10 +14,10 @@ TEST(KitKeys, CodesAsQtKeySequences) {
     int code;
     QKeySequence keys;
   } cases[] = {
-      {1, QKeySequence(Qt::CTRL | Qt::Key_A)},    // Ctrl with the first letter
+      {1, QKeySequence(Qt::CTRL | Qt::Key_A)},  // Ctrl with the first letter
       {16, QKeySequence(Qt::CTRL | Qt::Key_P)},
       {26, QKeySequence(Qt::CTRL | Qt::Key_Z)},
-      {513, QKeySequence(Qt::Key_F1)},            // the help key
+      {513, QKeySequence(Qt::Key_F1)},  // the help key
       {1024 + 'h', QKeySequence(Qt::ALT | Qt::Key_H)},
       {1024 + 'H', QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_H)},
       {1024 + '0', QKeySequence(Qt::ALT | Qt::Key_0)},
@@ -58,8 +58,8 @@ TEST(KitBoxes, MessagesAndFilters) {
   EXPECT_EQ(file_dialog_filter("*.fit;*.bot;*.prj|DOREK files      "),
             QString("DOREK files (*.fit *.bot *.prj)"));
   EXPECT_EQ(file_dialog_filter("*.eps"), QString("*.eps"));
-  EXPECT_EQ(cell_rect(2, 21, 24, 1), QRect(2 * kCellPixels, 21 * kCellPixels, 24 * kCellPixels,
-                                           kCellPixels));
+  EXPECT_EQ(cell_rect(2, 21, 24, 1),
+            QRect(2 * kCellPixels, 21 * kCellPixels, 24 * kCellPixels, kCellPixels));
 }
 
 TEST(KitBoxes, FileNamesKeepTheirBytes) {

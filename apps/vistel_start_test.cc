@@ -47,20 +47,56 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
     const char* graph_box;
   } cases[] = {
       {"no argument, no dorek.fit", {}, "", "No file", 0, 0, " ", " "},
-      {"no argument: dorek.fit", {{"cc-index.fit", "dorek.fit"}}, "", "dorek.fit", 2, 0, " 2", " 0"},
-      {"dorek.fit is looked for in small letters only", {{"cc-index.fit", "DOREK.FIT"}}, "",
-       "No file", 0, 0, " ", " "},
+      {"no argument: dorek.fit",
+       {{"cc-index.fit", "dorek.fit"}},
+       "",
+       "dorek.fit",
+       2,
+       0,
+       " 2",
+       " 0"},
+      {"dorek.fit is looked for in small letters only",
+       {{"cc-index.fit", "DOREK.FIT"}},
+       "",
+       "No file",
+       0,
+       0,
+       " ",
+       " "},
       {"an argument wins over dorek.fit",
        {{"cc-index.fit", "dorek.fit"}, {"projection-three-years.prj", "alb.prj"}},
-       "alb.prj", "alb.prj", -1, -1, "P", "B"},
-      {"a name with blanks", {{"projection-none.prj", "my run.PRJ"}}, "my run.PRJ", "my run.PRJ",
-       -1, -1, "P", "B"},
+       "alb.prj",
+       "alb.prj",
+       -1,
+       -1,
+       "P",
+       "B"},
+      {"a name with blanks",
+       {{"projection-none.prj", "my run.PRJ"}},
+       "my run.PRJ",
+       "my run.PRJ",
+       -1,
+       -1,
+       "P",
+       "B"},
       {"a bootstrap report", {{"ce-b0-bot.bot", "b.bot"}}, "b.bot", "b.bot", 2, 0, " 2", " 0"},
       {"missing", {}, "absent.fit", "File not found:absent.fit", 0, 0, " ", " "},
-      {"wrong extension", {{"cc-index.fit", "run.txt"}}, "run.txt",
-       "Filename must end in '.FIT', '.BOT', or '.PRJ'", 0, 0, " ", " "},
-      {"not a report", {{"cc-index.d7inp", "input.fit"}}, "input.fit",
-       "Error in file: non-DOREK or old format?", 0, 0, " ", " "},
+      {"wrong extension",
+       {{"cc-index.fit", "run.txt"}},
+       "run.txt",
+       "Filename must end in '.FIT', '.BOT', or '.PRJ'",
+       0,
+       0,
+       " ",
+       " "},
+      {"not a report",
+       {{"cc-index.d7inp", "input.fit"}},
+       "input.fit",
+       "Error in file: non-DOREK or old format?",
+       0,
+       0,
+       " ",
+       " "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
@@ -108,15 +144,7 @@ TEST(StartUp, TheEpsFontGoesIntoTheExports) {
 }
 
 // Blue of the relative biomass line, (0, 0, 0.6).
-int blue_pixels(const QImage& image) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      n += qRed(p) < 30 && qGreen(p) < 30 && std::abs(qBlue(p) - 153) < 30;
-    }
-  return n;
-}
+int blue_pixels(const QImage& image) { return testing::pixels_near(image, qRgb(0, 0, 153), 30); }
 
 // The program itself, offscreen: it opens what it is given, draws, takes
 // its pictures and ends with status 0.
@@ -131,7 +159,11 @@ TEST(VistelProgram, StartsDrawsAndEnds) {
       {"no argument, no report", {}, {}, 1, false},
       {"no argument: dorek.fit", {{"cc-index.fit", "dorek.fit"}}, {}, 4, true},
       // As the projection program starts it: the report's name, quoted.
-      {"quoted name with blanks", {{"projection-three-years.prj", "alb run.prj"}}, {"\"alb run.prj\""}, 4, true},
+      {"quoted name with blanks",
+       {{"projection-three-years.prj", "alb run.prj"}},
+       {"\"alb run.prj\""},
+       4,
+       true},
       {"missing report", {}, {"none.prj"}, 1, false},
   };
   for (const Case& c : cases) {
@@ -169,15 +201,15 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
   fs::create_directories(shots / "fit");
   fs::create_directories(shots / "prj");
   const std::string vistel = testing::quoted(testing::program_path("vistel"));
-  const std::string script =
-      "VISTEL_TEST_GRAB=" + testing::quoted(shots / "fit") + " " + vistel + " " +
-      testing::quoted(fit) + " && VISTEL_TEST_GRAB=" + testing::quoted(shots / "prj") + " " +
-      vistel + " " + testing::quoted(prj);
+  const std::string script = "VISTEL_TEST_GRAB=" + testing::quoted(shots / "fit") + " " + vistel +
+                             " " + testing::quoted(fit) +
+                             " && VISTEL_TEST_GRAB=" + testing::quoted(shots / "prj") + " " +
+                             vistel + " " + testing::quoted(prj);
   int status = 0;
-  const std::string log = testing::run_command(
-      "env -u QT_QPA_PLATFORM xvfb-run -a -s '-screen 0 1024x768x24' sh -c " +
-          testing::quoted(script),
-      status);
+  const std::string log =
+      testing::run_command("env -u QT_QPA_PLATFORM xvfb-run -a -s '-screen 0 1024x768x24' sh -c " +
+                               testing::quoted(script),
+                           status);
   ASSERT_EQ(status, 0) << log;
   // Each report's cycle of plots from its first, named by plot.
   const struct {

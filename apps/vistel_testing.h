@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPrinter>
 #include <cstdlib>
 #include <deque>
@@ -31,9 +32,9 @@ inline QApplication& application() {
   static char name[] = "vistel_tests";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication* app =
-      QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                               : new QApplication(argc, argv);
+  static QApplication* app = QApplication::instance()
+                                 ? static_cast<QApplication*>(QApplication::instance())
+                                 : new QApplication(argc, argv);
   return *app;
 }
 
@@ -111,6 +112,19 @@ inline fs::path real_fit_report(const fs::path& dir,
                 fs::copy_options::overwrite_existing);
   EXPECT_EQ(run_program({program_path("dorek7"), input.string()}), 0);
   return dir / (example + ".fit");
+}
+
+// Pixels of image within tolerance (in each of red, green, blue) of c.
+inline int pixels_near(const QImage& image, QRgb c, int tolerance = 24) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += std::abs(qRed(p) - qRed(c)) <= tolerance &&
+           std::abs(qGreen(p) - qGreen(c)) <= tolerance &&
+           std::abs(qBlue(p) - qBlue(c)) <= tolerance;
+    }
+  return n;
 }
 
 // The working directory for the life of the object.

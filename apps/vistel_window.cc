@@ -62,12 +62,12 @@ QIcon vistel_icon() {
 const std::vector<HotKey>& vistel_hot_keys() {
   static const std::vector<HotKey> keys = [] {
     std::vector<HotKey> k = {
-        {1, kCodeAbout},        // Ctrl-A
-        {15, kCodeOpen},        // Ctrl-O
-        {16, kCodePrint},       // Ctrl-P
-        {18, kCodeRelative},    // Ctrl-R
+        {1, kCodeAbout},      // Ctrl-A
+        {15, kCodeOpen},      // Ctrl-O
+        {16, kCodePrint},     // Ctrl-P
+        {18, kCodeRelative},  // Ctrl-R
         {1024 + '-', kCodeRelative},
-        {513, kCodeHelp},       // F1
+        {513, kCodeHelp},  // F1
         {1024 + 'H', kCodeHelp},
         {1024 + 'h', kCodeHelp},
     };
@@ -236,7 +236,8 @@ void VistelWindow::READFILE_in_window() {
   const ReadFileOutcome out = READFILE(g_, INFILE_VT_, stem_, files_);
   file_name_box_->setText(file_name_text(out.file_name_box));
   series_count_box_->setText(QString::fromStdString(out.series_count_box));
-  if (out.graph_number_box) graph_number_box_->setText(QString::fromStdString(*out.graph_number_box));
+  if (out.graph_number_box)
+    graph_number_box_->setText(QString::fromStdString(*out.graph_number_box));
   if (out.clear_graphics_frame) {
     kit::clear_device(kit_);
     frame_->flush();
@@ -386,7 +387,8 @@ void VistelWindow::print_command() {
   if (!dialogs_.printer_control(*printer_)) return;
   set_print_colours(g_);
   std::string error;
-  const bool printed = print_page(*printer_, kit_, [&] { draw_current_plot(kOutputPrinter); }, error);
+  const bool printed = print_page(
+      *printer_, kit_, [&] { draw_current_plot(kOutputPrinter); }, error);
   set_screen_colours(g_);
   if (!printed) dialogs_.error_box("Print", error);
 }

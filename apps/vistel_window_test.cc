@@ -18,26 +18,15 @@ namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::pixels_near;
 using testing::ScriptedDialogs;
 
 // Colours of the program, in 8 bits.
 const QRgb kBackground = qRgb(242, 242, 217);  // 0: (0.95, 0.95, 0.85)
-const QRgb kBlue = qRgb(0, 0, 153);             // 31: relative biomass, observed index
-const QRgb kGreen = qRgb(0, 128, 0);            // 32: relative F, estimated index
-const QRgb kTeal = qRgb(0, 128, 128);           // 33: projected years of a band
-const QRgb kGrey = qRgb(77, 77, 77);            // 34: the band
-
-// Pixels within a small distance of colour c.
-int pixels_near(const QImage& image, QRgb c, int tolerance = 24) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      n += std::abs(qRed(p) - qRed(c)) <= tolerance && std::abs(qGreen(p) - qGreen(c)) <= tolerance &&
-           std::abs(qBlue(p) - qBlue(c)) <= tolerance;
-    }
-  return n;
-}
+const QRgb kBlue = qRgb(0, 0, 153);            // 31: relative biomass, observed index
+const QRgb kGreen = qRgb(0, 128, 0);           // 32: relative F, estimated index
+const QRgb kTeal = qRgb(0, 128, 128);          // 33: projected years of a band
+const QRgb kGrey = qRgb(77, 77, 77);           // 34: the band
 
 struct WindowTest : ::testing::Test {
   WindowTest() : dir(testing::fresh_test_dir()) { testing::application(); }
@@ -192,7 +181,7 @@ TEST_F(WindowTest, OpenFromTheFileBrowser) {
     EXPECT_FALSE(enabled(kCodeBandBiomass) || enabled(kCodeBandF));
     EXPECT_TRUE(enabled(kCodeOpen));
     EXPECT_EQ(label(202), QString("Series &2"));  // the titles of the earlier report are gone
-    ASSERT_EQ(screen().size(), 1u);  // the frame is cleared
+    ASSERT_EQ(screen().size(), 1u);               // the frame is cleared
     EXPECT_EQ(screen()[0].kind, DisplayItem::Kind::kClear);
   }
 }
@@ -278,18 +267,18 @@ TEST_F(WindowTest, MenuEntriesBoxesAndHotKeysDispatch) {
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    int plot;     // current_plot afterwards
+    int plot;      // current_plot afterwards
     size_t boxes;  // boxes shown so far
   } keys[] = {
-      {Qt::Key_2, Qt::AltModifier, 2, 0},       // Alt-2: series 2
-      {Qt::Key_R, Qt::ControlModifier, 0, 0},   // Ctrl-R: relative plot
-      {Qt::Key_1, Qt::AltModifier, 1, 0},       // Alt-1
-      {Qt::Key_Minus, Qt::AltModifier, 0, 0},   // Alt with "-"
-      {Qt::Key_7, Qt::AltModifier, 0, 0},       // beyond the two series: nothing
-      {Qt::Key_F1, Qt::NoModifier, 0, 1},       // help
-      {Qt::Key_H, Qt::AltModifier, 0, 2},       // Alt-h
+      {Qt::Key_2, Qt::AltModifier, 2, 0},                      // Alt-2: series 2
+      {Qt::Key_R, Qt::ControlModifier, 0, 0},                  // Ctrl-R: relative plot
+      {Qt::Key_1, Qt::AltModifier, 1, 0},                      // Alt-1
+      {Qt::Key_Minus, Qt::AltModifier, 0, 0},                  // Alt with "-"
+      {Qt::Key_7, Qt::AltModifier, 0, 0},                      // beyond the two series: nothing
+      {Qt::Key_F1, Qt::NoModifier, 0, 1},                      // help
+      {Qt::Key_H, Qt::AltModifier, 0, 2},                      // Alt-h
       {Qt::Key_H, Qt::AltModifier | Qt::ShiftModifier, 0, 3},  // Alt-H
-      {Qt::Key_A, Qt::ControlModifier, 0, 4},   // Ctrl-A: about
+      {Qt::Key_A, Qt::ControlModifier, 0, 4},                  // Ctrl-A: about
   };
   for (const auto& k : keys) {
     QTest::keyClick(&w, k.key, k.modifiers);
@@ -324,8 +313,8 @@ TEST_F(WindowTest, ScreenPictureColours) {
   w.dispatch(kCodeOpen);
   const QImage band = w.graphics_frame().grab().toImage();
   EXPECT_EQ(band.pixel(3, 3), kBackground);
-  EXPECT_GT(pixels_near(band, kBlue), 500);  // the fitted years
-  EXPECT_GT(pixels_near(band, kTeal), 150);  // the projected years
+  EXPECT_GT(pixels_near(band, kBlue), 500);      // the fitted years
+  EXPECT_GT(pixels_near(band, kTeal), 150);      // the projected years
   EXPECT_GT(pixels_near(band, kGrey, 12), 300);  // the band
   EXPECT_LT(pixels_near(band, kGreen, 10), 20);
 }
@@ -375,9 +364,9 @@ TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // Printed in black: the page holds no colour of the screen's series.
   DOREK_REQUIRE_TOOL("pdftoppm");
-  testing::run_command("pdftoppm -r 50 -png " + testing::quoted(dialogs.pdf) + " " +
-                           testing::quoted(dir / "page"),
-                       status);
+  testing::run_command(
+      "pdftoppm -r 50 -png " + testing::quoted(dialogs.pdf) + " " + testing::quoted(dir / "page"),
+      status);
   ASSERT_EQ(status, 0);
   const QImage page((dir / "page-1.png").string().c_str());
   ASSERT_FALSE(page.isNull());
@@ -388,10 +377,10 @@ TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
 // A plot exported to EPS and WMF: its name beside the report, the
 // boxes, and the files as Ghostscript and libwmf read them.
 struct ExportCase {
-  int code;                        // the plot shown
-  const char* name;                // the export's name without extension
-  std::vector<std::string> texts;  // drawn texts
-  std::vector<QRgb> colours;       // colours the rendered EPS shows
+  int code;                              // the plot shown
+  const char* name;                      // the export's name without extension
+  std::vector<std::string> texts;        // drawn texts
+  std::vector<QRgb> colours;             // colours the rendered EPS shows
   std::vector<std::string> svg_colours;  // the same as libwmf names them
 };
 
@@ -415,10 +404,10 @@ struct ExportTest : WindowTest {
       EXPECT_EQ(dialogs.boxes[1].message, "File written to " + wmf.string());
 
       int status = 0;
-      const std::string text = testing::run_command(
-          "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " +
-              testing::quoted(eps),
-          status);
+      const std::string text =
+          testing::run_command("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " +
+                                   testing::quoted(eps),
+                               status);
       ASSERT_EQ(status, 0) << text;
       const fs::path svg = dir / (std::string(c.name) + ".svg");
       const std::string log = testing::run_command(
@@ -456,9 +445,16 @@ struct ExportTest : WindowTest {
 TEST_F(ExportTest, EveryPlotOfARealFitReport) {
   DOREK_REQUIRE_TOOL("gs");
   DOREK_REQUIRE_TOOL("wmf2svg");
-  check_exports(testing::real_fit_report(dir),
-                {{kCodeRelative, "albacore-logistic_relbf", {"Year", "B/B", "F/F", "MSY"}, {kBlue, kGreen}, {"darkblue", "green"}},
-                 {201, "albacore-logistic_cpe01", {"Year", "Obs", "Est", "CPUE Index"}, {kBlue, kGreen}, {"darkblue", "green"}}});
+  check_exports(testing::real_fit_report(dir), {{kCodeRelative,
+                                                 "albacore-logistic_relbf",
+                                                 {"Year", "B/B", "F/F", "MSY"},
+                                                 {kBlue, kGreen},
+                                                 {"darkblue", "green"}},
+                                                {201,
+                                                 "albacore-logistic_cpe01",
+                                                 {"Year", "Obs", "Est", "CPUE Index"},
+                                                 {kBlue, kGreen},
+                                                 {"darkblue", "green"}}});
 }
 
 TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
@@ -466,9 +462,21 @@ TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
   DOREK_REQUIRE_TOOL("wmf2svg");
   // Opened as "Alb.PRJ": the export names are in small letters.
   check_exports(testing::copy_fixture("projection-three-years.prj", dir, "Alb.PRJ"),
-                {{kCodeRelative, "alb_relbf", {"Year", "B/B", "F/F", "1980"}, {kBlue, kGreen}, {"darkblue", "green"}},
-                 {kCodeBandBiomass, "alb_relb", {"Year", "B/B", "MSY", "1980"}, {kBlue, kTeal, kGrey}, {"darkblue", "teal", "dimgray"}},
-                 {kCodeBandF, "alb_relf", {"Year", "F/F", "MSY", "1976"}, {kBlue, kTeal, kGrey}, {"darkblue", "teal", "dimgray"}}});
+                {{kCodeRelative,
+                  "alb_relbf",
+                  {"Year", "B/B", "F/F", "1980"},
+                  {kBlue, kGreen},
+                  {"darkblue", "green"}},
+                 {kCodeBandBiomass,
+                  "alb_relb",
+                  {"Year", "B/B", "MSY", "1980"},
+                  {kBlue, kTeal, kGrey},
+                  {"darkblue", "teal", "dimgray"}},
+                 {kCodeBandF,
+                  "alb_relf",
+                  {"Year", "F/F", "MSY", "1976"},
+                  {kBlue, kTeal, kGrey},
+                  {"darkblue", "teal", "dimgray"}}});
 }
 
 // An export that cannot be written shows an error box and the program
@@ -481,7 +489,8 @@ TEST_F(WindowTest, AnExportThatCannotBeWrittenShowsAnErrorBox) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].error);
   EXPECT_EQ(dialogs.boxes[0].title, "EPS Export");
-  EXPECT_TRUE(dialogs.boxes[0].message.starts_with("File not written:|")) << dialogs.boxes[0].message;
+  EXPECT_TRUE(dialogs.boxes[0].message.starts_with("File not written:|"))
+      << dialogs.boxes[0].message;
   w.dispatch(202);
   EXPECT_EQ(w.state().current_plot, 2);
 }

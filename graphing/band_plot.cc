@@ -6,9 +6,8 @@
 
 namespace dorek {
 
-void draw_ci_centre_line(DrawKit& k, const GraphState& g, int output_mode,
-                         std::span<const float> x, std::span<const float> y, int n, int marker1,
-                         int marker2) {
+void draw_ci_centre_line(DrawKit& k, const GraphState& g, int output_mode, std::span<const float> x,
+                         std::span<const float> y, int n, int marker1, int marker2) {
   const int count = std::min({n, static_cast<int>(x.size()), static_cast<int>(y.size())});
   const int d = n - g.projection_years + 1;
   for (int i = 1; i <= count; ++i) {
@@ -49,8 +48,7 @@ void plot_relative_ci(DrawKit& k, GraphState& g, int output_mode, int quantity) 
 
     kit::lincol(k, g.colour_main);
     kit::linwid(k, 0.4f);
-    draw_ci_centre_line(k, g, output_mode, years, centre.values(), n, kMarkerCircle,
-                        kMarkerSquare);
+    draw_ci_centre_line(k, g, output_mode, years, centre.values(), n, kMarkerCircle, kMarkerSquare);
     kit::linwid(k, 0.2f);
     kit::lincol(k, 1);
     kit::axnstr(k, biomass ? "B/B*IMSY*." : "F/F*IMSY*.", w, -2, 0);

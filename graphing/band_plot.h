@@ -21,9 +21,8 @@ void plot_relative_ci(DrawKit& k, GraphState& g, int output_mode, int quantity);
 // point, broken there, and on in colour_projection from the first
 // projected point d = n - projection_years + 1. Every point gets marker1;
 // projected points get marker2 instead in every mode but the screen.
-void draw_ci_centre_line(DrawKit& k, const GraphState& g, int output_mode,
-                         std::span<const float> x, std::span<const float> y, int n, int marker1,
-                         int marker2);
+void draw_ci_centre_line(DrawKit& k, const GraphState& g, int output_mode, std::span<const float> x,
+                         std::span<const float> y, int n, int marker1, int marker2);
 
 }  // namespace dorek
 

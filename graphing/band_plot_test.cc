@@ -155,8 +155,7 @@ TEST_F(BandPlot, NoProjectedYearsDrawOneUnbrokenLine) {
   plot_relative_ci(kit, g, kOutputEps, 1);
   EXPECT_EQ(segments(*this, 31).size(), 5u);  // six points, all fitted
   EXPECT_TRUE(in_colour(Kind::kPolyline, 33).empty());
-  for (const DisplayItem* m : items(Kind::kMarker))
-    EXPECT_EQ(m->shape, MarkerShape::kFilledCircle);
+  for (const DisplayItem* m : items(Kind::kMarker)) EXPECT_EQ(m->shape, MarkerShape::kFilledCircle);
   testing::PlotCanvas screen;
   fill_three_year_projection(screen.g, 0);
   plot_relative_ci(screen.kit, screen.g, kOutputScreen, 2);

@@ -6,8 +6,8 @@
 
 namespace dorek {
 
-void draw_line_with_gaps(DrawKit& k, std::span<const float> x, std::span<const float> y,
-                         int count, int marker, float missing) {
+void draw_line_with_gaps(DrawKit& k, std::span<const float> x, std::span<const float> y, int count,
+                         int marker, float missing) {
   const int n = std::min({count, static_cast<int>(x.size()), static_cast<int>(y.size())});
   bool previous_missing = false;
   for (int i = 0; i < n; ++i) {
@@ -36,9 +36,8 @@ void plot_cpue(DrawKit& k, GraphState& g, int n, int output_mode) {
   spec.plot_code = n;
   spec.last_year = g.NYR;
   // 1.1 times the largest value, missing ones included in the search.
-  spec.value_max =
-      1.1f * std::max(largest_value(g.PLOTEST.values(), g.NYR, kNoLargestValue),
-                      largest_value(g.PLOTOBS.values(), g.NYR, kNoLargestValue));
+  spec.value_max = 1.1f * std::max(largest_value(g.PLOTEST.values(), g.NYR, kNoLargestValue),
+                                   largest_value(g.PLOTOBS.values(), g.NYR, kNoLargestValue));
   spec.title_line = g.STITLE(n);
   const std::span<const float> years = g.YEAR.values();
   draw_plot_frame(k, g, output_mode, spec, [&](float w, float) {

@@ -24,8 +24,8 @@ void plot_cpue(DrawKit& k, GraphState& g, int n, int output_mode);
 // with marker at every present point. A point is missing when missing is
 // negative and y is below it, or positive and y is above it (0: none is);
 // lines join only neighbouring present points.
-void draw_line_with_gaps(DrawKit& k, std::span<const float> x, std::span<const float> y,
-                         int count, int marker, float missing);
+void draw_line_with_gaps(DrawKit& k, std::span<const float> x, std::span<const float> y, int count,
+                         int marker, float missing);
 
 }  // namespace dorek
 

@@ -38,7 +38,8 @@ inline void fill_fit_report(GraphState& g, float first_year, const std::vector<f
     g.RELF(i) = relf[static_cast<size_t>(i - 1)];
     for (int j = 1; j <= nq; ++j) g.CPUE(i, j) = g.CPUEHAT(i, j) = 1;
   }
-  for (int j = 1; j <= nq; ++j) g.STITLE(j) = "Series " + std::to_string(j) + ": index " + std::to_string(j);
+  for (int j = 1; j <= nq; ++j)
+    g.STITLE(j) = "Series " + std::to_string(j) + ": index " + std::to_string(j);
 }
 
 // A projection report's state: the rows of B/Bmsy from first_year (the

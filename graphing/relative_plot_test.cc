@@ -94,11 +94,26 @@ TEST(RelativePlotProjection, StartOfTheProjectionInEachMode) {
     float width_ratio;  // vertical line : reference line
     const char* title;  // nullptr: no title block
   } cases[] = {
-      {kOutputScreen, 5, {0, 192, 0, 144}, 9, 1, "Relative Biomass and Fishing Mortality (5 yr Projection)"},
-      {kOutputScreen, 12, {0, 192, 0, 144}, 9, 1, "Relative Biomass and Fishing Mortality (12 yr Projection)"},
+      {kOutputScreen,
+       5,
+       {0, 192, 0, 144},
+       9,
+       1,
+       "Relative Biomass and Fishing Mortality (5 yr Projection)"},
+      {kOutputScreen,
+       12,
+       {0, 192, 0, 144},
+       9,
+       1,
+       "Relative Biomass and Fishing Mortality (12 yr Projection)"},
       // No projected years: the line still stands, the title has no projection part.
       {kOutputScreen, 0, {0, 192, 0, 144}, 9, 1, "Relative Biomass and Fishing Mortality"},
-      {kOutputPrinter, 5, {0, 297, 0, 210}, 9, 1, "Relative Biomass and Fishing Mortality (5 yr Projection)"},
+      {kOutputPrinter,
+       5,
+       {0, 297, 0, 210},
+       9,
+       1,
+       "Relative Biomass and Fishing Mortality (5 yr Projection)"},
       {kOutputEps, 5, {0, 208, 0, 269}, 1, 3, nullptr},
       {kOutputWmf, 5, {0, 200, 0, 150}, 1, 3, nullptr},
   };
@@ -126,8 +141,8 @@ TEST(RelativePlotProjection, StartOfTheProjectionInEachMode) {
     EXPECT_NEAR(vertical->stroke.width / reference->stroke.width, c.width_ratio, 1e-4);
     // From the X axis to the top of the Y axis.
     EXPECT_NEAR(std::min(vertical->points[0].y, vertical->points[1].y), f.at(0, 0).y, kTol);
-    EXPECT_NEAR(std::max(vertical->points[0].y, vertical->points[1].y),
-                f.at(0, f.g.value_max).y, kTol);
+    EXPECT_NEAR(std::max(vertical->points[0].y, vertical->points[1].y), f.at(0, f.g.value_max).y,
+                kTol);
     const float gap = c.mode >= kOutputEps ? 0.6f : 0.2f;
     ASSERT_EQ(reference->stroke.dash.size(), 4u);
     EXPECT_NEAR(reference->stroke.dash[1] / reference->stroke.dash[0], gap / 1.6f, 1e-4);
