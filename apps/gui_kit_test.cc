@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
+#include <fstream>
 
 #include "apps/vistel_testing.h"
 
@@ -80,6 +86,69 @@ TEST(KitBoxes, TextEntryAnswersAClick) {
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(box.isReadOnly());
   EXPECT_EQ(box.text(), QString("No file"));
+}
+
+// Runs act on the modal dialog once it is up.
+template <typename Dialog>
+void when_shown(std::function<void(Dialog*)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    act(dialog);
+  });
+}
+
+TEST(KitDialogsOfQt, FileBrowserBoxesAndPrinter) {
+  testing::application();
+  const std::filesystem::path dir = testing::fresh_test_dir();
+  std::ofstream(dir / "run.fit") << "x";
+  QtKitDialogs dialogs;
+  std::string folder = dir.string();
+  QString title;
+  QStringList filters;
+  when_shown<QFileDialog>([&](QFileDialog* d) {
+    title = d->windowTitle();
+    filters = d->nameFilters();
+    d->reject();
+  });
+  EXPECT_EQ(dialogs.file_browser("Open DOREK File", "", folder, "*.fit;*.bot;*.prj|DOREK files"),
+            "");
+  EXPECT_EQ(title, QString("Open DOREK File"));
+  EXPECT_EQ(filters, QStringList({"DOREK files (*.fit *.bot *.prj)"}));
+  EXPECT_EQ(folder, dir.string());  // cancelled: where it was
+
+  std::string elsewhere = "/";
+  when_shown<QFileDialog>([&](QFileDialog* d) {
+    d->selectFile(QString::fromStdString((dir / "run.fit").string()));
+    static_cast<QDialog*>(d)->accept();
+  });
+  EXPECT_EQ(dialogs.file_browser("Open DOREK File", "run.fit", elsewhere, "*.fit|DOREK files"),
+            (dir / "run.fit").string());
+  EXPECT_EQ(elsewhere, dir.string());
+
+  QString text;
+  when_shown<QMessageBox>([&](QMessageBox* box) {
+    title = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  dialogs.info_box("Vistel Help", "a|<b>||c");
+  EXPECT_EQ(title, QString("Vistel Help"));
+  EXPECT_EQ(text, QString("a\n<b>\n\nc"));
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  when_shown<QMessageBox>([&](QMessageBox* box) {
+    icon = box->icon();
+    box->accept();
+  });
+  dialogs.error_box("Oops!", "SORRY...");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+
+  QPrinter printer;
+  when_shown<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
+  EXPECT_FALSE(dialogs.printer_control(printer));
+  when_shown<QPrintDialog>([](QPrintDialog* d) { d->accept(); });
+  EXPECT_TRUE(dialogs.printer_control(printer));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -206,9 +206,12 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
                              " && VISTEL_TEST_GRAB=" + testing::quoted(shots / "prj") + " " +
                              vistel + " " + testing::quoted(prj);
   int status = 0;
+  // A server number of this process's own to start from, so that servers
+  // of tests running at the same time do not meet.
+  const std::string server = std::to_string(100 + getpid() % 800);
   const std::string log =
-      testing::run_command("env -u QT_QPA_PLATFORM xvfb-run -a -s '-screen 0 1024x768x24' sh -c " +
-                               testing::quoted(script),
+      testing::run_command("env -u QT_QPA_PLATFORM xvfb-run -a -n " + server +
+                               " -s '-screen 0 1024x768x24' sh -c " + testing::quoted(script),
                            status);
   ASSERT_EQ(status, 0) << log;
   // Each report's cycle of plots from its first, named by plot.

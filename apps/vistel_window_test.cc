@@ -506,6 +506,12 @@ TEST_F(WindowTest, ExitReleasesTheArraysAndClosesTheWindow) {
   EXPECT_FALSE(w.state().CPUE.allocated());
   w.dispatch(kCodeHelp);  // after the end nothing more happens
   EXPECT_TRUE(dialogs.boxes.empty());
+
+  // Closing the window ends the program as Exit does.
+  VistelWindow& other = start(fit.string());
+  other.close();
+  EXPECT_TRUE(other.ended());
+  EXPECT_FALSE(other.state().RELB.allocated());
 }
 
 }  // namespace
