@@ -388,6 +388,7 @@ struct ExportTest : WindowTest {
   void check_exports(const fs::path& report, const std::vector<ExportCase>& cases) {
     start(report.string());
     ASSERT_EQ(window->state().file_status, 0);
+    std::string eps_files;
     for (const ExportCase& c : cases) {
       SCOPED_TRACE(c.name);
       window->dispatch(c.code);
@@ -396,6 +397,7 @@ struct ExportTest : WindowTest {
       window->dispatch(kCodeWmf);
       const fs::path eps = dir / (std::string(c.name) + ".eps");
       const fs::path wmf = dir / (std::string(c.name) + ".wmf");
+      eps_files.append(1, ' ').append(testing::quoted(eps));
       ASSERT_EQ(dialogs.boxes.size(), 2u);
       EXPECT_FALSE(dialogs.boxes[0].error || dialogs.boxes[1].error);
       EXPECT_EQ(dialogs.boxes[0].title, "EPS Export");
@@ -404,37 +406,42 @@ struct ExportTest : WindowTest {
       EXPECT_EQ(dialogs.boxes[1].message, "File written to " + wmf.string());
 
       int status = 0;
-      const std::string text =
-          testing::run_command("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " +
-                                   testing::quoted(eps),
-                               status);
-      ASSERT_EQ(status, 0) << text;
       const fs::path svg = dir / (std::string(c.name) + ".svg");
       const std::string log = testing::run_command(
           "wmf2svg -o " + testing::quoted(svg) + " " + testing::quoted(wmf), status);
       ASSERT_EQ(status, 0) << log;
       const std::string svg_text = testing::read_file(svg);
-      for (const std::string& t : c.texts) {
-        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
-        EXPECT_NE(svg_text.find(t), std::string::npos) << t;
-      }
+      for (const std::string& t : c.texts) EXPECT_NE(svg_text.find(t), std::string::npos) << t;
+      for (const std::string& colour : c.svg_colours)
+        EXPECT_NE(svg_text.find("stroke:" + colour), std::string::npos) << colour;
       // The pictures of files carry no title block.
-      const std::string title = window->state().run_title.substr(0, 20);
-      EXPECT_EQ(text.find(title), std::string::npos);
-      EXPECT_EQ(svg_text.find(title), std::string::npos);
-      // Rendered, the EPS shows the series in their screen colours.
-      const fs::path png = dir / (std::string(c.name) + ".png");
-      testing::run_command(
-          "gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -r72 -sDEVICE=png16m -sOutputFile=" +
-              testing::quoted(png) + " " + testing::quoted(eps),
-          status);
-      ASSERT_EQ(status, 0);
-      const QImage picture(QString::fromStdString(png.string()));
+      EXPECT_EQ(svg_text.find(window->state().run_title.substr(0, 20)), std::string::npos);
+    }
+    // Ghostscript reads every EPS file in turn, one page each: its texts,
+    // and the picture rendered.
+    int status = 0;
+    const std::string gs = "gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop ";
+    std::string log = testing::run_command(
+        gs + "-sDEVICE=txtwrite -sOutputFile=" + testing::quoted(dir / "text%d.txt") + eps_files,
+        status);
+    ASSERT_EQ(status, 0) << log;
+    log = testing::run_command(gs + "-r72 -sDEVICE=png16m -sOutputFile=" +
+                                   testing::quoted(dir / "picture%d.png") + eps_files,
+                               status);
+    ASSERT_EQ(status, 0) << log;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const ExportCase& c = cases[i];
+      SCOPED_TRACE(c.name);
+      const std::string page = std::to_string(i + 1);
+      const std::string text = testing::read_file(dir / ("text" + page + ".txt"));
+      for (const std::string& t : c.texts)
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+      EXPECT_EQ(text.find(window->state().run_title.substr(0, 20)), std::string::npos);
+      // The series in their screen colours.
+      const QImage picture(QString::fromStdString((dir / ("picture" + page + ".png")).string()));
       ASSERT_FALSE(picture.isNull());
       for (QRgb colour : c.colours)
         EXPECT_GT(pixels_near(picture, colour, 16), 30) << std::hex << colour;
-      for (const std::string& colour : c.svg_colours)
-        EXPECT_NE(svg_text.find("stroke:" + colour), std::string::npos) << colour;
     }
     // No temporary file is left beside the exports.
     for (const auto& e : fs::directory_iterator(dir))
