@@ -201,7 +201,12 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
   fs::create_directories(shots / "fit");
   fs::create_directories(shots / "prj");
   const std::string vistel = testing::quoted(testing::program_path("vistel"));
-  const std::string script = "VISTEL_TEST_GRAB=" + testing::quoted(shots / "fit") + " " + vistel +
+  // On an X server Qt talks to the session's D-Bus, whose library keeps a
+  // buffer to the end: not a leak of ours for a sanitizer build to report.
+  const fs::path suppressions = dir / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+  const std::string script = "export LSAN_OPTIONS=suppressions=" + testing::quoted(suppressions) +
+                             "; VISTEL_TEST_GRAB=" + testing::quoted(shots / "fit") + " " + vistel +
                              " " + testing::quoted(fit) +
                              " && VISTEL_TEST_GRAB=" + testing::quoted(shots / "prj") + " " +
                              vistel + " " + testing::quoted(prj);

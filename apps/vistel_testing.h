@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,27 @@ namespace dorek::testing {
 namespace fs = std::filesystem;
 
 // One application for the test process, on the offscreen platform unless
-// another is asked for.
-inline QApplication& application() {
-  static int argc = 1;
-  static char name[] = "vistel_tests";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication* app = QApplication::instance()
-                                 ? static_cast<QApplication*>(QApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
-}
+// another is asked for. It is made before the first test and deleted
+// after the last, while Qt's own statics still stand, so that the
+// libraries under it clean up (and leave nothing for the leak checker).
+class QtApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[13] = "vistel_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+inline ::testing::Environment* const kQtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+inline QApplication& application() { return *static_cast<QApplication*>(QApplication::instance()); }
 
 // Dialogs whose answers the test sets beforehand, and a record of what
 // was asked.
