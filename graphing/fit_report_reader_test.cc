@@ -12,7 +12,7 @@
 namespace dorek {
 namespace {
 
-using namespace testing_fixtures;
+using namespace testing;
 
 GraphState read_fit(const std::string& text) {
   GraphState g;
@@ -99,7 +99,7 @@ TEST(Readafile, FixturesOfRealRunsGiveTheirState) {
     SCOPED_TRACE(f.file);
     GraphState g;
     g.projection_years = 5;  // left by an earlier projection report
-    read_fit_into(g, read_text(testdata_path(f.file)));
+    read_fit_into(g, read_file(testdata_path(f.file)));
     ASSERT_EQ(g.file_status, 0);
     EXPECT_EQ(g.run_title, f.title);
     EXPECT_EQ(g.NYR, f.nyr);
@@ -441,7 +441,7 @@ TEST(Readafile, ASecondReportReplacesTheArraysOfTheFirst) {
   GraphState g;
   g.RELBC10.allocate(4);  // a projection report's set
   g.RELB.allocate(4);
-  read_fit_into(g, read_text(testdata_path("cc-index.fit")));
+  read_fit_into(g, read_file(testdata_path("cc-index.fit")));
   ASSERT_EQ(g.file_status, 0);
   EXPECT_FALSE(g.RELBC10.allocated());
   std::vector<std::string> lines = fixture_lines("cc-index.fit");

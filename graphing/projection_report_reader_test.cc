@@ -11,7 +11,7 @@
 namespace dorek {
 namespace {
 
-using namespace testing_fixtures;
+using namespace testing;
 
 void read_prj_into(GraphState& g, const std::string& text) {
   std::istringstream in(text);
@@ -65,7 +65,7 @@ TEST(Readpfile, ReportsWithAndWithoutProjectedYears) {
     g.STITLE(1) = "Series 1: kept";
     g.CPUE.allocate(4, 1);  // a fitting report's set
     g.RELB.allocate(5);
-    read_prj_into(g, read_text(testdata_path(c.file)));
+    read_prj_into(g, read_file(testdata_path(c.file)));
     ASSERT_EQ(g.file_status, 0);
     EXPECT_EQ(g.run_title, c.title);
     EXPECT_EQ(g.NQ, -1);

@@ -12,7 +12,7 @@
 namespace dorek {
 namespace {
 
-using namespace testing_fixtures;
+using namespace testing;
 
 // Files held in memory; a name mapped to nullptr exists but cannot be
 // opened.
@@ -31,11 +31,11 @@ class MemoryFiles final : public ReportFiles {
 };
 
 const std::string& fit_text() {
-  static const std::string text = read_text(testdata_path("cc-index.fit"));
+  static const std::string text = read_file(testdata_path("cc-index.fit"));
   return text;
 }
 const std::string& prj_text() {
-  static const std::string text = read_text(testdata_path("projection-three-years.prj"));
+  static const std::string text = read_file(testdata_path("projection-three-years.prj"));
   return text;
 }
 const std::string kNotAReport = "just some text\n";

@@ -7,10 +7,8 @@
 // where a value is missing), the .bio trajectories of a bootstrap run's
 // initial fit and the observed values of its input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -18,13 +16,14 @@
 
 #include "graphing/read_file.h"
 #include "graphing/report_fixtures.h"
-#include "numerics/platform.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing_fixtures;
+using namespace testing;
 
 struct Replacement {
   const char* from;
@@ -103,7 +102,7 @@ void expect_report_value(float read, double exact, const std::string& what) {
 // The words of every line of a whitespace-separated table.
 std::vector<std::vector<std::string>> table_words(const std::string& path) {
   std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : split_lines(read_text(path))) {
+  for (const std::string& line : split_lines(read_file(path))) {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
@@ -167,7 +166,7 @@ void compare_with_bio(const GraphState& g, const std::string& bio) {
 // line and one line a year for each series.
 void compare_with_input(const GraphState& g, const std::string& input) {
   std::vector<std::string> lines;
-  for (const std::string& line : split_lines(read_text(input)))
+  for (const std::string& line : split_lines(read_file(input)))
     if (line.find_first_not_of(' ') != std::string::npos && line[0] != '#') lines.push_back(line);
   size_t at = find_line(lines, "DATA") + 1;
   for (int j = 1; j <= g.NQ; ++j) {
@@ -190,12 +189,7 @@ void compare_with_input(const GraphState& g, const std::string& input) {
   }
 }
 
-std::string dorek7_path() {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/dorek7";
-}
-
-class RealReport : public testing::TestWithParam<RealRun> {};
+class RealReport : public ::testing::TestWithParam<RealRun> {};
 
 TEST_P(RealReport, ReadsBackTheRunsOwnNumbers) {
   const RealRun& run = GetParam();
@@ -203,7 +197,7 @@ TEST_P(RealReport, ReadsBackTheRunsOwnNumbers) {
       fs::temp_directory_path() / ("dorek_graphing_" + std::to_string(getpid()) + "_" + run.name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string input = read_text(std::string(DOREK_SOURCE_DIR) + "/" + run.input);
+  std::string input = read_file(std::string(DOREK_SOURCE_DIR) + "/" + run.input);
   for (const Replacement& r : run.replace) {
     if (r.from == nullptr) break;
     const size_t at = input.find(r.from);
@@ -211,8 +205,9 @@ TEST_P(RealReport, ReadsBackTheRunsOwnNumbers) {
     input.replace(at, std::string_view(r.from).size(), r.to);
   }
   const fs::path input_path = dir / fs::path(run.input).filename();
-  std::ofstream(input_path, std::ios::binary) << input;
-  ASSERT_EQ(run_program({dorek7_path(), input_path.string()}), 0);
+  write_file(input_path, input);
+  const ProgramRun ran = run_binary(program_path("dorek7"), {input_path.string()}, dir);
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
 
   std::string infile = (dir / run.report).string(), stem;
   GraphState g;
@@ -230,11 +225,10 @@ TEST_P(RealReport, ReadsBackTheRunsOwnNumbers) {
     compare_with_bio(g, base.string() + ".bio");
     compare_with_input(g, input_path.string());
   }
-  fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dorek7, RealReport, testing::ValuesIn(kRuns),
-                         [](const testing::TestParamInfo<RealRun>& p) {
+INSTANTIATE_TEST_SUITE_P(Dorek7, RealReport, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<RealRun>& p) {
                            return std::string(p.param.name);
                          });
 

@@ -5,31 +5,16 @@
 #ifndef DOREK_GRAPHING_REPORT_FIXTURES_H_
 #define DOREK_GRAPHING_REPORT_FIXTURES_H_
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace dorek::testing_fixtures {
+#include "testing/test_files.h"
+
+namespace dorek::testing {
 
 inline std::string testdata_path(std::string_view name) {
   return std::string(DOREK_SOURCE_DIR) + "/graphing/testdata/" + std::string(name);
-}
-
-inline std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The lines of a text, without their "\n" (a last "\n" ends the last line).
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 inline std::string join_lines(const std::vector<std::string>& lines) {
@@ -40,7 +25,7 @@ inline std::string join_lines(const std::vector<std::string>& lines) {
 
 // A fixture's lines, to be edited and joined again.
 inline std::vector<std::string> fixture_lines(std::string_view name) {
-  return split_lines(read_text(testdata_path(name)));
+  return split_lines(read_file(testdata_path(name)));
 }
 
 // Index (from 0) of the first line from `from` on that begins with prefix;
@@ -60,6 +45,6 @@ inline void put_columns(std::string& line, int column, std::string_view text) {
   line.replace(at, text.size(), text);
 }
 
-}  // namespace dorek::testing_fixtures
+}  // namespace dorek::testing
 
 #endif  // DOREK_GRAPHING_REPORT_FIXTURES_H_
