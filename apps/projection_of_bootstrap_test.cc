@@ -17,6 +17,7 @@
 #include "projection/prb_file.h"
 #include "projection/statistics_tables.h"
 #include "projection/trial_projection.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -29,16 +30,11 @@ constexpr int kYears = 15;
 // full doubles.
 constexpr double kFileTol = 1e-7;
 
-std::string read_file(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The example with its run line asking for kTrials trials, bootstrapped in
 // a fresh folder; returns the fitting run.
 std::unique_ptr<FittingRun> bootstrap(const fs::path& dir) {
   std::string input =
-      read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic-bot.d7inp");
+      testing::read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic-bot.d7inp");
   const std::string run_line = "\nBOT 1 500 80\n";
   const size_t at = input.find(run_line);
   EXPECT_NE(at, std::string::npos);
@@ -64,13 +60,12 @@ double logistic_year(double b, double r, double k, double f) {
 }
 
 TEST(ProjectionOfBootstrap, TrialOneUnderFmsyFollowsTheFit) {
-  const fs::path dir = fs::path(DOREK_BINARY_DIR) / "test-runs" / "projection_of_bootstrap";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto fit = bootstrap(dir);
   // Point estimates of the fit to the data as read.
   const double bmsy = fit->bootres(2, 1), fmsy = fit->bootres(3, 1);
-  const double brel_next = fit->bootres(4, 1);  // B/Bmsy in the year after the last data year
+  const double brel_next = fit->bootres(4, 1);    // B/Bmsy in the year after the last data year
   const double yield_next = fit->bootres(12, 1);  // that year's yield at Fmsy
 
   auto run = std::make_unique<ProjectionRun>();
@@ -117,9 +112,7 @@ TEST(ProjectionOfBootstrap, TrialOneUnderFmsyFollowsTheFit) {
   }
 
   // The .prb file: the header and trial 1's records as projected.
-  std::istringstream prb(read_file(dir / "run.prb"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(prb, line);) lines.push_back(line);
+  const std::vector<std::string> lines = testing::split_lines(testing::read_file(dir / "run.prb"));
   ASSERT_EQ(lines.size(), 4u + 2 * kTrials);
   EXPECT_EQ(lines[1], "  12  L");
   EXPECT_EQ(lines[2], "1990");

@@ -33,6 +33,11 @@ std::string_view trim(std::string_view text);
 // Fixed-length assignment: text cut to width or blank-padded to it.
 std::string fixed_length(std::string_view text, size_t width);
 
+// The longest start of text of at most width bytes that does not end inside
+// a UTF-8 character: a cut that would split a multi-byte character drops
+// the whole character. Bytes that are not UTF-8 are cut like ASCII.
+std::string_view utf8_prefix(std::string_view text, size_t width);
+
 }  // namespace dorek
 
 #endif  // DOREK_NUMERICS_TEXT_H_

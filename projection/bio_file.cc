@@ -44,9 +44,9 @@ struct BioReader {
     if (r.outcome != ReadOutcome::kSuccess || r.values != static_cast<int>(items.size()))
       fail_on_line(lines.line_number(), std::string(what) + " cannot be read.");
   }
-  // One trial record into items; what names it in messages.
-  void read_record(const std::vector<FreeItem>& items, int trial, std::string_view what) {
-    ReadResult r = read_free_format_lines(lines, items);
+  // One trial record into values; what names it in messages.
+  void read_record(std::vector<double>& values, int trial, std::string_view what) {
+    ReadResult r = read_bio_record(lines, values);
     const std::string record =
         fortran_format("('the ',a,' record of trial ',i0,' of ',i0)", what, trial, run.NTRIAL);
     if (r.outcome == ReadOutcome::kEnd) fail_at_end("the end of " + record);
@@ -54,10 +54,10 @@ struct BioReader {
       fail_on_line(lines.line_number(),
                    fortran_format("('value ',i0,' of ',a,' is not a finite number.')",
                                   r.next_item + 1, record));
-    if (r.values != static_cast<int>(items.size()))
+    if (r.values != static_cast<int>(values.size()))
       fail_on_line(lines.line_number(),
                    fortran_format("(a,' holds ',i0,' of its ',i0,' values.')", record, r.values,
-                                  static_cast<int>(items.size())));
+                                  static_cast<int>(values.size())));
   }
 
   void read_title() {
@@ -152,17 +152,19 @@ struct BioReader {
   void read_trials() {
     const bool generalized = run.settings.SHAPE == ProjShape::kGeneralized;
     const char* second = generalized ? "Fmsy, F and exponent" : "Fmsy and F";
-    std::vector<FreeItem> items;
+    const int ny = run.NY;
+    std::vector<double> biomass(bio_biomass_values(ny));
+    std::vector<double> fmort(bio_fmort_values(ny, generalized ? 'G' : 'L'));
     for (int i = 1; i <= run.NTRIAL; ++i) {
-      items.clear();
-      items.push_back(real_item(run.BBMSY(i)));
-      for (int j = 1; j <= run.NY; ++j) items.push_back(real_item(run.BIO(i, j)));
-      read_record(items, i, "Bmsy and biomass");
-      items.clear();
-      items.push_back(real_item(run.BFMSY(i)));
-      for (int j = 1; j <= run.NY - 1; ++j) items.push_back(real_item(run.EFF(i, j)));
-      if (generalized) items.push_back(real_item(run.BPWR(i)));
-      read_record(items, i, second);
+      // Bmsy, B(1) .. B(NY)
+      read_record(biomass, i, "Bmsy and biomass");
+      run.BBMSY(i) = biomass[0];
+      for (int j = 1; j <= ny; ++j) run.BIO(i, j) = biomass[j];
+      // Fmsy, F(1) .. F(NY - 1) [, n]
+      read_record(fmort, i, second);
+      run.BFMSY(i) = fmort[0];
+      for (int j = 1; j <= ny - 1; ++j) run.EFF(i, j) = fmort[j];
+      if (generalized) run.BPWR(i) = fmort[ny];
     }
     // Logistic and Fox trials carry no exponent; the Fox projection takes
     // 1.001 as REAL(4) holds it.
@@ -185,6 +187,8 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
 
 void read_bio_file(ProjectionRun& run, Console& console) {
   std::ifstream in(run.settings.BIOFILE, std::ios::binary);
+  if (!in.is_open())
+    fatal_stop(console, "FATAL: BIO file (" + run.settings.BIOSHORT + ") cannot be opened.");
   read_bio_stream(in, run, console);
 }
 

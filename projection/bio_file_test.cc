@@ -76,7 +76,9 @@ void expect_trials(const ProjectionRun& run, int ntrial, int ny, bool exponent,
       EXPECT_EQ(run.BIO(i, j), as_written(bio(i, j))) << what << " " << i << "," << j;
     for (int j = 1; j <= ny - 1; ++j)
       EXPECT_EQ(run.EFF(i, j), as_written(eff(i, j))) << what << " " << i << "," << j;
-    if (exponent) EXPECT_EQ(run.BPWR(i), as_written(pwr(i))) << what << " trial " << i;
+    if (exponent) {
+      EXPECT_EQ(run.BPWR(i), as_written(pwr(i))) << what << " trial " << i;
+    }
   }
 }
 

@@ -255,6 +255,8 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
   }
   console.write_line("NOTE: Reading control file (" + s.CTLSHORT + ")....");
   std::ifstream in(s.CTLFILE, std::ios::binary);
+  if (!in.is_open())
+    fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") cannot be opened.");
   LineSource lines(in);
   std::string version;
   read_or_stop(lines, {text_item(version, 9)},

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "projection/test_folder.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -222,15 +222,18 @@ TEST(ControlFile, MessagesAndStops) {
        false, "", 1, std::string(kOldNote) + "Input error:   data type must be \"Y\" or \"F\".\n"},
   };
   for (const Case& c : cases) {
-    const fs::path dir = testing::fresh_test_folder("control_file", "messages");
-    if (c.ctl != kNoFile) testing::write_text_file(dir / "run.ctl", c.ctl);
-    if (c.bio) testing::write_text_file(dir / "trial.bio", "");
-    if (c.prj) testing::write_text_file(dir / "run.prj", "old report\n");
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    if (c.ctl != kNoFile) testing::write_file(dir / "run.ctl", c.ctl);
+    if (c.bio) testing::write_file(dir / "trial.bio", "");
+    if (c.prj) testing::write_file(dir / "run.prj", "old report\n");
     auto s = std::make_unique<ProjectionState>();
     Outcome out = read_ctl(dir, *s, c.answer);
     EXPECT_EQ(out.status, c.status) << c.what;
     EXPECT_EQ(out.output, with_dir(c.output, dir)) << c.what;
-    if (c.prj) EXPECT_EQ(testing::read_text_file(dir / "run.prj"), "old report\n") << c.what;
+    if (c.prj) {
+      EXPECT_EQ(testing::read_file(dir / "run.prj"), "old report\n") << c.what;
+    }
   }
 }
 
@@ -283,9 +286,10 @@ TEST(ControlFile, SettingsOfBothFormats) {
        true, 0, false, false, true, false, 0, 1, false, Years{{250, "YABS"}, {100, "FREL"}}},
   };
   for (const Case& c : cases) {
-    const fs::path dir = testing::fresh_test_folder("control_file", "settings");
-    testing::write_text_file(dir / "run.ctl", c.ctl);
-    testing::write_text_file(dir / "trial.bio", "");
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", c.ctl);
+    testing::write_file(dir / "trial.bio", "");
     auto s = std::make_unique<ProjectionState>();
     Outcome out = read_ctl(dir, *s);
     ASSERT_EQ(out.status, 0) << c.what << "\n" << out.output;
@@ -383,11 +387,12 @@ TEST(ControlFile, BioFileBesideTheControlFileOrWhereNamed) {
       {"backslashes", "{bsdir}\\data\\trial.bio", "data/trial.bio"},
   };
   for (const Case& c : cases) {
-    const fs::path dir = testing::fresh_test_folder("control_file", "bio_names");
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
     fs::create_directories(dir / "ctl");
     fs::create_directories(dir / "data");
-    testing::write_text_file(dir / c.bio_file, "");
-    testing::write_text_file(
+    testing::write_file(dir / c.bio_file, "");
+    testing::write_file(
         dir / "ctl" / "run.ctl",
         with_dir("DOREKP-V4\n'T'\n" + std::string(c.bio_line) + "\n0\nBC 1\n0\n0 0 0\n1\n%\n",
                  dir));

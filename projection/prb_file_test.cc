@@ -1,7 +1,6 @@
 #include "projection/prb_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "projection/projection_test_support.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -17,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using projection_test::BioTrial;
 using projection_test::make_run;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Two generalized trials over data years 1990..1992 (NY = 4), projected
 // two years by hand.
@@ -47,7 +40,7 @@ TEST(PrbFile, LayoutOfABioFileWithoutReferenceYieldAndExponent) {
   auto run = two_trials(2);
   std::ostringstream out;
   write_prb_file(*run, out);
-  const auto lines = lines_of(out.str());
+  const auto lines = testing::split_lines(out.str());
   ASSERT_EQ(lines.size(), 4u + 2 * 2);
   EXPECT_EQ(lines[0], "Albacore bootstrap" + std::string(110 - 18, ' '));
   EXPECT_EQ(lines[1], "   2  G");
@@ -66,7 +59,7 @@ TEST(PrbFile, NoProjectionYears) {
   run->settings.BIOTITLE = std::string(110, 'T');
   std::ostringstream out;
   write_prb_file(*run, out);
-  const auto lines = lines_of(out.str());
+  const auto lines = testing::split_lines(out.str());
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], std::string(110, 'T'));
   EXPECT_EQ(lines[2], "1993");
@@ -75,23 +68,9 @@ TEST(PrbFile, NoProjectionYears) {
   EXPECT_EQ(lines[5], "   3.12500000E-01");
 }
 
-fs::path fresh_dir(const char* name) {
-  const fs::path dir = fs::temp_directory_path() /
-                       (std::string("dorek_prb_") + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(PrbFile, ReplacesAnOlderLongerFile) {
-  const fs::path dir = fresh_dir("replace");
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = two_trials(1);
   run->settings.PRBFILE = (dir / "run.prb").string();
   std::ofstream(dir / "run.prb") << std::string(100000, 'x');
@@ -99,20 +78,19 @@ TEST(PrbFile, ReplacesAnOlderLongerFile) {
   write_prb_file(*run, console);
   std::ostringstream want;
   write_prb_file(*run, want);
-  EXPECT_EQ(read_file(dir / "run.prb"), want.str());
+  EXPECT_EQ(testing::read_file(dir / "run.prb"), want.str());
   EXPECT_EQ(console.output(), "");
-  fs::remove_all(dir);
 }
 
 TEST(PrbFile, UnwritableFileStopsNamingIt) {
-  const fs::path dir = fresh_dir("unwritable");
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto run = two_trials(1);
   run->settings.PRBFILE = (dir / "missing" / "run.prb").string();
   StringConsole console;
   EXPECT_THROW(write_prb_file(*run, console), ProgramStop);
   EXPECT_EQ(console.output(),
             "FATAL: Cannot open output file \"" + run->settings.PRBFILE + "\".\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "fitting/control/position.h"
@@ -262,7 +263,7 @@ namespace {
 // The estimated elements of trial point k, into x: odd k uniform between
 // the bounds, even k (1 + z) times the best point xb, redrawn until
 // strictly inside them.
-void draw_trial(FitContext& ctx, int k, double* x, const double* xb) {
+void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
   const FitState& s = ctx.s;
   const bool odd = k % 2 == 1;
   for (int j = 1; j <= s.NPARM; ++j) {
@@ -282,13 +283,13 @@ void draw_trial(FitContext& ctx, int k, double* x, const double* xb) {
   }
 }
 
-void write_trial_count(FitContext& ctx, int k, int ntrials) {
+void write_trial_count(FitContext& ctx, int64_t k, int ntrials) {
   if (ctx.s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
     ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
   }
 }
 
-void write_improvement(FitContext& ctx, int k, const double* x, double fbest) {
+void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest) {
   const FitState& s = ctx.s;
   if (s.VERBOSE <= 1) return;
   const std::string_view label = keyword(s.OBJFNTYPE);
@@ -320,9 +321,9 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
   std::array<RandomState, kBatchLanes> stream;  // before each trial's draws
   std::array<double, kBatchLanes> f;
   const double* lane[kBatchLanes];
-  int k = 1;
+  int64_t k = 1;  // wide: ntrials may be the largest int
   while (k <= ntrials) {
-    const int n = static_cast<int>(std::min<long>(lanes, long{ntrials} - k + 1));
+    const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));
     for (int l = 0; l < n; ++l) {
       stream[l] = ctx.rng;
       std::copy(x.begin(), x.begin() + nparm, point[l].begin());
@@ -333,7 +334,7 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
     bool improved = false;
     int done = 0;
     for (int l = 0; l < n; ++l) {
-      const int trial = k + l;
+      const int64_t trial = k + l;
       if (improved && trial % 2 == 0) {
         ctx.rng = stream[l];
         break;
@@ -369,7 +370,8 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   if (ctx.batch != nullptr && ctx.batch->ready() && ntrials > 0) {
     monte_batched(ctx, *ctx.batch, x, xb.data(), fbest, ntrials);
   } else {
-    for (int k = 1; k <= ntrials; ++k) {
+    // A wide counter: ntrials may be the largest int.
+    for (int64_t k = 1; k <= ntrials; ++k) {
       write_trial_count(ctx, k, ntrials);
       draw_trial(ctx, k, x.data(), xb.data());
       if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {

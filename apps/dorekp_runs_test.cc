@@ -1,0 +1,256 @@
+// Runs of the dorekp program up to the end of its reading: the console of
+// the binary with its exit status (banner, names, the overwrite question,
+// stops), and .bio files written by dorek7 bootstraps of the shipped
+// examples, read back and checked against the same runs' trial tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numerics/fortran_format.h"
+#include "numerics/text.h"
+#include "projection/bio_file.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// A small .bio file of ntrial logistic trials over 1990 to 1993 and the
+// year after; line 4 with the reference yield when asked.
+std::string small_bio(int ntrial, bool reference_yield) {
+  std::string text = fixed_length("Test stock", 110) + "\n" + fortran_format("(i4,'  L')", ntrial) +
+                     "\n1990\n" + (reference_yield ? "1994   2.530E+01\n" : "1994\n");
+  for (int i = 1; i <= ntrial; ++i) {
+    text +=
+        fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{100, 200, 190, 180, 170, 160});
+    text += "\n";
+    text += fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{0.2, 0.1, 0.2, 0.3, 0.2});
+    text += "\n";
+  }
+  return text;
+}
+
+std::string control(const std::string& projection_lines) {
+  return "DOREKP-V4\n\"Test projection\"\ntrial.bio\n0\nBC 1\n0\n0 1 1\n1234\n" + projection_lines;
+}
+
+TEST(DorekpRun, ConsoleAndExitStatus) {
+  const std::string banner = "\n\n*** DOREKP version 5.01 ***\n\n";
+  const std::string reading = "NOTE: Reading control file (run.ctl)....\n";
+  const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string ctl_name;  // empty: none
+    std::string ctl;
+    std::string bio;  // trial.bio; empty: none
+    bool prj;         // an old run.prj
+    std::optional<std::string> input;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"read to the end",
+       {"run"},
+       "run.ctl",
+       control("x 5 1.0 FMSY\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading},
+      {"no argument",
+       {},
+       "dorekp.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + "NOTE:  No input file specified -- assuming \"dorekp.ctl\".\n" +
+           "NOTE: Reading control file (dorekp.ctl)....\n"},
+      {"no control file",
+       {"missing"},
+       "",
+       "",
+       "",
+       false,
+       std::nullopt,
+       1,
+       banner +
+           "\nFATAL: Input file \"missing.ctl\" not found.\nNOTE:  Full path: missing.ctl\n\n"},
+      {"old report, end of input",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       std::nullopt,
+       1,
+       banner + reading + question + "\n"},
+      {"old report, answer N",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       "N\n",
+       1,
+       banner + reading + question},
+      {"old report, answer y",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       "y\n",
+       0,
+       banner + reading + question + "\n"},
+      {"two trials",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(2, true),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "FATAL: Line 2 of BIO file (trial.bio): the file holds 2 trials; confidence limits "
+           "need at least 3.\n"},
+      {"YREL and an older .bio file",
+       {"run.ctl"},
+       "run.ctl",
+       control("1.0 YREL\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "\nFATAL: Line 4 of BIO file. Reference yield value not found.\n"
+           "For YREL input, BIO file must be from DOREK 5.38 or later.\n"
+           "Revise CTL file or rerun bootstrap with a newer DOREK version.\n"},
+      {"YREL and a newer .bio file",
+       {"run.ctl"},
+       "run.ctl",
+       control("1.0 YREL\n%\n"),
+       small_bio(3, true),
+       false,
+       std::nullopt,
+       0,
+       banner + reading},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    if (!c.ctl_name.empty()) testing::write_file(dir / c.ctl_name, c.ctl);
+    if (!c.bio.empty()) testing::write_file(dir / "trial.bio", c.bio);
+    if (c.prj) testing::write_file(dir / "run.prj", "old report\n");
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), c.args, dir, c.input);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    if (c.prj) {
+      EXPECT_EQ(testing::read_file(dir / "run.prj"), "old report\n") << c.what;
+    }
+  }
+}
+
+// .bio files of real bootstraps against the same runs' .det tables: the
+// trial count, shape, years and reference yield, and trial by trial Bmsy,
+// Fmsy, MSY = Bmsy Fmsy, B/Bmsy of the year after the last data year and
+// F/Fmsy of the last data year. Both files hold nine significant digits.
+struct BootstrapCase {
+  const char* example;
+  const char* run_line;  // replaced by a bootstrap of few trials
+  int nboot;
+  ProjShape shape;
+};
+
+void check_bootstrap_files(const BootstrapCase& c) {
+  // Settings that keep the fits short: no Monte Carlo search, looser
+  // tolerances, two agreeing restarts, four integration steps a year.
+  const std::vector<std::pair<std::string, std::string>> quick = {
+      {"\n1 20000\n", "\n0 0\n"},
+      {"\n1.0e-8 3.0e-8 1.0e-4\n", "\n1.0e-6 3.0e-6 1.0e-3\n"},
+      {"\n5.0 8 48\n", "\n5.0 2 4\n"},
+      {"\n5.0 8\n", "\n5.0 2\n"},
+  };
+  constexpr double kTol = 2e-8;  // ratios of nine-digit values against nine-digit ratios
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  std::string input = testing::read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / c.example);
+  const std::string run_line = "\n" + std::string(c.run_line) + "\n";
+  ASSERT_NE(input.find(run_line), std::string::npos) << c.example;
+  input.replace(input.find(run_line), run_line.size(),
+                "\nBOT -1 " + std::to_string(c.nboot) + " 80\n");
+  for (const auto& [from, to] : quick)
+    if (input.find(from) != std::string::npos) input.replace(input.find(from), from.size(), to);
+  testing::write_file(dir / "run.d7inp", input);
+  testing::ProgramRun fit =
+      testing::run_binary(testing::program_path("dorek7"), {"run.d7inp"}, dir);
+  ASSERT_EQ(fit.status, 0) << c.example << "\n" << fit.out;
+
+  auto run = std::make_unique<ProjectionRun>();
+  run->settings.BIOFILE = (dir / "run.bio").string();
+  run->settings.BIOSHORT = "run.bio";
+  run->settings.USE_YREL = true;
+  run->settings.NPROJ = 10;
+  StringConsole console;
+  read_bio_file(*run, console);
+  EXPECT_EQ(console.output(), "") << c.example;
+  EXPECT_EQ(run->settings.SHAPE, c.shape) << c.example;
+  EXPECT_EQ(run->NTRIAL, c.nboot) << c.example;
+  EXPECT_EQ(run->FIRSTYR, 1967) << c.example;
+  EXPECT_EQ(run->LASTYR, 1990) << c.example;
+  EXPECT_EQ(run->NY, 24) << c.example;
+  EXPECT_EQ(run->ID(34), 2000) << c.example;
+  EXPECT_EQ(run->reference_yield, 25.3) << c.example;  // the catch of 1989
+
+  // Trial table: trial, objective, MSY, Bmsy, B./Bmsy, F./Fmsy, B1/K, Fmsy, q.
+  const std::vector<std::string> det = testing::split_lines(testing::read_file(dir / "run.det"));
+  ASSERT_EQ(static_cast<int>(det.size()), 1 + c.nboot) << c.example;
+  const int ny = run->NY;
+  for (int i = 1; i <= c.nboot; ++i) {
+    const std::vector<double> row = numbers(det[i]);
+    ASSERT_GE(row.size(), 9u) << c.example;
+    const double bmsy = run->BBMSY(i), fmsy = run->BFMSY(i);
+    EXPECT_EQ(bmsy, row[3]) << c.example << " trial " << i;
+    EXPECT_EQ(fmsy, row[7]) << c.example << " trial " << i;
+    EXPECT_NEAR(bmsy * fmsy / row[2], 1, kTol) << c.example << " trial " << i;
+    EXPECT_NEAR(run->BIO(i, ny) / bmsy / row[4], 1, kTol) << c.example << " trial " << i;
+    EXPECT_NEAR(run->EFF(i, ny - 1) / fmsy / row[5], 1, kTol) << c.example << " trial " << i;
+    if (c.shape != ProjShape::kGeneralized) {
+      EXPECT_EQ(run->BPWR(i), static_cast<double>(1.001f)) << c.example;
+    }
+  }
+}
+
+TEST(DorekpRun, BioFileOfLogisticBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-logistic-bot.d7inp", "BOT 1 500 80", 5, ProjShape::kLogistic});
+}
+
+TEST(DorekpRun, BioFileOfFoxBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-fox-bot.d7inp", "BOT 1 500 80", 4, ProjShape::kFox});
+}
+
+TEST(DorekpRun, BioFileOfGenfitBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-genfit-map.d7inp", "FIT 1", 3, ProjShape::kGeneralized});
+}
+
+}  // namespace
+}  // namespace dorek
