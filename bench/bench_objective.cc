@@ -41,7 +41,7 @@ void batched_evaluation(benchmark::State& bench, ModelType model, CondType cond)
   const double* x[kBatchLanes];
   for (int l = 0; l < lanes; ++l) x[l] = v[l].data();
   double f[kBatchLanes];
-  EvalEnd end[kBatchLanes];
+  int end[kBatchLanes];
   StringConsole console;
   for (auto _ : bench) {
     evaluate_lanes(*s, console, lanes, x, f, end);

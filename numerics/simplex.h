@@ -73,185 +73,212 @@ double amoeba_try(std::span<double> p, std::span<double> y, std::span<double> ps
   return ytry;
 }
 
-namespace amoeba_detail {
-
-inline void check(std::span<double> p, std::span<double> y, int mp, int np, int ndim) {
-  if (ndim < 1 || ndim > kAmoebaMaxDim || mp < ndim + 1 || np < ndim ||
-      p.size() < static_cast<std::size_t>(mp) * static_cast<std::size_t>(np) ||
-      y.size() < static_cast<std::size_t>(mp)) {
-    throw std::invalid_argument("AMOEBA: simplex arrays do not fit ndim");
-  }
-}
-
-// Evaluates every point when the minimiser needs it.
-template <class F>
-struct Sequential {
-  F& funk;
-  int ndim;
-  void step(const double*, const double*, int) {}
-  double value(const double* x) { return funk(std::span<const double>(x, ndim)); }
-  // The vertices rows[0..n-1] of p, in that order, into y.
-  void rows(std::span<const double> p, int mp, const int* rows, int n, std::span<double> y) {
-    std::array<double, kAmoebaMaxDim> vertex;  // contiguous
-    for (int k = 0; k < n; ++k) {
-      for (int j = 0; j < ndim; ++j) vertex[j] = p[rows[k] + j * mp];
-      y[rows[k]] = value(vertex.data());
+// The downhill simplex as a machine that asks for one objective value at
+// a time: needed() gives the points the minimiser evaluates next and
+// give() takes their values, so that the caller decides how the points are
+// evaluated (one by one, several together, several machines side by side).
+// The steps are those of AMOEBA below, in its order.
+class AmoebaMachine {
+ public:
+  // Starts on the simplex in rows 0..ndim of p, with the budget nmax and
+  // the tolerance ftol. With evaluate_vertices the machine first asks for
+  // the objective at every vertex, in row order, into y; otherwise y must
+  // hold them. p and y must outlive the run.
+  void start(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
+             int nmax, bool evaluate_vertices) {
+    if (ndim < 1 || ndim > kAmoebaMaxDim || mp < ndim + 1 || np < ndim ||
+        p.size() < static_cast<std::size_t>(mp) * static_cast<std::size_t>(np) ||
+        y.size() < static_cast<std::size_t>(mp)) {
+      throw std::invalid_argument("AMOEBA: simplex arrays do not fit ndim");
+    }
+    p_ = p;
+    y_ = y;
+    mp_ = mp;
+    ndim_ = ndim;
+    ftol_ = ftol;
+    nmax_ = nmax;
+    nfunk_ = 0;
+    if (evaluate_vertices) {
+      ask_rows(-1);
+      state_ = State::kVertices;
+    } else {
+      begin_steps();
     }
   }
-};
 
-// Evaluates the candidate points of a step together, and the vertices of
-// a shrink in groups, through a batch objective (see amoeba_batched).
-template <class B>
-struct Batched {
-  B& batch;
-  int ndim;
-  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaLanes> point{};
-  std::array<double, kAmoebaLanes> f{};
-  int n = 0;
+  bool done() const { return state_ == State::kDone; }
+  // Objective evaluations of the steps so far (not those of the vertices
+  // asked for at the start), counted as AMOEBA counts them.
+  int nfunk() const { return nfunk_; }
+  int ndim() const { return ndim_; }
 
-  void run() {
-    const double* x[kAmoebaLanes];
-    for (int l = 0; l < n; ++l) x[l] = point[l].data();
-    batch.evaluate(n, x, f.data());
-  }
-  // Before a step: the reflection of the worst vertex and the other points
-  // the step may need, in the order of their chances: the contraction from
-  // the worst vertex (the reflection rejected), then, for a reflection
-  // that replaces the worst vertex, the contraction from it and the
-  // expansion.
-  void step(const double* psum, const double* worst, int stride) {
-    const int width = std::clamp(batch.step_lanes(), 1, kAmoebaLanes);
-    amoeba_point(psum, worst, stride, ndim, -1.0, point[0].data());
-    n = 1;
-    if (width >= 2) amoeba_point(psum, worst, stride, ndim, 0.5, point[n++].data());
-    if (width >= 3) {
-      const double* r = point[0].data();
-      std::array<double, kAmoebaMaxDim> psum_r;  // psum after r replaced the worst vertex
-      for (int j = 0; j < ndim; ++j) psum_r[j] = r[j] + (psum[j] - worst[j * stride]);
-      amoeba_point(psum_r.data(), r, 1, ndim, 0.5, point[n++].data());
-      if (width >= 4) amoeba_point(psum_r.data(), r, 1, ndim, 2.0, point[n++].data());
-    }
-    run();
-  }
-  // The value at x as the sequential minimiser evaluates it now: from the
-  // batch when x is one of its points (bit for bit), else evaluated alone.
-  double value(const double* x) {
-    for (int l = 0; l < n; ++l) {
-      if (std::memcmp(point[l].data(), x, sizeof(double) * ndim) == 0) {
-        batch.take(l);
-        return f[l];
+  // The points the minimiser evaluates next, in its order, ndim values
+  // each; none depends on the values of the others: one trial point, or
+  // the remaining vertices of the start or of a shrink. At most max of them
+  // into out; returns how many (0 when done). The pointers hold until the
+  // next give().
+  int needed(const double** out, int max) const {
+    switch (state_) {
+      case State::kVertices:
+      case State::kShrink: {
+        const int n = std::min(max, nrows_ - next_row_);
+        for (int i = 0; i < n; ++i) out[i] = vertex_[next_row_ + i].data();
+        return n;
       }
+      case State::kReflect:
+      case State::kExpand:
+      case State::kContract:
+        if (max < 1) return 0;
+        out[0] = pt_.data();
+        return 1;
+      case State::kDone:
+        break;
     }
-    std::copy(x, x + ndim, point[0].begin());
-    n = 1;
-    run();
-    batch.take(0);
-    return f[0];
+    return 0;
   }
-  void rows(std::span<const double> p, int mp, const int* rows, int count, std::span<double> y) {
-    for (int k0 = 0; k0 < count; k0 += kAmoebaLanes) {
-      n = std::min(kAmoebaLanes, count - k0);
-      for (int l = 0; l < n; ++l) {
-        for (int j = 0; j < ndim; ++j) point[l][j] = p[rows[k0 + l] + j * mp];
-      }
-      run();
-      for (int l = 0; l < n; ++l) {
-        batch.take(l);
-        y[rows[k0 + l]] = f[l];
-      }
-    }
-    n = 0;
-  }
-};
 
-// The minimiser, with the evaluations made by ev.
-template <class Ev>
-void run(std::span<double> p, std::span<double> y, int mp, int ndim, double ftol, Ev& ev,
-         int& nfunk, int nmax) {
-  const int mpts = ndim + 1;
-  std::array<double, kAmoebaMaxDim> psum_store;
-  std::array<double, kAmoebaMaxDim> ptry;
-  const std::span<double> psum(psum_store.data(), ndim);
-  auto at = [&](int i, int j) -> double& { return p[i + j * mp]; };
-  // amoeba_try with the value from ev.
-  auto trial = [&](int ihi, double fac) {
-    amoeba_point(psum.data(), &p[ihi], mp, ndim, fac, ptry.data());
-    const double ytry = ev.value(ptry.data());
-    if (ytry < y[ihi]) {
-      y[ihi] = ytry;
-      amoeba_replace(p, psum, mp, ndim, ihi, ptry.data());
-    }
-    return ytry;
-  };
-
-  nfunk = 0;
-  int ilo, ihi, inhi;
-  for (;;) {
-    // Centroid sums, recomputed from scratch only here (at the start and
-    // after a shrink); the trial step keeps them up to date otherwise.
-    for (int j = 0; j < ndim; ++j) {
-      double sum = 0;
-      for (int i = 0; i < mpts; ++i) sum += at(i, j);
-      psum[j] = sum;
-    }
-    bool shrink = false;
-    while (!shrink) {
-      // Rank the vertices: ilo the lowest (the last of equal lowest
-      // values), ihi the highest and inhi the next highest, in exactly this
-      // order of tests, which settles every tie.
-      ilo = 0;
-      if (y[0] > y[1]) {
-        ihi = 0;
-        inhi = 1;
-      } else {
-        ihi = 1;
-        inhi = 0;
-      }
-      for (int i = 0; i < mpts; ++i) {
-        if (y[i] <= y[ilo]) ilo = i;
-        if (y[i] > y[ihi]) {
-          inhi = ihi;
-          ihi = i;
-        } else if (y[i] > y[inhi] && i != ihi) {
-          inhi = i;
+  // The objective at the first n points of needed(), in that order.
+  void give(int n, const double* f) {
+    switch (state_) {
+      case State::kVertices:
+      case State::kShrink:
+        for (int i = 0; i < n; ++i) y_[rows_[next_row_ + i]] = f[i];
+        next_row_ += n;
+        if (next_row_ < nrows_) return;
+        if (state_ == State::kShrink) nfunk_ += ndim_;
+        begin_steps();
+        return;
+      case State::kReflect: {
+        const double ytry = trial_value(f[0]);
+        if (ytry <= y_[ilo_]) {
+          amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 2.0, pt_.data());
+          state_ = State::kExpand;
+        } else if (ytry >= y_[inhi_]) {
+          ysave_ = y_[ihi_];  // after the reflection, if it was kept
+          amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 0.5, pt_.data());
+          state_ = State::kContract;
+        } else {
+          --nfunk_;  // only the reflection was evaluated
+          next_step();
         }
-      }
-      const double rtol =
-          2 * std::fabs(y[ihi] - y[ilo]) / (std::fabs(y[ilo]) + std::fabs(y[ihi]) + 1e-50);
-      if (rtol < ftol || nfunk >= nmax) {
-        // Best vertex into row 0.
-        std::swap(y[0], y[ilo]);
-        for (int j = 0; j < ndim; ++j) std::swap(at(0, j), at(ilo, j));
         return;
       }
-      nfunk += 2;
-      ev.step(psum.data(), &p[ihi], mp);
-      double ytry = trial(ihi, -1.0);
-      if (ytry <= y[ilo]) {
-        trial(ihi, 2.0);
-      } else if (ytry >= y[inhi]) {
-        const double ysave = y[ihi];  // after the reflection, if it was kept
-        ytry = trial(ihi, 0.5);
-        if (ytry >= ysave) shrink = true;
-      } else {
-        --nfunk;  // only the reflection was evaluated
+      case State::kExpand:
+        trial_value(f[0]);
+        next_step();
+        return;
+      case State::kContract:
+        if (trial_value(f[0]) >= ysave_) {
+          shrink();
+        } else {
+          next_step();
+        }
+        return;
+      case State::kDone:
+        return;
+    }
+  }
+
+  // While the minimiser waits for a reflection: the contraction it asks
+  // for next when the reflection does not replace the worst vertex, the
+  // most frequent second point of a step; nullptr otherwise.
+  const double* likely_next() const {
+    return state_ == State::kReflect ? contraction_.data() : nullptr;
+  }
+
+ private:
+  enum class State { kVertices, kReflect, kExpand, kContract, kShrink, kDone };
+
+  // The trial point pt_ replaces the worst vertex when it is better.
+  double trial_value(double ytry) {
+    if (ytry < y_[ihi_]) {
+      y_[ihi_] = ytry;
+      amoeba_replace(p_, std::span<double>(psum_.data(), ndim_), mp_, ndim_, ihi_, pt_.data());
+    }
+    return ytry;
+  }
+
+  // Asks for every vertex but row `skip` (-1: all), in row order.
+  void ask_rows(int skip) {
+    nrows_ = 0;
+    next_row_ = 0;
+    for (int i = 0; i <= ndim_; ++i) {
+      if (i == skip) continue;
+      for (int j = 0; j < ndim_; ++j) vertex_[nrows_][j] = p_[i + j * mp_];
+      rows_[nrows_++] = i;
+    }
+  }
+
+  // Shrink every vertex halfway towards the best one.
+  void shrink() {
+    for (int i = 0; i <= ndim_; ++i) {
+      if (i == ilo_) continue;
+      for (int j = 0; j < ndim_; ++j) p_[i + j * mp_] = 0.5 * (p_[i + j * mp_] + p_[ilo_ + j * mp_]);
+    }
+    ask_rows(ilo_);
+    state_ = State::kShrink;
+  }
+
+  // Centroid sums, recomputed from scratch only here (at the start and
+  // after a shrink); the trial steps keep them up to date otherwise.
+  void begin_steps() {
+    for (int j = 0; j < ndim_; ++j) {
+      double sum = 0;
+      for (int i = 0; i <= ndim_; ++i) sum += p_[i + j * mp_];
+      psum_[j] = sum;
+    }
+    next_step();
+  }
+
+  void next_step() {
+    // Rank the vertices: ilo the lowest (the last of equal lowest values),
+    // ihi the highest and inhi the next highest, in exactly this order of
+    // tests, which settles every tie.
+    const std::span<double> y = y_;
+    ilo_ = 0;
+    if (y[0] > y[1]) {
+      ihi_ = 0;
+      inhi_ = 1;
+    } else {
+      ihi_ = 1;
+      inhi_ = 0;
+    }
+    for (int i = 0; i <= ndim_; ++i) {
+      if (y[i] <= y[ilo_]) ilo_ = i;
+      if (y[i] > y[ihi_]) {
+        inhi_ = ihi_;
+        ihi_ = i;
+      } else if (y[i] > y[inhi_] && i != ihi_) {
+        inhi_ = i;
       }
     }
-    // Shrink every vertex halfway towards the best one.
-    std::array<int, kAmoebaMaxDim> rows;
-    int count = 0;
-    for (int i = 0; i < mpts; ++i) {
-      if (i == ilo) continue;
-      for (int j = 0; j < ndim; ++j) at(i, j) = 0.5 * (at(i, j) + at(ilo, j));
-      rows[count++] = i;
+    const double rtol =
+        2 * std::fabs(y[ihi_] - y[ilo_]) / (std::fabs(y[ilo_]) + std::fabs(y[ihi_]) + 1e-50);
+    if (rtol < ftol_ || nfunk_ >= nmax_) {
+      // Best vertex into row 0.
+      std::swap(y[0], y[ilo_]);
+      for (int j = 0; j < ndim_; ++j) std::swap(p_[j * mp_], p_[ilo_ + j * mp_]);
+      state_ = State::kDone;
+      return;
     }
-    ev.rows(p, mp, rows.data(), count, y);
-    nfunk += ndim;
+    nfunk_ += 2;
+    amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, -1.0, pt_.data());
+    amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 0.5, contraction_.data());
+    state_ = State::kReflect;
   }
-}
 
-}  // namespace amoeba_detail
+  std::span<double> p_, y_;
+  int mp_ = 0, ndim_ = 0, nmax_ = 0, nfunk_ = 0;
+  double ftol_ = 0;
+  State state_ = State::kDone;
+  std::array<double, kAmoebaMaxDim> psum_{}, pt_{}, contraction_{};
+  int ilo_ = 0, ihi_ = 0, inhi_ = 0;
+  double ysave_ = 0;
+  // The vertices asked for at the start or in a shrink: rows and copies.
+  std::array<int, kAmoebaMaxDim + 1> rows_{};
+  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaMaxDim + 1> vertex_{};
+  int nrows_ = 0, next_row_ = 0;
+};
 
 // Minimises funk over ndim parameters (1..kAmoebaMaxDim), starting from the
 // simplex in rows 0..ndim of p with the matching objective values in y
@@ -267,31 +294,144 @@ void run(std::span<double> p, std::span<double> y, int mp, int ndim, double ftol
 template <class F>
 void AMOEBA(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
             F&& funk, int& nfunk, int nmax) {
-  amoeba_detail::check(p, y, mp, np, ndim);
-  amoeba_detail::Sequential<std::remove_reference_t<F>> ev{funk, ndim};
-  amoeba_detail::run(p, y, mp, ndim, ftol, ev, nfunk, nmax);
+  AmoebaMachine m;
+  m.start(p, y, mp, np, ndim, ftol, nmax, false);
+  const double* x;
+  while (m.needed(&x, 1) == 1) {
+    const double f = funk(std::span<const double>(x, ndim));
+    m.give(1, &f);
+  }
+  nfunk = m.nfunk();
 }
 
-// AMOEBA with the evaluations batched: the candidate points of a step are
-// evaluated together before the step needs them, and the vertices of a
-// shrink in groups. The minimiser takes, of every batch, the values the
-// sequential rule asks for, in its order, so that p, y and nfunk end as
-// AMOEBA leaves them, through the same points. batch is an object with
-//   int step_lanes() const;  // candidate points a step evaluates together,
-//                            // 1 to kAmoebaLanes (in the order of step())
-//   void evaluate(int n, const double* const* x, double* f);
-//                            // the values at n <= kAmoebaLanes points of
-//                            // ndim values, with no other effect
-//   void take(int lane);     // the sequential minimiser evaluates point
-//                            // `lane` of the last evaluate here
-// evaluate must give, for a point, what funk gives there, whatever else it
-// was evaluated with; take sees exactly the sequential run's evaluations.
+// Simplex machines run side by side on one batch objective. Each round
+// evaluates together the points the machines need next, up to
+// kAmoebaLanes (one for each waiting machine first, the machines taking
+// turns), and tops the batch up to `width`
+// points with the contraction a machine waiting for a reflection is likely
+// to need next; a machine gets the value of that point at once when it
+// asks for it. Every machine gets exactly its sequential run's values, in
+// its order. The batch objective is an object with
+//   void evaluate(int n, const double* const* x, double* f, int* tag);
+//       // the values at n <= kAmoebaLanes points of ndim values, with no
+//       // other effect, and a tag for each, passed back to take
+//   void take(const double* x, int tag, int chain);
+//       // the sequential run of the machine added as `chain` evaluates x
+//       // here (x as given to evaluate, with its tag)
+// evaluate must give, for a point, what the objective gives there,
+// whatever else it is evaluated with.
+template <class B>
+class AmoebaChains {
+ public:
+  static constexpr int kMaxChains = 8;
+
+  AmoebaChains(B& batch, int width) : batch_(batch), width_(std::clamp(width, 1, kAmoebaLanes)) {}
+
+  // Adds a started machine, whose evaluations take() reports as `chain`;
+  // returns its slot.
+  int add(AmoebaMachine& m, int chain) {
+    if (count_ == kMaxChains) throw std::invalid_argument("AmoebaChains: too many machines");
+    slot_[count_] = {&m, chain};
+    return count_++;
+  }
+  void clear() { count_ = turn_ = 0; }
+
+  // Runs rounds until the machine in `slot` is done.
+  void run_until_done(int slot) {
+    while (!slot_[slot].m->done()) round();
+  }
+
+ private:
+  struct Slot {
+    AmoebaMachine* m = nullptr;
+    int chain = 0;
+  };
+
+  void round() {
+    // One lane for each machine that waits, in turn from a rotating first
+    // one, so that all of them move on (each is a sequential chain: the
+    // runs end sooner together than one after another); then more lanes
+    // for a machine with several independent points; then the likely
+    // next points.
+    std::array<int, kMaxChains> want{}, have{}, likely{};
+    std::array<const double*, kMaxChains * (kAmoebaMaxDim + 1)> points{};
+    int lanes = 0;
+    for (int c = 0; c < count_; ++c) {
+      have[c] = 0;
+      likely[c] = -1;
+      want[c] = slot_[c].m->done() ? 0 : slot_[c].m->needed(&points[c * (kAmoebaMaxDim + 1)],
+                                                              kAmoebaMaxDim + 1);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < count_ && lanes < kAmoebaLanes; ++k) {
+        const int c = (turn_ + k) % count_;
+        const int add = pass == 0 ? std::min(want[c], 1) : std::min(want[c] - have[c], kAmoebaLanes - lanes);
+        have[c] += add;
+        lanes += add;
+      }
+    }
+    turn_ = count_ > 0 ? (turn_ + 1) % count_ : 0;
+    // Lanes in machine order, each machine's points in its order.
+    std::array<int, kMaxChains> first{};
+    int lane = 0;
+    for (int c = 0; c < count_; ++c) {
+      first[c] = lane;
+      for (int i = 0; i < have[c]; ++i)
+        copy_point(lane++, points[c * (kAmoebaMaxDim + 1) + i], slot_[c].m->ndim());
+    }
+    for (int c = 0; c < count_ && lane < width_; ++c) {
+      if (have[c] == 0) continue;
+      if (const double* x = slot_[c].m->likely_next()) {
+        likely[c] = lane;
+        copy_point(lane++, x, slot_[c].m->ndim());
+      }
+    }
+    if (lane == 0) return;
+    const double* x[kAmoebaLanes];
+    for (int l = 0; l < lane; ++l) x[l] = point_[l].data();
+    batch_.evaluate(lane, x, f_.data(), tag_.data());
+    for (int c = 0; c < count_; ++c) {
+      if (have[c] == 0) continue;
+      AmoebaMachine& m = *slot_[c].m;
+      for (int i = 0; i < have[c]; ++i) batch_.take(x[first[c] + i], tag_[first[c] + i], slot_[c].chain);
+      m.give(have[c], &f_[first[c]]);
+      const int l = likely[c];
+      const double* next;
+      if (l >= 0 && m.needed(&next, 1) == 1 &&
+          std::memcmp(next, point_[l].data(), sizeof(double) * m.ndim()) == 0) {
+        batch_.take(x[l], tag_[l], slot_[c].chain);
+        m.give(1, &f_[l]);
+      }
+    }
+  }
+
+  void copy_point(int lane, const double* x, int ndim) {
+    std::copy(x, x + ndim, point_[lane].begin());
+  }
+
+  B& batch_;
+  int width_;
+  std::array<Slot, kMaxChains> slot_{};
+  int count_ = 0;
+  int turn_ = 0;
+  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaLanes> point_{};
+  std::array<double, kAmoebaLanes> f_{};
+  std::array<int, kAmoebaLanes> tag_{};
+};
+
+// AMOEBA with the evaluations batched (AmoebaChains with one machine,
+// reported as chain 0): a step's reflection is evaluated with the
+// contraction the step is likely to need when width >= 2, and the
+// vertices of a shrink kAmoebaLanes at a time. p, y and nfunk end as
+// AMOEBA leaves them, through the same points in the same order.
 template <class B>
 void amoeba_batched(std::span<double> p, std::span<double> y, int mp, int np, int ndim,
-                    double ftol, B& batch, int& nfunk, int nmax) {
-  amoeba_detail::check(p, y, mp, np, ndim);
-  amoeba_detail::Batched<B> ev{batch, ndim};
-  amoeba_detail::run(p, y, mp, ndim, ftol, ev, nfunk, nmax);
+                    double ftol, B& batch, int width, int& nfunk, int nmax) {
+  AmoebaMachine m;
+  m.start(p, y, mp, np, ndim, ftol, nmax, false);
+  AmoebaChains<B> chains(batch, width);
+  chains.run_until_done(chains.add(m, 0));
+  nfunk = m.nfunk();
 }
 
 }  // namespace dorek

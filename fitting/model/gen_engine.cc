@@ -11,14 +11,14 @@ namespace dorek {
 void ModelFitEngine::fit(FitOutcome& fit) {
   Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(s_, console_, objective, &evaluations_);
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), &batch};
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), batched_ ? &batch : nullptr};
   FIT(ctx, fit);
 }
 
 void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
   Objective objective(s_, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
   BatchObjective batch(s_, console_, objective, &evaluations_);
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), &batch};
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), batched_ ? &batch : nullptr};
   MONTE(ctx, x, fbest, ntrials);
 }
 

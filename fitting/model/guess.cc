@@ -320,6 +320,7 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
   std::array<std::array<double, kMaxParms>, kBatchLanes> point;
   std::array<RandomState, kBatchLanes> stream;  // before each trial's draws
   std::array<double, kBatchLanes> f;
+  std::array<int, kBatchLanes> end;
   const double* lane[kBatchLanes];
   int64_t k = 1;  // wide: ntrials may be the largest int
   while (k <= ntrials) {
@@ -330,7 +331,7 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
       draw_trial(ctx, k + l, point[l].data(), xb);
       lane[l] = point[l].data();
     }
-    batch.evaluate(n, lane, f.data());
+    batch.evaluate(n, lane, f.data(), end.data());
     bool improved = false;
     int done = 0;
     for (int l = 0; l < n; ++l) {
@@ -340,7 +341,7 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
         break;
       }
       write_trial_count(ctx, trial, ntrials);
-      batch.take(l);
+      batch.take(point[l].data(), end[l], 0);
       if (fbest > f[l]) {
         fbest = f[l];
         std::copy(point[l].begin(), point[l].begin() + nparm, xb);

@@ -233,7 +233,7 @@ void effort_mortality(const FitState& s, int y, const Live<M>& in, double (&fm)[
 
 // PRODL1: logistic, effort-conditioned.
 template <int M>
-void lanes_prodl1(const FitState& s, Console& console, const Live<M>& in, double* f, EvalEnd* end) {
+void lanes_prodl1(const FitState& s, Console& console, const Live<M>& in, double* f, int* end) {
   double r[M], K[M], B[M];
   bool alive[M];
   for (int l = 0; l < M; ++l) {
@@ -241,7 +241,7 @@ void lanes_prodl1(const FitState& s, Console& console, const Live<M>& in, double
     K[l] = 2.0 * in.x[l][1] / in.x[l][2];
     B[l] = in.x[l][0] * K[l];
     alive[l] = true;
-    end[l] = EvalEnd::kComplete;
+    end[l] = kEndComplete;
   }
   Score<M> sc;
   YearValues<M> v{};
@@ -256,7 +256,7 @@ void lanes_prodl1(const FitState& s, Console& console, const Live<M>& in, double
         alive[l] = false;
         --living;
         f[l] = 1e28;
-        end[l] = EvalEnd::kCut;
+        end[l] = y;
       }
     }
     for (int l = 0; l < M; ++l) E[l] = alive[l] ? std::exp(a[l]) : 0.0;
@@ -636,7 +636,7 @@ void lanes_prodg2(const FitState& s, Console& console, const Live<M>& in, double
 }
 
 template <int M>
-void run_model(const FitState& s, Console& console, const Live<M>& in, double* f, EvalEnd* end) {
+void run_model(const FitState& s, Console& console, const Live<M>& in, double* f, int* end) {
   switch (s.MODCONTYPE) {
     case ModConType::kLogEft:
       lanes_prodl1(s, console, in, f, end);
@@ -654,12 +654,12 @@ void run_model(const FitState& s, Console& console, const Live<M>& in, double* f
       lanes_prodg2(s, console, in, f);
       break;
   }
-  for (int l = 0; l < M; ++l) end[l] = EvalEnd::kComplete;
+  for (int l = 0; l < M; ++l) end[l] = kEndComplete;
 }
 
 template <int M>
 void run_live(const FitState& s, Console& console, const double* const* x, const double* K,
-              const double* exponent, double* f, EvalEnd* end) {
+              const double* exponent, double* f, int* end) {
   Live<M> in;
   for (int l = 0; l < M; ++l) {
     in.x[l] = x[l];
@@ -699,11 +699,11 @@ bool lanes_match_model(const FitState& s) {
 }
 
 void evaluate_lanes(const FitState& s, Console& console, int n, const double* const* x, double* f,
-                    EvalEnd* end) {
+                    int* end) {
   // Vectors with a penalty are done; the others run together.
   const double* live_x[kBatchLanes];
   double live_K[kBatchLanes], live_exponent[kBatchLanes], live_f[kBatchLanes];
-  EvalEnd live_end[kBatchLanes];
+  int live_end[kBatchLanes];
   int live_lane[kBatchLanes];
   int m = 0;
   for (int l = 0; l < n; ++l) {
@@ -711,7 +711,7 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
     const double penalty = lane_penalty(s, x[l], K, exponent);
     if (penalty > 1.0) {
       f[l] = penalty;
-      end[l] = EvalEnd::kRejected;
+      end[l] = kEndRejected;
       continue;
     }
     live_x[m] = x[l];
@@ -744,7 +744,7 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
 
 double BatchObjective::operator()(const double* x) {
   settle();
-  count();
+  if (counter_ != nullptr) ++*counter_;
   return objective_(x);
 }
 
@@ -770,46 +770,67 @@ bool BatchObjective::ready() const {
   return false;
 }
 
-void BatchObjective::evaluate(int n, const double* const* x, double* f) {
-  const int nparm = s_.NPARM;
-  const double* lanes[kBatchLanes];
-  for (int l = 0; l < n; ++l) {
-    std::copy(x[l], x[l] + nparm, lane_x_[l].begin());
-    lanes[l] = lane_x_[l].data();
-  }
-  lanes_ = n;
-  evaluate_lanes(s_, console_, n, lanes, f, lane_end_.data());
+void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end) {
+  evaluate_lanes(s_, console_, n, x, f, end);
 }
 
-void BatchObjective::take(int lane) {
-  count();
-  switch (lane_end_[lane]) {
-    case EvalEnd::kComplete:
-      // It rewrites everything the earlier ones wrote.
-      complete_ = lane_x_[lane];
-      have_complete_ = true;
-      cuts_ = 0;
-      have_rejected_ = false;
-      break;
-    case EvalEnd::kCut:
-      if (cuts_ == kMaxCuts) settle();
-      cut_[cuts_++] = lane_x_[lane];
-      have_rejected_ = false;
-      break;
-    case EvalEnd::kRejected:
-      rejected_ = lane_x_[lane];
-      have_rejected_ = true;
-      break;
+void BatchObjective::take(const double* x, int end, int chain) {
+  if (chain != 0) {
+    if (!chain_[chain].add(x, s_.NPARM, end)) overflow_[chain] = true;
+    return;
   }
+  if (counter_ != nullptr) ++*counter_;
+  if (!log_.add(x, s_.NPARM, end)) {
+    // Replayed now, the pending evaluations leave what they leave later.
+    settle();
+    log_.add(x, s_.NPARM, end);
+  }
+}
+
+bool BatchObjective::commit_chain(int chain) {
+  if (overflow_[chain]) {
+    overflow_[chain] = false;
+    chain_[chain].clear();
+    return false;
+  }
+  settle();
+  log_ = chain_[chain];
+  if (counter_ != nullptr) *counter_ += log_.count();
+  chain_[chain].clear();
+  return true;
 }
 
 void BatchObjective::settle() {
-  if (have_complete_) objective_(complete_.data());
-  for (int i = 0; i < cuts_; ++i) objective_(cut_[i].data());
-  if (have_rejected_) objective_(rejected_.data());
-  have_complete_ = false;
-  cuts_ = 0;
-  have_rejected_ = false;
+  log_.replay(objective_);
+  log_.clear();
+}
+
+bool TakeLog::add(const double* x, int nparm, int end) {
+  if (end == kEndComplete) {
+    // It rewrites everything the earlier ones wrote.
+    std::copy(x, x + nparm, complete_.begin());
+    have_complete_ = true;
+    cuts_ = 0;
+    have_rejected_ = false;
+  } else if (end == kEndRejected) {
+    std::copy(x, x + nparm, rejected_.begin());
+    have_rejected_ = true;
+  } else {
+    // A cut at year y rewrites what a cut at a year up to y wrote.
+    while (cuts_ > 0 && cut_year_[cuts_ - 1] <= end) --cuts_;
+    if (cuts_ == kMaxCuts) return false;
+    std::copy(x, x + nparm, cut_[cuts_].begin());
+    cut_year_[cuts_++] = end;
+    have_rejected_ = false;
+  }
+  ++count_;
+  return true;
+}
+
+void TakeLog::replay(Objective& objective) const {
+  if (have_complete_) objective(complete_.data());
+  for (int i = 0; i < cuts_; ++i) objective(cut_[i].data());
+  if (have_rejected_) objective(rejected_.data());
 }
 
 }  // namespace dorek

@@ -32,12 +32,13 @@ namespace dorek {
 inline constexpr int kBatchLanes = 4;
 
 // How a model routine's evaluation ends, which decides what it leaves in
-// the fit state.
-enum class EvalEnd : unsigned char {
-  kComplete,  // simulated and scored: every array the routine writes is rewritten
-  kRejected,  // a penalty: only the working values, K and ("GENFIT") EXPONENT
-  kCut,       // "LOGEFT" returned 1e28 at a year with |r - F| > 500: the years before it
-};
+// the fit state: kEndComplete, simulated and scored, every array the
+// routine writes is rewritten; kEndRejected, a penalty, only the working
+// values, K and ("GENFIT") EXPONENT; a year y >= 1, "LOGEFT" returned 1e28
+// at year y (|r - F| > 500), the arrays of the years before it and the F
+// of year y.
+inline constexpr int kEndComplete = 0;
+inline constexpr int kEndRejected = -1;
 
 // True when evaluate_lanes gives the model routine's values in the state
 // as it stands: known model, objective, series types and (for "MAP") prior
@@ -50,15 +51,49 @@ bool lanes_match_model(const FitState& s);
 // kBatchLanes) vectors x[0..n-1], into f[0..n-1], and how each evaluation
 // ends, into end[0..n-1]. Writes nothing else. Needs lanes_match_model.
 void evaluate_lanes(const FitState& s, Console& console, int n, const double* const* x, double* f,
-                    EvalEnd* end);
+                    int* end);
+
+// The evaluations of a sequential run that decide the fit state it leaves:
+// the last complete one, the cut ones after it (each not covered by a
+// later one that reached a later year) and the last one when it was
+// rejected; and how many evaluations the run made.
+class TakeLog {
+ public:
+  using Vector = std::array<double, kMaxParms>;
+
+  // The run evaluates x (nparm values), which ended as `end`. False when
+  // too many cut evaluations are pending (the evaluation is not recorded).
+  bool add(const double* x, int nparm, int end);
+  // The model routine run on the recorded evaluations, in their order.
+  void replay(Objective& objective) const;
+  void clear() { *this = TakeLog{}; }
+  long count() const { return count_; }
+
+ private:
+  static constexpr int kMaxCuts = 16;
+  long count_ = 0;
+  bool have_complete_ = false;
+  Vector complete_{};
+  int cuts_ = 0;
+  std::array<Vector, kMaxCuts> cut_{};
+  std::array<int, kMaxCuts> cut_year_{};
+  bool have_rejected_ = false;
+  Vector rejected_{};
+};
 
 // The objective of one fit with batched evaluation: the sequential calls
 // of a minimiser go through operator(), the batched ones through evaluate
 // and take, and settle brings the fit state to what the sequential run
-// leaves. Counts, in *counter (when given), the evaluations the sequential
-// run makes: every operator() call and every lane taken, no replay.
+// leaves. Several simplex runs can go side by side as chains 1 to
+// kMaxChains, each with its own record, which commit_chain makes the
+// sequential run's when the run reaches it. Counts, in *counter (when
+// given), the evaluations the sequential run makes: every operator() call,
+// every evaluation taken as chain 0 and those of every committed chain; no
+// replay and nothing evaluated ahead that the sequential run did not need.
 class BatchObjective {
  public:
+  static constexpr int kMaxChains = 8;
+
   BatchObjective(FitState& s, Console& console, Objective& objective, long* counter = nullptr)
       : s_(s), console_(console), objective_(objective), counter_(counter) {}
   BatchObjective(const BatchObjective&) = delete;
@@ -81,39 +116,31 @@ class BatchObjective {
   int step_lanes() const { return 2; }
   int search_lanes() const { return kBatchLanes; }
 
-  // The values at n (1 to kBatchLanes) vectors, each ndim = NPARM values;
-  // the vectors are copied, the fit state is not changed.
-  void evaluate(int n, const double* const* x, double* f);
-  // The sequential run evaluates lane `lane` of the last evaluate here.
-  void take(int lane);
-  // Replays the evaluations taken since the last settle that decide the
-  // fit state: the last complete one, the cut ones after it, and the last
-  // one when it was rejected. Does nothing when nothing is pending.
+  // The values at n (1 to kBatchLanes) vectors of NPARM values, and how
+  // each evaluation ends (for take); the fit state is not changed.
+  void evaluate(int n, const double* const* x, double* f, int* end);
+  // The sequential run evaluates x here, which evaluate found to end as
+  // `end`; chain 0 is the run itself, 1 to kMaxChains a simplex run ahead
+  // of it.
+  void take(const double* x, int end, int chain);
+  // A simplex run evaluated ahead becomes part of the sequential run: its
+  // evaluations are counted and decide the fit state. False (and nothing
+  // changes) when it evaluated too many cut vectors to record; the caller
+  // then makes that run again.
+  bool commit_chain(int chain);
+  void drop_chain(int chain) { chain_[chain].clear(); }
+  // Replays the evaluations that decide the fit state (TakeLog) since the
+  // last settle. Does nothing when nothing is pending.
   void settle();
 
  private:
-  using Vector = std::array<double, kMaxParms>;
-  static constexpr int kMaxCuts = 8;
-
-  void count() {
-    if (counter_ != nullptr) ++*counter_;
-  }
-
   FitState& s_;
   Console& console_;
   Objective& objective_;
   long* counter_;
-  // The last batch.
-  std::array<Vector, kBatchLanes> lane_x_{};
-  std::array<EvalEnd, kBatchLanes> lane_end_{};
-  int lanes_ = 0;
-  // Evaluations taken and not yet replayed.
-  bool have_complete_ = false;
-  Vector complete_{};
-  int cuts_ = 0;
-  std::array<Vector, kMaxCuts> cut_{};
-  bool have_rejected_ = false;
-  Vector rejected_{};
+  TakeLog log_;  // the sequential run's, not yet replayed
+  std::array<TakeLog, kMaxChains + 1> chain_{};
+  std::array<bool, kMaxChains + 1> overflow_{};
 };
 
 }  // namespace dorek

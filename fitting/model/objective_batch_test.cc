@@ -122,29 +122,38 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
     auto lane_state = std::make_unique<FitState>(*prepared);
     StringConsole console;
     Objective objective(*scalar_state, console, "bad code");
-    int ends[3] = {0, 0, 0};
+    int complete = 0, rejected = 0, cut = 0;
     for (size_t k = 0; k < points.size();) {
       const int n = std::min<int>(1 + k % kBatchLanes, static_cast<int>(points.size() - k));
       const double* x[kBatchLanes];
       double f[kBatchLanes];
-      EvalEnd end[kBatchLanes];
+      int end[kBatchLanes];
       for (int l = 0; l < n; ++l) x[l] = points[k + l].data();
       evaluate_lanes(*lane_state, console, n, x, f, end);
       for (int l = 0; l < n; ++l) {
         const double expected = objective(x[l]);
         EXPECT_EQ(bits(f[l]), bits(expected)) << "point " << k + l << ": " << f[l] << " against "
                                               << expected;
-        ++ends[static_cast<int>(end[l])];
+        if (end[l] == kEndComplete) ++complete;
+        if (end[l] == kEndRejected) ++rejected;
+        if (end[l] > 0) {
+          // Cut at the first year whose |r - F| exceeds 500.
+          EXPECT_EQ(bits(f[l]), bits(1e28));
+          EXPECT_LE(end[l], lane_state->NYR);
+          ++cut;
+        }
       }
       k += n;
     }
     // The lanes wrote nothing.
     const ModelWork untouched;
     expect_same_model_state(*lane_state, untouched, *prepared, untouched);
-    EXPECT_GT(ends[static_cast<int>(EvalEnd::kComplete)], 100);
-    EXPECT_GT(ends[static_cast<int>(EvalEnd::kRejected)], 5);
+    EXPECT_GT(complete, 100);
+    EXPECT_GT(rejected, 5);
     if (c.cond == CondType::kEffort && c.model == ModelType::kLogistic) {
-      EXPECT_GT(ends[static_cast<int>(EvalEnd::kCut)], 3);
+      EXPECT_GT(cut, 3);
+    } else {
+      EXPECT_EQ(cut, 0);
     }
     EXPECT_EQ(console.output(), "");
   }
@@ -172,12 +181,13 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
       for (size_t k = 0; k + 3 <= points.size(); k += 3) {
         const double* x[3] = {points[k].data(), points[k + 1].data(), points[k + 2].data()};
         double f[3];
-        batch.evaluate(3, x, f);
+        int end[3];
+        batch.evaluate(3, x, f, end);
         for (int l = 0; l < 3; ++l) {
           // Pattern 0 takes every lane, 1 the first only, 2 the last two.
           const bool take = pattern == 0 || (pattern == 1 && l == 0) || (pattern == 2 && l > 0);
           if (!take) continue;
-          batch.take(l);
+          batch.take(x[l], end[l], 0);
           ++taken;
           EXPECT_EQ(bits(f[l]), bits(seq_objective(x[l])));
         }
