@@ -1,7 +1,7 @@
-// Runs of the dorekp program up to the end of its reading: the console of
-// the binary with its exit status (banner, names, the overwrite question,
-// stops), and .bio files written by dorek7 bootstraps of the shipped
-// examples, read back and checked against the same runs' trial tables.
+// Runs of the dorekp program: the console of the binary with its exit
+// status (banner, names, the overwrite question, stops, the end message),
+// and .bio files written by dorek7 bootstraps of the shipped examples,
+// read back and checked against the same runs' trial tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +52,12 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
   const std::string banner = "\n\n*** DOREKP version 5.01 ***\n\n";
   const std::string reading = "NOTE: Reading control file (run.ctl)....\n";
   const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
+  // The projection, a "..." before each table and each of the four
+  // smoothings, one to end the line; the end message.
+  auto done = [](int tables, const char* report) {
+    return "Working..." + std::string(static_cast<size_t>(3 * (tables + 4 + 1)), '.') +
+           "\n\nDONE. Output file is " + report + "\n\n";
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -64,7 +70,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
     std::string out;
   };
   const Case cases[] = {
-      {"read to the end",
+      {"a run to the end",
        {"run"},
        "run.ctl",
        control("x 5 1.0 FMSY\n%\n"),
@@ -72,7 +78,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        false,
        std::nullopt,
        0,
-       banner + reading},
+       banner + reading + done(5, "run.prj")},
       {"no argument",
        {},
        "dorekp.ctl",
@@ -82,7 +88,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        std::nullopt,
        0,
        banner + "NOTE:  No input file specified -- assuming \"dorekp.ctl\".\n" +
-           "NOTE: Reading control file (dorekp.ctl)....\n"},
+           "NOTE: Reading control file (dorekp.ctl)....\n" + done(4, "dorekp.prj")},
       {"no control file",
        {"missing"},
        "",
@@ -119,7 +125,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        true,
        "y\n",
        0,
-       banner + reading + question + "\n"},
+       banner + reading + question + "\n" + done(4, "run.prj")},
       {"two trials",
        {"run.ctl"},
        "run.ctl",
@@ -151,7 +157,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        false,
        std::nullopt,
        0,
-       banner + reading},
+       banner + reading + done(4, "run.prj")},
   };
   for (const Case& c : cases) {
     testing::ScopedTempDir temp;
@@ -164,8 +170,9 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.out, c.out) << c.what;
     EXPECT_EQ(run.err, "") << c.what;
+    // A refused overwrite leaves the old report; a run to the end replaces it.
     if (c.prj) {
-      EXPECT_EQ(testing::read_file(dir / "run.prj"), "old report\n") << c.what;
+      EXPECT_EQ(testing::read_file(dir / "run.prj") == "old report\n", c.status != 0) << c.what;
     }
   }
 }

@@ -90,7 +90,8 @@ TEST(PrbFile, UnwritableFileStopsNamingIt) {
   StringConsole console;
   EXPECT_THROW(write_prb_file(*run, console), ProgramStop);
   EXPECT_EQ(console.output(),
-            "FATAL: Cannot open output file \"" + run->settings.PRBFILE + "\".\n");
+            "FATAL: Cannot write output file \"" + run->settings.PRBFILE +
+                "\": No such file or directory.\n");
 }
 
 }  // namespace
