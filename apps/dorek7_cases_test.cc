@@ -9,9 +9,11 @@
 // 8, seed 9, B1K 10, MSY 11, Fmsy 12, q 13, "DATA" 14 (later when "POS"
 // lines or more "q" lines come before it), then the series.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -129,6 +131,10 @@ struct Case {
   const char* console_input = nullptr;    // nullptr: no console input at all
   Lines after = {};                       // files and their content after the run
   Lines after_start = {};                 // files and the first line they hold
+  std::vector<std::string> dirs = {};     // directories present before the run, still after it
+  std::vector<std::string> fifos = {};    // named pipes present before the run
+  Lines links = {};                       // symbolic links (name, target) present before the run
+  int seconds = 600;                      // the run fails when it takes longer
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -161,10 +167,9 @@ const std::vector<Case>& cases() {
        .expected = std::string("FATAL: Input file \"other.d7inp\" ") + kNotFound,
        .status = 1,
        .args = {"other.d7inp"}},
+      // File names hold at most 512 characters.
       {.name = "NameTooLong",
-       .expected = "FATAL: Unknown error finding input file \"" + kLongName +
-                   "\".\n"
-                   "       Please give a valid directory and filename on command line.\n"
+       .expected = "FATAL: Input file name has 606 characters; at most 512 are allowed.\n"
                    "       Use \"dorek7 -help\" for more information.\n",
        .status = 1,
        .args = {kLongName},
@@ -402,8 +407,10 @@ const std::vector<Case>& cases() {
                    "       Acceptable values: 'SSE', 'LAV', 'MLE', and 'MAP'.\n"
                    "       Value read from file is 'LSQ'.\n\n",
        .status = 1},
+      // B1/K is fixed so that the five observations outnumber the estimated
+      // parameters (here and in the generalized cases below).
       {.name = "GridNote",
-       .changes = {{"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
@@ -421,10 +428,11 @@ const std::vector<Case>& cases() {
                    "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
                    "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
                    "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
-                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n" +
+                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                   "\nRe-fitting with exponent: 0.353\n" +
                    kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
-       .changes = {{"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
@@ -709,7 +717,7 @@ const std::vector<Case>& cases() {
                    "User's Guide.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
-       .changes = {{"MODEL", "GENFIT YLD SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "GENFIT YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
@@ -824,8 +832,9 @@ const std::vector<Case>& cases() {
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
                    "       When effort is nonzero, catch must not be zero. CPUE=0 not allowed.\n",
        .status = 1},
+      // Fmsy is fixed: four observations for three estimated parameters.
       {.name = "EffortAndCatchZeroAccepted",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
+       .changes = {{"FMSY", "Fmsy 0.16 0"}, {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "EffortMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
@@ -834,7 +843,7 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) effort is not allowed when conditioning on effort.\n",
        .status = 1},
       {.name = "EffortMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CatchMissingUnderYieldConditioning",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
@@ -842,7 +851,7 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) catch is not allowed when conditioning on catch.\n",
        .status = 1},
       {.name = "CatchMissingUnderEffortConditioning",
-       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC EFT SSE"},
                    {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CpueZero",
@@ -863,7 +872,7 @@ const std::vector<Case>& cases() {
                    "effort.\n",
        .status = 1},
       {.name = "CpueMissingUnderYieldConditioning",
-       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = kEnd0},
       {.name = "IndexZero",
        .changes = {{"SIZES", "5 2"},
@@ -946,6 +955,369 @@ const std::vector<Case>& generated_cases() {
        .expected = kEnd0,
        .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
                                 {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
+  };
+  return k;
+}
+
+// A title of "x" and n "é" (two bytes each), quoted.
+std::string accented_title(int n) {
+  std::string t = "'x";
+  for (int i = 0; i < n; ++i) t += "\xC3\xA9";
+  return t + "'";
+}
+
+// The template's series with a CV column: 0.2 in every year but 1991.
+std::string cv_series(const char* cv1991) {
+  return std::string("'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 ") + cv1991 +
+         "\n1992 39.76 35 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2";
+}
+
+const std::string kBiomassTooLarge =
+    "FATAL input error: The bounds of B1/K, MSY and Fmsy on lines 10, 11 and 12 allow a biomass "
+    "above 1e+100\n"
+    "       (K at the largest MSY and the smallest Fmsy, times the larger of 1 and the largest "
+    "B1/K).\n"
+    "       Give catches and biomass in larger units, or narrow the bounds.\n";
+
+const std::string kNoCatch =
+    "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+    "       A surplus-production model cannot be fitted without catches.\n";
+
+// Hostile settings, degenerate data and odd files: each ends within a few
+// seconds with its message and status (the harness stops a run that hangs).
+const std::vector<Case>& hostile_cases() {
+  static const std::string title109 = accented_title(54).substr(1, 109);
+  static const std::vector<Case> k = {
+      // --- files that are no input files ---
+      {.name = "InputIsNamedPipe",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n",
+       .status = 1,
+       .input_name = "",
+       .fifos = {"case.d7inp"},
+       .seconds = 20},
+      {.name = "InputIsDevZero",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n",
+       .status = 1,
+       .input_name = "",
+       .links = {{"case.d7inp", "/dev/zero"}},
+       .seconds = 20},
+      {.name = "InputWithoutLineEnds",
+       .expected = "FATAL input read error in DOREK input file, line 2\n"
+                   "       The line is longer than 4096 characters: this is no DOREK input file.\n",
+       .status = 1,
+       .raw = "DOREK-V7\n" + std::string(100000, 'x'),
+       .seconds = 20},
+      {.name = "SummaryNameTooLong",
+       .expected = "FATAL: Summary file name has 600 characters; at most 512 are allowed.\n",
+       .status = 1,
+       .args = {"case.d7inp", std::string(600, 's')},
+       .seconds = 20},
+      // --- output names that a directory or pipe holds: refused up front ---
+      {.name = "ReportNameIsDirectory",
+       .expected = "FATAL: Output file \"{DIR}/case.fit\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"case.fit"},
+       .seconds = 20},
+      // An empty directory where the .bio goes stays, and nothing is fitted.
+      {.name = "BioNameIsEmptyDirectory",
+       .changes = {{"RUN", "BOT 1 3"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\n"
+                   "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"case.bio"},
+       .seconds = 20},
+      {.name = "BioNameIsDirectoryWithFiles",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .files = {{"case.bio/keep", "kept"}},
+       .after = {{"case.bio/keep", "kept"}},
+       .seconds = 20},
+      {.name = "TrialTableNameIsPipe",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .fifos = {"case.det"},
+       .seconds = 20},
+      // The summary file counts only when the verbosity switches it on.
+      {.name = "SummaryNameIsDirectory",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "FATAL: Output file \"{DIR}/dorek.sum\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n",
+       .status = 1,
+       .dirs = {"dorek.sum"},
+       .seconds = 20},
+      {.name = "SummaryDirectoryUnusedAtLevelZero",
+       .expected = kEnd0,
+       .dirs = {"dorek.sum"},
+       .seconds = 20},
+      // --- settings at zero, negative, huge and not a number ---
+      {.name = "MaxFNegative",
+       .changes = {{"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFZero",
+       .changes = {{"RESTARTS", "0 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: 0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFTiny",
+       .changes = {{"RESTARTS", "1e-300 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 (1e-300) is not above the smallest Fmsy "
+                   "on line 12 (0.01):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = 20},
+      // A fixed Fmsy is the smallest one.
+      {.name = "MaxFBelowFixedFmsy",
+       .changes = {{"RESTARTS", "0.1 5"}, {"FMSY", "Fmsy 0.16 0"}},
+       .expected = "FATAL input error: Maximum F on line 8 (0.1) is not above the smallest Fmsy on "
+                   "line 12 (0.16):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFNotANumber",
+       .changes = {{"RESTARTS", "nan 5"}},
+       .expected = "FATAL input error: Maximum F, N restarts, on line 8 (real number and integer "
+                   "required).\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MaxFHugeAccepted",
+       .changes = {{"RESTARTS", "1e300 5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // Under effort conditioning no catch is matched by F: MAXF plays no part.
+      {.name = "MaxFNegativeUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"}, {"RESTARTS", "-1 5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "RestartsAtTheirLimit",
+       .changes = {{"RESTARTS", "5.0 100"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "RestartsAboveTheirLimit",
+       .changes = {{"RESTARTS", "5.0 101"}},
+       .expected = "FATAL input error: N restarts on line 8 is 101; at most 100 restarts that must "
+                   "agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      // 1000 (NRNEED0 - 1) would not fit an integer.
+      {.name = "RestartsHuge",
+       .changes = {{"RESTARTS", "5.0 2147483647"}},
+       .expected = "FATAL input error: N restarts on line 8 is 2147483647; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "RestartsNegativeRaised",
+       .changes = {{"RESTARTS", "5.0 -5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchTrialsHugeWithoutSearch",
+       .changes = {{"SEARCH", "0 2147483647"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchTrialsNegative",
+       .changes = {{"SEARCH", "2 -5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "SearchModeHuge",
+       .changes = {{"SEARCH", "2147483647 10"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "TolerancesHugeResetSilently",
+       .changes = {{"EPS", "1e300 1e300 1e300"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "ToleranceNotANumber",
+       .changes = {{"EPS", "nan 3e-8 1e-4"}},
+       .expected =
+           "FATAL input error: Convergence criteria, line 7 (three real numbers required).\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeedLargestNegative",
+       .changes = {{"SEED", "-2147483647"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // --- guesses and bounds whose range makes the model overflow ---
+      {.name = "MsyUpperBoundHuge",
+       .changes = {{"MSY", "MSY 20 1 5 1e308"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      // Neither bound alone: K = 2 MSY/Fmsy = 2e+105.
+      {.name = "MsyUpperAndFmsyLowerBoundTogether",
+       .changes = {{"MSY", "MSY 20 1 5 1e90"}, {"FMSY", "Fmsy 0.16 1 1e-15 1.5"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      {.name = "FixedB1KHuge",
+       .changes = {{"B1K", "B1K 1e308 0"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = 20},
+      // A lower bound at or below 2^-51 is replaced by the default 0.01.
+      {.name = "FmsyLowerBoundDefaulted",
+       .changes = {{"FMSY", "Fmsy 0.16 1 1e-300 1.5"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "MsyBoundsTooFarApart",
+       .changes = {{"MSY", "MSY 20 1 -1.7e308 1.7e308"}},
+       .expected = "FATAL input error: MSY bounds on line 11 (-1.7e+308 and 1.7e+308) are too far "
+                   "apart:\n"
+                   "       their difference is no finite number.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "MsyBoundInfinite",
+       .changes = {{"MSY", "MSY 20 1 5 1e999"}},
+       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "B1KGuessNotANumber",
+       .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = 20},
+      // --- series weights ---
+      {.name = "SeriesWeightNegative",
+       .changes = {{"Q", "q 0.25 1 -1 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight -1 on line 13: it must not be negative.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightHuge",
+       .changes = {{"Q", "q 0.25 1 1e301 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 1e+301 on line 13: it must not be above "
+                   "1e+300.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightZeroUnderLikelihood",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: the MLE and MAP objectives "
+                   "divide the CV by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "SeriesWeightZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: a bootstrap scales the "
+                   "residuals of the series by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = 20},
+      // --- CVs of the likelihood objectives ---
+      {.name = "CvZero",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("0")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "0.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "CvNegative",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0"},
+                   {"SERIES", cv_series("-0.2")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "-0.2.\n",
+       .status = 1,
+       .seconds = 20},
+      // 1 + (1e-9)^2 rounds to 1.
+      {.name = "CvTooSmallForItsWeight",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e-9")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e-09 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of 0;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "CvTooLarge",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e200")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e+200 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of inf;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = 20},
+      // The CV of a missing observation is not used.
+      {.name = "CvZeroOfMissingObservation",
+       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES", "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
+                              "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // --- degenerate data: refused before the fit ---
+      {.name = "AllCatchesZero",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // Catches below 2^-51 count as none, as everywhere in the model.
+      {.name = "AllCatchesDenormal",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 1e-310")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // Refused before the report and the trial files are written.
+      {.name = "AllCatchesZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = 20},
+      // More estimated parameters than observations cannot give a fit.
+      {.name = "OneObservationThreeParameters",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 48.89 30\n" + years(4, "-1 30", 1991)}},
+       .expected = "FATAL: The fit has 1 observation(s) for 3 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // Nor as many: the fit would match every observation and leave no
+      // residual variance.
+      {.name = "AsManyObservationsAsParameters",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // A grid's exponent counts as an estimated parameter.
+      {.name = "GridCountsItsExponent",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 5 8"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
+      // "é" (109 bytes) of 61.
+      {.name = "TitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}},
+       .expected = kEnd0,
+       .after_start = {{"case.fit", title109 + "    Page 1"}},
+       .seconds = 20},
+      {.name = "BootstrapTitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
+       .expected = kEnd0,
+       .after_start = {{"case.bio", title109 + " "}},
+       .seconds = 20},
   };
   return k;
 }
@@ -1377,10 +1749,15 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   const fs::path& dir = tmp.path();
   if (!c.input_name.empty()) write_file(dir / c.input_name, c.raw ? *c.raw : make_input(c.changes));
   for (const auto& [name, text] : c.files) write_file(dir / name, text);
+  for (const std::string& name : c.dirs) fs::create_directories(dir / name);
+  for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+  for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
   std::optional<std::string> input;
   if (c.console_input) input = c.console_input;
-  const testing::ProgramRun run =
-      testing::run_binary(testing::program_path("dorek7"), c.args, dir, input);
+  // A run that hangs fails here instead of blocking the test run.
+  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorek7"), c.args, dir,
+                                                      input, std::chrono::seconds(c.seconds));
+  ASSERT_FALSE(run.timed_out) << "no end within " << c.seconds << " s";
   ASSERT_LT(run.status, 128) << "ended by a signal";
   EXPECT_EQ(run.status, c.status);
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
@@ -1388,6 +1765,7 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   EXPECT_EQ(run.err, "");
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
+  for (const std::string& name : c.dirs) EXPECT_TRUE(fs::is_directory(dir / name)) << name;
   for (const auto& [name, line] : c.after_start) {
     const std::string text = read_file(dir / name);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << name;
@@ -1398,6 +1776,7 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.
 
 INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, ::testing::ValuesIn(cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, ::testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, Dorek7Case, ::testing::ValuesIn(hostile_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, ::testing::ValuesIn(example_cases()), case_name);
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_P(ExampleReport, ReadsBackByAnchorsAndColumns) {
   at = find_anchor(lines, at, "Obs  or ID  ");
   ASSERT_LT(at + 2 + s.NYR, lines.size());
   at += 2;
-  const double fmsy = run->FMSY;
+  const double fmsy = run->outcome.est.fmsy;
   for (int y = 1; y <= s.NYR + 1; ++y, ++at) {
     float year = 0, relf = 0, relb = 0;
     if (y <= s.NYR)

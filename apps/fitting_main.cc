@@ -32,17 +32,15 @@ void seed_random_generator(FittingRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
 }
 
-// GENGRID, GENFIT ("GENFIT", "FOX"): from run.B1K, MSY, FMSY and Q, the
-// logistic start fit, the generalized or Fox fit (or the grid) and their
-// report sections; the estimates, run.objfn, run.restarts,
-// run.evaluations and run.result_code are those of the generalized or Fox
-// fit.
+// GENGRID, GENFIT ("GENFIT", "FOX"): from the starting guesses in
+// run.outcome, the logistic start fit, the generalized or Fox fit (or the
+// grid) and their report sections; run.outcome is that of the generalized
+// or Fox fit.
 void fit_generalized(FittingRun& run, Console& console) {
   ModelFitEngine engine(run.fit, run.random, console, run.simplex);
   GenDriverContext ctx{run.fit, run.gen, engine, console, run.report, run.files.GENFILE};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
-  driver(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
-         run.objfn);
+  driver(ctx, run.outcome);
 }
 
 // "LOGISTIC": one restart-driven fit from the starting guesses, summarised
@@ -51,17 +49,18 @@ void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
-  FIT(ctx, run.restarts, run.evaluations, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q,
-      run.objfn);
-  store_results(fit, ModelShape::kLogistic, run.B1K, run.FMSY, run.MSY, run.Q, run.objfn, -1.0,
-                -1.0, run.result_code);
+  FIT(ctx, run.outcome);
+  store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
 }
 
 // The estimated index series, contrast and nearness of the fit.
 void estimate_index_series(FittingRun& run, Console& console) {
-  GETCPUEHAT(run.fit, console, run.Q);
+  GETCPUEHAT(run.fit, console, run.outcome.est.q);
   comp_contrast(run.fit, console);
 }
+
+// The run as the R-file writers read it.
+RFileRun rfile_run(const FittingRun& run) { return {run.fit, run.files, run.botcounters}; }
 
 void write_banner(Console& console) {
   console.write_line(
@@ -82,16 +81,15 @@ void fit_branch(FittingRun& run, Console& console) {
     case ModelType::kNone:
       fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");
   }
+  run.result_code = run.outcome.result_code;
   estimate_index_series(run, console);
-  WRT_OUT(run, run.restarts, run.result_code, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
-          run.negcorr, run.yfmsy, console);
+  WRT_OUT(run, run.outcome, run.negcorr, run.yfmsy, console);
   plot_cpue_fit(run);
-  plot_ratio_series(run, 1, run.FMSY);
+  plot_ratio_series(run, 1, run.outcome.est.fmsy);
   report_elapsed_time(run, 2, console);
-  wrt_rfile(run, console, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn,
-            run.result_code, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
-            run.elapsed.seconds);
-  write_prn_file(run, run.FMSY, console);
+  wrt_rfile(rfile_run(run), console, kDorekVersion, run.outcome, run.yfmsy, run.elapsed.hours,
+            run.elapsed.minutes, run.elapsed.seconds);
+  write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
 // The bootstrap with this run's fits, derived quantities and report writers.
@@ -105,12 +103,11 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   BootstrapRoutines routines;
   // FIT for the logistic shape, GENFIT (the logistic start fit and the
   // generalized or Fox fit of trial 1, refits of later trials) otherwise.
-  routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                     SeriesArray<double>& q, double& fval) {
+  routines.fit = [&](FitOutcome& outcome) {
     if (fit.MODELSHAPE == ModelShape::kLogistic)
-      FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      FIT(ctx, outcome);
     else
-      GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      GENFIT(gen, outcome);
   };
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);
@@ -118,19 +115,18 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   };
   routines.sum_catch = [&] { sum_catch(fit); };
   routines.yield_at_f = &yield_at_f;
-  routines.write_fit_sections = [&](int nrest, int ierr, double b1k, double msy, double fmsy,
-                                    const SeriesArray<double>& q, double fval, int negcorr) {
+  routines.write_fit_sections = [&](const FitOutcome& outcome, int negcorr) {
     double yfmsy = 0;  // not used by the bootstrap
-    WRT_OUT(run, nrest, ierr, b1k, msy, fmsy, q, fval, negcorr, yfmsy, console);
+    WRT_OUT(run, outcome, negcorr, yfmsy, console);
   };
   routines.write_boot_results = [&](const BootTable& bootres, double ref, double cv) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  run_bootstrap(run, console, routines, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, run.negcorr,
-                run.bootres);
+  BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report};
+  run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, 2, console);
-  wrt_rfile_boot(run, console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
+  wrt_rfile_boot(rfile_run(run), console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
                  run.elapsed.seconds, run.result_code, run.bootres);
 }
 
@@ -189,11 +185,11 @@ void write_end_messages(const FittingRun& run, Console& console) {
         out));
     // A "converged" fit whose objective is still a penalty found no
     // admissible vector at all (FIT gives it code 1): say why.
-    if (rc == 1 && run.objfn >= kPenaltyFloor) {
+    if (rc == 1 && run.outcome.objfn >= kPenaltyFloor) {
       console.write_line(fortran_format(
           "(9x,\"Every parameter vector tried drew a penalty (objective\",es11.3,\"):\",/,9x,"
           "\"the fit did not converge. Check the fixed parameters, guesses and bounds.\")",
-          run.objfn));
+          run.outcome.objfn));
     }
   } else if (run.fit.VERBOSE > 0) {
     console.write_line(
@@ -206,20 +202,24 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   report_elapsed_time(run, 1, console);
   write_banner(console);
   get_input_file(args, fit, run.files, console);
+  check_output_files(fit, run.files, console);
   seed_random_generator(run);
   PREPARE_OBJFN(fit, console);
   sum_catch(fit);
   check_index_corr(fit, console, run.negcorr);
+  check_fit_data(fit, console);
   GUESS(fit, run.random, console, run.files.INFILE);
   if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
   open_report(run, kDorekVersion, console);
 
-  run.B1K = fit.B1KGUES;
-  run.MSY = fit.MSYGUES;
-  run.FMSY = fit.FMSYGUES;
-  for (int i = 1; i <= fit.NQ; ++i) run.Q(i) = fit.QGUES(i);
+  FitEstimates& start = run.outcome.est;
+  start.b1k = fit.B1KGUES;
+  start.msy = fit.MSYGUES;
+  start.fmsy = fit.FMSYGUES;
+  for (int i = 1; i <= fit.NQ; ++i) start.q(i) = fit.QGUES(i);
   fit.trial_counter = 1;
   fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
+  start.exponent = fit.EXPONENT;
 
   if (fit.RUNTYPE == RunType::kFit)
     fit_branch(run, console);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/control/fitting_run.h"
+#include "apps/fitting_run.h"
 #include "numerics/console.h"
 
 namespace dorek {

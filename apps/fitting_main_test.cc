@@ -234,8 +234,8 @@ TEST(RunFitting, BootstrapRunFilesAndSeed) {
   EXPECT_FALSE(g.z1 == other->random.z1 && g.z2 == other->random.z2 && g.z3 == other->random.z3 &&
                g.z4 == other->random.z4);
   // The estimates returned are those of the last trial.
-  EXPECT_EQ(run->MSY, again->MSY);
-  EXPECT_NE(run->MSY, other->MSY);
+  EXPECT_EQ(run->outcome.est.msy, again->outcome.est.msy);
+  EXPECT_NE(run->outcome.est.msy, other->outcome.est.msy);
 }
 
 TEST(RunFitting, FoxFitUsesItsExponent) {

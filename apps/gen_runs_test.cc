@@ -140,10 +140,10 @@ TEST(GenfitRun, FitsNoiseFreeGeneralizedDataBackToItsExponent) {
                        console, dir);
   EXPECT_EQ(run->result_code, 0) << console.output();
   EXPECT_LT(rel(run->fit.EXPONENT, st.n), kRecovered);
-  EXPECT_LT(rel(run->MSY, st.msy), kRecovered);
-  EXPECT_LT(rel(run->FMSY, st.fmsy), kRecovered);
-  EXPECT_LT(rel(run->B1K, st.b1k), kRecovered);
-  EXPECT_LT(rel(run->Q(1), st.q), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.msy, st.msy), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.fmsy, st.fmsy), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.b1k, st.b1k), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.q(1), st.q), kRecovered);
 
   // The comparison: the generalized row shows the exponent and its Bmsy/K.
   const std::string report = read_file(dir / "genfit3.fit");
@@ -168,10 +168,10 @@ TEST(FoxRun, FitsNoiseFreeFoxData) {
                 console, dir);
   EXPECT_EQ(run->result_code, 0) << console.output();
   EXPECT_EQ(run->fit.EXPONENT, 1.001);
-  EXPECT_LT(rel(run->MSY, st.msy), kRecovered);
-  EXPECT_LT(rel(run->FMSY, st.fmsy), kRecovered);
-  EXPECT_LT(rel(run->B1K, st.b1k), kRecovered);
-  EXPECT_LT(rel(run->Q(1), st.q), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.msy, st.msy), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.fmsy, st.fmsy), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.b1k, st.b1k), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.q(1), st.q), kRecovered);
   const std::string report = read_file(dir / "fox.fit");
   EXPECT_NE(report.find("COMPARISON OF LOGISTIC AND FOX MODELS"), std::string::npos);
   EXPECT_NE(report.find("NOTE: Fox model was fit w/ adjusted bounds on MSY ("), std::string::npos);
@@ -208,7 +208,7 @@ TEST(GengridRun, BestGridPositionLiesAtOrNextToTheTrueExponent) {
   // The run ends with the best exponent: Bmsy/K at that position.
   EXPECT_NEAR(exp2pos(run->fit.EXPONENT), std::stod(best_posn), 1e-4);
   EXPECT_EQ(run->result_code, 0) << console.output();
-  EXPECT_LT(rel(run->MSY, st.msy), 0.05);
+  EXPECT_LT(rel(run->outcome.est.msy, st.msy), 0.05);
   const std::string report = read_file(dir / "gengrid3.fit");
   EXPECT_NE(report.find("RESULTS OF GRID SEARCH FOR EXPONENT -- GENERALIZED MODEL"),
             std::string::npos);

@@ -123,25 +123,26 @@ TEST(LogisticFitRun, EveryConditioningAndObjectiveConverges) {
       EXPECT_NE(r->console.output().find("\nNOTE: DOREK v.7 ended normally.\nOutput file: " +
                                          (r->dir / "stock.fit").string() + "\n"),
                 std::string::npos);
-      EXPECT_NEAR(run.MSY / kMSY, 1, kNearTruth);
-      EXPECT_NEAR(run.FMSY / kFmsy, 1, kNearTruth);
-      EXPECT_NEAR(run.B1K / kB1K, 1, kNearTruth);
-      EXPECT_NEAR(run.Q(1) / kQ1, 1, kNearTruth);
-      EXPECT_NEAR(run.Q(2) / kQ2, 1, kNearTruth);
+      EXPECT_NEAR(run.outcome.est.msy / kMSY, 1, kNearTruth);
+      EXPECT_NEAR(run.outcome.est.fmsy / kFmsy, 1, kNearTruth);
+      EXPECT_NEAR(run.outcome.est.b1k / kB1K, 1, kNearTruth);
+      EXPECT_NEAR(run.outcome.est.q(1) / kQ1, 1, kNearTruth);
+      EXPECT_NEAR(run.outcome.est.q(2) / kQ2, 1, kNearTruth);
       EXPECT_NEAR(s.K / (2 * kMSY / kFmsy), 1, kNearTruth);
 
       // The objective at the estimates is the returned value, and no
       // larger than at the stock's own parameters.
       Objective objective(s, r->console, "bad code");
-      const double estimate[] = {run.B1K, run.MSY, run.FMSY, run.Q(1), run.Q(2)};
+      const double estimate[] = {run.outcome.est.b1k, run.outcome.est.msy, run.outcome.est.fmsy,
+                                 run.outcome.est.q(1), run.outcome.est.q(2)};
       const double truth[] = {kB1K, kMSY, kFmsy, kQ1, kQ2};
-      EXPECT_EQ(objective(estimate), run.objfn);
-      EXPECT_LE(run.objfn, objective(truth));
+      EXPECT_EQ(objective(estimate), run.outcome.objfn);
+      EXPECT_LE(run.outcome.objfn, objective(truth));
 
       // The logistic summary record.
       ASSERT_EQ(s.fit_summary_pointer, SummarySlot::kLog);
-      EXPECT_EQ(s.LOG_SUMMARY.objfn, run.objfn);
-      EXPECT_EQ(s.LOG_SUMMARY.msy, run.MSY);
+      EXPECT_EQ(s.LOG_SUMMARY.objfn, run.outcome.objfn);
+      EXPECT_EQ(s.LOG_SUMMARY.msy, run.outcome.est.msy);
       EXPECT_EQ(s.LOG_SUMMARY.fprob, -1);
       EXPECT_EQ(s.LOG_SUMMARY.aic, -1);
       EXPECT_EQ(s.LOG_SUMMARY.pwr, 2);
@@ -158,9 +159,9 @@ TEST(LogisticFitRun, TwoRunsOfTheSameInputAreIdentical) {
   const std::string text = input_text("YLD", "SSE");
   auto a = fit_input(text);
   auto b = fit_input(text);
-  EXPECT_EQ(a->run->objfn, b->run->objfn);
-  EXPECT_EQ(a->run->MSY, b->run->MSY);
-  EXPECT_EQ(a->run->restarts, b->run->restarts);
+  EXPECT_EQ(a->run->outcome.objfn, b->run->outcome.objfn);
+  EXPECT_EQ(a->run->outcome.est.msy, b->run->outcome.est.msy);
+  EXPECT_EQ(a->run->outcome.restarts, b->run->outcome.restarts);
   // The folder names differ only in their counters, which have the same
   // length: only they may differ (the report shortens a long path from its
   // left, so the counter at the end is what it shows).
@@ -185,7 +186,7 @@ TEST(LogisticFitRun, EveryVectorRejectedEndsWithoutConvergence) {
   // every evaluation returns a penalty.
   auto r = fit_input(input_text("YLD", "SSE", "Fmsy 2.5 0"));
   EXPECT_EQ(r->run->result_code, 1);
-  EXPECT_GE(r->run->objfn, 1e27);
+  EXPECT_GE(r->run->outcome.objfn, 1e27);
   const std::string& out = r->console.output();
   EXPECT_NE(
       out.find("\nWARNING: At least one parameter estimate is at or near a constraint.\n"

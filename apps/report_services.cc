@@ -20,11 +20,8 @@ void close_report(FittingRun& run) {
   if (run.report.is_open()) run.report.close();
 }
 
-void WRT_OUT(FittingRun& run, int restarts, int err, double b1k, double msy, double fmsy,
-             const SeriesArray<double>& q, double objfn, int negcorr, double& yfmsy,
-             Console& console) {
-  WRT_OUT(run.report, console, run.fit, &yield_at_f, restarts, err, b1k, msy, fmsy,
-          std::span<const double>(q.data(), run.fit.NQ), objfn, negcorr, yfmsy);
+void WRT_OUT(FittingRun& run, const FitOutcome& fit, int negcorr, double& yfmsy, Console& console) {
+  WRT_OUT(run.report, console, run.fit, &yield_at_f, fit, negcorr, yfmsy);
 }
 
 void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,

@@ -4,7 +4,7 @@
 #ifndef DOREK_APPS_REPORT_SERVICES_H_
 #define DOREK_APPS_REPORT_SERVICES_H_
 
-#include "fitting/control/fitting_run.h"
+#include "apps/fitting_run.h"
 #include "numerics/console.h"
 
 namespace dorek {
@@ -22,11 +22,9 @@ void open_report(FittingRun& run, float version, Console& console);
 // Closes the report.
 void close_report(FittingRun& run);
 
-// The non-bootstrap sections of the report; returns the next-year yield at
-// Fmsy in yfmsy.
-void WRT_OUT(FittingRun& run, int restarts, int err, double b1k, double msy, double fmsy,
-             const SeriesArray<double>& q, double objfn, int negcorr, double& yfmsy,
-             Console& console);
+// The non-bootstrap sections of the report for the fit; returns the
+// next-year yield at Fmsy in yfmsy.
+void WRT_OUT(FittingRun& run, const FitOutcome& fit, int negcorr, double& yfmsy, Console& console);
 
 // The bootstrap section of the report.
 void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,

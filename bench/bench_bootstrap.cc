@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "apps/fitting_run.h"
 #include "fitting/control/command_line.h"
-#include "fitting/control/fitting_run.h"
 #include "fitting/model/bootstrap.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/gen_engine.h"
@@ -76,12 +76,11 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     std::ostringstream report;
     GenDriverContext gen{s, run->gen, engine, console, report, run->files.GENFILE};
     BootstrapRoutines routines;
-    routines.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                       SeriesArray<double>& q, double& fval) {
+    routines.fit = [&](FitOutcome& fit) {
       if (s.MODELSHAPE == ModelShape::kLogistic)
-        engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+        engine.fit(fit);
       else
-        GENFIT(gen, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+        GENFIT(gen, fit);
     };
     routines.estimate_index_series = [&](const SeriesArray<double>& q) {
       GETCPUEHAT(s, console, q);
@@ -89,10 +88,11 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     };
     routines.sum_catch = [&] { sum_catch(s); };
     routines.yield_at_f = &yield_at_f;
-    double b1k = s.B1KGUES, msy = s.MSYGUES, fmsy = s.FMSYGUES, fval = 0;
-    SeriesArray<double> q;
-    for (int i = 1; i <= s.NQ; ++i) q(i) = s.QGUES(i);
-    run_bootstrap(*run, console, routines, b1k, msy, fmsy, q, fval, 0, run->bootres);
+    FitOutcome fit;
+    fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
+    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+    BootstrapRun boot{s, run->files, run->botcounters, run->random, run->report};
+    run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     evaluations = engine.evaluations();
     const BootCounters& c = run->botcounters;

@@ -54,7 +54,7 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
   auto s = std::make_unique<FitState>();
   StringConsole console;
   long evaluations = 0;
-  int nrest = 0, nfunk = 0, ierr = 0;
+  int nrest = 0, ierr = 0;
   for (auto _ : bench) {
     *s = *prepared;
     RandomState rng;
@@ -67,11 +67,13 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
       return objective(x.data());
     };
     FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(counted)};
-    double b1k = s->B1KGUES, msy = s->MSYGUES, fmsy = s->FMSYGUES, fval = 0;
-    SeriesArray<double> q;
-    for (int i = 1; i <= s->NQ; ++i) q(i) = s->QGUES(i);
-    FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-    benchmark::DoNotOptimize(fval);
+    FitOutcome fit;
+    fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
+    for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);
+    FIT(ctx, fit);
+    benchmark::DoNotOptimize(fit.objfn);
+    nrest = fit.restarts;
+    ierr = fit.result_code;
   }
   if (ierr != 0) bench.SkipWithError("the fit did not converge cleanly");
   bench.counters["evaluations"] = static_cast<double>(evaluations);

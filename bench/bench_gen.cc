@@ -14,15 +14,15 @@
 #include <string>
 
 #include "fitting/control/command_line.h"
-#include "fitting/control/gen_driver_state.h"
-#include "fitting/control/simplex_state.h"
 #include "fitting/model/derived.h"
+#include "fitting/model/gen_driver_state.h"
 #include "fitting/model/gen_engine.h"
 #include "fitting/model/genfit.h"
 #include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
+#include "fitting/model/simplex_state.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -63,7 +63,7 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
   auto s = std::make_unique<FitState>();
   StringConsole console;
   long evaluations = 0;
-  int nrest = 0, nfunk = 0, ierr = 0;
+  int nrest = 0, ierr = 0;
   for (auto _ : bench) {
     *s = *prepared.s;
     RandomState rng = prepared.rng;
@@ -73,14 +73,16 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
     gen->gen_out = &gen_table;
     ModelFitEngine engine(*s, rng, console, *simplex);
     GenDriverContext ctx{*s, *gen, engine, console, report, "bench.gen"};
-    double b1k = s->B1KGUES, msy = s->MSYGUES, fmsy = s->FMSYGUES, fval = 0;
-    SeriesArray<double> q;
-    for (int i = 1; i <= s->NQ; ++i) q(i) = s->QGUES(i);
+    FitOutcome fit;
+    fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
+    for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);
     if (s->MODELTYPE == ModelType::kGengrid)
-      GENGRID(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      GENGRID(ctx, fit);
     else
-      GENFIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-    benchmark::DoNotOptimize(fval);
+      GENFIT(ctx, fit);
+    benchmark::DoNotOptimize(fit.objfn);
+    nrest = fit.restarts;
+    ierr = fit.result_code;
     evaluations = engine.evaluations();
     console.clear();
   }

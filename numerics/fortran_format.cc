@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "numerics/text.h"
+
 namespace dorek {
 namespace {
 
@@ -644,7 +646,11 @@ class Writer {
       if (item.w < 0) {
         put(t);
       } else if (t.size() >= static_cast<size_t>(item.w)) {
-        put(t.substr(0, static_cast<size_t>(item.w)));
+        // Cut to its first W bytes, but never inside a UTF-8 character:
+        // blanks take the place of a character that does not fit whole.
+        field_.assign(utf8_prefix(t, static_cast<size_t>(item.w)));
+        field_.resize(static_cast<size_t>(item.w), ' ');
+        put(field_);
       } else {
         field_.assign(static_cast<size_t>(item.w) - t.size(), ' ');
         field_.append(t);

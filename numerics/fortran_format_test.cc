@@ -673,6 +673,10 @@ TEST(FortranFormat, HelpersTakeValuesOfEveryKind) {
   FortranFormat moved = std::move(f);
   EXPECT_EQ(fortran_write(moved, 3.0), "   3.000");
   EXPECT_EQ(fortran_format("(a,x,a)", "a", "b"), "a b");  // a lone x is 1x
+  // aW cuts a longer text to W bytes without splitting a UTF-8 character;
+  // a blank takes the place of the one that does not fit.
+  EXPECT_EQ(fortran_format("(a3,'|')", "ab\xC3\xA9"), "ab |");
+  EXPECT_EQ(fortran_format("(a4,'|')", "ab\xC3\xA9x"), "ab\xC3\xA9|");
   EXPECT_EQ(fortran_format("()"), "");
   EXPECT_EQ(fortran_format("(i3)"), "");
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "numerics/text.h"
+
 namespace dorek {
 
 namespace {
@@ -80,7 +82,8 @@ bool parse_number(std::string_view s, T& out) {
 }
 
 void assign_text(const FreeItem& item, std::string value) {
-  if (value.size() > item.width) value.resize(item.width);
+  // A text longer than its item keeps its leftmost characters, whole.
+  if (value.size() > item.width) value.resize(utf8_prefix(value, item.width).size());
   size_t last = value.find_last_not_of(' ');
   value.resize(last == std::string::npos ? 0 : last + 1);
   *static_cast<std::string*>(item.target) = std::move(value);

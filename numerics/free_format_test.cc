@@ -99,6 +99,14 @@ TEST(FreeFormat, TextWidthAndLongValues) {
   EXPECT_EQ(read_free_format("'" + title + "'", {text_item(rest, 110)}).outcome,
             ReadOutcome::kSuccess);
   EXPECT_EQ(rest, std::string(110, 'x'));
+  // A cut keeps whole UTF-8 characters: "x" and 54 "é" take 109 bytes, a
+  // 55th "é" would end at byte 111.
+  std::string accents;
+  for (int i = 0; i < 56; ++i) accents += "\xC3\xA9";
+  const std::string quoted = std::string("'x").append(accents).append("'");
+  EXPECT_EQ(read_free_format(quoted, {text_item(rest, 110)}).outcome,
+            ReadOutcome::kSuccess);
+  EXPECT_EQ(rest, std::string("x").append(accents, 0, 108));
 }
 
 TEST(FreeFormat, RealsReadAsTheNearestDouble) {

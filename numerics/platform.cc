@@ -20,6 +20,16 @@ bool file_exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_special_file(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::string current_directory() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::current_path(ec);

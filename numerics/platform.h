@@ -14,6 +14,14 @@ namespace dorek {
 // name exists.
 bool file_exists(const std::string& name);
 
+// True when name is a regular file, or a link to one: not a directory,
+// device, pipe or socket.
+bool is_regular_file(const std::string& name);
+
+// True when something of that name exists that is not a regular file: a
+// directory, device, pipe or socket, or a link to one.
+bool is_special_file(const std::string& name);
+
 // The current working directory in the platform's own form (as getcwd
 // returns it); empty when it cannot be read.
 std::string current_directory();

@@ -51,7 +51,7 @@ std::string_view trim(std::string_view text) {
 }
 
 std::string fixed_length(std::string_view text, size_t width) {
-  std::string s(text.substr(0, width));
+  std::string s(utf8_prefix(text, width));
   s.resize(width, ' ');
   return s;
 }
@@ -66,6 +66,23 @@ std::string_view month_abbreviation(int month) {
   static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
   if (month < 1 || month > 12) return "   ";
   return kMonths.substr(3 * (month - 1), 3);
+}
+
+std::string_view utf8_prefix(std::string_view text, size_t width) {
+  if (text.size() <= width) return text;
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  auto continuation = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  // Back from the first byte left out to the lead byte of its character
+  // (at most three continuation bytes precede a lead byte).
+  size_t lead = width;
+  for (int back = 0; lead > 0 && back < 3 && continuation(lead); ++back) --lead;
+  const unsigned char b = byte(lead);
+  const size_t length = b >= 0xF0 && b <= 0xF7   ? 4
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xC0 && b <= 0xDF ? 2
+                                                 : 1;
+  if (lead < width && lead + length > width) return text.substr(0, lead);
+  return text.substr(0, width);
 }
 
 }  // namespace dorek

@@ -40,6 +40,11 @@ std::string right_align(std::string_view text, size_t width);
 // any other number.
 std::string_view month_abbreviation(int month);
 
+// The longest start of text of at most width bytes that does not end inside
+// a UTF-8 character: a cut that would split a multi-byte character drops
+// the whole character. Bytes that are not UTF-8 are cut like ASCII.
+std::string_view utf8_prefix(std::string_view text, size_t width);
+
 }  // namespace dorek
 
 #endif  // DOREK_NUMERICS_TEXT_H_

@@ -10,7 +10,7 @@ namespace dorek {
 
 namespace {
 
-void write_info(KelvoState& st, const FittingRun& run, float version) {
+void write_info(KelvoState& st, const RFileRun& run, float version) {
   wrt_r_begin_info(st, "info");
   wrt_r_item(st, "program", {.cval = "DOREK"});
   const std::string version_str = version_text(version);
@@ -99,7 +99,7 @@ void write_bootstrap(KelvoState& st, const FitState& fit, const BootTable& table
 
 }  // namespace
 
-void write_boot_rdata(KelvoState& st, const FittingRun& run, float version, int hours, int minutes,
+void write_boot_rdata(KelvoState& st, const RFileRun& run, float version, int hours, int minutes,
                       double seconds, int err, const BootTable& table) {
   wrt_r_open(st, run.files.RDATFILE);
   write_info(st, run, version);
@@ -109,7 +109,7 @@ void write_boot_rdata(KelvoState& st, const FittingRun& run, float version, int 
   wrt_r_close(st);
 }
 
-void wrt_rfile_boot(const FittingRun& run, Console& console, float version, int hours, int minutes,
+void wrt_rfile_boot(const RFileRun& run, Console& console, float version, int hours, int minutes,
                     double seconds, int err, const BootTable& table) {
   if (!run.fit.DO_RFILE) return;
   std::ofstream file = open_r_file(console, run.files.RDATFILE);

@@ -14,9 +14,10 @@
 
 #include <array>
 
-#include "fitting/control/fitting_run.h"
+#include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 #include "rdata/kelvo.h"
+#include "rdata/rfile_inputs.h"
 
 namespace dorek {
 
@@ -45,12 +46,12 @@ inline constexpr std::array<int, 7> kBootRFileStats = {1, 4, 5, 6, 7, 8, 10};
 // existing file is replaced): inputs, the replaced-trial counters and the
 // bootstrap statistics of table. A file that cannot be written stops the
 // run with a message naming it.
-void wrt_rfile_boot(const FittingRun& run, Console& console, float version, int hours, int minutes,
+void wrt_rfile_boot(const RFileRun& run, Console& console, float version, int hours, int minutes,
                     double seconds, int err, const BootTable& table);
 
 // Writes the whole .rdatb tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile_boot takes it.
-void write_boot_rdata(KelvoState& st, const FittingRun& run, float version, int hours, int minutes,
+void write_boot_rdata(KelvoState& st, const RFileRun& run, float version, int hours, int minutes,
                       double seconds, int err, const BootTable& table);
 
 }  // namespace dorek

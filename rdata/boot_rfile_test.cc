@@ -28,7 +28,7 @@ BootTable coded_table() {
 
 // A bootstrap run: the fixture, run type "BOT", replaced-trial counts that
 // differ from each other.
-std::unique_ptr<FittingRun> make_boot_run(FixtureSetup setup, const fs::path& file) {
+std::unique_ptr<testing::FixtureRun> make_boot_run(FixtureSetup setup, const fs::path& file) {
   setup.run = RunType::kBot;
   auto run = make_run(setup, file);
   run->botcounters = {.N_NOCONV = 3, .N_B1K = 1, .N_FMSY = 2, .N_MSY = 5, .N_PHI = 7, .N_Q = 4};
@@ -36,7 +36,7 @@ std::unique_ptr<FittingRun> make_boot_run(FixtureSetup setup, const fs::path& fi
   return run;
 }
 
-void write_boot(const FittingRun& run, StringConsole& console) {
+void write_boot(const testing::FixtureRun& run, StringConsole& console) {
   std::ofstream out = open_r_file(console, run.files.RDATFILE);
   KelvoState st(out, console);
   st.clock = testing::fixed_time;

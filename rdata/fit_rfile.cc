@@ -70,7 +70,7 @@ class YearlyColumns {
   std::array<bool, kMaxYears + 1> data_na_{};
 };
 
-void write_info(KelvoState& st, const FittingRun& run, float version) {
+void write_info(KelvoState& st, const RFileRun& run, float version) {
   wrt_r_begin_info(st, "info");
   wrt_r_item(st, "program", {.cval = "DOREK"});
   const std::string version_str = version_text(version);
@@ -233,8 +233,8 @@ void write_diagnostics(KelvoState& st, const FitState& fit, double objfn, int er
   wrt_r_end_list(st);
 }
 
-void write_estimates(KelvoState& st, const FitState& fit, double b1k, double msy, double fmsy,
-                     const SeriesArray<double>& q, double yfmsy) {
+void write_estimates(KelvoState& st, const FitState& fit, const FitEstimates& est, double yfmsy) {
+  const double msy = est.msy, fmsy = est.fmsy;
   const int nyr = fit.NYR;
   const double n = fit.EXPONENT;
   const bool logistic = fit.MODELTYPE == ModelType::kLogistic;
@@ -246,7 +246,7 @@ void write_estimates(KelvoState& st, const FitState& fit, double b1k, double msy
 
   wrt_r_begin_vector(st, "estimates");
   wrt_r_item(st, "power", {.rval = n});
-  wrt_r_item(st, "B1.K", {.rval = b1k});
+  wrt_r_item(st, "B1.K", {.rval = est.b1k});
   wrt_r_item(st, "MSY", {.rval = msy});
   wrt_r_item(st, "Fmsy", {.rval = fmsy});
   wrt_r_item(st, "Bmsy", {.rval = fit.BMSY});
@@ -254,7 +254,7 @@ void write_estimates(KelvoState& st, const FitState& fit, double b1k, double msy
   // r = 2 Fmsy holds for the logistic model only.
   wrt_r_item(st, "r", {.rval = 2.0 * fmsy, .missing = !logistic});
   wrt_r_item(st, "phi", {.rval = logistic ? 0.5 : exp2pos(n)});
-  for (int i = 1; i <= fit.NQ; ++i) wrt_r_item(st, "q." + series_number(i), {.rval = q(i)});
+  for (int i = 1; i <= fit.NQ; ++i) wrt_r_item(st, "q." + series_number(i), {.rval = est.q(i)});
   wrt_r_item(st, "B.Bmsy", {.rval = fit.BIOMASS(nyr + 1) / (fit.BMSY + 1e-50)});
   wrt_r_item(st, "F.Fmsy", {.rval = fit.FMORT(0, nyr) / (fmsy + 1e-50)});
   wrt_r_item(st, "Y.eq", {.rval = y_eq});
@@ -334,26 +334,24 @@ std::string_view rfile_error_text(int code) {
   return "Unknown error code";
 }
 
-void write_fit_rdata(KelvoState& st, const FittingRun& run, float version, double b1k, double msy,
-                     double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
-                     int hours, int minutes, double seconds) {
-  const FitState& fit = run.fit;
+void write_fit_rdata(KelvoState& st, const RFileRun& run, float version, const FitOutcome& fit,
+                     double yfmsy, int hours, int minutes, double seconds) {
+  const FitState& s = run.fit;
   wrt_r_open(st, run.files.RDATFILE);
   write_info(st, run, version);
-  write_inputs(st, fit, st.console);
-  write_diagnostics(st, fit, objfn, err, hours, minutes, seconds);
-  write_estimates(st, fit, b1k, msy, fmsy, q, yfmsy);
-  write_time_series(st, fit, fmsy);
+  write_inputs(st, s, st.console);
+  write_diagnostics(st, s, fit.objfn, fit.result_code, hours, minutes, seconds);
+  write_estimates(st, s, fit.est, yfmsy);
+  write_time_series(st, s, fit.est.fmsy);
   wrt_r_close(st);
 }
 
-void wrt_rfile(const FittingRun& run, Console& console, float version, double b1k, double msy,
-               double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
-               int hours, int minutes, double seconds) {
+void wrt_rfile(const RFileRun& run, Console& console, float version, const FitOutcome& fit,
+               double yfmsy, int hours, int minutes, double seconds) {
   if (!run.fit.DO_RFILE) return;
   std::ofstream file = open_r_file(console, run.files.RDATFILE);
   KelvoState st(file, console);
-  write_fit_rdata(st, run, version, b1k, msy, fmsy, q, objfn, err, yfmsy, hours, minutes, seconds);
+  write_fit_rdata(st, run, version, fit, yfmsy, hours, minutes, seconds);
 }
 
 }  // namespace dorek

@@ -13,9 +13,11 @@
 
 #include <string_view>
 
-#include "fitting/control/fitting_run.h"
+#include "fitting/control/fit_results.h"
+#include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 #include "rdata/kelvo.h"
+#include "rdata/rfile_inputs.h"
 
 namespace dorek {
 
@@ -24,22 +26,19 @@ namespace dorek {
 // included).
 std::string_view rfile_error_text(int code);
 
-// Writes the whole .rdat tree, from wrt_r_open (on run.files.RDATFILE) to
-// wrt_r_close, into st: the fit state of run and the fit's results, as
-// wrt_rfile takes them. Bmsy, K, the exponent n, the trajectories and the
-// diagnostics come from run.fit.
 // The .rdat of a "FIT" run, only when DO_RFILE is set, to RDATFILE (an
-// existing file is replaced): the fit state of run and the fit's results,
-// estimates b1k, msy, fmsy and q(1..NQ), objective value objfn, result code
-// err, next-year yield at Fmsy yfmsy and the elapsed time. A file that
-// cannot be written stops the run with a message naming it.
-void wrt_rfile(const FittingRun& run, Console& console, float version, double b1k, double msy,
-               double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
-               int hours, int minutes, double seconds);
+// existing file is replaced): the fit state of run and the fit's outcome
+// (estimates, objective value, result code), the next-year yield at Fmsy
+// yfmsy and the elapsed time. A file that cannot be written stops the run
+// with a message naming it.
+void wrt_rfile(const RFileRun& run, Console& console, float version, const FitOutcome& fit,
+               double yfmsy, int hours, int minutes, double seconds);
 
-void write_fit_rdata(KelvoState& st, const FittingRun& run, float version, double b1k, double msy,
-                     double fmsy, const SeriesArray<double>& q, double objfn, int err, double yfmsy,
-                     int hours, int minutes, double seconds);
+// Writes the whole .rdat tree, from wrt_r_open (on run.files.RDATFILE) to
+// wrt_r_close, into st, as wrt_rfile takes its arguments. Bmsy, K, the
+// exponent n, the trajectories and the diagnostics come from run.fit.
+void write_fit_rdata(KelvoState& st, const RFileRun& run, float version, const FitOutcome& fit,
+                     double yfmsy, int hours, int minutes, double seconds);
 
 }  // namespace dorek
 

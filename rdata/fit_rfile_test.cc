@@ -22,22 +22,26 @@ using testing::make_run;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Writes the .rdat of run to its RDATFILE with the fixture's clock.
-void write_fit(const FittingRun& run, int err, StringConsole& console) {
+void write_fit(const testing::FixtureRun& run, int err, StringConsole& console) {
   std::ofstream out = open_r_file(console, run.files.RDATFILE);
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
-  write_fit_rdata(st, run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, err,
-                  run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  FitOutcome fit = run.outcome;
+  fit.result_code = err;
+  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
+                  run.elapsed.seconds);
 }
 
 // The same into a string.
-std::string fit_text(const FittingRun& run, int err) {
+std::string fit_text(const testing::FixtureRun& run, int err) {
   std::ostringstream out;
   StringConsole console;
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
-  write_fit_rdata(st, run, kDorekVersion, run.B1K, run.MSY, run.FMSY, run.Q, run.objfn, err,
-                  run.yfmsy, run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  FitOutcome fit = run.outcome;
+  fit.result_code = err;
+  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
+                  run.elapsed.seconds);
   EXPECT_EQ(console.output(), "");
   return out.str();
 }
@@ -81,8 +85,7 @@ TEST(FitRFile, SwitchOffWritesNothing) {
   auto run = make_run({}, dir / "alb.rdat");
   run->fit.DO_RFILE = false;
   StringConsole console;
-  wrt_rfile(*run, console, kDorekVersion, run->B1K, run->MSY, run->FMSY, run->Q, run->objfn, 0,
-            run->yfmsy, 1, 2, 3.25);
+  wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
   EXPECT_FALSE(fs::exists(dir / "alb.rdat"));
   EXPECT_EQ(console.output(), "");
 }
@@ -92,8 +95,7 @@ TEST(FitRFile, ReplacesAnExistingFile) {
   std::ofstream(dir / "alb.rdat") << std::string(100000, 'x');
   auto run = make_run({}, dir / "alb.rdat");
   StringConsole console;
-  wrt_rfile(*run, console, kDorekVersion, run->B1K, run->MSY, run->FMSY, run->Q, run->objfn, 0,
-            run->yfmsy, 1, 2, 3.25);
+  wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
   const std::string text = testing::read_file(dir / "alb.rdat");
   EXPECT_TRUE(text.starts_with("### This file written with Kelvo version 1.24.\n"));
   EXPECT_EQ(text.find('x' + std::string(10, 'x')), std::string::npos);
@@ -103,8 +105,7 @@ TEST(FitRFile, ReplacesAnExistingFile) {
 TEST(FitRFile, UnwritableFileStopsNamingIt) {
   auto run = make_run({}, "/nonexistent-dir/alb.rdat");
   StringConsole console;
-  EXPECT_THROW(wrt_rfile(*run, console, kDorekVersion, run->B1K, run->MSY, run->FMSY, run->Q,
-                         run->objfn, 0, run->yfmsy, 1, 2, 3.25),
+  EXPECT_THROW(wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
                ProgramStop);
   EXPECT_NE(console.output().find("/nonexistent-dir/alb.rdat"), std::string::npos);
 }
@@ -119,8 +120,7 @@ TEST(FitRFile, EstimatedParameterWithoutKnownPriorStops) {
   std::ostringstream out;
   StringConsole console;
   KelvoState st(out, console);
-  EXPECT_THROW(write_fit_rdata(st, *run, kDorekVersion, run->B1K, run->MSY, run->FMSY, run->Q,
-                               run->objfn, 0, run->yfmsy, 1, 2, 3.25),
+  EXPECT_THROW(write_fit_rdata(st, *run, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
                ProgramStop);
   EXPECT_EQ(console.output(), "FATAL: Unknown prior distribution '' for MSY in wrt_rfile.\n");
 }
@@ -353,7 +353,7 @@ TEST(FitRFileR, NonFiniteValuesReadBack) {
   FitState& f = run->fit;
   f.NOBS(0, 0) = f.NPARME + 1;
   f.LOG_SUMMARY.aic = kInf;
-  run->objfn = kInf;
+  run->outcome.objfn = kInf;
   f.CONTRAST = std::numeric_limits<double>::quiet_NaN();
   f.NEARNESS = -kInf;
   f.K = 0;  // K = 0: x = B/K is infinite, Y.eq not a number

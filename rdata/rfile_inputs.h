@@ -13,6 +13,14 @@
 
 namespace dorek {
 
+// The run as the R-file writers read it: its fit state, file names and
+// bootstrap replacement counters.
+struct RFileRun {
+  const FitState& fit;
+  const RunFileNames& files;
+  const BootCounters& botcounters;
+};
+
 // Series number i as two digits ("01" .. "12"), as the member names show it.
 std::string series_number(int i);
 

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "fitting/control/fitting_run.h"
+#include "fitting/control/fit_results.h"
+#include "fitting/control/fit_state.h"
 #include "fitting/control/position.h"
 #include "numerics/platform.h"
+#include "rdata/rfile_inputs.h"
 #include "testing/outside_programs.h"
 
 namespace dorek::testing {
@@ -81,11 +83,28 @@ inline ModelShape shape_of(ModelType m) {
   }
 }
 
+// What the R-file writers are handed from a run: its fit state, file
+// names and counters (as an RFileRun), the fit's outcome, the next-year
+// yield at Fmsy, the elapsed time and the bootstrap table.
+struct FixtureRun {
+  FitState fit;
+  RunFileNames files;
+  BootCounters botcounters;
+  FitOutcome outcome;
+  double yfmsy = 0;
+  struct {
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+  } elapsed;
+  BootTable bootres;
+  operator RFileRun() const { return {fit, files, botcounters}; }
+};
+
 // A run after its fit: settings, data, trajectory and diagnostics. The
-// estimates are those of the fixture's constants (run.B1K, MSY, FMSY, Q,
-// objfn, yfmsy hold them); the R file is to go to file.
-inline std::unique_ptr<FittingRun> make_run(const FixtureSetup& setup, const fs::path& file) {
-  auto run = std::make_unique<FittingRun>();
+// estimates are those of the fixture's constants (run.outcome and yfmsy
+// hold them); the R file is to go to file.
+inline std::unique_ptr<FixtureRun> make_run(const FixtureSetup& setup, const fs::path& file) {
+  auto run = std::make_unique<FixtureRun>();
   FitState& f = run->fit;
   const int nq = static_cast<int>(setup.series.size());
   const int nyr = kFixtureYears;
@@ -205,13 +224,14 @@ inline std::unique_ptr<FittingRun> make_run(const FixtureSetup& setup, const fs:
 
   run->files.INFILE = kInfile;
   run->files.RDATFILE = file.string();
-  run->B1K = kB1K;
-  run->MSY = kMSY;
-  run->FMSY = kFmsy;
-  for (int i = 1; i <= nq; ++i) run->Q(i) = kQ[i - 1];
-  run->objfn = kObjFn;
+  run->outcome.est.b1k = kB1K;
+  run->outcome.est.msy = kMSY;
+  run->outcome.est.fmsy = kFmsy;
+  for (int i = 1; i <= nq; ++i) run->outcome.est.q(i) = kQ[i - 1];
+  run->outcome.est.exponent = n;
+  run->outcome.objfn = kObjFn;
   run->yfmsy = logistic_catch(f.BIOMASS(nyr + 1), kFmsy, f.K, kMSY);
-  run->elapsed = {0, 1, 2, 3.25};
+  run->elapsed = {1, 2, 3.25};
   return run;
 }
 

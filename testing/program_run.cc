@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "testing/test_files.h"
 
@@ -22,7 +25,8 @@ std::string program_path(std::string_view name) {
 }
 
 ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& dir, const std::optional<std::string>& input) {
+                      const std::filesystem::path& dir, const std::optional<std::string>& input,
+                      std::chrono::milliseconds limit) {
   // The console files lie in a folder of their own, so the working folder
   // holds only what the program writes.
   const ScopedTempDir console;
@@ -50,10 +54,23 @@ ProgramRun run_binary(const std::string& program, const std::vector<std::string>
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(started));
 
   int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
-  }
   ProgramRun run;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t done = waitpid(pid, &raw, limit.count() > 0 ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot wait for " + program);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      run.timed_out = true;
+      limit = std::chrono::milliseconds::zero();  // now wait for its end
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   run.out = read_file(out_name);
   run.err = read_file(err_name);

@@ -4,6 +4,7 @@
 #ifndef DOREK_TESTING_PROGRAM_RUN_H_
 #define DOREK_TESTING_PROGRAM_RUN_H_
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,15 +21,20 @@ struct ProgramRun {
   int status = -1;  // exit status; 128 + the signal when a signal ended it
   std::string out;  // standard output
   std::string err;  // standard error
+  bool timed_out = false;  // killed after the time limit
 };
 
 // Runs program (a path) with args, without a shell, in the working folder
 // dir, with input as its standard input (none: /dev/null, so a question
-// meets the end of input), and waits for it to end. Throws
-// std::runtime_error when the program cannot be started.
+// meets the end of input), and waits for it to end: at most limit when a
+// limit is given, after which the program is killed (timed_out, and the
+// status of SIGKILL), so a run that hangs fails its test instead of
+// blocking the test run. Throws std::runtime_error when the program cannot
+// be started.
 ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& dir,
-                      const std::optional<std::string>& input = std::nullopt);
+                      const std::optional<std::string>& input = std::nullopt,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
 
 }  // namespace dorek::testing
 

@@ -26,6 +26,18 @@ TEST(RunBinary, NoInputMeansEndOfInput) {
   EXPECT_THROW(run_binary(dir.file("no-such-program"), {}, dir.path()), std::runtime_error);
 }
 
+TEST(RunBinary, ARunBeyondItsLimitIsKilled) {
+  const ScopedTempDir dir;
+  const ProgramRun slow = run_binary("/bin/sh", {"-c", "sleep 30"}, dir.path(), std::nullopt,
+                                     std::chrono::milliseconds(200));
+  EXPECT_TRUE(slow.timed_out);
+  EXPECT_EQ(slow.status, 128 + 9);
+  const ProgramRun quick = run_binary("/bin/sh", {"-c", "exit 2"}, dir.path(), std::nullopt,
+                                      std::chrono::seconds(20));
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.status, 2);
+}
+
 TEST(RunBinary, ProgramPathFromDorekBin) {
   const char* bin = std::getenv("DOREK_BIN");
   const std::string expected = std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/dorek7";

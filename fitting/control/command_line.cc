@@ -1,11 +1,13 @@
 #include "fitting/control/command_line.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
 #include "numerics/path.h"
+#include "numerics/platform.h"
 #include "numerics/text.h"
 
 namespace dorek {
@@ -50,6 +52,35 @@ void write_help_text(Console& console) {
   console.write_line("Also, refer to the sample input files distributed with DOREK.");
 }
 
+std::string partial_bio_name(const std::string& bio_name) { return bio_name + ".incomplete"; }
+
+std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names;
+  const bool bot = fit.RUNTYPE == RunType::kBot;
+  names.push_back(bot ? files.BOTFILE : files.FITFILE);
+  if (bot) {
+    names.push_back(files.DETFILE);
+    names.push_back(files.BIOFILE);
+    names.push_back(partial_bio_name(files.BIOFILE));
+  } else {
+    if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
+    if (fit.DO_SFILE) names.push_back(files.PRNFILE);
+  }
+  if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
+  return names;
+}
+
+void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
+  for (const std::string& name : output_file_names(fit, files)) {
+    if (is_special_file(name))
+      fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
+                                         R"F(t4,'is a directory or other special file. Move it )F"
+                                         R"F(away or rename the input file.'))F",
+                                         name));
+  }
+}
+
 void make_output_names(const std::string& infile, RunFileNames& files) {
   PathParts parts;
   split_path(infile, parts);
@@ -83,6 +114,12 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     }
     name = with_slashes(args[0]);
   }
+  // File names hold at most 512 characters.
+  if (const size_t length = trim_right(name).size(); length > kFileNameLength)
+    fatal_stop(console,
+               fortran_format(R"F(('FATAL: Input file name has',1x,i0,1x,'characters; at most',1x,)F"
+                              R"F(i0,1x,'are allowed.'/7x,'Use "dorek7 -help" for more information.'))F",
+                              static_cast<int64_t>(length), kFileNameLength));
 
   std::string fullname;
   switch (resolve_path(name, fullname)) {
@@ -110,11 +147,21 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
                                        R"F(t4,'does not have required file extension ".d7inp".'))F",
                                        fullname));
+  // A directory, device or pipe is refused before it is opened: reading
+  // one could block or never end.
+  if (!is_regular_file(fullname))
+    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                                       R"F(t4,'is not a regular file (a device, pipe or other special file).'))F",
+                                       fullname));
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {
     // Used only when the verbosity value switches the summary file on.
     std::string sumname;
+    if (const size_t length = trim_right(args[1]).size(); length > kFileNameLength)
+      fatal_stop(console, fortran_format("('FATAL: Summary file name has',1x,i0,1x,'characters; at "
+                                         "most',1x,i0,1x,'are allowed.')",
+                                         static_cast<int64_t>(length), kFileNameLength));
     resolve_path(with_slashes(args[1]), sumname);  // a missing file keeps its name
     PathParts sum_parts;
     split_path(sumname, sum_parts);

@@ -33,6 +33,19 @@ void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Conso
 
 void write_help_text(Console& console);
 
+// Where a bootstrap writes its .bio file until the last trial is in it.
+std::string partial_bio_name(const std::string& bio_name);
+
+// Every file the run will write, by its settings: the report, the .gen
+// table of a grid, the .det and .bio files of a bootstrap (and the .bio's
+// working name), the .prn table, the R file and the summary file as the
+// verbosity switches them on.
+std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files);
+
+// Refuses, before any work, an output name that a directory, device or
+// pipe already holds: no run writes into one, and none is removed.
+void check_output_files(const FitState& fit, const RunFileNames& files, Console& console);
+
 }  // namespace dorek
 
 #endif  // DOREK_FITTING_CONTROL_COMMAND_LINE_H_

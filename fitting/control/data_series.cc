@@ -16,7 +16,7 @@ namespace dorek {
 namespace {
 
 // A magnitude below 2^-51 counts as zero: no effort, no catch, no index.
-constexpr double kZero = 4.440892098500626e-16;
+constexpr double kZero = kZeroMagnitude;
 bool is_zero(double x) { return std::fabs(x) < kZero; }
 bool is_positive(double x) { return x > 0 && !is_zero(x); }
 bool is_negative(double x) { return x < 0 && !is_zero(x); }
@@ -118,6 +118,24 @@ void store_index(InputReader& r, int i, int j, int year, double v) {
   }
 }
 
+// The CV of an observation that enters a likelihood objective: above 0,
+// and such that the variance of its log, ln(1 + (CV/weight)^2), is
+// positive and finite (a CV of 0 gives every trajectory an infinite
+// objective; one too small for the weight rounds the variance to 0).
+void check_cv(const InputReader& r, int i, double cv) {
+  if (!(cv > 0))
+    data_error(r, "The CV must be above 0 with the MLE and MAP objectives; value read: " +
+                      free_format_real(cv) + ".");
+  const double ratio = cv / r.fit.EMPH(i);
+  const double variance = std::log(1.0 + ratio * ratio);
+  if (!(variance > 0 && std::isfinite(variance)))
+    data_error(r, fortran_format("(\"CV\",1x,a,1x,\"with series weight\",1x,a,1x,\"gives a log "
+                                 "variance ln(1 + (CV/weight)^2) of\",1x,a,\";\"/t8,\"it must be "
+                                 "above 0 and finite.\")",
+                                 free_format_real(cv), free_format_real(r.fit.EMPH(i)),
+                                 free_format_real(variance)));
+}
+
 // Series 1 sets the years, which must follow one another; every other
 // series must have the same years.
 void check_year(InputReader& r, int i, int j, int year) {
@@ -192,7 +210,10 @@ void read_data_series(InputReader& r) {
         store_cc(r, i, j, year, a, b);
       else
         store_index(r, i, j, year, a);
-      if (with_cv) fit.CV(i, j) = cv;
+      if (with_cv) {
+        fit.CV(i, j) = cv;
+        if (observation_used(fit, i, j)) check_cv(r, i, cv);
+      }
       check_year(r, i, j, year);
     }
   }

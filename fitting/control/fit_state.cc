@@ -1,6 +1,23 @@
 #include "fitting/control/fit_state.h"
 
+#include <cmath>
+
 namespace dorek {
+
+bool observation_used(const FitState& s, int j, int y) {
+  const SeriesType t = s.QTYPE(j);
+  if (is_catch_series(t)) {
+    if (s.CONDTYPE == CondType::kYield) {
+      // The effort (or, without effort, the CPUE) is fitted.
+      if (std::fabs(s.EFFORT(j, y)) < kZeroMagnitude) return std::fabs(s.OBS(j, y)) >= kZeroMagnitude;
+      return s.EFFORT(j, y) >= 0.0;
+    }
+    if (s.CONDTYPE == CondType::kEffort) return s.OBS(j, y) > 0.0;  // the catch is fitted
+    return false;
+  }
+  if (t == SeriesType::kNone) return false;
+  return s.OBS(j, y) > 0.0;  // an index value is present
+}
 
 std::string_view keyword(RunType v) {
   switch (v) {

@@ -30,6 +30,19 @@ inline constexpr int kTitleLength = 110;
 inline constexpr int kSeriesTitleLength = 40;
 inline constexpr int kFileNameLength = 512;
 inline constexpr int kPriorNameLength = 16;
+// Restarts that must agree (NRNEED0): at most 100, so that the restart
+// limit 1000 (NRNEED0 - 1) stays a count a run can reach.
+inline constexpr int kMaxNRNEED0 = 100;
+// The largest biomass that the bounds and fixed values of B1/K, MSY and
+// Fmsy may allow; the model's year steps multiply it by rates and their
+// exponentials, which must stay finite.
+inline constexpr double kMaxBiomass = 1e100;
+// The largest series weight: the weighted number of observations (at most
+// 1800 observations) must stay finite.
+inline constexpr double kMaxSeriesWeight = 1e300;
+// A magnitude below 2^-51 counts as zero in the data and in the model: no
+// catch, no effort, no index value.
+inline constexpr double kZeroMagnitude = 4.440892098500626e-16;
 
 // Program version, single precision, written with F5.2.
 inline constexpr float kDorekVersion = 7.05f;
@@ -214,6 +227,13 @@ struct RunFileNames {
   std::string RDATFILE;  // ".rdat", ".rdatb" in a "BOT" run
 };
 
+// Bootstrap results: one row per reported quantity, one column per
+// statistic (estimate, limits, ranges), filled by the bootstrap driver and
+// read by the report and the R file.
+inline constexpr int kBootRows = 68;
+inline constexpr int kBootCols = 11;
+using BootTable = Array2<double, 1, kBootRows, 1, kBootCols>;
+
 // Trials replaced in a bootstrap, by cause; zeroed at its start.
 struct BootCounters {
   int N_NOCONV = 0;  // result code 1
@@ -223,6 +243,12 @@ struct BootCounters {
   int N_PHI = 0;     // 40, 41
   int N_Q = 0;       // 20, 21
 };
+
+// True when observation (j, y) enters the objective, by the series type
+// and the conditioning: under "YLD" the effort of a "CE" or "CC" series
+// (or, in a year without effort, its catch against the CPUE), under "EFT"
+// its catch; the value of an index series; a missing value never.
+bool observation_used(const FitState& s, int j, int y);
 
 // The summary record that fit_summary_pointer designates, or nullptr.
 inline FitSummary* fit_summary(FitState& s) {

@@ -16,13 +16,18 @@ namespace dorek {
 
 // Lines are read up to their 120th character.
 inline constexpr size_t kInputLineLength = 120;
+// No line of a text input file is longer: a longer one (a file without line
+// ends, a binary file) is refused rather than read to its end.
+inline constexpr size_t kMaxInputLineLength = 4096;
 
 // Returns in line the next line of in that is neither blank nor a comment
 // (first non-blank character "#"), without its leading blanks, cut to 120
 // characters, a trailing CR dropped and tabs read as blanks. iline is
 // raised once for every line read, skipped ones included, before the read,
 // so the end of the file is reported with the number of the line it tried
-// to read: "FATAL input read error in DOREK input file, line N".
+// to read: "FATAL input read error in DOREK input file, line N". Only the
+// 120 characters kept are stored; a line longer than kMaxInputLineLength
+// characters stops the reading with the same message and the reason.
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console);
 
 // The state of one read of the input after the version line.
@@ -33,6 +38,10 @@ struct InputReader {
   Console& console;
   std::string line;  // the current line
   std::string word;  // the first word of a parameter, "POS" or "DATA" line
+  // Lines of settings that later lines are checked against.
+  int maxf_line = 0;  // MAXF NRNEED0 [NSTEP]
+  int b1k_line = 0;
+  int msy_line = 0;
 
   // The next line, counted in fit.ILINE.
   void next_line() { read_noncomment_line(in, fit.ILINE, line, console); }

@@ -99,6 +99,24 @@ TEST(LineReader, CutsAtColumn120BeforeRemovingLeadingBlanks) {
   EXPECT_EQ(line, std::string(118, 'a'));
 }
 
+TEST(LineReader, LongLinesTakeNoMemoryAndEndlessOnesAreRefused) {
+  // A line of 4096 characters is read (its first 120 kept); its CR is
+  // dropped only where it ends the line.
+  std::istringstream in(std::string(4096, 'a') + "\n" + std::string(120, 'b') + "\r\n" +
+                        std::string(4097, 'c'));
+  StringConsole console;
+  int iline = 0;
+  std::string line;
+  read_noncomment_line(in, iline, line, console);
+  EXPECT_EQ(line, std::string(120, 'a'));
+  read_noncomment_line(in, iline, line, console);
+  EXPECT_EQ(line, std::string(120, 'b'));
+  EXPECT_THROW(read_noncomment_line(in, iline, line, console), ProgramStop);
+  EXPECT_EQ(console.output(),
+            "FATAL input read error in DOREK input file, line 3\n"
+            "       The line is longer than 4096 characters: this is no DOREK input file.\n");
+}
+
 TEST(LineReader, TabsAreBlanks) {
   std::istringstream in("\t#x\n\tq\t1\n");
   StringConsole console;
@@ -552,9 +570,11 @@ TEST(Reader, SeriesTitles) {
 }
 
 TEST(Reader, CoefficientsOfVariation) {
+  // 1991 and 1992 have no CPUE: their observations are not used, so a CV
+  // of 0 or below is kept there (a used one is refused, see the run cases).
   const std::string kSeries =
-      "'I'\nCC\n1990 6 1 0.1\n1991 6 1 -3\n1992 6 1 0\n1993 6 1 7\n1994 6 1 0.5";
-  // Ignored for "SSE" and "LAV"; stored unchecked for "MLE" and "MAP".
+      "'I'\nCC\n1990 6 1 0.1\n1991 -1 1 -3\n1992 -1 1 0\n1993 6 1 7\n1994 6 1 0.5";
+  // Ignored for "SSE" and "LAV"; stored as read for "MLE" and "MAP".
   for (const char* model : {"LOGISTIC YLD SSE", "LOGISTIC YLD LAV"}) {
     Result r = read_with({{"MODEL", model}, {"SERIES", kSeries}});
     ASSERT_EQ(r.status, -1) << model << r.console;

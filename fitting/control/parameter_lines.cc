@@ -1,4 +1,6 @@
 // Parameter, prior and position lines of the input file, up to "DATA".
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,39 @@ void show_prior(const InputReader& r, const char* what, const PriorSpec& prior) 
   r.console.write_line(text);
 }
 
+// The bounds of an estimated parameter span a finite range: the simplex
+// and the Monte Carlo search draw values across it.
+void check_bound_span(const InputReader& r, const char* name, double lo, double hi) {
+  if (!std::isfinite(hi - lo))
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error:\",1x,a,1x,\"bounds on line\",1x,i0,1x,\"(\",a,1x,"
+                              "\"and\",1x,a,\") are too far apart:\"/t8,\"their difference is no "
+                              "finite number.\")",
+                              name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
+}
+
+// A series weight: never negative, never so large that the weighted count
+// of observations overflows; and above 0 where the objective or the
+// bootstrap divides by it.
+void check_series_weight(const InputReader& r, double weight) {
+  const FitState& fit = r.fit;
+  const char* reason = nullptr;
+  if (!(weight >= 0)) {
+    reason = "it must not be negative.";
+  } else if (weight > kMaxSeriesWeight) {
+    reason = "it must not be above 1e+300.";
+  } else if (weight == 0 &&
+             (fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP)) {
+    reason = "the MLE and MAP objectives divide the CV by it, so it must be above 0.";
+  } else if (weight == 0 && fit.RUNTYPE == RunType::kBot) {
+    reason = "a bootstrap scales the residuals of the series by it, so it must be above 0.";
+  }
+  if (reason != nullptr)
+    fatal_stop(r.console, fortran_format("(\"FATAL input error: Series weight\",1x,a,1x,\"on line\","
+                                         "1x,i0,\":\",1x,a)",
+                                         free_format_real(weight), fit.ILINE, reason));
+}
+
 struct ParameterLine {
   const char* label;  // "MSY", "Fmsy", "q"
   const char* name;   // name in the read-error message
@@ -103,6 +138,7 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
   if (p.weight) items.push_back(real_item(*p.weight));
   if (failed(read_free_format(r.line, items))) param_read_error(r, p.name);
   expect_label(r, p.label);
+  if (p.weight) check_series_weight(r, *p.weight);
   if (p.flag == 0) {
     p.min = p.guess;
     p.max = p.guess;
@@ -112,6 +148,7 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
   items.push_back(real_item(p.min));
   items.push_back(real_item(p.max));
   if (failed(read_free_format(r.line, items))) param_read_error(r, p.name);
+  if (p.flag > 0) check_bound_span(r, p.name, p.min, p.max);
   if (r.fit.OBJFNTYPE == ObjFnType::kMAP) {
     read_prior(r, p.prior);
     show_prior(r, p.debug, p.prior);
@@ -142,6 +179,7 @@ void read_b1k_line(InputReader& r) {
                                       int_item(flag), real_item(fit.B1KMIN), real_item(fit.B1KMAX),
                                       text_item(penalty, kInputLineLength), real_item(fit.B1WT)})))
       param_read_error(r, "B1/K");
+    if (flag > 0) check_bound_span(r, "B1/K", fit.B1KMIN, fit.B1KMAX);
     lowcase(penalty);
     if (penalty != "penalty")
       fatal_stop(r.console,
@@ -153,6 +191,7 @@ void read_b1k_line(InputReader& r) {
             r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag),
                      real_item(fit.B1KMIN), real_item(fit.B1KMAX)})))
       param_read_error(r, "B1/K");
+    if (flag > 0) check_bound_span(r, "B1/K", fit.B1KMIN, fit.B1KMAX);
     fit.B1WT = 0;
     read_prior(r, fit.PRIOR_B1K);
     show_prior(r, "B1/K prior values are: ", fit.PRIOR_B1K);
@@ -204,13 +243,58 @@ void read_position_lines(InputReader& r) {
 
 }  // namespace
 
+// The value an estimated parameter can take at one end, or its fixed value:
+// a bound at or below 2^-51 is one the starting guesses replace by a
+// default, and a fixed value of 0 one they replace by a guess from the data
+// (returned as 0: not known here).
+double largest_value(int flag, double guess, double max) { return flag > 0 ? max : guess; }
+double smallest_value(int flag, double guess, double min) { return flag > 0 ? min : guess; }
+
+// After the Fmsy line: the bounds (or fixed values) of B1/K, MSY and Fmsy
+// must leave the model's biomass within kMaxBiomass, and under yield
+// conditioning the maximum F must lie above the smallest Fmsy.
+void check_scale_and_maximum_f(const InputReader& r) {
+  const FitState& fit = r.fit;
+  const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
+  double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
+  if (fit.EFLAG(2) > 0 && msy <= kZeroMagnitude) msy = 100 * fit.MSYGUES;  // the default bound
+  double fmsy = smallest_value(fit.EFLAG(3), fit.FMSYGUES, fit.FMSYMIN);
+  if (fit.EFLAG(3) > 0 && fmsy <= kZeroMagnitude) fmsy = 0.01;  // the default bound
+  // K = c MSY / Fmsy: c = 2 logistic, e Fox, 1/(Bmsy/K) at most 10 for the
+  // generalized model (whose runs start with a logistic fit).
+  const double c = fit.MODELSHAPE == ModelShape::kFox           ? 2.7182818284590455
+                   : fit.MODELSHAPE == ModelShape::kGeneralized ? 10.0
+                                                                : 2.0;
+  if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
+    const double biomass = std::max(1.0, b1k) * (c * msy / fmsy);
+    if (!(biomass <= kMaxBiomass))
+      fatal_stop(r.console,
+                 fortran_format("(\"FATAL input error: The bounds of B1/K, MSY and Fmsy on lines\","
+                                "1x,i0,\",\",1x,i0,1x,\"and\",1x,i0,1x,\"allow a biomass above 1e+100\"/"
+                                "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
+                                "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
+                                "larger units, or narrow the bounds.\")",
+                                r.b1k_line, r.msy_line, fit.ILINE));
+  }
+  if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
+                              "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
+                              "\"no year could be fished at Fmsy.\")",
+                              r.maxf_line, free_format_real(fit.MAXF), fit.ILINE,
+                              free_format_real(fmsy)));
+}
+
 void read_parameter_lines(InputReader& r) {
   FitState& fit = r.fit;
   read_b1k_line(r);
+  r.b1k_line = fit.ILINE;
   read_parameter_line(r, {"MSY", "MSY", "MSY prior values are: ", fit.MSYGUES, fit.EFLAG(2),
                           fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, nullptr});
+  r.msy_line = fit.ILINE;
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
                           fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, nullptr});
+  check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i)
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
                             fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i)});

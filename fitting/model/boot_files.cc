@@ -49,12 +49,12 @@ std::string det_header(int nq) {
       series);
 }
 
-std::string det_row(const FitState& s, double b1k, double msy, double fmsy,
-                    const SeriesArray<double>& q, double fval) {
+std::string det_row(const FitState& s, const FitOutcome& fit) {
+  const FitEstimates& e = fit.est;
   const double brel = s.BIOMASS(s.NYR + 1) / (s.BMSY + 1e-50);  // B./Bmsy
-  const double frel = s.FMORT(0, s.NYR) / (fmsy + 1e-50);       // F./Fmsy, last data year
-  return fortran_format(kDetRow, s.trial_counter, fval, msy, s.BMSY, brel, frel, b1k, fmsy,
-                        first(q, s.NQ));
+  const double frel = s.FMORT(0, s.NYR) / (e.fmsy + 1e-50);     // F./Fmsy, last data year
+  return fortran_format(kDetRow, s.trial_counter, fit.objfn, e.msy, s.BMSY, brel, frel, e.b1k,
+                        e.fmsy, first(e.q, s.NQ));
 }
 
 std::string bio_header(const FitState& s) {
@@ -77,9 +77,11 @@ std::string bio_records(const FitState& s, double fmsy) {
   return bio_record_text(biomass) + '\n' + bio_record_text(fmort);
 }
 
-std::string boot_trial_record(const FitState& s, int nrest, double b1k, double msy, double fmsy,
-                              const SeriesArray<double>& q, double fval) {
+std::string boot_trial_record(const FitState& s, const FitOutcome& fit) {
   if (s.VERBOSE <= 0) return "";
+  const int nrest = fit.restarts;
+  const double b1k = fit.est.b1k, msy = fit.est.msy, fmsy = fit.est.fmsy, fval = fit.objfn;
+  const SeriesArray<double>& q = fit.est.q;
   const bool generalized = s.MODELSHAPE == ModelShape::kGeneralized;
   const std::string_view label = generalized ? " phi:" : "B1/K:";
   const double value = generalized ? exp2pos(s.EXPONENT) : b1k;
@@ -102,8 +104,6 @@ std::string boot_trial_record(const FitState& s, int nrest, double b1k, double m
   return text;
 }
 
-std::string partial_bio_name(const std::string& bio_name) { return bio_name + ".incomplete"; }
-
 BootFiles::~BootFiles() {
   // Open here means the last trial was never written.
   if (bio.is_open()) {
@@ -115,22 +115,25 @@ BootFiles::~BootFiles() {
 }
 
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
-                      Console& console, int nrest, double b1k, double msy, double fmsy,
-                      const SeriesArray<double>& q, double fval) {
+                      Console& console, const FitOutcome& fit) {
   if (s.trial_counter == 1) {
     open_for_writing(out.det, files.DETFILE, console);
     write_lines(out.det, det_header(s.NQ), files.DETFILE, console);
     // The .bio file of an earlier run goes now, as the new one starts.
     out.bio_name = files.BIOFILE;
     out.bio_partial = partial_bio_name(files.BIOFILE);
+    // Never a directory: the run checked its output names, and a directory
+    // made since stays (the rename at the end then fails).
     std::error_code ignored;
-    std::filesystem::remove(files.BIOFILE, ignored);
+    if (std::filesystem::symlink_status(files.BIOFILE, ignored).type() !=
+        std::filesystem::file_type::directory)
+      std::filesystem::remove(files.BIOFILE, ignored);
     open_for_writing(out.bio, out.bio_partial, console);
     write_lines(out.bio, bio_header(s), out.bio_partial, console);
   }
-  write_lines(out.det, det_row(s, b1k, msy, fmsy, q, fval), files.DETFILE, console);
-  write_lines(out.bio, bio_records(s, fmsy), out.bio_partial, console);
-  const std::string record = boot_trial_record(s, nrest, b1k, msy, fmsy, q, fval);
+  write_lines(out.det, det_row(s, fit), files.DETFILE, console);
+  write_lines(out.bio, bio_records(s, fit.est.fmsy), out.bio_partial, console);
+  const std::string record = boot_trial_record(s, fit);
   if (!record.empty()) console.write_line(record);
 
   if (s.trial_counter == s.NBOOT) {

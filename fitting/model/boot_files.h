@@ -18,6 +18,8 @@
 #include <fstream>
 #include <string>
 
+#include "fitting/control/command_line.h"
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 
@@ -28,10 +30,10 @@ namespace dorek {
 // end after the last line.
 std::string det_header(int nq);
 
-// The .det row of one trial (a continuation line with 12 series); reads
-// trial_counter, NQ, NYR, BMSY, BIOMASS(NYR+1) and FMORT(0, NYR).
-std::string det_row(const FitState& s, double b1k, double msy, double fmsy,
-                    const SeriesArray<double>& q, double fval);
+// The .det row of one trial (a continuation line with 12 series): the
+// fit's objective and estimates, with trial_counter, NQ, NYR, BMSY,
+// BIOMASS(NYR+1) and FMORT(0, NYR).
+std::string det_row(const FitState& s, const FitOutcome& fit);
 
 // The four header lines of the .bio file; the reference yield is OBS(0, NYR).
 std::string bio_header(const FitState& s);
@@ -40,10 +42,10 @@ std::string bio_header(const FitState& s);
 std::string bio_records(const FitState& s, double fmsy);
 
 // The console record of an accepted trial by VERBOSE: none at 0, one line
-// at 1 and 2, with the q(i) line at 3, with Cn = nrest (not nrest + 1) and
-// a line of two blanks at 4 and above. Empty when nothing is printed.
-std::string boot_trial_record(const FitState& s, int nrest, double b1k, double msy, double fmsy,
-                              const SeriesArray<double>& q, double fval);
+// at 1 and 2, with the q(i) line at 3, with Cn = the fit's restarts (not
+// restarts + 1) and a line of two blanks at 4 and above. Empty when
+// nothing is printed.
+std::string boot_trial_record(const FitState& s, const FitOutcome& fit);
 
 // The trial files of one bootstrap run while it writes them. The .bio file
 // is written under a temporary name and takes its own name only after its
@@ -62,19 +64,17 @@ struct BootFiles {
   ~BootFiles();
 };
 
-// The name under which the .bio file is written until its last trial.
-std::string partial_bio_name(const std::string& bio_name);
+// The name under which the .bio file is written until its last trial is
+// partial_bio_name (BIOFILE), beside the run's other file names.
 
 // Records one accepted trial, trial_counter, which runs 1, 2, .., NBOOT:
 // trial 1 creates DETFILE (overwriting it) with its header and removes an
 // old BIOFILE; then the .det row, the .bio records and the console record
 // follow; trial NBOOT closes both files and gives the .bio file its name.
-// nrest is the restart count of the trial's fit, the others its estimates
-// and objective. A file that cannot be opened, written or renamed is a
-// fatal stop naming it.
+// fit is the trial's fit. A file that cannot be opened, written or renamed
+// is a fatal stop naming it.
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
-                      Console& console, int nrest, double b1k, double msy, double fmsy,
-                      const SeriesArray<double>& q, double fval);
+                      Console& console, const FitOutcome& fit);
 
 }  // namespace dorek
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/fit_records.h"
+
 namespace dorek {
 namespace {
 
@@ -73,6 +75,12 @@ SeriesArray<double> make_q(int nq) {
   return q;
 }
 
+// A trial's fit: its estimates, objective and restart count.
+FitOutcome trial_fit(double b1k, double msy, double fmsy, const SeriesArray<double>& q, double fval,
+                     int nrest = 0) {
+  return testing::outcome(testing::estimates(b1k, msy, fmsy, q), fval, 0, nrest);
+}
+
 TEST(DetHeader, LabelsInTheirColumns) {
   for (int nq : {1, 2, 10, 11, 12}) {
     std::string first;
@@ -121,7 +129,7 @@ TEST(DetRow, FieldsInOrder) {
       if (k == 18) expected += "\n";
       expected += field(values[k]);
     }
-    const std::string row = det_row(*s, b1k, msy, fmsy, q, fval);
+    const std::string row = det_row(*s, trial_fit(b1k, msy, fmsy, q, fval));
     EXPECT_EQ(row, expected) << "NQ " << c.nq;
     const std::vector<std::string> lines = split_lines(row);
     ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
@@ -219,7 +227,7 @@ TEST(BootTrialRecord, ByVerbosity) {
       }
     }
     if (c.blank_line) expected += "\n  ";
-    EXPECT_EQ(boot_trial_record(*s, 4, b1k, msy, fmsy, q, fval), expected) << c.what;
+    EXPECT_EQ(boot_trial_record(*s, trial_fit(b1k, msy, fmsy, q, fval, 4)), expected) << c.what;
   }
 }
 
@@ -244,7 +252,8 @@ class TrialFilesTest : public ::testing::Test {
   void write_trial(FitState& s, BootFiles& out, StringConsole& console, int t) {
     s.trial_counter = t;
     s.BMSY = 500.0 + t;
-    write_boot_trial(s, files_, out, console, t, 0.8, 130.0 + t, 0.26, make_q(s.NQ), 1.5 * t);
+    write_boot_trial(s, files_, out, console,
+                     trial_fit(0.8, 130.0 + t, 0.26, make_q(s.NQ), 1.5 * t, t));
   }
 
   fs::path dir_;
@@ -265,9 +274,10 @@ TEST_F(TrialFilesTest, WritesEveryTrialAndNamesTheBioFileAtTheEnd) {
   std::string progress;
   for (int t = 1; t <= 3; ++t) {
     write_trial(*s, out, console, t);
-    det += det_row(*s, 0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t) + "\n";
+    det += det_row(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t)) + "\n";
     bio += bio_records(*s, 0.26) + "\n";
-    progress += boot_trial_record(*s, t, 0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t) + "\n";
+    progress +=
+        boot_trial_record(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t, t)) + "\n";
     // Until its last trial the .bio file exists only under its temporary name.
     EXPECT_EQ(fs::exists(files_.BIOFILE), t == 3) << "trial " << t;
     EXPECT_EQ(fs::exists(partial_bio_name(files_.BIOFILE)), t < 3) << "trial " << t;

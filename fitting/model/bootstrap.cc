@@ -28,7 +28,7 @@ std::string replaced_counts(const BootCounters& c) {
 
 // Ends a bootstrap that cannot go on: the message to the console, then to
 // the report, which is closed; the summary line reads "ABORTED ".
-[[noreturn]] void abort_bootstrap(FittingRun& run, Console& console,
+[[noreturn]] void abort_bootstrap(BootstrapRun& run, Console& console,
                                   const BootstrapRoutines& routines,
                                   const std::vector<std::string>& lines) {
   for (const std::string& line : lines) console.write_line(line);
@@ -88,11 +88,12 @@ void sort_residuals(Console& console, ResampleBase& base) {
   SSORT(console, base.residuals, {}, static_cast<int>(base.residuals.size()), 1);
 }
 
-TrialValues trial_values(const FitState& s, double b1k, double msy, double fmsy,
-                         const SeriesArray<double>& q) {
+TrialValues trial_values(const FitState& s, const FitEstimates& est) {
+  const double fmsy = est.fmsy;
+  const SeriesArray<double>& q = est.q;
   TrialValues t;
-  t.b1k = b1k;
-  t.msy = msy;
+  t.b1k = est.b1k;
+  t.msy = est.msy;
   t.fmsy = fmsy;
   t.n = s.EXPONENT;
   t.bmsy = s.BMSY;
@@ -186,19 +187,20 @@ std::string initial_fit_failure(int ierr) {
   }
 }
 
-void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& routines,
-                   double& b1k, double& msy, double& fmsy, SeriesArray<double>& q, double& fval,
-                   int negcorr, BootTable& bootres) {
-  FitState& s = run.fit;
-  run.botcounters = BootCounters{};
+void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
+                   FitOutcome& fit, int negcorr, BootTable& bootres) {
+  FitState& s = run.s;
+  run.counters = BootCounters{};
   s.trial_counter = 1;
   normalize_series_weights(s, console);
   if (s.VERBOSE > 0) console.write_line("Starting initial fit...");
 
-  int nrest = 0, nfunk = 0, ierr = 0;
-  routines.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-  if (routines.estimate_index_series) routines.estimate_index_series(q);
-  if (const std::string failure = initial_fit_failure(ierr); !failure.empty())
+  fit.restarts = 0;
+  fit.evaluations = 0;
+  fit.result_code = 0;
+  routines.fit(fit);
+  if (routines.estimate_index_series) routines.estimate_index_series(fit.est.q);
+  if (const std::string failure = initial_fit_failure(fit.result_code); !failure.empty())
     abort_bootstrap(run, console, routines, {failure});
   // 1/sqrt(1 - NPARME/NOBS(0, 0)) needs more observations than parameters.
   const int nobs = s.NOBS(0, 0);
@@ -210,12 +212,11 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
                          ". The bootstrap needs more observations than estimated parameters."});
 
   BootFiles files;
-  write_boot_trial(s, run.files, files, console, nrest, b1k, msy, fmsy, q, fval);
-  if (routines.write_fit_sections)
-    routines.write_fit_sections(nrest, ierr, b1k, msy, fmsy, q, fval, negcorr);
+  write_boot_trial(s, run.files, files, console, fit);
+  if (routines.write_fit_sections) routines.write_fit_sections(fit, negcorr);
   std::vector<TrialValues> trials;
   trials.reserve(static_cast<size_t>(s.NBOOT));
-  trials.push_back(trial_values(s, b1k, msy, fmsy, q));
+  trials.push_back(trial_values(s, fit.est));
 
   s.RESIDFAC = residual_factor(s.NPARME, nobs);
   auto base = std::make_unique<ResampleBase>();
@@ -240,29 +241,30 @@ void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& r
     make_pseudo_data(s, *base, uniform);
     if (s.CONDTYPE == CondType::kEffort && routines.sum_catch) routines.sum_catch();
     const TrialValues& start = trials.front();
-    b1k = start.b1k;
-    msy = start.msy;
-    fmsy = start.fmsy;
-    for (int i = 1; i <= s.NQ; ++i) q(i) = start.q(i);
+    fit.est.b1k = start.b1k;
+    fit.est.msy = start.msy;
+    fit.est.fmsy = start.fmsy;
+    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = start.q(i);
     if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = start.n;
-    routines.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    routines.fit(fit);
+    const int ierr = fit.result_code;
 
     if (const Replacement* r = replacement_for(ierr)) {
       if (s.VERBOSE > 0) console.write_line(r->note);
-      ++(run.botcounters.*(r->counter));
+      ++(run.counters.*(r->counter));
       if (++redraws == kMaxRedraws)
         abort_bootstrap(
             run, console, routines,
             {"FATAL: Bootstrap trial " + std::to_string(s.trial_counter) + " was replaced " +
                  std::to_string(kMaxRedraws) + " times in a row without an acceptable fit.",
-             replaced_counts(run.botcounters), "Consider relaxing bounds and re-running."});
+             replaced_counts(run.counters), "Consider relaxing bounds and re-running."});
       continue;
     }
     if (ierr != 0 && s.VERBOSE > 0)
       console.write_line(fortran_format("(1x,\"NOTE: error code returned is\",i3)", ierr));
     redraws = 0;
-    write_boot_trial(s, run.files, files, console, nrest, b1k, msy, fmsy, q, fval);
-    trials.push_back(trial_values(s, b1k, msy, fmsy, q));
+    write_boot_trial(s, run.files, files, console, fit);
+    trials.push_back(trial_values(s, fit.est));
     s.trial_counter = s.trial_counter + 1;
   }
 

@@ -13,13 +13,15 @@
 #define DOREK_FITTING_MODEL_BOOTSTRAP_H_
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/control/fitting_run.h"
 #include "numerics/console.h"
+#include "numerics/random.h"
 
 namespace dorek {
 
@@ -85,8 +87,7 @@ struct TrialValues {
   SeriesArray<double> q;
   SeriesArray<double> emsy;  // EMSY(i) = Fmsy/q(i)
 };
-TrialValues trial_values(const FitState& s, double b1k, double msy, double fmsy,
-                         const SeriesArray<double>& q);
+TrialValues trial_values(const FitState& s, const FitEstimates& est);
 
 // The next-year yield at Fmsy of a trial: yield_at_f(b, Fmsy, K, MSY,
 // shape) with b the biomass at the start of the year after the last data
@@ -125,13 +126,10 @@ const Replacement* replacement_for(int ierr);
 // 20, 21, 30, 31), empty for the codes that let the bootstrap go on.
 std::string initial_fit_failure(int ierr);
 
-// One fit of the data in the fit state with FIT's arguments: FIT for shape
-// "L", GENFIT for "G" and "F". It starts from b1k, msy, fmsy and q (GENFIT
-// takes its own starting point in trials after the first) and returns the
-// estimates, the objective fval, the restart count nrest, the evaluation
-// count nfunk and the result code ierr.
-using TrialFit = std::function<void(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-                                    double& fmsy, SeriesArray<double>& q, double& fval)>;
+// One fit of the data in the fit state: FIT for shape "L", GENFIT for "G"
+// and "F". It starts from fit.est (GENFIT takes its own starting point in
+// trials after the first) and leaves the fit's outcome in fit.
+using TrialFit = std::function<void(FitOutcome& fit)>;
 
 // What the driver calls besides its own routines: the fit, the derived
 // quantities of subsystem 3 and the report writers of subsystem 4, which
@@ -146,9 +144,7 @@ struct BootstrapRoutines {
   // yield_at_f, for the statistics of Y.(Fmsy).
   BootYieldAtF yield_at_f = nullptr;
   // WRT_OUT, once, after trial 1: the report sections of the initial fit.
-  std::function<void(int nrest, int ierr, double b1k, double msy, double fmsy,
-                     const SeriesArray<double>& q, double fval, int negcorr)>
-      write_fit_sections;
+  std::function<void(const FitOutcome& fit, int negcorr)> write_fit_sections;
   // write_boot_results, at the end: the bootstrap section of the report.
   std::function<void(const BootTable& bootres, double fratio_ref, double fratio_cv)>
       write_boot_results;
@@ -157,19 +153,27 @@ struct BootstrapRoutines {
   std::function<void()> write_aborted_summary;
 };
 
-// The bootstrap of a "BOT" run, with the report open. On entry b1k, msy,
-// fmsy and q hold the starting guesses and EXPONENT is 2; on return they
-// hold the estimates of the last accepted trial and fval its objective,
-// and bootres the statistics.
+// What the bootstrap works on besides its routines: the run's fit state,
+// file names, replacement counters, random stream and open report.
+struct BootstrapRun {
+  FitState& s;
+  const RunFileNames& files;
+  BootCounters& counters;
+  RandomState& random;
+  std::ofstream& report;
+};
+
+// The bootstrap of a "BOT" run, with the report open. On entry fit.est
+// holds the starting guesses and EXPONENT is 2; on return fit is the
+// outcome of the last accepted trial, and bootres the statistics.
 //
 // An initial fit that failed, a residual factor that cannot be formed
 // (NPARME >= NOBS(0, 0)) and a trial replaced kMaxRedraws times in a row
 // stop the run: the message goes to the console and the report, the report
 // is closed, the summary line reads "ABORTED " and the program ends with
 // status 1. Such a stop leaves no .bio file of this run.
-void run_bootstrap(FittingRun& run, Console& console, const BootstrapRoutines& routines,
-                   double& b1k, double& msy, double& fmsy, SeriesArray<double>& q, double& fval,
-                   int negcorr, BootTable& bootres);
+void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
+                   FitOutcome& fit, int negcorr, BootTable& bootres);
 
 template <class Uniform>
 void make_pseudo_data(FitState& s, const ResampleBase& base, Uniform&& uniform) {

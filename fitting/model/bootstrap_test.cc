@@ -18,6 +18,7 @@
 #include "fitting/model/objective.h"
 #include "numerics/bootstrap_limits.h"
 #include "numerics/random.h"
+#include "testing/fit_records.h"
 
 namespace dorek {
 namespace {
@@ -210,7 +211,7 @@ TEST(TrialValues, LogisticAndGeneralized) {
   q(1) = 0.001;
   q(2) = 0.0008;
   s->EXPONENT = 2.0;
-  const TrialValues t = trial_values(*s, 0.8, 125.0, 0.25, q);
+  const TrialValues t = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q));
   EXPECT_EQ(t.b1k, 0.8);
   EXPECT_EQ(t.msy, 125.0);
   EXPECT_EQ(t.fmsy, 0.25);
@@ -226,7 +227,7 @@ TEST(TrialValues, LogisticAndGeneralized) {
 
   // n = 3: gamma = 3^(3/2)/2, Ye./MSY = gamma (x - x^3), phi = 3^(-1/2).
   s->EXPONENT = 3.0;
-  const TrialValues g = trial_values(*s, 0.8, 125.0, 0.25, q);
+  const TrialValues g = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q));
   EXPECT_NEAR(g.yrel, std::pow(3.0, 1.5) / 2.0 * (0.3 - 0.027), kExact);
   EXPECT_NEAR(g.phi, 1.0 / std::sqrt(3.0), kExact);
 }
@@ -313,8 +314,14 @@ struct ScriptedFit {
   std::vector<int> codes;
   std::vector<FitCall> calls;
 
-  void operator()(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                  SeriesArray<double>& q, double& fval) {
+  void operator()(FitOutcome& fit) {
+    int& nrest = fit.restarts;
+    int& nfunk = fit.evaluations;
+    int& ierr = fit.result_code;
+    const double b1k = fit.est.b1k, fmsy = fit.est.fmsy;
+    double& msy = fit.est.msy;
+    double& fval = fit.objfn;
+    SeriesArray<double>& q = fit.est.q;
     calls.push_back({s->trial_counter, s->ISEARCH, s->NSEARCH, b1k, msy, fmsy, q(1), s->EXPONENT});
     StringConsole console;
     Objective objective(*s, console, "bad code");
@@ -353,6 +360,16 @@ double logistic_next_yield(double b, double f, double k, double msy, ModelShape)
   return (f * k / r) * std::log(((std::exp(a) - 1) * c + a) / a);
 }
 
+// What run_bootstrap works on, owned by each test.
+struct BootRunState {
+  FitState fit;
+  RunFileNames files;
+  BootCounters botcounters;
+  RandomState random;
+  std::ofstream report;
+  BootTable bootres;
+};
+
 class BootstrapRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -360,7 +377,7 @@ class BootstrapRunTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    run_ = std::make_unique<FittingRun>();
+    run_ = std::make_unique<BootRunState>();
     run_->files.DETFILE = (dir_ / "run.det").string();
     run_->files.BIOFILE = (dir_ / "run.bio").string();
     run_->report.open(dir_ / "run.bot");
@@ -397,9 +414,9 @@ class BootstrapRunTest : public ::testing::Test {
     };
     routines_.yield_at_f = logistic_next_yield;
     report_ = Reported{};
-    routines_.write_fit_sections = [this](int nrest, int ierr, double, double msy, double,
-                                          const SeriesArray<double>&, double, int negcorr) {
-      report_.fit_sections.push_back({nrest, ierr, msy, negcorr, run_->fit.trial_counter});
+    routines_.write_fit_sections = [this](const FitOutcome& fit, int negcorr) {
+      report_.fit_sections.push_back(
+          {fit.restarts, fit.result_code, fit.est.msy, negcorr, run_->fit.trial_counter});
     };
     routines_.write_boot_results = [this](const BootTable& bootres, double ref, double cv) {
       ++report_.boot_results;
@@ -432,7 +449,8 @@ class BootstrapRunTest : public ::testing::Test {
   }
 
   void run_bootstrap_here(StringConsole& console) {
-    run_bootstrap(*run_, console, routines_, b1k_, msy_, fmsy_, q_, fval_, 0, run_->bootres);
+    BootstrapRun run{run_->fit, run_->files, run_->botcounters, run_->random, run_->report};
+    run_bootstrap(run, console, routines_, fit_, 0, run_->bootres);
   }
 
   // What the report writers were handed.
@@ -451,14 +469,18 @@ class BootstrapRunTest : public ::testing::Test {
   };
 
   fs::path dir_;
-  std::unique_ptr<FittingRun> run_;
+  std::unique_ptr<BootRunState> run_;
   ScriptedFit script_;
   Reported report_;
   BootstrapRoutines routines_;
   int index_calls_ = 0;
   int sum_catch_calls_ = 0;
-  double b1k_ = 0, msy_ = 0, fmsy_ = 0, fval_ = 0;
-  SeriesArray<double> q_;
+  // The starting guesses handed to the bootstrap, and its outcome.
+  FitOutcome fit_;
+  double& b1k_ = fit_.est.b1k;
+  double& msy_ = fit_.est.msy;
+  double& fmsy_ = fit_.est.fmsy;
+  SeriesArray<double>& q_ = fit_.est.q;
 };
 
 TEST_F(BootstrapRunTest, InitialFitFailureAborts) {
@@ -612,9 +634,8 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
     run_->fit.EXPONENT = 2.0;
     script_.codes = {0, 0, 21, 0};
     StringConsole console;
-    routines_.fit = [this](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-                           double& fmsy, SeriesArray<double>& q, double& fval) {
-      script_(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    routines_.fit = [this](FitOutcome& fit) {
+      script_(fit);
       run_->fit.EXPONENT += 0.25;  // a fit that moves the exponent
     };
     run_bootstrap_here(console);
@@ -685,10 +706,9 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   RandomState generator = run_->random;
   StringConsole console;
   std::vector<FitState> seen;
-  routines_.fit = [&](int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                      SeriesArray<double>& q, double& fval) {
+  routines_.fit = [&](FitOutcome& fit) {
     seen.push_back(run_->fit);
-    script_(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    script_(fit);
   };
   run_bootstrap_here(console);
   ASSERT_EQ(seen.size(), 3u);
@@ -696,13 +716,12 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   FitState initial = seen[0];
   ScriptedFit replay;
   replay.s = &initial;
-  double b1k = 0.8, msy = 120, fmsy = 0.25, fval = 0;
-  SeriesArray<double> q;
-  q(1) = 0.0011;
-  q(2) = 0.0009;
-  int nrest, nfunk, ierr;
+  FitOutcome fit;
+  fit.est.b1k = 0.8, fit.est.msy = 120, fit.est.fmsy = 0.25, fit.objfn = 0;
+  fit.est.q(1) = 0.0011;
+  fit.est.q(2) = 0.0009;
   StringConsole quiet;
-  replay(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  replay(fit);
   initial.RESIDFAC = residual_factor(initial.NPARME, initial.NOBS(0, 0));
   ResampleBase base;
   build_resample_base(initial, base);

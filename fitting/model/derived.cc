@@ -150,8 +150,9 @@ void comp_contrast(FitState& s, Console& console) {
   }
 }
 
-void store_results(FitState& s, ModelShape shape, double b1r, double fmsy, double msy,
-                   const SeriesArray<double>& q, double objfn, double fprob, double aic, int err) {
+void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double fprob, double aic) {
+  const double b1r = fit.est.b1k, fmsy = fit.est.fmsy, msy = fit.est.msy, objfn = fit.objfn;
+  const int err = fit.result_code;
   if (shape == ModelShape::kLogistic) {
     s.fit_summary_pointer = SummarySlot::kLog;
   } else if (shape == ModelShape::kGeneralized || shape == ModelShape::kFox) {
@@ -176,7 +177,7 @@ void store_results(FitState& s, ModelShape shape, double b1r, double fmsy, doubl
   r->aic = aic;
   r->err = err;
   r->k = s.K;
-  r->q1 = q(1);
+  r->q1 = fit.est.q(1);
   r->emsy = s.EMSY(1);
   r->bmsy = s.BMSY;
   r->brel = (bnext + 1e-50) / (s.BMSY + 1e-50);

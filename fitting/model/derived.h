@@ -5,6 +5,7 @@
 #ifndef DOREK_FITTING_MODEL_DERIVED_H_
 #define DOREK_FITTING_MODEL_DERIVED_H_
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 
@@ -36,12 +37,11 @@ void GETCPUEHAT(FitState& s, Console& console, const SeriesArray<double>& q);
 void comp_contrast(FitState& s, Console& console);
 
 // Fills the summary record of the shape ("L" LOG_SUMMARY, "G" or "F"
-// GEN_SUMMARY) and points fit_summary_pointer at it, from the arguments
-// and from K, BMSY, EMSY(1), BIOMASS(NYR+1), FMORT(0,NYR) and EXPONENT.
-// Note the order B1/K, Fmsy, MSY. Another shape fills the record already
-// designated, if any.
-void store_results(FitState& s, ModelShape shape, double b1r, double fmsy, double msy,
-                   const SeriesArray<double>& q, double objfn, double fprob, double aic, int err);
+// GEN_SUMMARY) and points fit_summary_pointer at it, from the fit's B1/K,
+// MSY, Fmsy, q(1), objective and result code, fprob and aic, and from K,
+// BMSY, EMSY(1), BIOMASS(NYR+1), FMORT(0,NYR) and EXPONENT. Another shape
+// fills the record already designated, if any.
+void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double fprob, double aic);
 
 // The catch of one year in which a logistic stock with carrying capacity k
 // and maximum yield msy starts at biomass b and is fished at constant f:

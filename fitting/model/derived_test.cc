@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/fit_records.h"
+
 namespace dorek {
 namespace {
 
@@ -238,7 +240,8 @@ TEST(store_results, LogisticRecord) {
   s->FMORT(0, 2) = 0.3;
   SeriesArray<double> q;
   q(1) = 0.01;
-  store_results(*s, ModelShape::kLogistic, 0.9, 0.25, 250, q, 12.5, 0.7, -1, 0);
+  store_results(*s, ModelShape::kLogistic,
+                testing::outcome(testing::estimates(0.9, 250, 0.25, q), 12.5, 0), 0.7, -1);
   ASSERT_EQ(s->fit_summary_pointer, SummarySlot::kLog);
   const FitSummary& r = s->LOG_SUMMARY;
   EXPECT_EQ(r.objfn, 12.5);
@@ -268,7 +271,8 @@ TEST(store_results, FoxAndGeneralizedRecords) {
     s->BIOMASS(3) = 700;
     SeriesArray<double> q;
     q(1) = 0.01;
-    store_results(*s, shape, 0.9, 0.25, 250, q, 12.5, 0.3, 44.0, 11);
+    store_results(*s, shape, testing::outcome(testing::estimates(0.9, 250, 0.25, q), 12.5, 11), 0.3,
+                  44.0);
     ASSERT_EQ(s->fit_summary_pointer, SummarySlot::kGen);
     const FitSummary& r = s->GEN_SUMMARY;
     const double n = s->EXPONENT, x = 700.0 / 2000;
@@ -286,11 +290,13 @@ TEST(store_results, UnknownShapeFillsTheDesignatedRecord) {
   auto s = state_with(2, {SeriesType::kCE});
   s->EXPONENT = 2, s->K = 2000, s->BMSY = 1000;
   SeriesArray<double> q;
-  store_results(*s, ModelShape::kNone, 0.9, 0.25, 250, q, 1, 1, 1, 1);
+  store_results(*s, ModelShape::kNone,
+                testing::outcome(testing::estimates(0.9, 250, 0.25, q), 1, 1), 1, 1);
   EXPECT_EQ(s->fit_summary_pointer, SummarySlot::kNone);  // nothing designated, nothing filled
   s->fit_summary_pointer = SummarySlot::kGen;
   s->GEN_SUMMARY.pwr = 7;
-  store_results(*s, ModelShape::kNone, 0.9, 0.25, 250, q, 3, 1, 1, 1);
+  store_results(*s, ModelShape::kNone,
+                testing::outcome(testing::estimates(0.9, 250, 0.25, q), 3, 1), 1, 1);
   EXPECT_EQ(s->GEN_SUMMARY.objfn, 3);
   EXPECT_EQ(s->GEN_SUMMARY.pwr, 7);
 }

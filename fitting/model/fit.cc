@@ -1,7 +1,10 @@
 #include "fitting/model/fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "fitting/control/position.h"
@@ -136,16 +139,21 @@ double draw_vertex_element(FitContext& ctx, int v, int j) {
   return x;
 }
 
-// The point of vertex 1 of PSIMP into b1k, msy, fmsy, q (and EXPONENT).
-void take_best_vertex(FitContext& ctx, double& b1k, double& msy, double& fmsy,
-                      SeriesArray<double>& q) {
-  const FitState& s = ctx.s;
+// A point of the fit (vertex, NPARM elements) into est; for "GENFIT" its
+// last element is the exponent, which goes to EXPONENT. est.exponent is
+// the exponent in effect.
+void take_point(FitState& s, std::span<const double> point, FitEstimates& est) {
+  from_parameter_vector(point.first(static_cast<size_t>(s.NQ + 3)), s.NQ, est);
+  if (s.MODELTYPE == ModelType::kGenfit) s.EXPONENT = point[static_cast<size_t>(s.NPARM - 1)];
+  est.exponent = s.EXPONENT;
+}
+
+// The point of vertex 1 of PSIMP into est (and EXPONENT).
+void take_best_vertex(FitContext& ctx, FitEstimates& est) {
   const SimplexState& ss = ctx.simplex;
-  b1k = ss.psimp(1, 1);
-  msy = ss.psimp(1, 2);
-  fmsy = ss.psimp(1, 3);
-  for (int i = 1; i <= s.NQ; ++i) q(i) = ss.psimp(1, 3 + i);
-  if (s.MODELTYPE == ModelType::kGenfit) ctx.s.EXPONENT = ss.psimp(1, s.NPARM);
+  std::array<double, SimplexState::kCols> vertex{};
+  for (int j = 1; j <= ctx.s.NPARM; ++j) vertex[j - 1] = ss.psimp(1, j);
+  take_point(ctx.s, std::span<const double>(vertex.data(), static_cast<size_t>(ctx.s.NPARM)), est);
 }
 
 void copy_best_vertex_to_pbest(FitContext& ctx) {
@@ -153,7 +161,8 @@ void copy_best_vertex_to_pbest(FitContext& ctx) {
 }
 
 // BMSY, K and the effort at MSY of every series, from a fitted point.
-void set_reference_points(FitState& s, double msy, double fmsy, const SeriesArray<double>& q) {
+void set_reference_points(FitState& s, const FitEstimates& est) {
+  const double msy = est.msy, fmsy = est.fmsy;
   s.BMSY = msy / fmsy;
   switch (s.MODELSHAPE) {
     case ModelShape::kLogistic:
@@ -168,7 +177,7 @@ void set_reference_points(FitState& s, double msy, double fmsy, const SeriesArra
     case ModelShape::kNone:
       break;
   }
-  for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / q(i);
+  for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
 void run_amoeba(FitContext& ctx, int& nfunk) {
@@ -190,8 +199,9 @@ bool near_bound(double x, double bound, double limit) { return std::fabs(x - bou
 
 }  // namespace
 
-int fit_result_code(const FitState& s, double b1k, double msy, double fmsy,
-                    const SeriesArray<double>& q) {
+int fit_result_code(const FitState& s, const FitEstimates& est) {
+  const double b1k = est.b1k, msy = est.msy, fmsy = est.fmsy;
+  const SeriesArray<double>& q = est.q;
   constexpr double kAtBound = 0.001;
   int code = 0;
   if (s.EFLAG(1) > 0) {
@@ -221,8 +231,7 @@ int fit_result_code(const FitState& s, double b1k, double msy, double fmsy,
   return code;
 }
 
-void InitSimp(FitContext& ctx, int mode, int nrest, double b1k, double msy, double fmsy,
-              const SeriesArray<double>& q) {
+void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   if (ss.FIRSTCALL) {
@@ -251,13 +260,13 @@ void InitSimp(FitContext& ctx, int mode, int nrest, double b1k, double msy, doub
   auto fixed_value = [&](int j) {
     switch (element_kind(s, j)) {
       case Element::kB1K:
-        return b1k;
+        return est.b1k;
       case Element::kMSY:
-        return msy;
+        return est.msy;
       case Element::kFMSY:
-        return fmsy;
+        return est.fmsy;
       case Element::kQ:
-        return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : q(j - 3);
+        return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : est.q(j - 3);
       case Element::kExponent:
         break;
     }
@@ -310,30 +319,34 @@ void INIT_Y(FitContext& ctx) {
   }
 }
 
-void mc_restart(FitContext& ctx, int nrest, double& fbest, double& b1k, double& msy, double& fmsy,
-                SeriesArray<double>& q) {
+void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   const int nparm = s.NPARM;
   for (int j = 0; j < nparm; ++j) ss.XVEC[j] = ss.PBEST[j];
-  const int trials =
-      (s.MODELTYPE != ModelType::kGengrid && nrest <= 4) ? s.NSEARCH : (2 * s.NSEARCH) / 3;
+  // Two thirds of NSEARCH, computed wide: 2 NSEARCH need not fit an int.
+  const int trials = (s.MODELTYPE != ModelType::kGengrid && nrest <= 4)
+                         ? s.NSEARCH
+                         : static_cast<int>(int64_t{2} * s.NSEARCH / 3);
   MONTE(ctx, std::span<double>(ss.XVEC.data(), nparm), fbest, trials);
-  b1k = ss.XVEC[0];
-  msy = ss.XVEC[1];
-  fmsy = ss.XVEC[2];
-  for (int i = 1; i <= s.NQ; ++i) q(i) = ss.XVEC[2 + i];
-  if (s.MODELTYPE == ModelType::kGenfit) s.EXPONENT = ss.XVEC[nparm - 1];
+  take_point(s, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)), est);
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }
 
-void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-         SeriesArray<double>& q, double& fval) {
+void FIT(FitContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
+  FitEstimates& est = fit.est;
+  int& nrest = fit.restarts;
+  int& nfunk = fit.evaluations;
+  int& ierr = fit.result_code;
+  double& fval = fit.objfn;
   nrest = 0;
   ierr = 0;
   int nexh = 0;  // consecutive runs that used up their evaluation budget
-  s.MAXRESTART = 1000 * (s.NRNEED0 - 1);
+  // 1000 (NRNEED0 - 1), computed wide; the input allows at most 100
+  // restarts that must agree, so it always fits.
+  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(
+      int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0, std::numeric_limits<int>::max()));
   const bool shape_g_or_f =
       s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
   const double flog = shape_g_or_f ? fval : 0.0;
@@ -344,16 +357,15 @@ void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double
     ctx.console.write_line(
         fortran_format("(/,1x,\"*** Initializing simplex & loss vector for restart = 0....\")"));
   }
-  InitSimp(ctx, 1, nrest, b1k, msy, fmsy, q);
+  InitSimp(ctx, 1, nrest, est);
   if (s.VERBOSE > 3) ctx.console.write_line(" NOTE: returned from InitSimp");
   INIT_Y(ctx);
   run_amoeba(ctx, nfunk);
-  take_best_vertex(ctx, b1k, msy, fmsy, q);
+  take_best_vertex(ctx, est);
   double fbest = ctx.simplex.YSIMP[0];
   copy_best_vertex_to_pbest(ctx);
   char mark = ' ';
-  if (show_progress(s))
-    screen_progress(s, ctx.console, nrest, nfunk, msy, b1k, fmsy, q, fbest, mark);
+  if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fbest, mark);
 
   int nagree = 0;  // consecutive runs that agreed with fbest
   const int periodic = s.NRNEED0 / 2;
@@ -361,25 +373,25 @@ void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double
     ++nrest;
     if (nrest == 3 && s.ISEARCH > 0) {
       if (s.MODELSHAPE == ModelShape::kLogistic) {
-        mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+        mc_restart(ctx, nrest, fbest, est);
       } else if (shape_g_or_f) {
         if (fbest > flog) {
-          mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+          mc_restart(ctx, nrest, fbest, est);
         } else if (s.VERBOSE > 0) {
           ctx.console.write_line("NOTE: Fit better than logistic. Skipping Monte Carlo search.");
         }
       }
     }
     if (s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0) {
-      mc_restart(ctx, nrest, fbest, b1k, msy, fmsy, q);
+      mc_restart(ctx, nrest, fbest, est);
     }
 
-    InitSimp(ctx, 2, nrest, b1k, msy, fmsy, q);
+    InitSimp(ctx, 2, nrest, est);
     INIT_Y(ctx);
     run_amoeba(ctx, nfunk);
     fval = ctx.simplex.YSIMP[0];
-    take_best_vertex(ctx, b1k, msy, fmsy, q);
-    set_reference_points(s, msy, fmsy, q);
+    take_best_vertex(ctx, est);
+    set_reference_points(s, est);
 
     // Agreement with the best value so far: 2 |fval - fbest| / (|fbest| +
     // |fval|) below EPS2. Two equal values agree (also two zeros).
@@ -410,13 +422,12 @@ void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double
       nexh = 0;
     }
 
-    if (show_progress(s))
-      screen_progress(s, ctx.console, nrest, nfunk, msy, b1k, fmsy, q, fval, mark);
+    if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fval, mark);
 
     if (nagree == s.NRNEED0 - 1) {
       // Runs that agree on a penalty value found no admissible vector at
       // all: that is no convergence, whatever the point.
-      ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, b1k, msy, fmsy, q);
+      ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, est);
       return;
     }
     if (nrest >= s.MAXRESTART) {

@@ -15,49 +15,46 @@
 // One fit, with the model routine of the current MODCONTYPE:
 //   Objective objective(s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
 //   FitContext ctx{s, run.random, console, run.simplex, ObjectiveRef(objective)};
-//   FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+//   FIT(ctx, outcome);
 #ifndef DOREK_FITTING_MODEL_FIT_H_
 #define DOREK_FITTING_MODEL_FIT_H_
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_context.h"
 
 namespace dorek {
 
-// One fit. b1k, msy, fmsy and q(1..NQ) are the start point on entry (for
-// "GENFIT" the exponent comes from EXPONENT) and the estimates on return:
-// the best vertex of the last simplex run. fval: on entry, for shapes "G"
-// and "F", the objective of the logistic fit of the same data (the first
-// Monte Carlo search runs only while the fit is worse); on return the
-// objective of the last simplex run. nrest: the number of the last run
-// (0 is the first); nfunk: evaluations of the last run.
+// One fit. fit.est holds the start point on entry (for "GENFIT" the
+// exponent comes from EXPONENT, not from fit.est) and the estimates on
+// return: the best vertex of the last simplex run, with the exponent in
+// effect (EXPONENT). fit.objfn: on entry, for shapes "G" and "F", the
+// objective of the logistic fit of the same data (the first Monte Carlo
+// search runs only while the fit is worse); on return the objective of
+// the last simplex run. fit.restarts: the number of the last run (0 is the
+// first); fit.evaluations: those of the last run; fit.result_code.
 //
 // After the call the fit state's trajectories are those of the last point
 // the minimiser evaluated; BMSY, K and EMSY are those of the returned
 // point (as soon as one restart has run).
-void FIT(FitContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-         SeriesArray<double>& q, double& fval);
+void FIT(FitContext& ctx, FitOutcome& fit);
 
-// Builds the simplex PSIMP: mode 1 from the caller's point (b1k, msy,
-// fmsy, q, EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn
-// from the guesses and bounds. The first call of the run fixes the ranges.
-// nrest only labels the trace line.
-void InitSimp(FitContext& ctx, int mode, int nrest, double b1k, double msy, double fmsy,
-              const SeriesArray<double>& q);
+// Builds the simplex PSIMP: mode 1 from the caller's point (est with
+// EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn from the
+// guesses and bounds. The first call of the run fixes the ranges. nrest
+// only labels the trace line.
+void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
 
 // The objective at every vertex of PSIMP, into YSIMP.
 void INIT_Y(FitContext& ctx);
 
 // A Monte Carlo search from PBEST (NSEARCH trials in restarts up to 4 of a
 // fit that is not "GENGRID", two thirds of that otherwise); its best point
-// becomes PBEST and b1k, msy, fmsy, q (and EXPONENT for "GENFIT"), and
-// fbest its value.
-void mc_restart(FitContext& ctx, int nrest, double& fbest, double& b1k, double& msy, double& fmsy,
-                SeriesArray<double>& q);
+// becomes PBEST and est (and EXPONENT for "GENFIT"), and fbest its value.
+void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est);
 
 // The result-code tests after convergence, on the returned point and K.
-int fit_result_code(const FitState& s, double b1k, double msy, double fmsy,
-                    const SeriesArray<double>& q);
+int fit_result_code(const FitState& s, const FitEstimates& est);
 
 }  // namespace dorek
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "fitting/control/fit_state.h"
-#include "fitting/control/simplex_state.h"
+#include "fitting/model/simplex_state.h"
 #include "numerics/console.h"
 #include "numerics/random.h"
 

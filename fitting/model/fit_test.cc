@@ -15,6 +15,7 @@
 #include "fitting/model/fit_test_data.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "testing/fit_records.h"
 
 namespace dorek {
 namespace {
@@ -56,11 +57,15 @@ struct FitRun {
     objective =
         std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     FitContext ctx{*s, rng, console, simplex, ObjectiveRef(*objective)};
-    b1k = s->B1KGUES;
-    msy = s->MSYGUES;
-    fmsy = s->FMSYGUES;
-    for (int i = 1; i <= s->NQ; ++i) q(i) = s->QGUES(i);
-    FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    FitOutcome out;
+    out.est.b1k = s->B1KGUES;
+    out.est.msy = s->MSYGUES;
+    out.est.fmsy = s->FMSYGUES;
+    for (int i = 1; i <= s->NQ; ++i) out.est.q(i) = s->QGUES(i);
+    out.objfn = fval;
+    FIT(ctx, out);
+    nrest = out.restarts, nfunk = out.evaluations, ierr = out.result_code;
+    b1k = out.est.b1k, msy = out.est.msy, fmsy = out.est.fmsy, q = out.est.q, fval = out.objfn;
   }
 };
 
@@ -271,10 +276,14 @@ Outcome run_fit(FitState& s, F& objective, StringConsole& console, double flog =
   RandomState rng;
   SimplexState simplex;
   FitContext ctx{s, rng, console, simplex, ObjectiveRef(objective)};
+  FitOutcome out;
+  out.est.b1k = s.B1KGUES, out.est.msy = s.MSYGUES, out.est.fmsy = s.FMSYGUES, out.objfn = flog;
+  out.est.q(1) = s.QGUES(1);
+  FIT(ctx, out);
   Outcome o;
-  o.b1k = s.B1KGUES, o.msy = s.MSYGUES, o.fmsy = s.FMSYGUES, o.fval = flog;
-  o.q(1) = s.QGUES(1);
-  FIT(ctx, o.nrest, o.nfunk, o.ierr, o.b1k, o.msy, o.fmsy, o.q, o.fval);
+  o.nrest = out.restarts, o.nfunk = out.evaluations, o.ierr = out.result_code;
+  o.b1k = out.est.b1k, o.msy = out.est.msy, o.fmsy = out.est.fmsy, o.q = out.est.q;
+  o.fval = out.objfn;
   return o;
 }
 
@@ -513,7 +522,7 @@ TEST(FitResult, CodesOfTheTestsInTheirOrder) {
     s->K = c.k;
     SeriesArray<double> q;
     q(1) = c.q1, q(2) = c.q2;
-    EXPECT_EQ(fit_result_code(*s, c.b1k, c.msy, c.fmsy, q), c.code);
+    EXPECT_EQ(fit_result_code(*s, testing::estimates(c.b1k, c.msy, c.fmsy, q)), c.code);
   }
 }
 
@@ -523,7 +532,7 @@ TEST(FitResult, BoundTestsSkipParametersThatAreNotEstimated) {
   s->K = 666;
   SeriesArray<double> q;
   q(1) = 1e-4;
-  EXPECT_EQ(fit_result_code(*s, 0.1, 10, 0.01, q), 0);
+  EXPECT_EQ(fit_result_code(*s, testing::estimates(0.1, 10, 0.01, q)), 0);
 }
 
 // ---- The simplex. ----
@@ -547,7 +556,7 @@ TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
   SeriesArray<double> q;
   q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
   RandomState replay = rng;
-  InitSimp(ctx, 1, 0, 0.7, 120, 0.35, q);
+  InitSimp(ctx, 1, 0, testing::estimates(0.7, 120, 0.35, q));
 
   // The same draws, element by element: MSY, Fmsy, q(1) of vertices 2..6.
   auto u = [&] { return ran_uniform(replay); };
@@ -585,7 +594,7 @@ TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
   for (int v = 1; v <= 6; ++v) expect[v][5] = 1.0;  // biomass series
   for (int v = 1; v <= 6; ++v) {
     for (int j = 1; j <= 5; ++j) {
-      SCOPED_TRACE(testing::Message() << "vertex " << v << " element " << j);
+      SCOPED_TRACE(::testing::Message() << "vertex " << v << " element " << j);
       EXPECT_EQ(ss.psimp(v, j), expect[v][j]);
     }
   }
@@ -602,12 +611,12 @@ TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
   FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
-  InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.MSYRANGE, 990);
   EXPECT_EQ(ss.FMSYRANGE, 1.49);
   s->MSYMIN = 50, s->MSYMAX = 500;  // narrowed later in the run
   ss.PBEST = {0.5, 200, 0.2, 0.05};
-  InitSimp(ctx, 2, 1, 0.8, 100, 0.3, q);
+  InitSimp(ctx, 2, 1, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.MSYRANGE, 990);
   EXPECT_FALSE(ss.FIRSTCALL);
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.psimp(1, j), ss.PBEST[j - 1]);
@@ -644,7 +653,7 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     SeriesArray<double> q;
     q(1) = 0.01;
     RandomState replay = rng;
-    InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+    InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
 
     auto u = [&] { return ran_uniform(replay); };
     double v2;
@@ -676,7 +685,7 @@ TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
   FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
-  InitSimp(ctx, 1, 0, 0.8, 100, 0.3, q);
+  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.psimp(4, 3), 0.011);
   EXPECT_GT(ss.psimp(5, 3), 0.011);  // vertices 5 on: capped under "YLD" only
 }

@@ -20,12 +20,11 @@ struct CountedObjective {
 
 }  // namespace
 
-void ModelFitEngine::fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                         SeriesArray<double>& q, double& fval) {
+void ModelFitEngine::fit(FitOutcome& fit) {
   Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   CountedObjective counted{objective, evaluations_};
   FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(counted)};
-  FIT(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  FIT(ctx, fit);
 }
 
 void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
@@ -35,10 +34,9 @@ void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
   MONTE(ctx, x, fbest, ntrials);
 }
 
-void ModelFitEngine::store_results(ModelShape shape, double b1r, double fmsy, double msy,
-                                   const SeriesArray<double>& q, double objfn, double fprob,
-                                   double aic, int err) {
-  dorek::store_results(s_, shape, b1r, fmsy, msy, q, objfn, fprob, aic, err);
+void ModelFitEngine::store_results(ModelShape shape, const FitOutcome& fit, double fprob,
+                                   double aic) {
+  dorek::store_results(s_, shape, fit, fprob, aic);
 }
 
 }  // namespace dorek

@@ -22,12 +22,9 @@ class ModelFitEngine : public FitEngine {
   ModelFitEngine(FitState& s, RandomState& rng, Console& console, SimplexState& simplex)
       : s_(s), rng_(rng), console_(console), simplex_(simplex) {}
 
-  void fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-           SeriesArray<double>& q, double& fval) override;
+  void fit(FitOutcome& fit) override;
   void monte(std::span<double> x, double& fbest, int ntrials) override;
-  void store_results(ModelShape shape, double b1r, double fmsy, double msy,
-                     const SeriesArray<double>& q, double objfn, double fprob, double aic,
-                     int err) override;
+  void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) override;
 
   // Objective evaluations made through this engine so far.
   long evaluations() const { return evaluations_; }

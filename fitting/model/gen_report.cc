@@ -26,13 +26,13 @@ void write_comparison_head(std::ostream& out, const FitState& s) {
   out << columns << '\n';
 }
 
-void write_comparison_row(std::ostream& out, const FitState& s, char shape, int code,
-                          double exponent, double phi, double b1k, double msy, double fmsy,
-                          double q1, double objfn, double aic) {
+void write_comparison_row(std::ostream& out, const FitState& s, char shape, const FitOutcome& fit,
+                          double exponent, double phi, double aic) {
   if (shape == 'L') out << '\n';
   const char letter[2] = {shape, '\0'};
   std::string row = fortran_format("(t3,a,t10,i3,t18,f7.2,t29,f7.3,4(1x,es12.3),3x,es13.5)", letter,
-                                   code, exponent, phi, b1k, msy, fmsy, q1, objfn);
+                                   fit.result_code, exponent, phi, fit.est.b1k, fit.est.msy,
+                                   fit.est.fmsy, fit.est.q(1), fit.objfn);
   if (likelihood_objective(s.OBJFNTYPE)) row += fortran_format("(3x,es13.5)", aic);
   out << row << '\n';
 }
@@ -160,16 +160,16 @@ std::string gen_header_line() {
       "t81,'B.Bmsy',t93,'F.Fmsy',t109,'Ye',t120,'objfn',t128,'ierr')");
 }
 
-std::string gen_row_line(const FitState& s, double posn, double fmsy, double msy, double b1k,
-                         double q1, double fval, int ierr) {
+std::string gen_row_line(const FitState& s, double posn, const FitOutcome& fit) {
+  const double fmsy = fit.est.fmsy, msy = fit.est.msy;
   const double n = s.EXPONENT;
   const double brel = (s.BIOMASS(s.NYR + 1) + 1e-50) / (s.BMSY + 1e-50);
   const double frel = (s.FMORT(0, s.NYR) + 1e-50) / (fmsy + 1e-50);
   const double gamma = std::pow(n, n / (n - 1.0)) / (n - 1.0);
   const double x = s.BIOMASS(s.NYR + 1) / s.K;
   const double ye = gamma * msy * (x - std::pow(x, n));
-  return fortran_format("(2x,2(f6.2),8(2x,es10.3),2x,es12.5,3x,i3)", n, posn, b1k, msy, fmsy, q1,
-                        s.BMSY, brel, frel, ye, fval, ierr);
+  return fortran_format("(2x,2(f6.2),8(2x,es10.3),2x,es12.5,3x,i3)", n, posn, fit.est.b1k, msy,
+                        fmsy, fit.est.q(1), s.BMSY, brel, frel, ye, fit.objfn, fit.result_code);
 }
 
 }  // namespace dorek

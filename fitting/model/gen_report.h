@@ -28,9 +28,8 @@ void write_comparison_head(std::ostream& out, const FitState& s);
 // One row of the comparison, for "L" preceded by an empty line: code,
 // exponent, Bmsy/K, B1/K, MSY, Fmsy, q1, objective and, for "MLE" and
 // "MAP", the AICc.
-void write_comparison_row(std::ostream& out, const FitState& s, char shape, int code,
-                          double exponent, double phi, double b1k, double msy, double fmsy,
-                          double q1, double objfn, double aic);
+void write_comparison_row(std::ostream& out, const FitState& s, char shape, const FitOutcome& fit,
+                          double exponent, double phi, double aic);
 
 // The test of Ho: exponent = 2 ("SSE", shape "G"), from FSTAT, IDF1, IDF2
 // and FPROB, with the caution line after a test.
@@ -69,8 +68,7 @@ std::string gen_header_line();
 //   Ye = gamma MSY (x - x^n), x = B(NYR+1)/K, gamma = n^(n/(n-1))/(n-1),
 // the objective and the result code. n is EXPONENT; BMSY, K, BIOMASS and
 // FMORT are those left by the fit just made.
-std::string gen_row_line(const FitState& s, double posn, double fmsy, double msy, double b1k,
-                         double q1, double fval, int ierr);
+std::string gen_row_line(const FitState& s, double posn, const FitOutcome& fit);
 
 }  // namespace dorek
 

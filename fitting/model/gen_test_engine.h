@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/genfit.h"
 #include "numerics/console.h"
@@ -75,31 +76,32 @@ class TestEngine : public FitEngine {
   std::vector<MonteCall> montes;
   std::vector<StoreCall> stores;
 
-  void fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-           SeriesArray<double>& q, double& fval) override {
+  void fit(FitOutcome& fit) override {
+    FitEstimates& e = fit.est;
     FitCall c{s_.MODELTYPE, s_.MODCONTYPE, s_.MODELSHAPE, s_.NPARM,   s_.ISEARCH,  s_.NSEARCH,
-              s_.MSYMIN,    s_.MSYMAX,     s_.FMSYMIN,    s_.FMSYMAX, s_.EXPONENT, b1k,
-              msy,          fmsy,          q(1),          fval};
+              s_.MSYMIN,    s_.MSYMAX,     s_.FMSYMIN,    s_.FMSYMAX, s_.EXPONENT, e.b1k,
+              e.msy,        e.fmsy,        e.q(1),        fit.objfn};
     fits.push_back(c);
-    FitAnswer a{0, fval, b1k, msy, fmsy, q(1)};
+    FitAnswer a{0, fit.objfn, e.b1k, e.msy, e.fmsy, e.q(1)};
     if (!script.empty()) {
       a = script.front();
       script.pop_front();
     } else if (rule) {
       a = rule(c);
     }
-    nrest = static_cast<int>(fits.size());
-    nfunk = 100 * nrest;
-    ierr = a.ierr;
-    fval = a.fval;
-    b1k = a.b1k;
-    msy = a.msy;
-    fmsy = a.fmsy;
-    for (int j = 1; j <= s_.NQ; ++j) q(j) = a.q1 * j;
-    s_.BMSY = msy / fmsy;
+    fit.restarts = static_cast<int>(fits.size());
+    fit.evaluations = 100 * fit.restarts;
+    fit.result_code = a.ierr;
+    fit.objfn = a.fval;
+    e.b1k = a.b1k;
+    e.msy = a.msy;
+    e.fmsy = a.fmsy;
+    for (int j = 1; j <= s_.NQ; ++j) e.q(j) = a.q1 * j;
+    e.exponent = s_.EXPONENT;
+    s_.BMSY = e.msy / e.fmsy;
     s_.K = 2.0 * s_.BMSY;
     s_.BIOMASS(s_.NYR + 1) = 0.6 * s_.K;
-    s_.FMORT(0, s_.NYR) = 0.8 * fmsy;
+    s_.FMORT(0, s_.NYR) = 0.8 * e.fmsy;
   }
 
   void monte(std::span<double> x, double& fbest, int ntrials) override {
@@ -108,10 +110,9 @@ class TestEngine : public FitEngine {
     fbest *= monte_gain;
   }
 
-  void store_results(ModelShape shape, double b1r, double fmsy, double msy,
-                     const SeriesArray<double>& q, double objfn, double fprob, double aic,
-                     int err) override {
-    stores.push_back({shape, b1r, fmsy, msy, q(1), objfn, fprob, aic, err, s_.EXPONENT});
+  void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) override {
+    stores.push_back({shape, fit.est.b1k, fit.est.fmsy, fit.est.msy, fit.est.q(1), fit.objfn, fprob,
+                      aic, fit.result_code, s_.EXPONENT});
   }
 
  private:
@@ -189,10 +190,18 @@ struct DriverHarness {
   std::ostringstream gen;
   GenDriverContext ctx{*s, *g, engine, console, report, "unused.gen"};
 
-  // Starting point of the main program: the guesses.
-  int nrest = 0, nfunk = 0, ierr = 0;
-  double b1k = 0, msy = 0, fmsy = 0, fval = 0;
-  SeriesArray<double> q;
+  // The driver's fit: the starting point of the main program (the
+  // guesses) before the call, its outcome after it; the names below are
+  // its fields.
+  FitOutcome fit;
+  int& nrest = fit.restarts;
+  int& nfunk = fit.evaluations;
+  int& ierr = fit.result_code;
+  double& b1k = fit.est.b1k;
+  double& msy = fit.est.msy;
+  double& fmsy = fit.est.fmsy;
+  double& fval = fit.objfn;
+  SeriesArray<double>& q = fit.est.q;
   void start_from_guesses() {
     b1k = s->B1KGUES;
     msy = s->MSYGUES;

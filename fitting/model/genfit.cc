@@ -109,31 +109,26 @@ class LogisticSettings {
   int isearch_;
 };
 
-// Row 1 (or 0) of FITTAB from a fit.
-void store_row(GenDriverState& g, int row, int nq, double fval, double b1k, double msy, double fmsy,
-               const SeriesArray<double>& q, double exponent) {
-  g.FITTAB(row, 1) = fval;
-  g.FITTAB(row, 2) = b1k;
-  g.FITTAB(row, 3) = msy;
-  g.FITTAB(row, 4) = fmsy;
-  for (int j = 1; j <= nq; ++j) g.FITTAB(row, 4 + j) = q(j);
+// Row 1 (or 0) of FITTAB from a fit, with the exponent.
+void store_row(GenDriverState& g, int row, int nq, const FitOutcome& fit, double exponent) {
+  store_fittab_row(g, row, nq, fit);
   g.FITTAB(row, nq + 5) = exponent;
 }
 
 bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
 
 // The fit to the data as read (trial 1).
-void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
-                  double& msy, double& fmsy, SeriesArray<double>& q, double& fval) {
+void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   const bool fox = s.MODELSHAPE == ModelShape::kFox;
   const bool likelihood = likelihood_objective(s.OBJFNTYPE);
 
-  fit_logistic_start(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-  const double fL = fval;
-  const int cL = ierr;
-  store_row(g, 0, s.NQ, fL, b1k, msy, fmsy, q, 2.0);
+  fit_logistic_start(ctx, fit);
+  const FitOutcome logistic = fit;
+  const double fL = logistic.objfn;
+  const int cL = logistic.result_code;
+  store_row(g, 0, s.NQ, logistic, 2.0);
   g.ERRTAB(0) = cL;
   // The exponent is among the estimated parameters of "GENFIT" only.
   g.KLOG = fox ? s.NPARME : s.NPARME - 1;
@@ -142,15 +137,15 @@ void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, doub
     // The logistic record's equilibrium yield takes the logistic
     // exponent, also in a "FOX" run; the second fit sets EXPONENT anew.
     s.EXPONENT = 2.0;
-    ctx.engine.store_results(ModelShape::kLogistic, b1k, fmsy, msy, q, fL, -1.0, aicL, cL);
+    ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
   }
 
   // After a logistic fit that did not converge the bounds stay the user's.
   const bool narrowed = cL != 1;
-  if (narrowed) minmax_adjust(ctx, 1, msy, fmsy);
+  if (narrowed) minmax_adjust(ctx, 1, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
-  write_comparison_row(ctx.report, s, 'L', cL, 2.0, 0.5, b1k, msy, fmsy, q(1), fL, aicL);
+  write_comparison_row(ctx.report, s, 'L', logistic, 2.0, 0.5, aicL);
 
   if (s.VERBOSE > 0) {
     ctx.console.write_line("");
@@ -160,10 +155,10 @@ void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, doub
   s.NSEARCH = s.NSEARCH / 4;
 
   if (cL == 1) {
-    b1k = s.B1KGUES;
-    msy = s.MSYGUES;
-    fmsy = s.FMSYGUES;
-    for (int j = 1; j <= s.NQ; ++j) q(j) = s.QGUES(j);
+    fit.est.b1k = s.B1KGUES;
+    fit.est.msy = s.MSYGUES;
+    fit.est.fmsy = s.FMSYGUES;
+    for (int j = 1; j <= s.NQ; ++j) fit.est.q(j) = s.QGUES(j);
     s.EXPONENT = fox ? 1.0 : pos2exp(s.POSGUES / 100.0);
   } else if (fox) {
     s.EXPONENT = 1.0;
@@ -171,12 +166,12 @@ void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, doub
     // Start at the logistic shape when the range allows it.
     s.EXPONENT = s.POSMIN <= 50 && 50 <= s.POSMAX ? 2.0 : pos2exp(s.POSGUES / 100.0);
   }
-  fval = fL;  // FIT judges its first Monte Carlo search against the logistic fit
-  ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  fit.objfn = fL;  // FIT judges its first Monte Carlo search against the logistic fit
+  ctx.engine.fit(fit);
 
-  const double fG = fval;
-  const int cG = ierr;
-  store_row(g, 1, s.NQ, fG, b1k, msy, fmsy, q, s.EXPONENT);
+  const double fG = fit.objfn;
+  const int cG = fit.result_code;
+  store_row(g, 1, s.NQ, fit, s.EXPONENT);
   g.ERRTAB(1) = cG;
   const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
   s.NSEARCH = nsearch;
@@ -207,31 +202,28 @@ void genfit_first(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, doub
     phi = exp2pos(s.EXPONENT);
   }
 
-  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', cG, s.EXPONENT, phi, b1k, msy, fmsy, q(1),
-                       fG, aicG);
+  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, s.EXPONENT, phi, aicG);
   ctx.report << '\n';
   if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
   write_bounds_note(ctx.report, s);
 
   if (s.RUNTYPE == RunType::kFit) {
-    ctx.engine.store_results(s.MODELSHAPE, b1k, fmsy, msy, q, fG, g.FPROB, aicG, cG);
+    ctx.engine.store_results(s.MODELSHAPE, fit, g.FPROB, aicG);
   }
   if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
-  fval = fG;
-  ierr = cG;
 }
 
 }  // namespace
 
-void fit_logistic_start(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
-                        double& msy, double& fmsy, SeriesArray<double>& q, double& fval) {
+void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   LogisticSettings settings(s);
   s.ISEARCH = std::min(settings.isearch(), 1);
   for (int pass = 1;; ++pass) {
     ctx.console.write_line("Fitting logistic model to improve starting guesses....");
-    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    ctx.engine.fit(fit);
+    const int ierr = fit.result_code;
     // The re-fits run with the user's ISEARCH.
     s.ISEARCH = settings.isearch();
     // B1/K at its lower bound counts as success.
@@ -240,22 +232,17 @@ void fit_logistic_start(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr
       return;
     }
     if (pass >= 3 || ierr == 1) {
-      write_logistic_failure(ctx, ierr, q);
+      write_logistic_failure(ctx, ierr, fit.est.q);
       return;
     }
     ctx.console.write_line(
         fortran_format("('NOTE: Parameter at bound (code ',i0,').  Attempting re-fit.')", ierr));
-    g.MCVEC[0] = b1k;
-    g.MCVEC[1] = msy;
-    g.MCVEC[2] = fmsy;
-    for (int j = 1; j <= s.NQ; ++j) g.MCVEC[2 + j] = q(j);
+    // The logistic parameter vector (NPARM = NQ + 3).
+    const std::span<double> x(g.MCVEC.data(), static_cast<size_t>(s.NPARM));
+    to_parameter_vector(fit.est, s.NQ, x);
     g.NMCTRIAL = pass * pass * 20000;
-    ctx.engine.monte(std::span<double>(g.MCVEC.data(), static_cast<size_t>(s.NPARM)), fval,
-                     g.NMCTRIAL);
-    b1k = g.MCVEC[0];
-    msy = g.MCVEC[1];
-    fmsy = g.MCVEC[2];
-    for (int j = 1; j <= s.NQ; ++j) q(j) = g.MCVEC[2 + j];
+    ctx.engine.monte(x, fit.objfn, g.NMCTRIAL);
+    from_parameter_vector(x, s.NQ, fit.est);
   }
 }
 
@@ -301,11 +288,10 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
   }
 }
 
-void GENFIT(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-            double& fmsy, SeriesArray<double>& q, double& fval) {
+void GENFIT(GenDriverContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   if (s.trial_counter <= 1) {
-    genfit_first(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    genfit_first(ctx, fit);
     return;
   }
   // A later bootstrap trial: refit the resampled data from the fit to the
@@ -315,12 +301,9 @@ void GENFIT(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1
   const GenDriverState& g = ctx.g;
   const int nsearch = s.NSEARCH;
   s.NSEARCH = s.NSEARCH / 4;
-  b1k = g.FITTAB(1, 2);
-  msy = g.FITTAB(1, 3);
-  fmsy = g.FITTAB(1, 4);
-  for (int j = 1; j <= s.NQ; ++j) q(j) = g.FITTAB(1, 4 + j);
+  fittab_estimates(g, 1, s.NQ, fit.est);
   if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
-  ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+  ctx.engine.fit(fit);
   s.NSEARCH = nsearch;
 }
 

@@ -13,8 +13,9 @@
 #include <span>
 #include <string_view>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/control/gen_driver_state.h"
+#include "fitting/model/gen_driver_state.h"
 #include "numerics/console.h"
 
 namespace dorek {
@@ -25,21 +26,19 @@ namespace dorek {
 class FitEngine {
  public:
   virtual ~FitEngine() = default;
-  // The restart-driven fit FIT: b1k, msy, fmsy, q(1..NQ) the start point
-  // on entry (the exponent of "GENFIT" from EXPONENT) and the estimates on
-  // return; fval the logistic objective on entry (shapes "G", "F") and the
-  // fit's objective on return; ierr its result code.
-  virtual void fit(int& nrest, int& nfunk, int& ierr, double& b1k, double& msy, double& fmsy,
-                   SeriesArray<double>& q, double& fval) = 0;
+  // The restart-driven fit FIT: fit.est the start point on entry (the
+  // exponent of "GENFIT" from EXPONENT) and the estimates on return;
+  // fit.objfn the logistic objective on entry (shapes "G", "F") and the
+  // fit's objective on return; the result code and counts of FIT.
+  virtual void fit(FitOutcome& fit) = 0;
   // The Monte Carlo search MONTE: x (NPARM elements) the start point on
   // entry, the best point on return; fbest the value to beat on entry, the
   // best value found on return.
   virtual void monte(std::span<double> x, double& fbest, int ntrials) = 0;
-  // store_results: fills the summary record of the shape from the
-  // arguments and the fit state left by the last fit.
-  virtual void store_results(ModelShape shape, double b1r, double fmsy, double msy,
-                             const SeriesArray<double>& q, double objfn, double fprob, double aic,
-                             int err) = 0;
+  // store_results: fills the summary record of the shape from the fit's
+  // estimates, objective and result code, fprob, aic and the fit state
+  // left by the last fit.
+  virtual void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) = 0;
 };
 
 // What the drivers work on: the fit state, their own state, the fits, the
@@ -57,16 +56,15 @@ struct GenDriverContext {
 inline constexpr double kZeroFactor = 4.440892098500626e-16;
 
 // The logistic fit that precedes every generalized or Fox fit. On entry
-// b1k, msy, fmsy and q hold the starting point; on return the estimates of
-// the last logistic fit, fval its objective and ierr its result code
-// (nrest, nfunk those of the last FIT). A fit that ends at a bound (a code
+// fit.est holds the starting point; on return fit is the outcome of the
+// last logistic fit (estimates, objective, result code and the counts of
+// the last FIT). A fit that ends at a bound (a code
 // other than 0, 1 and 50) is refitted from a Monte Carlo search of 20000,
 // then 80000 trials; after code 1, or a third fit still at a bound, a
 // warning block goes to the console and the report. MODELTYPE,
 // MODCONTYPE, MODELSHAPE, NPARM and ISEARCH are as on entry when it
 // returns.
-void fit_logistic_start(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k,
-                        double& msy, double& fmsy, SeriesArray<double>& q, double& fval);
+void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit);
 
 // iact 1: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
 // factor f = MINMAXFACTOR above 2.99999999, narrows them to
@@ -82,10 +80,10 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy);
 // comparison section of the report and, in a "FIT" run, both summary
 // records; the bounds are the user's again on return. Later bootstrap
 // trials: a refit from row 1 of FITTAB with NSEARCH/4 trials, nothing
-// written. Returns the estimates, objective and result code of the
-// generalized or Fox fit.
-void GENFIT(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-            double& fmsy, SeriesArray<double>& q, double& fval);
+// written. fit holds the starting guesses on entry (and, in later trials,
+// the objective that FIT's first search has to improve on) and the outcome
+// of the generalized or Fox fit on return.
+void GENFIT(GenDriverContext& ctx, FitOutcome& fit);
 
 }  // namespace dorek
 

@@ -29,23 +29,6 @@ double acceptance_limit(ObjFnType t) {
   }
 }
 
-void copy_estimates_from_row(const GenDriverState& g, int row, int nq, double& b1k, double& msy,
-                             double& fmsy, SeriesArray<double>& q) {
-  b1k = g.FITTAB(row, 2);
-  msy = g.FITTAB(row, 3);
-  fmsy = g.FITTAB(row, 4);
-  for (int j = 1; j <= nq; ++j) q(j) = g.FITTAB(row, 4 + j);
-}
-
-void store_grid_row(GenDriverState& g, int row, int nq, double fval, double b1k, double msy,
-                    double fmsy, const SeriesArray<double>& q) {
-  g.FITTAB(row, 1) = fval;
-  g.FITTAB(row, 2) = b1k;
-  g.FITTAB(row, 3) = msy;
-  g.FITTAB(row, 4) = fmsy;
-  for (int j = 1; j <= nq; ++j) g.FITTAB(row, 4 + j) = q(j);
-}
-
 // The check lines of the grid (VERBOSE > 3), free format.
 void write_grid_check(const GenDriverState& g, const GridLayout& lay, Console& console) {
   std::vector<double> pwr, pos, powers;
@@ -119,8 +102,7 @@ GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console) {
   return lay;
 }
 
-void write_gen_record(GenDriverContext& ctx, double fmsy, double msy, double b1k,
-                      const SeriesArray<double>& q, double fval, int ierr) {
+void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
   GenDriverState& g = ctx.g;
   const FitState& s = ctx.s;
   if (!g.gen_started) {
@@ -137,15 +119,14 @@ void write_gen_record(GenDriverContext& ctx, double fmsy, double msy, double b1k
   }
   // The logistic fit, standing for the position 50, shows 0.50.
   const double posn = std::fabs(s.EXPONENT - 2.0) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
-  *g.gen_out << gen_row_line(s, posn, fmsy, msy, b1k, q(1), fval, ierr) << '\n';
+  *g.gen_out << gen_row_line(s, posn, fit) << '\n';
   if (g.IGEN == g.NGENFITS) {
     g.gen_out->flush();
     if (g.gen_out == &g.gen_file) g.gen_file.close();
   }
 }
 
-void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-             double& fmsy, SeriesArray<double>& q, double& fval) {
+void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   Console& console = ctx.console;
@@ -156,27 +137,27 @@ void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b
   s.EXPONENT = 2.0;
   g.IGEN = 0;
 
-  fit_logistic_start(ctx, nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-  store_grid_row(g, 0, s.NQ, fval, b1k, msy, fmsy, q);
-  g.AICTAB(0) = likelihood ? aicc(fval, s.NPARME, nobs) : 0.0;
-  g.ERRTAB(0) = ierr;
+  fit_logistic_start(ctx, fit);
+  store_fittab_row(g, 0, s.NQ, fit);
+  g.AICTAB(0) = likelihood ? aicc(fit.objfn, s.NPARME, nobs) : 0.0;
+  g.ERRTAB(0) = fit.result_code;
   // The logistic record of the summary describes this fit (with the AICc
   // for "MLE" and "MAP", as in a "GENFIT" run); the fit state still holds
   // its trajectory.
-  ctx.engine.store_results(ModelShape::kLogistic, b1k, fmsy, msy, q, fval, -1.0, g.AICTAB(0), ierr);
+  ctx.engine.store_results(ModelShape::kLogistic, fit, -1.0, g.AICTAB(0));
 
   if (lay.I50 != 0) {
     // The logistic fit stands for the grid point 50 and opens the table.
-    store_grid_row(g, lay.I50, s.NQ, fval, b1k, msy, fmsy, q);
+    store_fittab_row(g, lay.I50, s.NQ, fit);
     s.EXPONENT = 2.0;
-    g.ERRTAB(lay.I50) = ierr;
-    g.AICTAB(lay.I50) = likelihood ? aicc(fval, s.NPARME + 1, nobs) : g.AICTAB(0);
-    write_gen_record(ctx, fmsy, msy, b1k, q, fval, ierr);
+    g.ERRTAB(lay.I50) = fit.result_code;
+    g.AICTAB(lay.I50) = likelihood ? aicc(fit.objfn, s.NPARME + 1, nobs) : g.AICTAB(0);
+    write_gen_record(ctx, fit);
   }
 
-  minmax_adjust(ctx, 1, msy, fmsy);
-  const double fL = fval;
-  double fref = fval;
+  minmax_adjust(ctx, 1, fit.est.msy, fit.est.fmsy);
+  const double fL = fit.objfn;
+  double fref = fit.objfn;
 
   write_grid_head(ctx.report, s);
   write_grid_logistic_row(ctx.report, s, g);
@@ -201,40 +182,38 @@ void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b
     if (g.IPOS == lay.IFIRST0 || g.IPOS == lay.IFIRST1) {
       // The first fit on each side of 50 starts from the logistic fit.
       console.write_line("NOTE: Initializing with logistic estimates....");
-      copy_estimates_from_row(g, 0, s.NQ, b1k, msy, fmsy, q);
+      fittab_estimates(g, 0, s.NQ, fit.est);
     }
-    fval = fref;
-    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+    fit.objfn = fref;
+    ctx.engine.fit(fit);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-      const double rel = (fval - fref) / fref;
-      if (rel < limit && (ierr == 0 || ierr == 50)) break;
-      console.write_line(fortran_format(
-          "('Possible fitting problem (code: ',i2,').  Refitting this exponent...')", ierr));
+      const double rel = (fit.objfn - fref) / fref;
+      if (rel < limit && (fit.result_code == 0 || fit.result_code == 50)) break;
+      console.write_line(
+          fortran_format("('Possible fitting problem (code: ',i2,').  Refitting this exponent...')",
+                         fit.result_code));
       g.MCVEC[0] = g.FITTAB(0, 2);
       g.MCVEC[1] = g.FITTAB(0, 3);
       g.MCVEC[2] = g.FITTAB(0, 4);
       for (int j = 1; j <= s.NQ; ++j) g.MCVEC[2 + j] = g.FITTAB(0, 4 + j);
       g.NMCTRIAL = std::max(attempt * 8000, s.NSEARCH / 2);
       // The search has to beat the rejected fit.
-      ctx.engine.monte(mcvec, fval, g.NMCTRIAL);
-      b1k = g.MCVEC[0];
-      msy = g.MCVEC[1];
-      fmsy = g.MCVEC[2];
-      for (int j = 1; j <= s.NQ; ++j) q(j) = g.MCVEC[2 + j];
-      ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
+      ctx.engine.monte(mcvec, fit.objfn, g.NMCTRIAL);
+      from_parameter_vector(mcvec.first(static_cast<size_t>(s.NQ + 3)), s.NQ, fit.est);
+      ctx.engine.fit(fit);
     }
-    store_grid_row(g, g.IPOS, s.NQ, fval, b1k, msy, fmsy, q);
-    g.ERRTAB(g.IPOS) = ierr;
-    fref = fval;
+    store_fittab_row(g, g.IPOS, s.NQ, fit);
+    g.ERRTAB(g.IPOS) = fit.result_code;
+    fref = fit.objfn;
     // The exponent counts as an estimated parameter.
-    if (likelihood) g.AICTAB(g.IPOS) = aicc(fval, s.NPARME + 1, nobs);
+    if (likelihood) g.AICTAB(g.IPOS) = aicc(fit.objfn, s.NPARME + 1, nobs);
     // Ties keep the position fitted first. A first objective that is not
     // below 1e300 (not a number) is taken so that a best position exists.
-    if (fval < best || ibest == 0) {
+    if (fit.objfn < best || ibest == 0) {
       ibest = g.IPOS;
-      best = fval;
+      best = fit.objfn;
     }
-    write_gen_record(ctx, fmsy, msy, b1k, q, fval, ierr);
+    write_gen_record(ctx, fit);
   }
   g.IGEN = g.NGENFITS;
 
@@ -243,8 +222,8 @@ void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b
     bool with_fprob = false;
     if (k == ibest) {
       // A best exponent at an end of the grid is no true minimum.
-      ierr = g.NPWR > 2 && (ibest == 1 || ibest == g.NPWR) ? 40 : 0;
-      copy_estimates_from_row(g, ibest, s.NQ, b1k, msy, fmsy, q);
+      fit.result_code = g.NPWR > 2 && (ibest == 1 || ibest == g.NPWR) ? 40 : 0;
+      fittab_estimates(g, ibest, s.NQ, fit.est);
       g.FPROB = 0.0;
       if (s.OBJFNTYPE == ObjFnType::kSSE) {
         if (best <= fL) {
@@ -271,18 +250,17 @@ void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b
 
   if (ibest != g.ORDER(g.NGENFITS)) {
     // The fit state describes the last grid fit: fit the best one again.
-    const int code = ierr;
+    const int code = fit.result_code;
     s.EXPONENT = g.PWRVEC(ibest);
     if (s.VERBOSE > 0) {
       console.write_line("");
       console.write_line(fortran_format("('Re-fitting with exponent:',f6.3)", s.EXPONENT));
     }
-    ctx.engine.fit(nrest, nfunk, ierr, b1k, msy, fmsy, q, fval);
-    if (ierr == 0) ierr = code;
+    ctx.engine.fit(fit);
+    if (fit.result_code == 0) fit.result_code = code;
   }
 
-  ctx.engine.store_results(ModelShape::kGeneralized, b1k, fmsy, msy, q, fval, g.FPROB,
-                           g.AICTAB(ibest), ierr);
+  ctx.engine.store_results(ModelShape::kGeneralized, fit, g.FPROB, g.AICTAB(ibest));
   s.ISEARCH = isearch;
   minmax_adjust(ctx, 3, 0.0, 0.0);
 }

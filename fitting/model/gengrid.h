@@ -33,17 +33,15 @@ GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console);
 // when EXPONENT is 2). The first call opens the file (ctx.genfile, or
 // g.gen_out when set) and writes the header; the call with IGEN equal to
 // NGENFITS closes it.
-void write_gen_record(GenDriverContext& ctx, double fmsy, double msy, double b1k,
-                      const SeriesArray<double>& q, double fval, int ierr);
+void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit);
 
-// The grid driver. On entry b1k, msy, fmsy, q hold the starting guesses;
-// on return the estimates of the best grid fit (refitted unless it was the
-// last fit made), fval its objective and ierr its code: 40 when the best
-// position is an end of the grid and the refit ends with code 0, else the
-// refit's code. Leaves EXPONENT at the best exponent, ISEARCH and the MSY
-// and Fmsy bounds as on entry, and fills the generalized summary record.
-void GENGRID(GenDriverContext& ctx, int& nrest, int& nfunk, int& ierr, double& b1k, double& msy,
-             double& fmsy, SeriesArray<double>& q, double& fval);
+// The grid driver. On entry fit.est holds the starting guesses; on return
+// fit is the outcome of the best grid fit (refitted unless it was the last
+// fit made), its result code 40 when the best position is an end of the
+// grid and the refit ends with code 0, else the refit's code. Leaves
+// EXPONENT at the best exponent, ISEARCH and the MSY and Fmsy bounds as on
+// entry, and fills the generalized summary record.
+void GENGRID(GenDriverContext& ctx, FitOutcome& fit);
 
 }  // namespace dorek
 

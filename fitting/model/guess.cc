@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "fitting/control/position.h"
@@ -267,7 +268,8 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   const double fstart = fbest;
   const std::string_view label = keyword(s.OBJFNTYPE);
 
-  for (int k = 1; k <= ntrials; ++k) {
+  // A wide counter: ntrials may be the largest int.
+  for (int64_t k = 1; k <= ntrials; ++k) {
     if (s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
       ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
     }

@@ -6,6 +6,7 @@
 #include "fitting/model/logistic_model.h"
 #include "fitting/control/position.h"
 #include "fitting/model/priors.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
@@ -18,27 +19,12 @@ double log_ratio(double observed, double estimated) {
   return std::log((observed + 1e-50) / (estimated + 1e-50));
 }
 
-bool uses_observation(const FitState& s, int j, int y) {
-  const SeriesType t = s.QTYPE(j);
-  if (is_catch_series(t)) {
-    if (s.CONDTYPE == CondType::kYield) {
-      // The effort (or, without effort, the CPUE) is fitted.
-      if (std::fabs(s.EFFORT(j, y)) < kModelTiny) return std::fabs(s.OBS(j, y)) >= kModelTiny;
-      return s.EFFORT(j, y) >= 0.0;
-    }
-    if (s.CONDTYPE == CondType::kEffort) return s.OBS(j, y) > 0.0;  // the catch is fitted
-    return false;
-  }
-  if (t == SeriesType::kNone) return false;
-  return s.OBS(j, y) > 0.0;  // an index value is present
-}
-
 }  // namespace
 
 void PREPARE_OBJFN(FitState& s, Console& console) {
   for (int y = 1; y <= s.NYR; ++y) {
     for (int j = 1; j <= s.NQ; ++j) {
-      const int flag = uses_observation(s, j, y) ? 1 : 0;
+      const int flag = observation_used(s, j, y) ? 1 : 0;
       s.OBSFLAG(j, y) = flag;
       if (flag == 0) {
         s.OBSVAR(j, y) = kUnused;
@@ -64,6 +50,26 @@ void PREPARE_OBJFN(FitState& s, Console& console) {
       s.OBSLOGSD(j, y) = std::log(s.OBSSD(j, y));
     }
   }
+}
+
+void check_fit_data(const FitState& s, Console& console) {
+  bool catches = false;
+  int used = 0;
+  for (int y = 1; y <= s.NYR; ++y) {
+    if (s.OBS(0, y) > kModelTiny) catches = true;
+    for (int j = 1; j <= s.NQ; ++j) used += s.OBSFLAG(j, y);
+  }
+  if (!catches)
+    fatal_stop(console,
+               "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+               "       A surplus-production model cannot be fitted without catches.");
+  const int estimated = s.NPARME + (s.MODELTYPE == ModelType::kGengrid ? 1 : 0);
+  if (used <= estimated)
+    fatal_stop(console,
+               fortran_format("(\"FATAL: The fit has\",1x,i0,1x,\"observation(s) for\",1x,i0,1x,"
+                              "\"estimated parameters.\"/7x,\"A fit needs more observations than "
+                              "estimated parameters.\")",
+                              used, estimated));
 }
 
 double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector) {

@@ -24,6 +24,15 @@ namespace dorek {
 // observation. Runs once a run, with the weights as read.
 void PREPARE_OBJFN(FitState& s, Console& console);
 
+// Before the starting guesses: refuses data that cannot give a fit. No
+// year with a total catch above 2^-51 leaves nothing for a production
+// model to explain (and no average catch to guess MSY from); observations
+// that enter the objective (OBSFLAG) must outnumber the estimated
+// parameters (for "GENGRID" the grid exponent counts as one), or no
+// residual variance, MSE or bootstrap residual exists. Needs OBSFLAG and
+// row 0 of OBS.
+void check_fit_data(const FitState& s, Console& console);
+
 // The objective of the trajectory that a model routine has just computed
 // for vector: writes EST of the index series, RESID, and LOSS(-1..2NQ+4):
 // -1 the catch misfit of the years flagged in HITMAXF (1000 times r^2, or

@@ -14,7 +14,7 @@ namespace dorek {
 
 // A magnitude below this counts as zero in the model and objective
 // routines: no catch, no effort, a collapsed stock (2^-51).
-inline constexpr double kModelTiny = 4.440892098500626e-16;
+inline constexpr double kModelTiny = kZeroMagnitude;
 // e, the ratio K / Bmsy of the Fox model.
 inline constexpr double kE = 2.7182818284590455;
 

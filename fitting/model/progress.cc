@@ -12,9 +12,10 @@ std::string_view objective_label(ObjFnType type) {
   return type == ObjFnType::kMLE ? "NLL" : keyword(type);
 }
 
-void screen_progress(const FitState& s, Console& console, int nrest, int nfunk, double msy,
-                     double b1k, double fmsy, const SeriesArray<double>& q, double fval,
-                     char mark) {
+void screen_progress(const FitState& s, Console& console, int nrest, int nfunk,
+                     const FitEstimates& est, double fval, char mark) {
+  const double b1k = est.b1k, msy = est.msy, fmsy = est.fmsy;
+  const SeriesArray<double>& q = est.q;
   int level = s.VERBOSE;
   const bool genfit = s.MODELTYPE == ModelType::kGenfit;
   if (s.RUNTYPE == RunType::kBot && !genfit) level = s.VERBOSE - 1;

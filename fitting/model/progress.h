@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 
@@ -13,13 +14,13 @@ namespace dorek {
 std::string_view objective_label(ObjFnType type);
 
 // One progress record after a simplex run: nrest the run's number, nfunk
-// its evaluations, msy, b1k, fmsy and q(1..NQ) the point it returned, fval
-// its objective and mark " " or "*" (worse than the best so far). Its form
-// follows the verbosity level (VERBOSE, one lower in a bootstrap of a model
-// other than "GENFIT"): nothing up to 0, one line at 1 and 2, the point
-// with every q at 3 and above. Note the argument order: MSY before B1/K.
-void screen_progress(const FitState& s, Console& console, int nrest, int nfunk, double msy,
-                     double b1k, double fmsy, const SeriesArray<double>& q, double fval, char mark);
+// its evaluations, est the point it returned (the exponent from
+// EXPONENT), fval its objective and mark " " or "*" (worse than the best
+// so far). Its form follows the verbosity level (VERBOSE, one lower in a
+// bootstrap of a model other than "GENFIT"): nothing up to 0, one line at
+// 1 and 2, the point with every q at 3 and above.
+void screen_progress(const FitState& s, Console& console, int nrest, int nfunk,
+                     const FitEstimates& est, double fval, char mark);
 
 }  // namespace dorek
 

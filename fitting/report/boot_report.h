@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "fitting/control/fit_state.h"
-#include "fitting/control/fitting_run.h"
 
 namespace dorek {
 

@@ -308,8 +308,7 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
                s.CONTRAST, s.NEARNESS);
 }
 
-void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, double msy, double fmsy,
-                               std::span<const double> q) {
+void write_parameter_estimates(std::ostream& out, FitState& s, const FitEstimates& est) {
   if (s.MODELTYPE == ModelType::kGengrid || s.NQ > 1) write_page_break(out, s);
   write_record(out,
                "(//'MODEL PARAMETER ESTIMATES (NON-BOOTSTRAPPED)'/120('-')/'Parameter',"
@@ -318,15 +317,15 @@ void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, doubl
   write_record(out,
                "('B1/K',t11,'Starting relative biomass (in',1x,i0,')',t50,es12.3,"
                "t63,2(es12.3),1x,2(es12.3),t118,i1)",
-               s.YEAR(1), b1k, s.B1KGUES, s.B1KGUES2, s.B1KMIN, s.B1KMAX, s.EFLAG(1));
+               s.YEAR(1), est.b1k, s.B1KGUES, s.B1KGUES2, s.B1KMIN, s.B1KMAX, s.EFLAG(1));
   write_record(out,
                "('MSY',t11,'Maximum sustainable yield',t50,es12.3,t63,2es12.3,1x,2es12.3,"
                "t118,i1)",
-               msy, s.MSYGUES, s.MSYGUES2, s.MSYMIN, s.MSYMAX, s.EFLAG(2));
+               est.msy, s.MSYGUES, s.MSYGUES2, s.MSYMIN, s.MSYMAX, s.EFLAG(2));
   write_record(out,
                "('Fmsy',t11,'Fishing mortality rate at MSY',t50,es12.3,t63,2es12.3,1x,2es12.3,"
                "t118,i1)",
-               fmsy, s.FMSYGUES, s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, s.EFLAG(3));
+               est.fmsy, s.FMSYGUES, s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, s.EFLAG(3));
 
   constexpr std::string_view kFixedShape =
       "('phi',t11,'Shape of production curve (Bmsy/K)',t55,f7.4,t68,f7.4,"
@@ -352,7 +351,7 @@ void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, doubl
   }
   for (int i = 1; i <= s.NQ; ++i)
     write_record(out, "('q(',i0,')',t11,a40,t50,es12.3,t63,2es12.3,1x,2es12.3,t118,i1)", i,
-                 title40(s, i), q[i - 1], s.QGUES(i), s.QGUES2(i), s.QMIN(i), s.QMAX(i),
+                 title40(s, i), est.q(i), s.QGUES(i), s.QGUES2(i), s.QMIN(i), s.QMAX(i),
                  s.EFLAG(3 + i));
   if (s.PRIORFLAG)
     write_record(out,
@@ -519,24 +518,24 @@ void write_series_results(std::ostream& out, FitState& s) {
   write_record(out, "(/' NOTE: The output file was written successfully.'/)");
 }
 
-void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f, int restarts,
-             int err, double b1k, double msy, double fmsy, std::span<const double> q, double objfn,
-             int negcorr, double& yfmsy) {
+void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f,
+             const FitOutcome& fit, int negcorr, double& yfmsy) {
+  const double msy = fit.est.msy, fmsy = fit.est.fmsy;
   s.IPAGE = 1;
   const DerivedEstimates d = derived_estimates(s, yield_at_f, msy, fmsy);
   yfmsy = d.y_fmsy;
 
-  write_status_section(out, console, s, err);
+  write_status_section(out, console, s, fit.result_code);
   if (negcorr != 0)
     write_record(out,
                  "(/'WARNING: Negative correlations detected between some indices.  "
                  "A fundamental assumption of DOREK',' is that all indices',/,9x,"
                  "'represent the abundance of the stock. That assumption should be checked.')");
   if (s.RUNTYPE == RunType::kFit)
-    write_record(out, "('Number of restarts required for convergence:',t48,i4)", restarts);
+    write_record(out, "('Number of restarts required for convergence:',t48,i4)", fit.restarts);
   write_correlation_section(out, s);
-  write_goodness_of_fit(out, console, s, objfn);
-  write_parameter_estimates(out, s, b1k, msy, fmsy, q);
+  write_goodness_of_fit(out, console, s, fit.objfn);
+  write_parameter_estimates(out, s, fit.est);
   write_management_estimates(out, s, d, msy);
   write_trajectory(out, s, fmsy);
   write_series_results(out, s);

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <span>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
 
@@ -34,14 +35,13 @@ struct DerivedEstimates {
 };
 DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, double msy, double fmsy);
 
-// Writes the report sections for the fit with the given estimates (q holds
-// q(1..NQ)) and returns in yfmsy the yield at Fmsy of the year after the
-// last data year. negcorr non-zero adds the negative-correlation warning;
-// restarts is printed in a "FIT" run. An objective type other than "SSE",
-// "LAV", "MLE" and "MAP" is a fatal stop.
-void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f, int restarts,
-             int err, double b1k, double msy, double fmsy, std::span<const double> q, double objfn,
-             int negcorr, double& yfmsy);
+// Writes the report sections for the fit (its estimates, objective,
+// result code and, in a "FIT" run, restarts) and returns in yfmsy the
+// yield at Fmsy of the year after the last data year. negcorr non-zero
+// adds the negative-correlation warning. An objective type other than
+// "SSE", "LAV", "MLE" and "MAP" is a fatal stop.
+void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at_f,
+             const FitOutcome& fit, int negcorr, double& yfmsy);
 
 // The sections of WRT_OUT, in the order it writes them.
 
@@ -53,8 +53,7 @@ void write_correlation_section(std::ostream& out, const FitState& s);
 void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& s, double objfn);
 // MODEL PARAMETER ESTIMATES (with a page break first for "GENGRID" or
 // more than one series).
-void write_parameter_estimates(std::ostream& out, FitState& s, double b1k, double msy, double fmsy,
-                               std::span<const double> q);
+void write_parameter_estimates(std::ostream& out, FitState& s, const FitEstimates& est);
 // MANAGEMENT and DERIVED PARAMETER ESTIMATES and the effort at MSY.
 void write_management_estimates(std::ostream& out, const FitState& s, const DerivedEstimates& d,
                                 double msy);

@@ -12,6 +12,7 @@
 #include "fitting/report/residual_chart.h"
 #include "numerics/fortran_format.h"
 #include "numerics/text.h"
+#include "testing/fit_records.h"
 
 namespace dorek {
 
@@ -42,8 +43,10 @@ Written run_wrt_out(FitState& s, int err = 0, int negcorr = 0, int restarts = 3,
   std::ostringstream out;
   StringConsole console;
   Written w;
-  WRT_OUT(out, console, s, fake_yield_at_f, restarts, err, kB1k, kMsy, kFmsy, kQ, objfn, negcorr,
-          w.yfmsy);
+  WRT_OUT(
+      out, console, s, fake_yield_at_f,
+      testing::outcome(testing::estimates(kB1k, kMsy, kFmsy, {kQ[0], kQ[1]}), objfn, err, restarts),
+      negcorr, w.yfmsy);
   w.lines = split_lines(out.str());
   w.console = console.output();
   return w;
@@ -868,7 +871,7 @@ TEST(GoodnessOfFit, PenaltyNoteByObjective) {
 
 std::vector<std::string> parameter_lines(FitState& s) {
   std::ostringstream out;
-  write_parameter_estimates(out, s, kB1k, kMsy, kFmsy, kQ);
+  write_parameter_estimates(out, s, testing::estimates(kB1k, kMsy, kFmsy, {kQ[0], kQ[1]}));
   return split_lines(out.str());
 }
 

@@ -6,6 +6,7 @@
 
 #include "fitting/report/scatter_plot.h"
 #include "numerics/fortran_format.h"
+#include "numerics/text.h"
 
 namespace dorek {
 namespace {
@@ -35,15 +36,9 @@ DecadeFrame decade_frame(const FitState& fs) {
   return f;
 }
 
-std::string padded(std::string_view text, size_t width) {
-  std::string s(text.substr(0, width));
-  s.resize(width, ' ');
-  return s;
-}
-
 void new_page_heading(FitState& fs, std::ostream& report) {
   ++fs.IPAGE;
-  report << fortran_format("(a1,a110,t114,'Page',i3)", "\f", padded(fs.TITLE, kTitleLength),
+  report << fortran_format("(a1,a110,t114,'Page',i3)", "\f", fixed_length(fs.TITLE, kTitleLength),
                            fs.IPAGE)
          << '\n';
   report << '\n';
@@ -84,7 +79,7 @@ void plot_cpue_fit(FitState& fs, std::ostream& report) {
     }
     report << fortran_format(
                   "(t17,'Observed (O) and Estimated (*) CPUE for Data Series #',i2,' -- ',a40)", i,
-                  padded(fs.QTITLE(i), kSeriesTitleLength))
+                  fixed_length(fs.QTITLE(i), kSeriesTitleLength))
            << '\n';
 
     std::array<float, kPlotYears * 4> pts{};

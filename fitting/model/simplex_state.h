@@ -2,8 +2,8 @@
 // values, the best point and a work vector, and the parameter ranges the
 // simplices are drawn over). A plain record that the run owns for its whole
 // length, beside the fit state; only the fit driver reads and writes it.
-#ifndef DOREK_FITTING_CONTROL_SIMPLEX_STATE_H_
-#define DOREK_FITTING_CONTROL_SIMPLEX_STATE_H_
+#ifndef DOREK_FITTING_MODEL_SIMPLEX_STATE_H_
+#define DOREK_FITTING_MODEL_SIMPLEX_STATE_H_
 
 #include <array>
 
@@ -36,4 +36,4 @@ struct SimplexState {
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_SIMPLEX_STATE_H_
+#endif  // DOREK_FITTING_MODEL_SIMPLEX_STATE_H_

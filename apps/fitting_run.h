@@ -1,26 +1,21 @@
 // The state of one run of dorek7, owned by fitting_main for the whole run
 // and handed by reference to every phase: the fit state, the file names,
-// the bootstrap counters, the random generator, the open report and the main program's own
-// values (estimates, result code, elapsed time, bootstrap table).
-#ifndef DOREK_FITTING_CONTROL_FITTING_RUN_H_
-#define DOREK_FITTING_CONTROL_FITTING_RUN_H_
+// the bootstrap counters, the random generator, the model's own stores,
+// the open report and the main program's own values (the fit's outcome,
+// the run's result code, elapsed time, bootstrap table).
+#ifndef DOREK_APPS_FITTING_RUN_H_
+#define DOREK_APPS_FITTING_RUN_H_
 
 #include <cstdint>
 #include <fstream>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/control/gen_driver_state.h"
-#include "fitting/control/simplex_state.h"
-#include "numerics/fixed_array.h"
+#include "fitting/model/gen_driver_state.h"
+#include "fitting/model/simplex_state.h"
 #include "numerics/random.h"
 
 namespace dorek {
-
-// Bootstrap results: one row per reported quantity, one column per
-// statistic (estimate, limits, ranges), filled by the bootstrap driver.
-inline constexpr int kBootRows = 68;
-inline constexpr int kBootCols = 11;
-using BootTable = Array2<double, 1, kBootRows, 1, kBootCols>;
 
 // Elapsed time of the run: the clock count at program start and the
 // duration measured at the end of the run.
@@ -45,14 +40,9 @@ struct FittingRun {
   int negcorr = 0;      // non-zero when index series correlate negatively
   int result_code = 0;  // of the fit in a "FIT" run; a "BOT" run leaves it 0
 
-  // Current estimates: starting guesses on entry to the fit, estimates after.
-  double B1K = 0;
-  double MSY = 0;
-  double FMSY = 0;
-  SeriesArray<double> Q;
-  double objfn = 0;  // objective value of the fit
-  int restarts = 0;
-  int evaluations = 0;
+  // The starting guesses on entry to the fit; the fit's outcome after it
+  // (of the last trial in a "BOT" run).
+  FitOutcome outcome;
   double yfmsy = 0;  // next-year yield at Fmsy, from the report writer
 
   ElapsedTime elapsed;
@@ -61,4 +51,4 @@ struct FittingRun {
 
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_FITTING_RUN_H_
+#endif  // DOREK_APPS_FITTING_RUN_H_

@@ -3,13 +3,14 @@
 // grid and the user's MSY and Fmsy bounds while they are narrowed. A plain
 // record that the run owns for its whole length, beside the fit state: the
 // bootstrap trials after the first start from row 1 of FITTAB.
-#ifndef DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_
-#define DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_
+#ifndef DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
+#define DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
 
 #include <array>
 #include <fstream>
 #include <ostream>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/fixed_array.h"
 
@@ -53,6 +54,25 @@ struct GenDriverState {
   double saved_MSYMIN = 0, saved_MSYMAX = 0, saved_FMSYMIN = 0, saved_FMSYMAX = 0;
 };
 
+// Row row of FITTAB from a fit: its objective, B1/K, MSY, Fmsy and q; the
+// exponent column is left as it is.
+inline void store_fittab_row(GenDriverState& g, int row, int nq, const FitOutcome& fit) {
+  g.FITTAB(row, 1) = fit.objfn;
+  g.FITTAB(row, 2) = fit.est.b1k;
+  g.FITTAB(row, 3) = fit.est.msy;
+  g.FITTAB(row, 4) = fit.est.fmsy;
+  for (int j = 1; j <= nq; ++j) g.FITTAB(row, 4 + j) = fit.est.q(j);
+}
+
+// B1/K, MSY, Fmsy and q of row row of FITTAB into est (its exponent is
+// left as it is).
+inline void fittab_estimates(const GenDriverState& g, int row, int nq, FitEstimates& est) {
+  est.b1k = g.FITTAB(row, 2);
+  est.msy = g.FITTAB(row, 3);
+  est.fmsy = g.FITTAB(row, 4);
+  for (int j = 1; j <= nq; ++j) est.q(j) = g.FITTAB(row, 4 + j);
+}
+
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_CONTROL_GEN_DRIVER_STATE_H_
+#endif  // DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
