@@ -126,9 +126,10 @@ struct BioReader {
     // -1 marks a catch missing in the last data year; YREL years would
     // ask for negative yields.
     if (!(reference >= 0)) {
-      console.write_line(fortran_format("('FATAL: Line 4 of BIO file (',a,'): the reference yield "
-                                        "is ',es10.3,', not a catch.')",
-                                        name(), reference));
+      console.write_line(
+          fortran_format("('FATAL: Line 4 of BIO file (',a,'): the reference yield "
+                         "is ',es10.3,', not a catch.')",
+                         name(), reference));
       fatal_stop(console,
                  "NOTE:  A catch of the last data year is missing, so YREL projection years "
                  "cannot be used.");
@@ -146,8 +147,7 @@ struct BioReader {
   [[noreturn]] void not_positive(double value, std::string_view what, int trial) {
     fail_on_line(lines.line_number(),
                  fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')",
-                                what, trial, run.NTRIAL,
-                                trim(fortran_format("(es15.8)", value))));
+                                what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value))));
   }
 
   // NY from the years, within the year columns that the projection leaves.

@@ -121,6 +121,8 @@ void write_projection_note(std::ostream& out, int year) {
 
 }  // namespace
 
+std::array<float, 2> prj_plot_x_range(const ProjectionRun& run) { return plot_frame(run).x; }
+
 float brel_plot_top(float largest_estimate, float largest_upper, bool& omitted) {
   omitted = !(largest_estimate + 2.0f > largest_upper);
   const float value = omitted ? largest_estimate : largest_upper;
@@ -145,8 +147,9 @@ bool write_prj_plots(const ProjectionRun& run, std::ostream& out, Console& conso
                          : ") with Bias-Corrected (BC) 80% Confidence Interval (");
   int ifault = draw(a, f, btop, out);
   if (omitted)
-    write_record(out, "(/,t10,'NOTE: At least one upper confidence limit was omitted from the "
-                      "plot.')");
+    write_record(out,
+                 "(/,t10,'NOTE: At least one upper confidence limit was omitted from the "
+                 "plot.')");
   write_drop_note(out, s.NDROP);
   if (s.NPROJ > 0) write_projection_note(out, run.ID(run.NY) + 1);
   if (ifault > 0) {

@@ -17,12 +17,16 @@
 #ifndef DOREK_PROJECTION_PRJ_PLOTS_H_
 #define DOREK_PROJECTION_PRJ_PLOTS_H_
 
+#include <array>
 #include <ostream>
 
 #include "numerics/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {
+
+// The X range of both plots, from the first data year's decade start.
+std::array<float, 2> prj_plot_x_range(const ProjectionRun& run);
 
 // Tops of the two Y axes, in single precision as the plots compute.
 float brel_plot_top(float largest_estimate, float largest_upper, bool& omitted);

@@ -27,7 +27,9 @@ std::string_view interval_text(IntervalType t) {
 }
 
 // "---..." of n hyphens.
-void write_rule(std::ostream& out, int n) { out << std::string(static_cast<size_t>(n), '-') << '\n'; }
+void write_rule(std::ostream& out, int n) {
+  out << std::string(static_cast<size_t>(n), '-') << '\n';
+}
 
 constexpr int kTableRule = 119;
 
@@ -35,9 +37,12 @@ void write_user_control(const ProjectionState& s, std::ostream& out) {
   write_record(out, "(/,/,'USER CONTROL INFORMATION (FROM INPUT FILE)')");
   write_rule(out, 101);
   // The short names end in column 100.
-  write_record(out, "('Control (CTL) file read:',t37,a)", right_align(s.CTLSHORT, kShortNameLength));
-  write_record(out, "('Biomass (BIO) file read:',t37,a)", right_align(s.BIOSHORT, kShortNameLength));
-  write_record(out, "('Output file (this file):',t37,a)", right_align(s.PRJSHORT, kShortNameLength));
+  write_record(out, "('Control (CTL) file read:',t37,a)",
+               right_align(s.CTLSHORT, kShortNameLength));
+  write_record(out, "('Biomass (BIO) file read:',t37,a)",
+               right_align(s.BIOSHORT, kShortNameLength));
+  write_record(out, "('Output file (this file):',t37,a)",
+               right_align(s.PRJSHORT, kShortNameLength));
   write_record(out, "('Production-model type:',t90,a)", right_align(model_text(s.SHAPE), 11));
   write_record(out, "('Number of years of projections:',t97,i4)", s.NPROJ);
   write_record(out, "('Type of confidence intervals:',2x,a,t78,'CV of MSY:',t93,f8.4)",
@@ -119,7 +124,8 @@ void write_trajectory_table(const ProjectionRun& run, std::string_view title, co
   out << title << '\n';
   write_rule(out, kTableRule);
   write_table_header(out);
-  write_rows(t, 1, ncols, [&](int j) { return run.ID(j); }, out);
+  write_rows(
+      t, 1, ncols, [&](int j) { return run.ID(j); }, out);
 }
 
 }  // namespace
@@ -160,7 +166,8 @@ void write_prj_report(ProjectionRun& run, const LocalDateTime& now, std::ostream
   if (s.YLDEST) {
     out << "\n\nTABLE OF PROJECTED YIELDS\n";
     write_rule(out, kTableRule);
-    write_rows(run.YOUT, 1, s.NPROJ, [&](int k) { return run.ID(run.NY + k - 1); }, out);
+    write_rows(
+        run.YOUT, 1, s.NPROJ, [&](int k) { return run.ID(run.NY + k - 1); }, out);
   } else {
     write_record(out, "(/,'Note: no yield(s) were estimated in the projection.',/)");
   }

@@ -66,7 +66,7 @@ void write_series(const ProjectionRun& run, KelvoState& st) {
     int row;  // statistics row: 1 estimate, 4 and 5 the 80 % limits
   };
   // The F tables end a column earlier: their last row is NA.
-  auto trajectory = [&](const StatTable& t, const Column (&columns)[3], bool f_table) {
+  auto trajectory = [&](const StatTable& t, const Column(&columns)[3], bool f_table) {
     for (const Column& c : columns) {
       for (int j = 1; j <= n; ++j) values[static_cast<size_t>(j - 1)] = t(c.row, j);
       if (f_table) {
