@@ -1,5 +1,5 @@
 DOREKP-V4
-"South Atlantic albacore, logistic model: 5 years at the 1989 catch, then 10 at Fmsy"
+"South Atlantic albacore, logistic model: 5 years at 80 % of the 1989 catch, then 10 at Fmsy"
 "albacore-logistic-bot.bio"          .bio file of the bootstrap (quoted; a path with "/" must be)
 0.0            CV of MSY: 0 keeps MSY fixed from year to year
 BC 0           confidence intervals: BC bias-corrected or PC plain percentiles; smoothing 1 on, 0 off
@@ -13,7 +13,7 @@ BC 0           confidence intervals: BC bias-corrected or PC plain percentiles; 
 #   MSY   the yield as a multiple of MSY
 #   FREL  F as a multiple of each trial's F in 1989
 #   FMSY  F as a multiple of Fmsy
-x 5 1.0 YREL
+x 5 0.8 YREL
 x 10 1.0 FMSY
 %
 Projects the bootstrap trials of albacore-logistic-bot.d7inp. Run dorek7 on

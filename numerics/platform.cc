@@ -86,7 +86,8 @@ std::string companion_program(const std::string& name) {
   if (dir.empty()) return name;
   const std::string beside = dir + "/" + name;
   struct stat st;
-  if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(beside.c_str(), X_OK) == 0)
+  if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::access(beside.c_str(), X_OK) == 0)
     return beside;
   return name;
 }
