@@ -199,18 +199,17 @@ TEST(PrjPlots, PagesSymbolsAndNotes) {
                               "05 Feb 2024 at 09:03.07");
     EXPECT_EQ(p.lines[1], "Test stock" + std::string(103, ' ') + "Page 5");
     EXPECT_EQ(p.lines[page6 + 1], "Test stock" + std::string(103, ' ') + "Page 6");
-    const std::vector<std::string> b_title = {
-        "", "",
-        std::string(19, ' ') + "Time Plot of B/Bmsy (#)" +
-            (pc ? " with 80% Percentile Confidence Interval (^v)"
-                : " with Bias-Corrected (BC) 80% Confidence Interval (^v)"),
-        std::string(19, ' ') + "(Dashed reference line is 1.0)", ""};
-    const std::vector<std::string> f_title = {
-        "", "",
-        std::string(19, ' ') + "Time Plot of F/Fmsy (#)" +
-            (pc ? " with 80% Percentile Confidence Interval (^v)"
-                : " with 80% Bias-Corrected (BC) Confidence Interval (^v)"),
-        std::string(19, ' ') + "(Dashed reference line is 1.0)", ""};
+    // Two empty lines, the title and the note from column 20, an empty line.
+    auto title = [](const std::string& text) {
+      return std::vector<std::string>{"", "", std::string(19, ' ') + text,
+                                      std::string(19, ' ') + "(Dashed reference line is 1.0)", ""};
+    };
+    const std::vector<std::string> b_title =
+        title(pc ? "Time Plot of B/Bmsy (#) with 80% Percentile Confidence Interval (^v)"
+                 : "Time Plot of B/Bmsy (#) with Bias-Corrected (BC) 80% Confidence Interval (^v)");
+    const std::vector<std::string> f_title =
+        title(pc ? "Time Plot of F/Fmsy (#) with 80% Percentile Confidence Interval (^v)"
+                 : "Time Plot of F/Fmsy (#) with 80% Bias-Corrected (BC) Confidence Interval (^v)");
     EXPECT_EQ(std::vector<std::string>(p.lines.begin() + 3, p.lines.begin() + 8), b_title)
         << c.what;
     EXPECT_EQ(std::vector<std::string>(p.lines.begin() + page6 + 3, p.lines.begin() + page6 + 8),
