@@ -76,12 +76,11 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
   if (run.settings.DO_GRAPH) start_graphing_program(run.settings);
 }
 
-int projection_main(const std::vector<std::string>& args, Console& console,
-                    const std::function<LocalDateTime()>& clock) {
+int projection_main(const std::vector<std::string>& args, Console& console) {
   // About 17 MB of trial arrays: on the heap, never on a (worker) thread's stack.
   auto run = std::make_unique<ProjectionRun>();
   try {
-    run_projection(args, *run, console, clock);
+    run_projection(args, *run, console);
   } catch (const ProgramStop& stop) {
     return stop.status();
   }

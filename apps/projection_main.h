@@ -21,13 +21,12 @@ namespace dorek {
 
 // Runs dorekp with the command-line arguments after the program name and
 // returns the exit status: 0 after a normal end; 1 after a fatal stop or a
-// refused overwrite. clock gives the date and time that the report and
-// the R file show.
-int projection_main(const std::vector<std::string>& args, Console& console,
-                    const std::function<LocalDateTime()>& clock = local_now);
+// refused overwrite.
+int projection_main(const std::vector<std::string>& args, Console& console);
 
 // The phases of one run on run (which the caller allocates on the heap);
-// ends with a ProgramStop on every stop before the normal end.
+// ends with a ProgramStop on every stop before the normal end. clock gives
+// the date and time that the report and the R file show.
 void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Console& console,
                     const std::function<LocalDateTime()>& clock = local_now);
 
