@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "graphing/draw_kit.h"
@@ -46,7 +47,7 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
   for (const std::string& line : lines_of(fixed))
     EXPECT_FALSE(line.starts_with("%%BoundingBox: 0 0 1 1")) << "a text passed for the box";
 
-  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_PROGRAM("gs");
   namespace fs = std::filesystem;
   const fs::path dir = testing::fresh_test_dir();
   const fs::path eps = dir / "texts.eps";
@@ -58,6 +59,21 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
   ASSERT_EQ(status, 0) << out;
   for (const std::string& t : texts) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
   fs::remove_all(dir);
+}
+
+// Dashes end flat, so that a heavy broken line keeps its gaps; solid
+// lines end round.
+TEST(EpsDevice, DashedLinesEndFlat) {
+  EpsDevice device(208, 269);
+  const Point line[] = {{10, 10}, {100, 10}};
+  device.polyline(line, Stroke{{0, 0, 0}, 0.6f, {2.0f, 0.8f}});
+  device.polyline(line, Stroke{{0, 0, 0}, 0.6f, {}});
+  const std::string text = device.finish();
+  const size_t flat = text.find("0 setdash 0 setlinecap"),
+               round = text.find("0 setdash 1 setlinecap");
+  ASSERT_NE(flat, std::string::npos);
+  ASSERT_NE(round, std::string::npos);
+  EXPECT_LT(flat, round);
 }
 
 }  // namespace
