@@ -245,7 +245,7 @@ TEST(VistelProgram, DorekpStartsItOnItsReport) {
 // it, one picture of each plot, kept in the build tree for review
 // (artifacts/vistel/).
 TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
-  DOREK_REQUIRE_TOOL("xvfb-run");
+  DOREK_REQUIRE_PROGRAM("xvfb-run");
   const fs::path dir = testing::fresh_test_dir();
   const fs::path fit = testing::real_fit_report(dir);
   const fs::path prj = testing::copy_fixture("projection-three-years.prj", dir, "alb.prj");
