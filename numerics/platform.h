@@ -45,6 +45,12 @@ int run_program(const std::vector<std::string>& argv);
 // The directory that holds the running executable, or empty.
 std::string executable_directory();
 
+// Ignores SIGXFSZ, so that a write past the process's file-size limit
+// (ulimit -f) fails with EFBIG, which the outputs report with the file's
+// name, instead of killing the program with its outputs half made. For a
+// program's main.
+void ignore_file_size_signal();
+
 }  // namespace dorek
 
 #endif  // DOREK_NUMERICS_PLATFORM_H_

@@ -64,6 +64,13 @@ StartedProgram::~StartedProgram() {
 
 std::string StartedProgram::output() const { return read_file(out_name_); }
 
+bool StartedProgram::ended() const {
+  if (waited_) return true;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
 void StartedProgram::signal(int signal_number) {
   if (!waited_) kill(pid_, signal_number);
 }

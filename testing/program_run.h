@@ -56,6 +56,8 @@ class StartedProgram {
   pid_t pid() const { return pid_; }
   // What it has written to its standard output so far.
   std::string output() const;
+  // True once the program has ended (it is not waited for here).
+  bool ended() const;
   // Sends the signal, unless the program has been waited for.
   void signal(int signal_number);
   // Waits for its end, at most limit when a limit is given (then kills it
