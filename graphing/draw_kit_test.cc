@@ -44,9 +44,21 @@ TEST(TextEscapes, SplitsFontsSubscriptsAndMarkers) {
       {"a*b*", {{K::kText, "a*b*", 0}}},
       // "*F" without three digits is no escape either.
       {"*F1x", {{K::kText, "*F1x", 0}}},
+      // A doubled star is one star; it ends no run.
+      {"a**Ib", {{K::kText, "a*Ib", 0}}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_text_escapes(c.text), c.runs) << c.text;
+}
+
+TEST(TextEscapes, LiteralTextComesBackAsWritten) {
+  // Titles from a report, with every escape of the kit in them.
+  for (const char* title : {"Cod *F076YYY*FR 3*IQ*. 100%*", "**", "*", "plain", ""}) {
+    const std::vector<TextRun> runs = parse_text_escapes(kit::literal_text(title));
+    const std::string written = runs.empty() ? "" : runs[0].text;
+    EXPECT_LE(runs.size(), 1u) << title;
+    EXPECT_EQ(written, title);
+  }
 }
 
 TEST(Strint, WidthsAndPadding) {
