@@ -273,9 +273,9 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   run_with_report(run, console);
 }
 
-int fitting_main(const std::vector<std::string>& args, Console& console, FileCalls& calls) {
+int fitting_main(const std::vector<std::string>& args, Console& console) {
   // The run state is large (fixed-size tables): keep it off the stack.
-  auto run = std::make_unique<FittingRun>(calls);
+  auto run = std::make_unique<FittingRun>();
   try {
     run_fitting(args, *run, console);
   } catch (const ProgramStop& stop) {

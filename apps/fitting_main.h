@@ -10,17 +10,14 @@
 
 #include "apps/fitting_run.h"
 #include "numerics/console.h"
-#include "numerics/output_file.h"
 
 namespace dorek {
 
 // Runs dorek7 with the command-line arguments after the program name and
 // returns the exit status: 0 after a normal end, the help text or the
 // development stop of the second debug mode; 1 after a fatal stop or a
-// refused overwrite. calls: how the outputs reach the disk (a test's
-// stand-in that fails them).
-int fitting_main(const std::vector<std::string>& args, Console& console,
-                 FileCalls& calls = system_file_calls());
+// refused overwrite.
+int fitting_main(const std::vector<std::string>& args, Console& console);
 
 // The phases of one run on run; ends with a ProgramStop on every stop
 // before the normal end.

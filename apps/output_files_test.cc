@@ -33,6 +33,17 @@ using testing::split_lines;
 using Step = FailingFileCalls::Step;
 using std::chrono::milliseconds;
 
+// dorek7 on the input with the output calls given: its exit status.
+int run_dorek7(const fs::path& input, Console& console, FileCalls& calls) {
+  auto run = std::make_unique<FittingRun>(calls);
+  try {
+    run_fitting({input.string()}, *run, console);
+  } catch (const ProgramStop& stop) {
+    return stop.status();
+  }
+  return 0;
+}
+
 // Line replacements of an example input.
 using Edits = std::vector<std::pair<std::string, std::string>>;
 
@@ -131,7 +142,7 @@ TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
     write_earlier_files(dir, c.outputs);
     FailingFileCalls calls(c.target, c.step, c.after, c.error);
     StringConsole console;
-    EXPECT_EQ(fitting_main({input.string()}, console, calls), 1) << c.what;
+    EXPECT_EQ(run_dorek7(input, console, calls), 1) << c.what;
     EXPECT_GT(calls.failures(), 0) << c.what;
     const std::string message = std::string("FATAL: Cannot write output file \"") +
                                 (dir / c.target).string() + "\": " + c.reason + ".\n";

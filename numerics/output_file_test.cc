@@ -238,6 +238,26 @@ TEST(OutputFile, AFolderThatTakesNoFileOrANameThatIsAFolder) {
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bot"});
 }
 
+TEST(WriteWholeFile, ReplacesAndKeepsPermissions) {
+  const testing::ScopedTempDir tmp;
+  const fs::path name = tmp.path() / "out.d7inp";
+  write_file(name, "a much longer old content\n");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(write_whole_file(name.string(), "new\n", error)) << error;
+  EXPECT_EQ(read_file(name), "new\n");
+  EXPECT_EQ(mode_of(name), 0640u);
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"out.d7inp"});  // no temporary left
+}
+
+TEST(WriteWholeFile, FailureLeavesNothing) {
+  const testing::ScopedTempDir tmp;
+  std::string error;
+  EXPECT_FALSE(write_whole_file((tmp.path() / "missing" / "out.d7inp").string(), "new\n", error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_TRUE(entries(tmp.path()).empty());
+}
+
 TEST(WholeFile, WritesOrGivesTheReason) {
   const testing::ScopedTempDir tmp;
   std::string error;
