@@ -235,6 +235,23 @@ TEST(DashPieces, CutsAPolylineIntoItsDashes) {
   EXPECT_EQ(dash_pieces(line, bad)[0].size(), 2u);
 }
 
+TEST(DashPieces, TrimmedForRoundCaps) {
+  std::vector<Point> dash = {{0, 0}, {3, 0}};
+  trim_piece_ends(dash, 0.5f);
+  EXPECT_EQ(dash, (std::vector<Point>{{0.5f, 0}, {2.5f, 0}}));
+  // Round a corner: the cut follows the path.
+  std::vector<Point> corner = {{0, 0}, {1, 0}, {1, 3}};
+  trim_piece_ends(corner, 1.5f);
+  EXPECT_EQ(corner, (std::vector<Point>{{1, 0.5f}, {1, 1.5f}}));
+  // Too short: a dot halfway along.
+  std::vector<Point> dot = {{0, 0}, {0, 0.8f}};
+  trim_piece_ends(dot, 0.5f);
+  EXPECT_EQ(dot, (std::vector<Point>{{0, 0.4f}, {0, 0.4f}}));
+  std::vector<Point> thin = {{0, 0}, {1, 0}};
+  trim_piece_ends(thin, 0);
+  EXPECT_EQ(thin, (std::vector<Point>{{0, 0}, {1, 0}}));
+}
+
 TEST_F(KitFixture, SaveAndRestoreTheState) {
   kit::lincol(kit, 5);
   kit::chafnt(kit, 101);
