@@ -1,6 +1,5 @@
 #include "graphing/export_files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,27 +65,6 @@ std::string make_temporary_beside(const std::string& target, std::string_view su
   }
   ::close(fd);
   return std::string(buffer.data());
-}
-
-bool replace_file(const std::string& from, const std::string& path, std::string& error) {
-  // mkstemp made the file private: give it the mode of the file it
-  // replaces, or what a new file would get.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::chmod(from.c_str(), mode);
-  if (std::rename(from.c_str(), path.c_str()) != 0) {
-    error = "Cannot write " + path + " (" + os_reason() + ")";
-    std::remove(from.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool write_file_replacing(const std::string& path, std::string_view content, std::string& error) {

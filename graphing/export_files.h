@@ -37,10 +37,6 @@ std::string make_temporary_beside(const std::string& target, std::string_view su
 // replaced one keeps its own. error: "Cannot write PATH (REASON)".
 bool write_file_replacing(const std::string& path, std::string_view content, std::string& error);
 
-// Moves the complete file from over path, as write_file_replacing does;
-// from is removed on failure.
-bool replace_file(const std::string& from, const std::string& path, std::string& error);
-
 }  // namespace dorek
 
 #endif  // DOREK_GRAPHING_EXPORT_FILES_H_

@@ -1,5 +1,6 @@
 #include "testing/failing_file_calls.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,21 @@ int FailingFileCalls::close(const std::string& name, int fd) {
   ++failures_;
   errno = error_;
   return -1;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &signal_before_);
+  getrlimit(RLIMIT_FSIZE, &before_);
+  rlimit limit = before_;
+  limit.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << "cannot set a file-size limit";
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &before_);
+  sigaction(SIGXFSZ, &signal_before_, nullptr);
 }
 
 }  // namespace dorek::testing
