@@ -332,7 +332,7 @@ TEST_F(WindowTest, ClipboardHoldsThePictureOnShow) {
 }
 
 TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
-  DOREK_REQUIRE_TOOL("pdftotext");
+  DOREK_REQUIRE_PROGRAM("pdftotext");
   const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc-index.fit");
   VistelWindow& w = start(fit.string());
   w.dispatch(202);
@@ -363,7 +363,7 @@ TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
                            "CPUE Index", "Obs", "Est", "Year", "1975"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // Printed in black: the page holds no colour of the screen's series.
-  DOREK_REQUIRE_TOOL("pdftoppm");
+  DOREK_REQUIRE_PROGRAM("pdftoppm");
   testing::run_command(
       "pdftoppm -r 50 -png " + testing::quoted(dialogs.pdf) + " " + testing::quoted(dir / "page"),
       status);
@@ -450,8 +450,8 @@ struct ExportTest : WindowTest {
 };
 
 TEST_F(ExportTest, EveryPlotOfARealFitReport) {
-  DOREK_REQUIRE_TOOL("gs");
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("gs");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   check_exports(testing::real_fit_report(dir), {{kCodeRelative,
                                                  "albacore-logistic_relbf",
                                                  {"Year", "B/B", "F/F", "MSY"},
@@ -465,8 +465,8 @@ TEST_F(ExportTest, EveryPlotOfARealFitReport) {
 }
 
 TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
-  DOREK_REQUIRE_TOOL("gs");
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("gs");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   // Opened as "Alb.PRJ": the export names are in small letters.
   check_exports(testing::copy_fixture("projection-three-years.prj", dir, "Alb.PRJ"),
                 {{kCodeRelative,

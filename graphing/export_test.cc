@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -110,7 +111,7 @@ TEST_F(ExportFixture, EpsFileIsRepairedAndItsTemporaryRemoved) {
 }
 
 TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
-  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_PROGRAM("gs");
   for (int font : {101, 102}) {
     const fs::path target = dir / ("plot" + std::to_string(font) + ".eps");
     ASSERT_TRUE(export_eps(kit, target.string(), font, [&] {
@@ -141,7 +142,7 @@ TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
 }
 
 TEST_F(ExportFixture, WmfReadsBackWithItsLinesAndText) {
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   const fs::path target = dir / "cod_relbf.wmf";
   const ExportResult r =
       export_wmf(kit, target.string(), [&] { testing::draw_sample_plot(kit, kOutputWmf); });
