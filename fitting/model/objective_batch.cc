@@ -231,6 +231,27 @@ void effort_mortality(const FitState& s, int y, const Live<M>& in, double (&fm)[
   }
 }
 
+// The effort of every "CE" and "CC" series that its share of year y's
+// yield asks for at the lanes' F, as PRODL2 and PRODG2 set EFFHAT.
+template <int M>
+void yield_effort(const FitState& s, int y, const double (&F)[M], const Live<M>& in,
+                  YearValues<M>& v) {
+  const double Y = s.OBS(0, y);
+  for (int j = 1; j <= s.NQ; ++j) {
+    if (!is_catch_series(s.QTYPE(j))) continue;
+    const bool none = std::fabs(s.EFFORT(j, y)) < kModelTiny || std::fabs(Y) < kModelTiny;
+    for (int l = 0; l < M; ++l) {
+      if (none) {
+        v.effhat[j][l] = 0.0;
+      } else {
+        const double share = s.OBS(j, y) / Y;
+        const double fm = share * F[l];
+        v.effhat[j][l] = fm / in.x[l][2 + j];
+      }
+    }
+  }
+}
+
 // PRODL1: logistic, effort-conditioned.
 template <int M>
 void lanes_prodl1(const FitState& s, Console& console, const Live<M>& in, double* f, int* end) {
@@ -395,19 +416,7 @@ void lanes_prodl2(const FitState& s, Console& console, const Live<M>& in, double
         v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
       }
     }
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      const bool none = std::fabs(s.EFFORT(j, y)) < kModelTiny || std::fabs(Y) < kModelTiny;
-      for (int l = 0; l < M; ++l) {
-        if (none) {
-          v.effhat[j][l] = 0.0;
-        } else {
-          const double share = s.OBS(j, y) / Y;
-          const double fm = share * F[l];
-          v.effhat[j][l] = fm / in.x[l][2 + j];
-        }
-      }
-    }
+    yield_effort(s, y, F, in, v);
     for (int l = 0; l < M; ++l) {
       v.bio[l] = B[l];
       v.bnext[l] = std::fabs(a[l]) > kModelTiny
@@ -609,19 +618,7 @@ void lanes_prodg2(const FitState& s, Console& console, const Live<M>& in, double
       if (searching[l]) v.hit[l] = true;  // no convergence in 750 integrations
       if (searched[l]) v.bavg[l] = sum_J[l] / g.nstep;
     }
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      const bool none = std::fabs(s.EFFORT(j, y)) < kModelTiny || no_catch;
-      for (int l = 0; l < M; ++l) {
-        if (none) {
-          v.effhat[j][l] = 0.0;
-        } else {
-          const double share = s.OBS(j, y) / Y;
-          const double fm = share * F[l];
-          v.effhat[j][l] = fm / in.x[l][2 + j];
-        }
-      }
-    }
+    yield_effort(s, y, F, in, v);
     for (int l = 0; l < M; ++l) {
       v.bio[l] = B[l];
       v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
