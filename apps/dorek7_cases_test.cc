@@ -983,6 +983,29 @@ const std::string kNoCatch =
     "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
     "       A surplus-production model cannot be fitted without catches.\n";
 
+// A second series of weight 0 whose index of 1e+300 no model value with
+// its fixed q of 1e-15 comes near: its residual is infinite, and 0 times
+// that is no number, for every parameter vector the fit can try.
+Lines not_finite_changes(Lines more) {
+  more.push_back({"SIZES", "5 2"});
+  more.push_back({"Q", "q 0.25 1 1.0 0.01 1.0\nq 1e-15 0 0"});
+  more.push_back({"SERIES", "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                            "1993 36.33 25\n1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 1e300\n"
+                            "1992 3.2\n1993 2.9\n1994 3.0"});
+  return more;
+}
+
+const std::string kNotFiniteEnd =
+    "\nWARNING: The fit ended with an objective or estimate that is not a finite number.\n"
+    "         Its results are not valid--see output file {DIR}/case.fit.\n";
+const std::string kLogisticNotFinite =
+    "\n"
+    " ******************************************************************************\n"
+    " WARNING: Logistic fit encountered a problem.\n"
+    " Fitting error code is 2.\n"
+    "The objective function or an estimate is not a finite number.\n"
+    " ******************************************************************************\n";
+
 // Hostile settings, degenerate data and odd files: each ends within a few
 // seconds with its message and status (the harness stops a run that hangs).
 const std::vector<Case>& hostile_cases() {
@@ -1304,6 +1327,32 @@ const std::vector<Case>& hostile_cases() {
                    {"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
        .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
                    "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = 20},
+      // --- fits that end on values that are no finite numbers: code 2 ---
+      // The report, the R file and the summary line carry the code; the run
+      // ends with a warning and exit status 1.
+      {.name = "LogisticFitNotFinite",
+       .changes = not_finite_changes({}),
+       .expected = kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = 20},
+      {.name = "GeneralizedFitNotFinite",
+       .changes = not_finite_changes({{"MODEL", "GENFIT YLD SSE"},
+                                      {"RESTARTS", "5.0 5 48"},
+                                      {"POS", "pos 50 1 20 80 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite + kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = 20},
+      // No Monte Carlo re-fit is tried for a grid fit that is not finite.
+      {.name = "GridFitNotFinite",
+       .changes = not_finite_changes({{"MODEL", "GENGRID YLD SSE"},
+                                      {"RESTARTS", "5.0 5 48"},
+                                      {"POS", "pos 20 80 30 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite +
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "NOTE: Initializing with logistic estimates....\n" +
+                   kEnd0 + kNotFiniteEnd,
        .status = 1,
        .seconds = 20},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
