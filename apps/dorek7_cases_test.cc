@@ -1216,6 +1216,51 @@ const std::vector<Case>& hostile_cases() {
                    "Guide.\n",
        .status = 1,
        .seconds = 20},
+      // A parameter that is not estimated must have a value above 0: at 0
+      // or below every vector draws a penalty (a guess of 0 with flag 0 is
+      // held to the bounds of 0).
+      {.name = "FixedB1KZero",
+       .changes = {{"B1K", "B1K 0 0"}},
+       .expected = "FATAL input error: B1/K on line 10 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "FixedFmsyNegative",
+       .changes = {{"FMSY", "Fmsy -0.2 0"}},
+       .expected = "FATAL input error: Fmsy on line 12 is not estimated, and its value -0.2 is "
+                   "not above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = 20},
+      {.name = "FixedQZero",
+       .changes = {{"Q", "q 0 0 1.0"}},
+       .expected = "FATAL input error: q on line 13 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = 20},
+      // The q of a biomass series is 1 whatever its line says.
+      {.name = "FixedQZeroOfBiomassSeries",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0 0 1.0"},
+                   {"SERIES", "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                              "1993 36.33 25\n1994 36.59 15\n'B'\nB1\n" + years(5, "150")}},
+       .expected = kEndAtBound,  // flat biomass data
+       .seconds = 20},
+      // With flag -1 the bounds stay as read: a guess of 0 becomes one
+      // from the data within them.
+      {.name = "FixedB1KZeroWithBoundsAccepted",
+       .changes = {{"B1K", "B1K 0 -1 0.2 1.2 penalty 0"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      {.name = "CatchAboveTheLargestBiomass",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 48.89 1e300\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       A catch of 1e+300 is above 1e+100, the largest biomass the model "
+                   "allows.\n",
+       .status = 1,
+       .seconds = 20},
       // --- series weights ---
       {.name = "SeriesWeightNegative",
        .changes = {{"Q", "q 0.25 1 -1 0.01 1.0"}},

@@ -95,6 +95,19 @@ void check_bound_span(const InputReader& r, const char* name, double lo, double 
                               name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
 }
 
+}  // namespace
+
+void check_fixed_value(const InputReader& r, const char* name, int flag, double value, int line) {
+  if (flag > 0) return;
+  if (value < -kZeroMagnitude || (flag == 0 && !(value > kZeroMagnitude)))
+    fatal_stop(r.console, fortran_format("(\"FATAL input error:\",1x,a,1x,\"on line\",1x,i0,1x,"
+                                         "\"is not estimated, and its value\",1x,a,1x,\"is not above "
+                                         "0:\"/t8,\"give a value above 0 or estimate it.\")",
+                                         name, line, free_format_real(value)));
+}
+
+namespace {
+
 // A series weight: never negative, never so large that the weighted count
 // of observations overflows; and above 0 where the objective or the
 // bootstrap divides by it.
@@ -255,6 +268,9 @@ double smallest_value(int flag, double guess, double min) { return flag > 0 ? mi
 // conditioning the maximum F must lie above the smallest Fmsy.
 void check_scale_and_maximum_f(const InputReader& r) {
   const FitState& fit = r.fit;
+  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, r.b1k_line);
+  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, r.msy_line);
+  check_fixed_value(r, "Fmsy", fit.EFLAG(3), fit.FMSYGUES, fit.ILINE);
   const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
   double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
   if (fit.EFLAG(2) > 0 && msy <= kZeroMagnitude) msy = 100 * fit.MSYGUES;  // the default bound
@@ -295,9 +311,11 @@ void read_parameter_lines(InputReader& r) {
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
                           fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, nullptr});
   check_scale_and_maximum_f(r);
-  for (int i = 1; i <= fit.NQ; ++i)
+  for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
                             fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i)});
+    r.q_lines(i) = fit.ILINE;  // a fixed q is checked once its series' type is known
+  }
   read_position_lines(r);
 
   if (fit.MODELSHAPE == ModelShape::kGeneralized) check_genboth(fit, r.console);
