@@ -1,6 +1,8 @@
 #include "graphing/draw_device.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace dorek {
 
@@ -43,6 +45,49 @@ std::vector<std::vector<Point>> dash_pieces(std::span<const Point> points,
   }
   if (index % 2 == 0 && current.size() >= 2) pieces.push_back(current);
   return pieces;
+}
+
+namespace {
+
+// Cuts length from the start of piece (its points in order).
+void cut_from_start(std::vector<Point>& piece, double length) {
+  size_t i = 0;
+  while (i + 1 < piece.size()) {
+    const double dx = piece[i + 1].x - piece[i].x, dy = piece[i + 1].y - piece[i].y;
+    const double segment = std::hypot(dx, dy);
+    if (segment > length) {
+      const double t = segment > 0 ? length / segment : 0;
+      piece[i] = {static_cast<float>(piece[i].x + t * dx), static_cast<float>(piece[i].y + t * dy)};
+      break;
+    }
+    length -= segment;
+    ++i;
+  }
+  piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+double path_length(const std::vector<Point>& piece) {
+  double total = 0;
+  for (size_t i = 1; i < piece.size(); ++i)
+    total += std::hypot(double(piece[i].x) - piece[i - 1].x, double(piece[i].y) - piece[i - 1].y);
+  return total;
+}
+
+}  // namespace
+
+void trim_piece_ends(std::vector<Point>& piece, float amount) {
+  if (piece.size() < 2 || !(amount > 0)) return;
+  const double total = path_length(piece);
+  if (total <= 2.0 * amount) {
+    cut_from_start(piece, total / 2);
+    piece.resize(1);
+    piece.push_back(piece[0]);
+    return;
+  }
+  cut_from_start(piece, amount);
+  std::reverse(piece.begin(), piece.end());
+  cut_from_start(piece, amount);
+  std::reverse(piece.begin(), piece.end());
 }
 
 }  // namespace dorek

@@ -73,6 +73,12 @@ class DrawDevice {
 std::vector<std::vector<Point>> dash_pieces(std::span<const Point> points,
                                             std::span<const float> dash);
 
+// Shortens a drawn piece by amount at each end along its path, for devices
+// whose lines end in round caps: drawn with a pen of width 2 * amount, the
+// dash then covers its own length and the gaps stay open. A piece no
+// longer than 2 * amount becomes the point halfway along it.
+void trim_piece_ends(std::vector<Point>& piece, float amount);
+
 }  // namespace dorek
 
 #endif  // DOREK_GRAPHING_DRAW_DEVICE_H_

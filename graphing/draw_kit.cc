@@ -329,6 +329,11 @@ std::vector<TextRun> parse_text_escapes(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '*' && i + 1 < text.size()) {
       const std::string_view rest = text.substr(i + 1);
+      if (rest[0] == '*') {  // "**": one star, drawn as it stands
+        append('*');
+        i += 1;
+        continue;
+      }
       if (rest.starts_with("FR")) {
         font = 0;
         i += 2;
@@ -446,6 +451,16 @@ void chabeg(DrawKit& k, float x, float y) { k.settings.text_start = {x, y}; }
 
 void chastr(DrawKit& k, std::string_view text) {
   draw_text(k, text, k.settings.text_start.x, k.settings.text_start.y, 0, k.settings.justification);
+}
+
+std::string literal_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '*') out += '*';
+    out += c;
+  }
+  return out;
 }
 
 std::string strint(int value, int width) {

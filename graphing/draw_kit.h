@@ -132,8 +132,11 @@ void chabeg(DrawKit& k, float x, float y);
 // Draws text from the start point, in the line colour, justified along
 // its baseline. Escapes: "*F" and three digits select a font (74 and 76
 // draw markers), "*FR" the regular font again, "*I" starts and "*." ends
-// a subscript; any other "*" is drawn as it stands.
+// a subscript, "**" draws one star; any other "*" is drawn as it stands.
 void chastr(DrawKit& k, std::string_view text);
+// text with its escapes escaped ("*" doubled), so that chastr draws it as
+// written: for titles that come from a report.
+std::string literal_text(std::string_view text);
 // The integer in width characters: right-aligned, or left-aligned and
 // blank-padded for a negative width; asterisks when it does not fit.
 std::string strint(int value, int width);

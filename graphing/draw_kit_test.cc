@@ -44,9 +44,21 @@ TEST(TextEscapes, SplitsFontsSubscriptsAndMarkers) {
       {"a*b*", {{K::kText, "a*b*", 0}}},
       // "*F" without three digits is no escape either.
       {"*F1x", {{K::kText, "*F1x", 0}}},
+      // A doubled star is one star; it ends no run.
+      {"a**Ib", {{K::kText, "a*Ib", 0}}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_text_escapes(c.text), c.runs) << c.text;
+}
+
+TEST(TextEscapes, LiteralTextComesBackAsWritten) {
+  // Titles from a report, with every escape of the kit in them.
+  for (const char* title : {"Cod *F076YYY*FR 3*IQ*. 100%*", "**", "*", "plain", ""}) {
+    const std::vector<TextRun> runs = parse_text_escapes(kit::literal_text(title));
+    const std::string written = runs.empty() ? "" : runs[0].text;
+    EXPECT_LE(runs.size(), 1u) << title;
+    EXPECT_EQ(written, title);
+  }
 }
 
 TEST(Strint, WidthsAndPadding) {
@@ -221,6 +233,23 @@ TEST(DashPieces, CutsAPolylineIntoItsDashes) {
   EXPECT_EQ(dash_pieces(line, {}).size(), 1u);
   const float bad[] = {1, 0};
   EXPECT_EQ(dash_pieces(line, bad)[0].size(), 2u);
+}
+
+TEST(DashPieces, TrimmedForRoundCaps) {
+  std::vector<Point> dash = {{0, 0}, {3, 0}};
+  trim_piece_ends(dash, 0.5f);
+  EXPECT_EQ(dash, (std::vector<Point>{{0.5f, 0}, {2.5f, 0}}));
+  // Round a corner: the cut follows the path.
+  std::vector<Point> corner = {{0, 0}, {1, 0}, {1, 3}};
+  trim_piece_ends(corner, 1.5f);
+  EXPECT_EQ(corner, (std::vector<Point>{{1, 0.5f}, {1, 1.5f}}));
+  // Too short: a dot halfway along.
+  std::vector<Point> dot = {{0, 0}, {0, 0.8f}};
+  trim_piece_ends(dot, 0.5f);
+  EXPECT_EQ(dot, (std::vector<Point>{{0, 0.4f}, {0, 0.4f}}));
+  std::vector<Point> thin = {{0, 0}, {1, 0}};
+  trim_piece_ends(thin, 0);
+  EXPECT_EQ(thin, (std::vector<Point>{{0, 0}, {1, 0}}));
 }
 
 TEST_F(KitFixture, SaveAndRestoreTheState) {

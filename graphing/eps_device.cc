@@ -89,7 +89,9 @@ void EpsDevice::set_stroke(const Stroke& s) {
       if (i > 0) body_ += ' ';
       body_ += pt(s.dash[i]);
     }
-    body_ += "] 0 setdash\n";
+    // Dashes end flat, so that the gaps keep their length; solid lines
+    // end round.
+    body_ += s.dash.empty() ? "] 0 setdash 1 setlinecap\n" : "] 0 setdash 0 setlinecap\n";
     dash_ = s.dash;
     have_dash_ = true;
   }

@@ -60,5 +60,20 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
   fs::remove_all(dir);
 }
 
+// Dashes end flat, so that a heavy broken line keeps its gaps; solid
+// lines end round.
+TEST(EpsDevice, DashedLinesEndFlat) {
+  EpsDevice device(208, 269);
+  const Point line[] = {{10, 10}, {100, 10}};
+  device.polyline(line, Stroke{{0, 0, 0}, 0.6f, {2.0f, 0.8f}});
+  device.polyline(line, Stroke{{0, 0, 0}, 0.6f, {}});
+  const std::string text = device.finish();
+  const size_t flat = text.find("0 setdash 0 setlinecap"),
+               round = text.find("0 setdash 1 setlinecap");
+  ASSERT_NE(flat, std::string::npos);
+  ASSERT_NE(round, std::string::npos);
+  EXPECT_LT(flat, round);
+}
+
 }  // namespace
 }  // namespace dorek

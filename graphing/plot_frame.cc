@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kFrameFont = 20;
 constexpr size_t kTitleChars = 65;
+constexpr size_t kTitleLineLength = 80;  // the text a title line is built in
 
 // Fortran's NINT and MOD on integer values held in doubles: exact for
 // every integer below 2^53, and no integer conversion to overflow.
@@ -69,6 +70,36 @@ void fit_viewport(DrawKit& k, int mode, std::array<float, 8>& saved_viewport) {
   kit::setvp2(k, {0, 192, 0, 144, x0, x0 + width, y0, y0 + height});
 }
 
+float largest_value(std::span<const float> values, int count, float so_far) {
+  const size_t n = std::min(values.size(), static_cast<size_t>(std::max(0, count)));
+  for (float v : values.first(n))
+    if (v > so_far) so_far = v;
+  return so_far;
+}
+
+std::string projection_title_line(std::string_view base, int projection_years) {
+  std::string line(base);
+  if (projection_years >= 1)
+    line += " (" + std::string(trim_right(kit::strint(projection_years, -2))) + " yr Projection)";
+  return std::string(trim_right(fixed_length(line, kTitleLineLength)));
+}
+
+void draw_reference_line_at_one(DrawKit& k, int output_mode) {
+  kit::lincol(k, 1);
+  const float gap = output_mode == kOutputEps || output_mode == kOutputWmf ? 0.6f : 0.2f;
+  kit::dashed(k, 1, 1.6f, gap, gap);
+  kit::reflin(k, "", 1.0f, 3, 0, 2);
+  kit::dashed(k, 0, 1.6f, 1.6f, 1.6f);
+}
+
+void define_plot_colours(DrawKit& k) {
+  kit::GDEFINERGB(k, kColourBackground, 0.95f, 0.95f, 0.85f);
+  kit::GDEFINERGB(k, 31, 0, 0, 0.6f);
+  kit::GDEFINERGB(k, 32, 0, 0.5f, 0);
+  kit::GDEFINERGB(k, 33, 0, 0.5f, 0.5f);
+  kit::GDEFINERGB(k, 34, 0.3f, 0.3f, 0.3f);
+}
+
 void frame_start(DrawKit& k, GraphState& g, int plot_code) {
   g.current_plot = plot_code;
   kit::broken(k, 0);
@@ -93,9 +124,10 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
   kit::chajus(k, 0);
   const std::string_view title = g.run_title;
   kit::chabeg(k, 96 + 3 * w, 144 - 2 * h);
-  kit::chastr(k, trim_right(title.substr(0, std::min(title.size(), kTitleChars))));
+  kit::chastr(k,
+              kit::literal_text(trim_right(title.substr(0, std::min(title.size(), kTitleChars)))));
   kit::chabeg(k, 96 + 3 * w, 144 - 4 * h);
-  kit::chastr(k, trim_right(title_line));
+  kit::chastr(k, kit::literal_text(trim_right(title_line)));
 }
 
 void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& plot,

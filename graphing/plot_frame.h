@@ -12,6 +12,9 @@
 
 #include <array>
 #include <functional>
+#include <limits>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "graphing/draw_kit.h"
@@ -24,6 +27,12 @@ constexpr int kOutputScreen = 1;
 constexpr int kOutputPrinter = 2;
 constexpr int kOutputEps = 3;
 constexpr int kOutputWmf = 4;
+
+// The program's colours: 0 the background (0.95, 0.95, 0.85), 31 dark
+// blue, 32 green, 33 teal, 34 dark grey (the colour slots of graph_state
+// name them); the kit's own 1 (black) and 9 (grey) are drawn with too.
+constexpr int kColourBackground = 0;
+void define_plot_colours(DrawKit& k);
 
 // Character width and height w = h of a mode, in picture units: 4.4 for
 // EPS, 3.5 otherwise.
@@ -51,6 +60,25 @@ float value_axis_max(float m);
 // it. Mode 2 restores saved_viewport. Other modes do nothing.
 void fit_viewport(DrawKit& k, int mode, std::array<float, 8>& saved_viewport);
 
+// Series markers: "Y" of font 76 (a filled circle) for relative biomass,
+// the observed index and a band's fitted points; "M" of font 74 (an open
+// square) for relative F, the estimated index and projected points.
+constexpr int kMarkerCircle = 76089;
+constexpr int kMarkerSquare = 74077;
+
+// The largest of the first count values (all of them when there are
+// fewer) and so_far; NaN never wins. Start from kNoLargestValue.
+constexpr float kNoLargestValue = -std::numeric_limits<float>::infinity();
+float largest_value(std::span<const float> values, int count, float so_far);
+
+// A plot's title line: base, and " (n yr Projection)" when
+// projection_years is 1 or more; at most 80 characters.
+std::string projection_title_line(std::string_view base, int projection_years);
+
+// The dashed horizontal line at 1.0 across the plot, in colour 1: dash
+// 1.6, gaps 0.6 in files, 0.2 on screen and paper; dashing off after.
+void draw_reference_line_at_one(DrawKit& k, int output_mode);
+
 // The frame's steps, for the plots that take them one at a time.
 // Step 1: current_plot, solid line, colour 1, width 0.2, font 20.
 void frame_start(DrawKit& k, GraphState& g, int plot_code);
@@ -59,7 +87,8 @@ void frame_start(DrawKit& k, GraphState& g, int plot_code);
 // value_max in 8 intervals; axes, grid and "Year" in colour 1.
 void frame_axes(DrawKit& k, const GraphState& g, float w, float h);
 // Step 8, modes 1 and 2 only: centred on the X axis's middle, the first
-// 65 characters of run_title at 144 - 2h and title_line at 144 - 4h.
+// 65 characters of run_title at 144 - 2h and title_line at 144 - 4h. Both
+// are drawn as written: a star in a report's title is no kit escape.
 void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
                        std::string_view title_line, float w, float h);
 

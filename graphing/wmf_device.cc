@@ -115,7 +115,11 @@ void WmfDevice::select_font(float size, float angle, FontFamily family) {
 
 void WmfDevice::polyline(std::span<const Point> points, const Stroke& stroke) {
   select_pen(stroke.colour, stroke.width);
-  for (const std::vector<Point>& piece : dash_pieces(points, stroke.dash)) {
+  // Metafile pens end in round caps: each dash is shortened by half the
+  // width at both ends, so that the gaps are not filled in.
+  const bool dashed = !stroke.dash.empty();
+  for (std::vector<Point>& piece : dash_pieces(points, stroke.dash)) {
+    if (dashed) trim_piece_ends(piece, stroke.width / 2);
     for (size_t from = 0; from + 1 < piece.size(); from += 32766) {
       const size_t n = std::min<size_t>(piece.size() - from, 32767);
       std::vector<U_POINT16> pts(n);

@@ -26,52 +26,40 @@ using Kind = FortranValue::Kind;
 // Cases: a format and its values, written by the formatter and by a Fortran
 // program compiled with gfortran.
 
+// One value of a case: plain data, so that the tables below are constant
+// data rather than code that builds them (which compiles for minutes).
 struct Val {
   Kind kind = Kind::kInteger;
   int64_t i = 0;
   double d = 0;
   float f = 0;
-  std::string s;
+  const char* s = "";
   bool b = false;
 };
 
-Val I(int64_t v) {
-  Val x;
-  x.kind = Kind::kInteger;
-  x.i = v;
-  return x;
-}
-Val D(double v) {
-  Val x;
-  x.kind = Kind::kDouble;
-  x.d = v;
-  return x;
-}
-Val F(float v) {
-  Val x;
-  x.kind = Kind::kFloat;
-  x.f = v;
-  return x;
-}
-Val S(std::string v) {
-  Val x;
-  x.kind = Kind::kText;
-  x.s = std::move(v);
-  return x;
-}
-Val L(bool v) {
-  Val x;
-  x.kind = Kind::kLogical;
-  x.b = v;
-  return x;
-}
+constexpr Val I(int64_t v) { return {Kind::kInteger, v, 0, 0, "", false}; }
+constexpr Val D(double v) { return {Kind::kDouble, 0, v, 0, "", false}; }
+constexpr Val F(float v) { return {Kind::kFloat, 0, 0, v, "", false}; }
+constexpr Val S(const char* v) { return {Kind::kText, 0, 0, 0, v, false}; }
+constexpr Val L(bool v) { return {Kind::kLogical, 0, 0, 0, "", v}; }
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A case as a table row: a format, its values and, where the formatter
+// differs from gfortran on purpose, the text expected.
+struct Row {
+  const char* format;
+  std::initializer_list<Val> values;
+  const char* expected = nullptr;
+};
 
 struct Case {
   Case(std::string f, std::vector<Val> v, std::optional<std::string> e = std::nullopt)
       : format(std::move(f)), values(std::move(v)), expected(std::move(e)) {}
+  explicit Case(const Row& r) : format(r.format), values(r.values) {
+    if (r.expected != nullptr) expected = r.expected;
+  }
   std::string format;
   std::vector<Val> values;
   // Set where the formatter differs from gfortran on purpose (nX and tN
@@ -282,12 +270,13 @@ void expect_like_gfortran(const std::vector<Case>& cases, const std::string& nam
 // ---------------------------------------------------------------------------
 // The table.
 
-std::vector<Case> table() {
-  const double neg_zero = -0.0;
-  const double subnormal = std::bit_cast<double>(int64_t{1});
-  const double neg_nan = -kNaN;
-  const float fsub = std::bit_cast<float>(int32_t{1});
-  std::vector<Case> t = {
+// The cases written as they stand. Values of special bit patterns first.
+constexpr double kNegZero = -0.0;
+constexpr double kSubnormal = std::bit_cast<double>(int64_t{1});
+constexpr double kNegNaN = -kNaN;
+constexpr float kFloatSubnormal = std::bit_cast<float>(int32_t{1});
+
+constexpr Row kRows[] = {
       // iW, iW.M, i0: sign, zero, overflow asterisks, int64 limits.
       {"(i5)", {I(42)}},
       {"(i5)", {I(-42)}},
@@ -319,7 +308,7 @@ std::vector<Case> table() {
       {"(f3.0)", {D(0.5)}},     // " 0."
       {"(f3.0)", {D(-0.5)}},    // "-0."
       {"(f5.2)", {D(-0.001)}},  // "-0.00"
-      {"(f5.2)", {D(neg_zero)}},
+      {"(f5.2)", {D(kNegZero)}},
       {"(f5.2)", {D(0.0)}},
       {"(f4.2)", {D(0.5)}},   // "0.50"
       {"(f4.2)", {D(-0.5)}},  // "-.50": no room for the zero
@@ -341,7 +330,7 @@ std::vector<Case> table() {
       {"(f0.0)", {D(-0.4)}},
       {"(f0.0)", {D(12.6)}},
       {"(f0.2)", {D(0.0)}},
-      {"(f0.2)", {D(neg_zero)}},
+      {"(f0.2)", {D(kNegZero)}},
       {"(f0.2)", {D(-0.001)}},
       {"(sp,f0.2,1x,f4.2,1x,f6.2)", {D(0.5), D(0.5), D(0.0)}},
       {"(f8.3)", {D(1.0005)}},  // binary 1.000499999...: "   1.000"
@@ -357,8 +346,8 @@ std::vector<Case> table() {
       {"(es15.8)", {D(1.23456789e100)}},  // " 1.23456789+100"
       {"(es15.8)", {D(-1.23456789e-100)}},
       {"(es15.8)", {D(0.0)}},
-      {"(es15.8)", {D(neg_zero)}},
-      {"(es15.8)", {D(subnormal)}},
+      {"(es15.8)", {D(kNegZero)}},
+      {"(es15.8)", {D(kSubnormal)}},
       {"(es15.8)", {D(std::numeric_limits<double>::max())}},
       {"(es15.8)", {D(12345.678901234)}},
       {"(es12.4)", {D(1.5e-300)}},
@@ -378,7 +367,7 @@ std::vector<Case> table() {
       {"(es8.0)", {D(25.0)}},
       {"(es8.2,2x,es8.2,2x,es8.2)", {D(1.5e-3), D(250.0), D(7.0)}},
       {"(es12.4)", {F(3.4028235e38f)}},
-      {"(es12.4)", {F(fsub)}},
+      {"(es12.4)", {F(kFloatSubnormal)}},
       {"(es16.8)", {F(0.1f)}},
       {"(e12.4)", {D(1.23456789e100)}},  // "  0.1235+101"
       {"(e10.4)", {D(1234.5)}},          // "0.1234E+04": the tie goes to even
@@ -389,14 +378,14 @@ std::vector<Case> table() {
       {"(e9.2)", {D(0.0)}},
       {"(e8.2)", {D(0.0)}},
       {"(e7.2)", {D(0.0)}},
-      {"(e12.3)", {D(neg_zero)}},
+      {"(e12.3)", {D(kNegZero)}},
       {"(e12.4e3)", {D(1.5e-5)}},
       {"(e12.4e1)", {D(1.5e-15)}},
       {"(d12.4)", {D(1.5e20)}},
       {"(d12.4)", {D(-1.5e-200)}},
       // gW.D: fixed or exponent form by magnitude, with gfortran's bounds.
       {"(g12.3)", {D(0.0)}},
-      {"(g12.3)", {D(neg_zero)}},
+      {"(g12.3)", {D(kNegZero)}},
       {"(g12.3)", {D(0.09996)}},
       {"(g12.3)", {D(0.09994)}},
       {"(g12.3)", {D(999.4)}},
@@ -439,7 +428,7 @@ std::vector<Case> table() {
       {"(\"'\",a,'\"')", {S("q")}},
       // Sign control.
       {"(sp,i3,f6.2,ss,i3,s,f6.2,sp,es10.2,e11.3)", {I(5), D(1.0), I(5), D(1.0), D(2.0), D(0.5)}},
-      {"(sp,f8.3,es12.3)", {D(neg_zero), D(0.0)}},
+      {"(sp,f8.3,es12.3)", {D(kNegZero), D(0.0)}},
       // Slashes and records.
       {"(a110,/)", {S("Stock title")}},
       {"(a110,/,i4,2x,a1,2(/,i4),2x,es10.3)",
@@ -477,7 +466,6 @@ std::vector<Case> table() {
       {"( i 4 , e s 15 . 8 )", {I(5), D(1.5)}},
       {"(a, t8, es8.2, 2x, i0, 3(2x, es8.2), 2x, a, 2(2x, es8.2) )",
        {S("GENFIT"), D(0.25), I(3), D(1e5), D(2e-3), D(0.5), S("OK"), D(1), D(2)}},
-      {"(a,t114,'Page 1')", {S(std::string(110, 'T'))}},
       {"(a,t114,'Page 1')", {S("Short title")}},
       {"(1x,a,f5.2)", {S("B1/K ="), D(0.755)}},
       {"(10x,es12.5,2x,i2)", {D(3.14159265), I(0)}},
@@ -489,38 +477,12 @@ std::vector<Case> table() {
       {"(' ',10x,':',151a1)", {S("-"), S("-")}},
       {"(' ',14x,'times 10**',i3)", {I(-4)}},
       {"(i6, 3(3x, es12.4))", {I(7), D(1.0), D(2.0), D(3.0)}},
-  };
-  // (i4,18(1x,es15.8)) with all 18 values: the record ends with the format.
-  {
-    Case full{"(i4,18(1x,es15.8))", {I(1990)}};
-    for (int k = 1; k <= 18; ++k) full.values.push_back(D(k * 1234.5678 * std::pow(-10.0, k % 5)));
-    t.push_back(full);
-  }
-  // 152a1: one character each.
-  {
-    Case c{"(' ',f8.3,1x,152a1)", {D(-1.5)}};
-    for (int k = 0; k < 152; ++k) c.values.push_back(S(std::string(1, "*. +"[k % 4])));
-    t.push_back(c);
-  }
-  // Inf and NaN of both signs in every width from 1 to 10 and f0.1.
-  for (const char* item : {"f", "es", "e", "g"}) {
-    for (double v : {kInf, -kInf, kNaN, neg_nan}) {
-      for (int w = 1; w <= 10; ++w) {
-        std::string fmt = std::string(item) + std::to_string(w) + ".1";
-        t.push_back({"(" + fmt + ")", {D(v)}});
-        t.push_back({"(sp," + fmt + ")", {D(v)}});
-      }
-      t.push_back({"(f0.1)", {D(v)}});
-      t.push_back({"(sp,f0.1)", {D(v)}});
-      t.push_back({"(es9.2)", {F(static_cast<float>(v))}});
-    }
-  }
-  // nX and tN write blanks at the end of a record; gfortran leaves them out.
-  std::vector<Case> differ = {
-      {"(625(2x))", {}, std::string(1250, ' ')},
+};
+
+// nX and tN write blanks at the end of a record; gfortran leaves them out.
+constexpr Row kDifferingRows[] = {
       {"(3x)", {}, "   "},
       {"(i4,3x)", {I(5)}, "   5   "},
-      {"(a,t20)", {S("ab")}, "ab" + std::string(17, ' ')},  // up to column 19
       {"(a,tr3)", {S("ab")}, "ab   "},
       {"(a,2x,/,a)", {S("ab"), S("cd")}, "ab  \ncd"},
       // The values end at the 1x before a data item: its blank is written.
@@ -545,7 +507,45 @@ std::vector<Case> table() {
        "   1.000E+05    1.100E+05 "
        "       *     "
        "   2.100E+04    3.000E+03    8.000E-01    1.200E+00 "},
-  };
+};
+
+std::vector<Case> table() {
+  std::vector<Case> t;
+  for (const Row& r : kRows) t.emplace_back(r);
+  // A title of 110 characters.
+  static const std::string kLongTitle(110, 'T');
+  t.push_back({"(a,t114,'Page 1')", {S(kLongTitle.c_str())}});
+  // (i4,18(1x,es15.8)) with all 18 values: the record ends with the format.
+  {
+    Case full{"(i4,18(1x,es15.8))", {I(1990)}};
+    for (int k = 1; k <= 18; ++k) full.values.push_back(D(k * 1234.5678 * std::pow(-10.0, k % 5)));
+    t.push_back(full);
+  }
+  // 152a1: one character each.
+  {
+    static constexpr const char* kMarks[] = {"*", ".", " ", "+"};
+    Case c{"(' ',f8.3,1x,152a1)", {D(-1.5)}};
+    for (int k = 0; k < 152; ++k) c.values.push_back(S(kMarks[k % 4]));
+    t.push_back(c);
+  }
+  // Inf and NaN of both signs in every width from 1 to 10 and f0.1.
+  for (const char* item : {"f", "es", "e", "g"}) {
+    for (double v : {kInf, -kInf, kNaN, kNegNaN}) {
+      for (int w = 1; w <= 10; ++w) {
+        std::string fmt = std::string(item) + std::to_string(w) + ".1";
+        t.push_back({"(" + fmt + ")", {D(v)}});
+        t.push_back({"(sp," + fmt + ")", {D(v)}});
+      }
+      t.push_back({"(f0.1)", {D(v)}});
+      t.push_back({"(sp,f0.1)", {D(v)}});
+      t.push_back({"(es9.2)", {F(static_cast<float>(v))}});
+    }
+  }
+  // nX and tN write blanks at the end of a record; gfortran leaves them out.
+  std::vector<Case> differ;
+  for (const Row& r : kDifferingRows) differ.emplace_back(r);
+  differ.push_back({"(625(2x))", {}, std::string(1250, ' ')});
+  differ.push_back({"(a,t20)", {S("ab")}, "ab" + std::string(17, ' ')});  // up to column 19
   // 1, 10, ..., 1e17 in es15.8 after 1x.
   auto powers = [](int n) {
     std::string s;

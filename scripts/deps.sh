@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing the suite needs.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
       libbenchmark-dev gfortran r-base-core ghostscript libwmf-bin libuemf-dev
       qt6-base-dev libcairo2-dev xvfb xauth poppler-utils)
 missing=()

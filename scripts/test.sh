@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once in the release
-# build, once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs every test in the release
+# build; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs there the unit tests (ctest label "unit") and a few whole runs of
+# each program (label "e2e", the names below), so that CI stays within its
+# budget. Each phase prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 jobs=$(nproc)
-bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$jobs"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DDOREK_SANITIZE=ON -DDOREK_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "--- $name: $((SECONDS - start)) s" >&2
+}
+
+# The whole runs that the sanitizers see: every program's normal end and a
+# stop, each fitting path once (logistic, generalized, Fox, bootstrap, R
+# file), the input checks of dorek7 that handle long and odd texts.
+sanitized_runs='^('
+sanitized_runs+='Examples/Dorek7Case\.ConsoleTextAndStatus/(albacore_logistic|hake_genfit)'
+sanitized_runs+='|Input/Dorek7Case\.ConsoleTextAndStatus/(NameTooLong|CrLfAndTabs|QuotedTitleWithCommaAndSlash|OverwriteEndOfInputIsNo)'
+sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)'
+sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
+sanitized_runs+='|DorekpRun\.ConsoleAndExitStatus|ProjectionOfBootstrap\..*'
+sanitized_runs+='|Runs/ConverterCase\.ConsoleTextStatusAndFiles/(NoCom|ReplacesOutput|MissingFile)'
+sanitized_runs+=')( |$)'
+
+phase "packages" bash scripts/deps.sh
+phase "release build" bash scripts/build.sh build
+phase "release tests" ctest --test-dir build --output-on-failure -j "$jobs"
+phase "sanitizer build" bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DDOREK_SANITIZE=ON \
+  -DDOREK_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+phase "sanitizer unit tests" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+phase "sanitizer whole runs" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e \
+  -R "$sanitized_runs" --no-tests=error

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/fit_records.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -28,12 +29,7 @@ std::string printf_text(const char* format, double v) {
 // One blank and an es15.8 field.
 std::string field(double v) { return printf_text(" %15.8E", v); }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::split_lines;
 
 // Puts text at 1-based column col of line, blank-padding as needed.
 void put(std::string& line, int col, const std::string& text) {
@@ -235,19 +231,14 @@ TEST(BootTrialRecord, ByVerbosity) {
 class TrialFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(DOREK_BINARY_DIR) / "boot_files_test" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    tmp_ = std::make_unique<testing::ScopedTempDir>();
+    dir_ = tmp_->path();
     files_.DETFILE = (dir_ / "run.det").string();
     files_.BIOFILE = (dir_ / "run.bio").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { tmp_.reset(); }
 
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string read(const std::string& name) { return testing::read_file(name); }
   // Writes trial t of state s with estimates that depend on t.
   void write_trial(FitState& s, BootFiles& out, StringConsole& console, int t) {
     s.trial_counter = t;
@@ -256,6 +247,7 @@ class TrialFilesTest : public ::testing::Test {
                      trial_fit(0.8, 130.0 + t, 0.26, make_q(s.NQ), 1.5 * t, t));
   }
 
+  std::unique_ptr<testing::ScopedTempDir> tmp_;
   fs::path dir_;
   RunFileNames files_;
 };

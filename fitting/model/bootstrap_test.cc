@@ -19,6 +19,7 @@
 #include "numerics/bootstrap_limits.h"
 #include "numerics/random.h"
 #include "testing/fit_records.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -28,17 +29,8 @@ using testing_data::make_state;
 
 constexpr double kExact = 1e-15;  // relative: the same formula evaluated in another order
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string read_file(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
+using testing::split_lines;
 
 // Runs f and returns the console output of the stop it must end in.
 template <class F>
@@ -377,16 +369,17 @@ struct BootRunState {
 class BootstrapRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(DOREK_BINARY_DIR) / "bootstrap_test" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    tmp_ = std::make_unique<testing::ScopedTempDir>();
+    dir_ = tmp_->path();
     run_ = std::make_unique<BootRunState>();
     run_->files.DETFILE = (dir_ / "run.det").string();
     run_->files.BIOFILE = (dir_ / "run.bio").string();
     run_->report.open(dir_ / "run.bot");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    run_.reset();  // the report closes before its folder goes
+    tmp_.reset();
+  }
 
   // A "BOT" run of the logistic model with NBOOT trials on 15 years of a
   // "CC" series and an "I1" index.
@@ -472,6 +465,7 @@ class BootstrapRunTest : public ::testing::Test {
     bool report_open_at_summary = false;
   };
 
+  std::unique_ptr<testing::ScopedTempDir> tmp_;
   fs::path dir_;
   std::unique_ptr<BootRunState> run_;
   ScriptedFit script_;
