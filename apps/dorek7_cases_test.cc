@@ -410,7 +410,8 @@ const std::vector<Case>& cases() {
       // B1/K is fixed so that the five observations outnumber the estimated
       // parameters (here and in the generalized cases below).
       {.name = "GridNote",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
@@ -432,7 +433,8 @@ const std::vector<Case>& cases() {
                    "\nRe-fitting with exponent: 0.353\n" +
                    kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
@@ -446,8 +448,9 @@ const std::vector<Case>& cases() {
                    {"SIZES", "6 1"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"},
-                   {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
-                              "1994 40 20\n1995 38 18"}},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                    "1994 40 20\n1995 38 18"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:    3\nStarting initial fit...\n" +
                    kLogisticStart + "\nFitting generalized model....\n" + end1("case.bot")},
       {.name = "FoxNote",
@@ -717,7 +720,8 @@ const std::vector<Case>& cases() {
                    "User's Guide.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "GENFIT YLD SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENFIT YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
@@ -834,7 +838,8 @@ const std::vector<Case>& cases() {
        .status = 1},
       // Fmsy is fixed: four observations for three estimated parameters.
       {.name = "EffortAndCatchZeroAccepted",
-       .changes = {{"FMSY", "Fmsy 0.16 0"}, {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
+       .changes = {{"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "EffortMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
@@ -843,7 +848,8 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) effort is not allowed when conditioning on effort.\n",
        .status = 1},
       {.name = "EffortMissingUnderYieldConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CatchMissingUnderYieldConditioning",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
@@ -851,7 +857,8 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) catch is not allowed when conditioning on catch.\n",
        .status = 1},
       {.name = "CatchMissingUnderEffortConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC EFT SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC EFT SSE"},
                    {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CpueZero",
@@ -872,7 +879,8 @@ const std::vector<Case>& cases() {
                    "effort.\n",
        .status = 1},
       {.name = "CpueMissingUnderYieldConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = kEnd0},
       {.name = "IndexZero",
        .changes = {{"SIZES", "5 2"},
@@ -989,9 +997,10 @@ const std::string kNoCatch =
 Lines not_finite_changes(Lines more) {
   more.push_back({"SIZES", "5 2"});
   more.push_back({"Q", "q 0.25 1 1.0 0.01 1.0\nq 1e-15 0 0"});
-  more.push_back({"SERIES", "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
-                            "1993 36.33 25\n1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 1e300\n"
-                            "1992 3.2\n1993 2.9\n1994 3.0"});
+  more.push_back({"SERIES",
+                  "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                  "1993 36.33 25\n1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 1e300\n"
+                  "1992 3.2\n1993 2.9\n1994 3.0"});
   return more;
 }
 
@@ -1244,8 +1253,10 @@ const std::vector<Case>& hostile_cases() {
       {.name = "FixedQZeroOfBiomassSeries",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0 0 1.0"},
-                   {"SERIES", "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
-                              "1993 36.33 25\n1994 36.59 15\n'B'\nB1\n" + years(5, "150")}},
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                    "1993 36.33 25\n1994 36.59 15\n'B'\nB1\n" +
+                        years(5, "150")}},
        .expected = kEndAtBound,  // flat biomass data
        .seconds = 20},
       // With flag -1 the bounds stay as read: a guess of 0 becomes one
@@ -1324,9 +1335,11 @@ const std::vector<Case>& hostile_cases() {
        .seconds = 20},
       // The CV of a missing observation is not used.
       {.name = "CvZeroOfMissingObservation",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC YLD MLE"},
-                   {"SERIES", "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
-                              "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = kEnd0,
        .seconds = 20},
       // --- degenerate data: refused before the fit ---
@@ -1383,17 +1396,15 @@ const std::vector<Case>& hostile_cases() {
        .status = 1,
        .seconds = 20},
       {.name = "GeneralizedFitNotFinite",
-       .changes = not_finite_changes({{"MODEL", "GENFIT YLD SSE"},
-                                      {"RESTARTS", "5.0 5 48"},
-                                      {"POS", "pos 50 1 20 80 8"}}),
+       .changes = not_finite_changes(
+           {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 1 20 80 8"}}),
        .expected = kLogisticStart + kLogisticNotFinite + kEnd0 + kNotFiniteEnd,
        .status = 1,
        .seconds = 20},
       // No Monte Carlo re-fit is tried for a grid fit that is not finite.
       {.name = "GridFitNotFinite",
-       .changes = not_finite_changes({{"MODEL", "GENGRID YLD SSE"},
-                                      {"RESTARTS", "5.0 5 48"},
-                                      {"POS", "pos 20 80 30 8"}}),
+       .changes = not_finite_changes(
+           {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 30 8"}}),
        .expected = kLogisticStart + kLogisticNotFinite +
                    "NOTE: Initializing with logistic estimates....\n"
                    "NOTE: Initializing with logistic estimates....\n" +

@@ -18,9 +18,9 @@ namespace dorek::testing {
 std::string program_path(std::string_view name);
 
 struct ProgramRun {
-  int status = -1;  // exit status; 128 + the signal when a signal ended it
-  std::string out;  // standard output
-  std::string err;  // standard error
+  int status = -1;         // exit status; 128 + the signal when a signal ended it
+  std::string out;         // standard output
+  std::string err;         // standard error
   bool timed_out = false;  // killed after the time limit
 };
 

@@ -199,7 +199,8 @@ void read_data_series(InputReader& r) {
       fit.EFLAG(3 + i) = 0;
     }
     fit.QTYPE(i) = type;
-    if (!is_biomass_series(type)) check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
+    if (!is_biomass_series(type))
+      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
     if (is_catch_series(type)) ++fit.NCESERIES;
 
     const bool two_values = is_catch_series(type);

@@ -54,7 +54,9 @@ inline constexpr int kNotFiniteCode = 2;
 
 // Codes after which a fit has no estimates to build on: 1 (no
 // convergence) and 2 (not finite).
-inline bool fit_failed(int result_code) { return result_code == 1 || result_code == kNotFiniteCode; }
+inline bool fit_failed(int result_code) {
+  return result_code == 1 || result_code == kNotFiniteCode;
+}
 
 }  // namespace dorek
 

@@ -88,11 +88,12 @@ void show_prior(const InputReader& r, const char* what, const PriorSpec& prior) 
 // and the Monte Carlo search draw values across it.
 void check_bound_span(const InputReader& r, const char* name, double lo, double hi) {
   if (!std::isfinite(hi - lo))
-    fatal_stop(r.console,
-               fortran_format("(\"FATAL input error:\",1x,a,1x,\"bounds on line\",1x,i0,1x,\"(\",a,1x,"
-                              "\"and\",1x,a,\") are too far apart:\"/t8,\"their difference is no "
-                              "finite number.\")",
-                              name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
+    fatal_stop(
+        r.console,
+        fortran_format("(\"FATAL input error:\",1x,a,1x,\"bounds on line\",1x,i0,1x,\"(\",a,1x,"
+                       "\"and\",1x,a,\") are too far apart:\"/t8,\"their difference is no "
+                       "finite number.\")",
+                       name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
 }
 
 }  // namespace
@@ -100,10 +101,11 @@ void check_bound_span(const InputReader& r, const char* name, double lo, double 
 void check_fixed_value(const InputReader& r, const char* name, int flag, double value, int line) {
   if (flag > 0) return;
   if (value < -kZeroMagnitude || (flag == 0 && !(value > kZeroMagnitude)))
-    fatal_stop(r.console, fortran_format("(\"FATAL input error:\",1x,a,1x,\"on line\",1x,i0,1x,"
-                                         "\"is not estimated, and its value\",1x,a,1x,\"is not above "
-                                         "0:\"/t8,\"give a value above 0 or estimate it.\")",
-                                         name, line, free_format_real(value)));
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error:\",1x,a,1x,\"on line\",1x,i0,1x,"
+                              "\"is not estimated, and its value\",1x,a,1x,\"is not above "
+                              "0:\"/t8,\"give a value above 0 or estimate it.\")",
+                              name, line, free_format_real(value)));
 }
 
 namespace {
@@ -125,9 +127,10 @@ void check_series_weight(const InputReader& r, double weight) {
     reason = "a bootstrap scales the residuals of the series by it, so it must be above 0.";
   }
   if (reason != nullptr)
-    fatal_stop(r.console, fortran_format("(\"FATAL input error: Series weight\",1x,a,1x,\"on line\","
-                                         "1x,i0,\":\",1x,a)",
-                                         free_format_real(weight), fit.ILINE, reason));
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error: Series weight\",1x,a,1x,\"on line\","
+                              "1x,i0,\":\",1x,a)",
+                              free_format_real(weight), fit.ILINE, reason));
 }
 
 struct ParameterLine {
@@ -284,21 +287,22 @@ void check_scale_and_maximum_f(const InputReader& r) {
   if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
     const double biomass = std::max(1.0, b1k) * (c * msy / fmsy);
     if (!(biomass <= kMaxBiomass))
-      fatal_stop(r.console,
-                 fortran_format("(\"FATAL input error: The bounds of B1/K, MSY and Fmsy on lines\","
-                                "1x,i0,\",\",1x,i0,1x,\"and\",1x,i0,1x,\"allow a biomass above 1e+100\"/"
-                                "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
-                                "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
-                                "larger units, or narrow the bounds.\")",
-                                r.b1k_line, r.msy_line, fit.ILINE));
+      fatal_stop(
+          r.console,
+          fortran_format("(\"FATAL input error: The bounds of B1/K, MSY and Fmsy on lines\","
+                         "1x,i0,\",\",1x,i0,1x,\"and\",1x,i0,1x,\"allow a biomass above 1e+100\"/"
+                         "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
+                         "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
+                         "larger units, or narrow the bounds.\")",
+                         r.b1k_line, r.msy_line, fit.ILINE));
   }
   if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
-    fatal_stop(r.console,
-               fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
-                              "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
-                              "\"no year could be fished at Fmsy.\")",
-                              r.maxf_line, free_format_real(fit.MAXF), fit.ILINE,
-                              free_format_real(fmsy)));
+    fatal_stop(
+        r.console,
+        fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
+                       "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
+                       "\"no year could be fished at Fmsy.\")",
+                       r.maxf_line, free_format_real(fit.MAXF), fit.ILINE, free_format_real(fmsy)));
 }
 
 void read_parameter_lines(InputReader& r) {

@@ -274,8 +274,9 @@ TEST(InitialFitFailure, MessagesByCode) {
   };
   const Case cases[] = {
       {1, "FATAL: Cannot converge on initial estimates."},
-      {2, "FATAL: The initial fit ended with an objective or estimate that is not a finite "
-          "number."},
+      {2,
+       "FATAL: The initial fit ended with an objective or estimate that is not a finite "
+       "number."},
       {10, "ERROR: MSY for initial fit is out of bounds."},
       {11, "ERROR: MSY for initial fit is out of bounds."},
       {20, "ERROR: q for initial fit is out of bounds."},

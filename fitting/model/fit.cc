@@ -362,8 +362,8 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   int nexh = 0;  // consecutive runs that used up their evaluation budget
   // 1000 (NRNEED0 - 1), computed wide; the input allows at most 100
   // restarts that must agree, so it always fits.
-  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(
-      int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0, std::numeric_limits<int>::max()));
+  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0,
+                                                      std::numeric_limits<int>::max()));
   const bool shape_g_or_f =
       s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
   const double flog = shape_g_or_f ? fval : 0.0;

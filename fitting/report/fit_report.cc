@@ -104,7 +104,8 @@ void write_status_section(std::ostream& out, Console& console, const FitState& s
       // The tables below then show Infinity or NaN where the fit failed.
       write_record(out, "('ERROR: The objective function or an estimate is not a finite number.')");
       WRTMSG(6, 0, 1, console, out);
-      write_record(out, "('Check the data, bounds and fixed values for magnitudes that overflow.')");
+      write_record(out,
+                   "('Check the data, bounds and fixed values for magnitudes that overflow.')");
       break;
     case 10:
       write_bound_error(out, "('ERROR: Estimate of MSY is at or near minimum bound,',1x,es9.3)",
