@@ -1,9 +1,11 @@
-// Runs of the dorekp program up to the end of its reading: the console of
-// the binary with its exit status (banner, names, the overwrite question,
-// stops), and .bio files written by dorek7 bootstraps of the shipped
-// examples, read back and checked against the same runs' trial tables.
+// Runs of the dorekp program: the console of the binary with its exit
+// status (banner, names, the overwrite question, stops, the end message),
+// and .bio files written by dorek7 bootstraps of the shipped examples,
+// read back and checked against the same runs' trial tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,14 +46,22 @@ std::string small_bio(int ntrial, bool reference_yield) {
   return text;
 }
 
-std::string control(const std::string& projection_lines) {
-  return "DOREKP-V4\n\"Test projection\"\ntrial.bio\n0\nBC 1\n0\n0 1 1\n1234\n" + projection_lines;
+// switches: line 7, start vistel, write .prb, write .rdat.
+std::string control(const std::string& projection_lines, const std::string& switches = "0 1 1") {
+  return "DOREKP-V4\n\"Test projection\"\ntrial.bio\n0\nBC 1\n0\n" + switches + "\n1234\n" +
+         projection_lines;
 }
 
 TEST(DorekpRun, ConsoleAndExitStatus) {
   const std::string banner = "\n\n*** DOREKP version 5.01 ***\n\n";
   const std::string reading = "NOTE: Reading control file (run.ctl)....\n";
   const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
+  // The projection, a "..." before each table and each of the four
+  // smoothings, one to end the line; the end message.
+  auto done = [](int tables, const char* report) {
+    return "Working..." + std::string(static_cast<size_t>(3 * (tables + 4 + 1)), '.') +
+           "\n\nDONE. Output file is " + report + "\n\n";
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -64,7 +74,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
     std::string out;
   };
   const Case cases[] = {
-      {"read to the end",
+      {"a run to the end",
        {"run"},
        "run.ctl",
        control("x 5 1.0 FMSY\n%\n"),
@@ -72,7 +82,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        false,
        std::nullopt,
        0,
-       banner + reading},
+       banner + reading + done(5, "run.prj")},
       {"no argument",
        {},
        "dorekp.ctl",
@@ -82,7 +92,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        std::nullopt,
        0,
        banner + "NOTE:  No input file specified -- assuming \"dorekp.ctl\".\n" +
-           "NOTE: Reading control file (dorekp.ctl)....\n"},
+           "NOTE: Reading control file (dorekp.ctl)....\n" + done(4, "dorekp.prj")},
       {"no control file",
        {"missing"},
        "",
@@ -119,7 +129,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        true,
        "y\n",
        0,
-       banner + reading + question + "\n"},
+       banner + reading + question + "\n" + done(4, "run.prj")},
       {"two trials",
        {"run.ctl"},
        "run.ctl",
@@ -151,7 +161,7 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        false,
        std::nullopt,
        0,
-       banner + reading},
+       banner + reading + done(4, "run.prj")},
   };
   for (const Case& c : cases) {
     testing::ScopedTempDir temp;
@@ -164,9 +174,134 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.out, c.out) << c.what;
     EXPECT_EQ(run.err, "") << c.what;
+    // A refused overwrite leaves the old report; a run to the end replaces it.
     if (c.prj) {
-      EXPECT_EQ(testing::read_file(dir / "run.prj"), "old report\n") << c.what;
+      EXPECT_EQ(testing::read_file(dir / "run.prj") == "old report\n", c.status != 0) << c.what;
     }
+  }
+}
+
+// The files of a folder, by name.
+std::vector<std::string> folder_entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs that stop in their outputs: whatever was complete stays, nothing is
+// cut, and the status is 1.
+TEST(DorekpRun, FailedOutputs) {
+  // Biomasses of 1e300 against a Bmsy of 1: B/Bmsy beyond single
+  // precision, which the B/Bmsy plot cannot scale. The report is written
+  // with that page and its notes; no .prb, no .rdat, no end message.
+  {
+    testing::ScopedTempDir temp;
+    std::string bio = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1992\n";
+    for (int i = 1; i <= 3; ++i) bio += " 1 1e300 1e300 1e300\n 0.2 0.1 0.1\n";
+    testing::write_file(temp.path() / "run.ctl", control("%\n"));
+    testing::write_file(temp.path() / "trial.bio", bio);
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path());
+    EXPECT_EQ(run.status, 1);
+    // Four tables, four smoothings, the end of the line.
+    EXPECT_TRUE(run.out.ends_with("Working..." + std::string(27, '.') + "\n IFAULT = 64\n"))
+        << run.out;
+    const std::string report = testing::read_file(temp.path() / "run.prj");
+    EXPECT_NE(report.find("Page 5"), std::string::npos);
+    EXPECT_EQ(report.find("Page 6"), std::string::npos);
+    EXPECT_EQ(folder_entries(temp.path()),
+              (std::vector<std::string>{"run.ctl", "run.prj", "trial.bio"}));
+  }
+  // An R file that cannot be written: the message names it; the report
+  // and the .prb file are complete, and no temporary file stays behind.
+  {
+    testing::ScopedTempDir temp;
+    testing::write_file(temp.path() / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+    testing::write_file(temp.path() / "trial.bio", small_bio(3, false));
+    fs::create_directory(temp.path() / "run.rdat");
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        run.out.ends_with("\nFATAL: Cannot write output file \"run.rdat\": Is a directory.\n"))
+        << run.out;
+    EXPECT_TRUE(testing::read_file(temp.path() / "run.prj").ends_with("listed on page 1.\n"));
+    EXPECT_EQ(testing::split_lines(testing::read_file(temp.path() / "run.prb")).size(), 10u);
+    EXPECT_EQ(folder_entries(temp.path()),
+              (std::vector<std::string>{"run.ctl", "run.prb", "run.prj", "run.rdat", "trial.bio"}));
+  }
+}
+
+// PATH for one test, restored after it.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    if (old != nullptr) old_ = old;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (old_) {
+      ::setenv("PATH", old_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A stand-in vistel that appends the number of its arguments and each of
+// them in brackets to record.
+void write_fake_vistel(const fs::path& program, const fs::path& record) {
+  testing::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" >> '" + record.string() +
+                                   "'\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" +
+                                   record.string() + "'; done\n");
+  fs::permissions(program, fs::perms::owner_all);
+}
+
+// vistel gets the report as its one argument, without a shell: the name
+// holds blanks, quotes and "$(...)". It is looked up beside the running
+// dorekp first, then on PATH; a missing one changes nothing. The run uses a
+// copy of dorekp in a folder of its own, where no vistel lies beside it.
+TEST(DorekpRun, StartsVistelOnTheReport) {
+  const std::string name = "it's \"a\" $(touch pwned) run";
+  const std::string done = "\nDONE. Output file is " + name + ".prj\n\n";
+  struct Case {
+    const char* what;
+    bool on_path, beside;
+  } cases[] = {
+      {"vistel on PATH", true, false},
+      {"vistel beside dorekp and on PATH", true, true},
+      {"no vistel", false, false},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path bin = temp.path() / "bin", path_bin = temp.path() / "path-bin",
+                   work = temp.path() / "work";
+    for (const fs::path& d : {bin, path_bin, work}) fs::create_directory(d);
+    fs::copy_file(testing::program_path("dorekp"), bin / "dorekp");
+    if (c.on_path) write_fake_vistel(path_bin / "vistel", temp.path() / "path.txt");
+    if (c.beside) write_fake_vistel(bin / "vistel", temp.path() / "beside.txt");
+    testing::write_file(work / (name + ".ctl"), control("x 2 1.0 FMSY\n%\n", "1 0 0"));
+    testing::write_file(work / "trial.bio", small_bio(3, false));
+    testing::ProgramRun run;
+    {
+      const ScopedPath path(path_bin.string());
+      run = testing::run_binary((bin / "dorekp").string(), {name + ".ctl"}, work);
+    }
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_TRUE(run.out.ends_with(done)) << c.what << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << c.what;
+    const std::string record = "1\n[" + name + ".prj]\n";
+    EXPECT_EQ(testing::read_file(temp.path() / "beside.txt"), c.beside ? record : "") << c.what;
+    EXPECT_EQ(testing::read_file(temp.path() / "path.txt"), c.on_path && !c.beside ? record : "")
+        << c.what;
+    // Nothing ran the "$(...)": no file of that name anywhere.
+    for (const fs::path& d : {temp.path(), bin, path_bin, work})
+      EXPECT_FALSE(fs::exists(d / "pwned")) << c.what << " " << d;
   }
 }
 

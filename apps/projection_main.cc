@@ -2,11 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 
 #include "numerics/fortran_format.h"
+#include "numerics/output_file.h"
 #include "numerics/random.h"
 #include "projection/bio_file.h"
 #include "projection/control_file.h"
+#include "projection/prb_file.h"
+#include "projection/prj_plots.h"
+#include "projection/prj_report.h"
+#include "projection/rdat_file.h"
+#include "projection/statistics_tables.h"
+#include "projection/trial_projection.h"
 
 namespace dorek {
 
@@ -26,18 +34,46 @@ void seed_random_generator(ProjectionRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.settings.ISEED), g.z2, g.z3, g.z4);
 }
 
+// The report with its plots, then the .prb and .rdat files when asked.
+// Each file is written whole once its text is complete, so a run that
+// stops leaves no file cut short. A failed B/Bmsy plot stops the run
+// after the report (as far as it goes) has been written.
+void write_outputs(ProjectionRun& run, Console& console,
+                   const std::function<LocalDateTime()>& clock) {
+  const ProjectionState& s = run.settings;
+  std::ostringstream report;
+  write_prj_report(run, clock(), report, console);
+  const bool plotted = write_prj_plots(run, report, console);
+  write_output_file(console, s.PRJFILE, report.str());
+  if (!plotted) throw ProgramStop(1);
+  if (s.DO_PRB) write_prb_file(run, console);
+  if (s.DO_RDAT) write_rdat_file(run, console, clock);
+}
+
+// vistel on the report, as one argument without a shell: the vistel
+// beside this program, else the one on PATH. Its outcome is not looked
+// at, and one that cannot be started is passed over in silence.
+void start_graphing_program(const ProjectionState& s) {
+  run_program({companion_program("vistel"), s.PRJFILE});
+}
+
 }  // namespace
 
-void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Console& console) {
+void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Console& console,
+                    const std::function<LocalDateTime()>& clock) {
   write_banner(console);
   read_control_file(args, run.settings, console);
   seed_random_generator(run);
   read_bio_file(run, console);
-  // Nothing is written to a file before this point. Still to come, in this
-  // order: the projection of every trial ("Working..."), the yield table
-  // (when a year has type "FMSY" or "FREL") and the four trajectory
-  // tables, their smoothing, the report with its plots, the .prb and
-  // .rdat files, the end message and the graphing program.
+  // Nothing is written to a file before the tables are final.
+  project_trials(run, console);
+  build_statistics_tables(run, console);
+  smooth_statistics_tables(run, console);
+  write_outputs(run, console, clock);
+  console.write_line("");
+  console.write_line("DONE. Output file is " + run.settings.PRJSHORT);
+  console.write_line("");
+  if (run.settings.DO_GRAPH) start_graphing_program(run.settings);
 }
 
 int projection_main(const std::vector<std::string>& args, Console& console) {

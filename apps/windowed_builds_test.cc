@@ -54,6 +54,8 @@ testing::ProgramRun run_to_end(const std::string& name, const std::vector<std::s
 std::string masked(const std::string& text, const fs::path& dir) {
   static const std::regex kDate(R"(\d{4}-\d\d-\d\d|[A-Z][a-z]+day, \d{1,2} [A-Z][a-z]{2} \d{4})");
   static const std::regex kTime(R"(\d{1,2}:\d\d:\d\d)");
+  // The projection report's run date, "05 Feb 2024 at 09:03.07".
+  static const std::regex kRunDate(R"(\d\d [A-Z][a-z]{2} \d{4} at \d\d:\d\d\.\d\d)");
   // A summary-file line starts with the date and the time as hhmm.
   static const std::regex kSummaryStamp(R"(^\d{1,2} [A-Z][a-z]{2} \d{4} \d{4} )");
   static const std::regex kElapsed(R"(Elapsed time:.*)");
@@ -75,6 +77,7 @@ std::string masked(const std::string& text, const fs::path& dir) {
     // The line after an R file's "cpu.time" holds the elapsed time.
     if (cpu_time) line = "<elapsed>";
     cpu_time = line.find("cpu.time=structure(") != std::string::npos;
+    line = std::regex_replace(line, kRunDate, "<date>");
     line = std::regex_replace(line, kDate, "<date>");
     line = std::regex_replace(line, kTime, "<time>");
     line = std::regex_replace(line, kSummaryStamp, "<date> <hhmm> ");

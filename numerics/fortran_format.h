@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <ranges>
 #include <span>
 #include <stdexcept>
@@ -202,6 +203,12 @@ void fortran_append(std::string& out, const FortranFormat& format, const Args&..
   values.reserve(sizeof...(Args));
   (fortran_detail::add(values, args), ...);
   format.write_to(out, values);
+}
+
+// Writes the records of one formatted write to out and ends the last one.
+template <class... Args>
+void write_record(std::ostream& out, std::string_view format, const Args&... args) {
+  out << fortran_format(format, args...) << '\n';
 }
 
 namespace fortran_detail {

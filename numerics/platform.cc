@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -63,6 +65,7 @@ int run_program(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::fflush(stdout);
   pid_t pid;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
   int status = 0;
@@ -76,6 +79,17 @@ std::string executable_directory() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : p.parent_path().string();
+}
+
+std::string companion_program(const std::string& name) {
+  const std::string dir = executable_directory();
+  if (dir.empty()) return name;
+  const std::string beside = dir + "/" + name;
+  struct stat st;
+  if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::access(beside.c_str(), X_OK) == 0)
+    return beside;
+  return name;
 }
 
 }  // namespace dorek

@@ -39,11 +39,17 @@ int64_t milliseconds_clock();
 
 // Runs the program argv[0] with the arguments argv[1..] (no shell; argv[0]
 // is looked up on PATH when it holds no "/"), waits for it to end and
-// returns its exit status, or -1 when it could not be started.
+// returns its exit status, or -1 when it could not be started. Standard
+// output is flushed first, so the program's output follows ours.
 int run_program(const std::vector<std::string>& argv);
 
 // The directory that holds the running executable, or empty.
 std::string executable_directory();
+
+// A program of the suite that another one starts: name in the running
+// executable's directory when an executable file of that name is there,
+// else name itself (which run_program then looks up on PATH).
+std::string companion_program(const std::string& name);
 
 }  // namespace dorek
 

@@ -56,6 +56,18 @@ std::string fixed_length(std::string_view text, size_t width) {
   return s;
 }
 
+std::string right_align(std::string_view text, size_t width) {
+  std::string fixed = fixed_length(text, width);
+  std::string_view body = trim_right(fixed);
+  return std::string(width - body.size(), ' ') + std::string(body);
+}
+
+std::string_view month_abbreviation(int month) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  if (month < 1 || month > 12) return "   ";
+  return kMonths.substr(3 * (month - 1), 3);
+}
+
 std::string_view utf8_prefix(std::string_view text, size_t width) {
   if (text.size() <= width) return text;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };

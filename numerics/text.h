@@ -32,6 +32,13 @@ std::string_view trim_right(std::string_view text);
 std::string_view trim(std::string_view text);
 // Fixed-length assignment: text cut to width or blank-padded to it.
 std::string fixed_length(std::string_view text, size_t width);
+// The text cut or blank-padded to width, then with its trailing blanks
+// moved to the front: a fixed-length text printed right-aligned.
+std::string right_align(std::string_view text, size_t width);
+
+// Three-letter month name of month 1..12 ("Jan".."Dec"); three blanks for
+// any other number.
+std::string_view month_abbreviation(int month);
 
 // The longest start of text of at most width bytes that does not end inside
 // a UTF-8 character: a cut that would split a multi-byte character drops

@@ -10,6 +10,7 @@
 #include "numerics/bio_layout.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
+#include "numerics/text.h"
 
 namespace dorek {
 
@@ -122,8 +123,31 @@ struct BioReader {
       console.write_line("For YREL input, BIO file must be from DOREK 5.38 or later.");
       fatal_stop(console, "Revise CTL file or rerun bootstrap with a newer DOREK version.");
     }
+    // -1 marks a catch missing in the last data year; YREL years would
+    // ask for negative yields.
+    if (!(reference >= 0)) {
+      console.write_line(
+          fortran_format("('FATAL: Line 4 of BIO file (',a,'): the reference yield "
+                         "is ',es10.3,', not a catch.')",
+                         name(), reference));
+      fatal_stop(console,
+                 "NOTE:  A catch of the last data year is missing, so YREL projection years "
+                 "cannot be used.");
+    }
     run.LASTYR = lastyr;
     run.reference_yield = reference;
+  }
+
+  // Bmsy, Fmsy, biomass and the exponent divide or are raised to powers
+  // in the projection's searches: one of them 0 or below would give NaN.
+  // A file of dorek7 holds none such.
+  void require_positive(double value, std::string_view what, int trial) {
+    if (!(value > 0)) not_positive(value, what, trial);
+  }
+  [[noreturn]] void not_positive(double value, std::string_view what, int trial) {
+    fail_on_line(lines.line_number(),
+                 fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')",
+                                what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value))));
   }
 
   // NY from the years, within the year columns that the projection leaves.
@@ -158,13 +182,22 @@ struct BioReader {
     for (int i = 1; i <= run.NTRIAL; ++i) {
       // Bmsy, B(1) .. B(NY)
       read_record(biomass, i, "Bmsy and biomass");
+      require_positive(biomass[0], "Bmsy", i);
       run.BBMSY(i) = biomass[0];
-      for (int j = 1; j <= ny; ++j) run.BIO(i, j) = biomass[j];
+      for (int j = 1; j <= ny; ++j) {
+        if (!(biomass[j] > 0))
+          not_positive(biomass[j], fortran_format("('the biomass of ',i0)", run.ID(j)), i);
+        run.BIO(i, j) = biomass[j];
+      }
       // Fmsy, F(1) .. F(NY - 1) [, n]
       read_record(fmort, i, second);
+      require_positive(fmort[0], "Fmsy", i);
       run.BFMSY(i) = fmort[0];
       for (int j = 1; j <= ny - 1; ++j) run.EFF(i, j) = fmort[j];
-      if (generalized) run.BPWR(i) = fmort[ny];
+      if (generalized) {
+        require_positive(fmort[ny], "the exponent", i);
+        run.BPWR(i) = fmort[ny];
+      }
     }
     // Logistic and Fox trials carry no exponent; the Fox projection takes
     // 1.001 as REAL(4) holds it.

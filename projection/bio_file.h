@@ -10,7 +10,9 @@
 // Every failure is a fatal stop (ProgramStop(1)) after its message; the
 // messages of the format itself are kept, and every other fault (a file
 // cut short, a value that is no finite number, a trial count or years
-// that the run cannot use) names the file and the line.
+// that the run cannot use, a Bmsy, Fmsy, biomass or exponent that is not
+// above 0, and under "YREL" a reference yield below 0, the mark of a
+// catch missing in the last data year) names the file and the line.
 #ifndef DOREK_PROJECTION_BIO_FILE_H_
 #define DOREK_PROJECTION_BIO_FILE_H_
 

@@ -160,17 +160,28 @@ TEST(BioFile, ThreeDigitExponentsWithoutE) {
 }
 
 TEST(BioFile, ReferenceYieldUnderYrel) {
+  const std::string not_found =
+      "\nFATAL: Line 4 of BIO file. Reference yield value not found.\n"
+      "For YREL input, BIO file must be from DOREK 5.38 or later.\n"
+      "Revise CTL file or rerun bootstrap with a newer DOREK version.\n";
   struct Case {
     const char* line4;
     bool use_yrel;
     int status;
     double reference;
+    std::string output;
   } cases[] = {
-      {"1970  2.530E+01", true, 0, 25.3},
-      {"1970  -1.000E+00", true, 0, -1},  // a missing catch is used as it stands
-      {"1970", false, 0, 7},              // older files: fine without "YREL"
-      {"1970", true, 1, 7},
-      {"1970 x", true, 1, 7},
+      {"1970  2.530E+01", true, 0, 25.3, ""},
+      {"1970  0.000E+00", true, 0, 0, ""},  // no catch that year: YREL years ask for none
+      // A missing catch would give negative yields.
+      {"1970  -1.000E+00", true, 1, 7,
+       "FATAL: Line 4 of BIO file (t.bio): the reference yield is -1.000E+00, not a catch.\n"
+       "NOTE:  A catch of the last data year is missing, so YREL projection years cannot be "
+       "used.\n"},
+      {"1970  -1.000E+00", false, 0, 7, ""},  // without "YREL" it is not read
+      {"1970", false, 0, 7, ""},              // older files: fine without "YREL"
+      {"1970", true, 1, 7, not_found},
+      {"1970 x", true, 1, 7, not_found},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<ProjectionRun>();
@@ -181,16 +192,8 @@ TEST(BioFile, ReferenceYieldUnderYrel) {
     Outcome out = read_bio(text, *run);
     EXPECT_EQ(out.status, c.status) << c.line4;
     EXPECT_EQ(run->reference_yield, c.reference) << c.line4;
-    if (c.status == 0) {
-      EXPECT_EQ(out.output, "") << c.line4;
-      expect_trials(*run, 3, 4, false, c.line4);
-    } else {
-      EXPECT_EQ(out.output,
-                "\nFATAL: Line 4 of BIO file. Reference yield value not found.\n"
-                "For YREL input, BIO file must be from DOREK 5.38 or later.\n"
-                "Revise CTL file or rerun bootstrap with a newer DOREK version.\n")
-          << c.line4;
-    }
+    EXPECT_EQ(out.output, c.output) << c.line4;
+    if (c.status == 0) expect_trials(*run, 3, 4, false, c.line4);
   }
 }
 
@@ -276,6 +279,22 @@ TEST(BioFile, MessagesAndStops) {
       {"slash in a record", slash,
        "FATAL: Line 5 of BIO file (t.bio): the Bmsy and biomass record of trial 1 of 3 holds 2 of "
        "its 5 values.\n"},
+      // Mended: values that would give NaN in the projection's searches.
+      {"Bmsy 0", head + t1 + "  0 1 2 3 4\n" + t2 + t3,
+       "FATAL: Line 7 of BIO file (t.bio): Bmsy of trial 2 of 3 is 0.00000000E+00; it must be "
+       "above 0.\n"},
+      {"a negative biomass", head + t1 + t2 + " 5 1 2 -3 4\n",
+       "FATAL: Line 9 of BIO file (t.bio): the biomass of 1969 of trial 3 of 3 is "
+       "-3.00000000E+00; it must be above 0.\n"},
+      {"a zero biomass in the year after the last", head + " 5 1 2 3 0\n",
+       "FATAL: Line 5 of BIO file (t.bio): the biomass of 1970 of trial 1 of 3 is "
+       "0.00000000E+00; it must be above 0.\n"},
+      {"Fmsy below 0", head + t1 + t2 + " 5 1 2 3 4\n -0.2 0.1 0.1 0.1\n",
+       "FATAL: Line 10 of BIO file (t.bio): Fmsy of trial 3 of 3 is -2.00000000E-01; it must be "
+       "above 0.\n"},
+      {"exponent 0", "T\n3  G\n1967\n1970\n 5 1 2 3 4\n 0.2 0.1 0.1 0.1 0\n",
+       "FATAL: Line 6 of BIO file (t.bio): the exponent of trial 1 of 3 is 0.00000000E+00; it "
+       "must be above 0.\n"},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<ProjectionRun>();

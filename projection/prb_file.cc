@@ -1,13 +1,11 @@
 #include "projection/prb_file.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "numerics/bio_layout.h"
+#include "numerics/output_file.h"
 
 namespace dorek {
 
@@ -35,18 +33,9 @@ void write_prb_file(const ProjectionRun& run, std::ostream& out) {
 }
 
 void write_prb_file(const ProjectionRun& run, Console& console) {
-  const std::string& name = run.settings.PRBFILE;
   std::ostringstream text;
   write_prb_file(run, text);
-  std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!file) fatal_stop(console, "FATAL: Cannot open output file \"" + name + "\".");
-  file << text.str();
-  file.close();
-  if (!file) {
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    fatal_stop(console, "FATAL: Cannot write file \"" + name + "\".");
-  }
+  write_output_file(console, run.settings.PRBFILE, text.str());
 }
 
 }  // namespace dorek

@@ -24,9 +24,9 @@ namespace dorek {
 // Writes the whole file to out, every line ended by "\n".
 void write_prb_file(const ProjectionRun& run, std::ostream& out);
 
-// Writes PRBFILE, replacing a file of that name. A file that cannot be
-// written stops the run naming it ("FATAL: Cannot open output file ..."
-// or "FATAL: Cannot write file ..."), and a half-written file is removed.
+// Writes PRBFILE whole (write_output_file), replacing a file of that
+// name; a file that cannot be written stops the run naming it and leaves
+// an older file as it was.
 void write_prb_file(const ProjectionRun& run, Console& console);
 
 }  // namespace dorek

@@ -89,8 +89,8 @@ TEST(PrbFile, UnwritableFileStopsNamingIt) {
   run->settings.PRBFILE = (dir / "missing" / "run.prb").string();
   StringConsole console;
   EXPECT_THROW(write_prb_file(*run, console), ProgramStop);
-  EXPECT_EQ(console.output(),
-            "FATAL: Cannot open output file \"" + run->settings.PRBFILE + "\".\n");
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + run->settings.PRBFILE +
+                                  "\": No such file or directory.\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "converter/output_file.h"
+#include "numerics/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +73,12 @@ bool write_whole_file(const std::string& name, std::string_view text, std::strin
     error = errno_text(err);
   }
   return ok;
+}
+
+void write_output_file(Console& console, const std::string& name, std::string_view text) {
+  std::string error;
+  if (!write_whole_file(name, text, error))
+    fatal_stop(console, "FATAL: Cannot write output file \"" + name + "\": " + error + ".");
 }
 
 }  // namespace dorek

@@ -1,9 +1,11 @@
 // A text file written whole or not at all.
-#ifndef DOREK_CONVERTER_OUTPUT_FILE_H_
-#define DOREK_CONVERTER_OUTPUT_FILE_H_
+#ifndef DOREK_NUMERICS_OUTPUT_FILE_H_
+#define DOREK_NUMERICS_OUTPUT_FILE_H_
 
 #include <string>
 #include <string_view>
+
+#include "numerics/console.h"
 
 namespace dorek {
 
@@ -16,6 +18,10 @@ namespace dorek {
 // behind, when the file cannot be written.
 bool write_whole_file(const std::string& name, std::string_view text, std::string& error);
 
+// write_whole_file, and a fatal stop naming the file when it cannot be
+// written: "FATAL: Cannot write output file "name": reason."
+void write_output_file(Console& console, const std::string& name, std::string_view text);
+
 }  // namespace dorek
 
-#endif  // DOREK_CONVERTER_OUTPUT_FILE_H_
+#endif  // DOREK_NUMERICS_OUTPUT_FILE_H_

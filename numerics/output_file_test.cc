@@ -1,4 +1,4 @@
-#include "converter/output_file.h"
+#include "numerics/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,40 @@
+// The projection's R data file (.rdat), read by R with dget: a list of
+// two objects,
+//   info      the run's settings: date, program "DOREKP", version "5.01",
+//             title (the .bio file's), ci.type, ci.smooth, cv.msy, seed,
+//             data.first.yr, data.last.yr, proj.first.yr, proj.last.yr,
+//             bio.file, prj.file, input.file
+//   t.series  a data frame of one row a year column (the data years, the
+//             projection years and the year after the last), columns
+//             year; brel, brel.lc80, brel.uc80; Frel, Frel.lc80,
+//             Frel.uc80; b, b.lc80, b.uc80; F, F.lc80, F.uc80; y, y.lc80,
+//             y.uc80; proj.value; proj.type
+// The F columns are NA in the last row, the yield and projection columns
+// in every row but the projection years'. Without a yield table (every
+// projection year of a yield type) the three yield columns all hold the
+// yields of trial 1, the same in every trial.
+#ifndef DOREK_PROJECTION_RDAT_FILE_H_
+#define DOREK_PROJECTION_RDAT_FILE_H_
+
+#include <functional>
+
+#include "numerics/console.h"
+#include "numerics/platform.h"
+#include "projection/projection_state.h"
+#include "rdata/kelvo.h"
+
+namespace dorek {
+
+// Writes the file's text through the Kelvo writer st (whose stream and
+// clock the caller chose). Every table must be final.
+void write_rdat_file(const ProjectionRun& run, KelvoState& st);
+
+// Writes RDATFILE whole (write_output_file), replacing a file of that
+// name; a file that cannot be written stops the run naming it. clock
+// gives the date item.
+void write_rdat_file(const ProjectionRun& run, Console& console,
+                     const std::function<LocalDateTime()>& clock = local_now);
+
+}  // namespace dorek
+
+#endif  // DOREK_PROJECTION_RDAT_FILE_H_
