@@ -132,8 +132,7 @@ std::string initial_fit_failure(int ierr);
 using TrialFit = std::function<void(FitOutcome& fit)>;
 
 // What the driver calls besides its own routines: the fit, the derived
-// quantities of subsystem 3 and the report writers of subsystem 4, which
-// the run of dorek7 binds. Every member but fit may be empty: then that
+// quantities and the report writers, which the run of dorek7 binds. Every member but fit may be empty: then that
 // step writes or computes nothing.
 struct BootstrapRoutines {
   TrialFit fit;
