@@ -135,6 +135,7 @@ struct Case {
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
   int seconds = 600;                      // the run fails when it takes longer
+  std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -974,6 +975,22 @@ std::string accented_title(int n) {
   return t + "'";
 }
 
+// A run title of 121 bytes and two series titles that their 40 bytes and
+// the 32 of the correlation table cut inside a character: 30 "ü", and "y"
+// and 12 "x€".
+Lines utf8_title_changes(const char* run) {
+  std::string u, e = "y";
+  for (int i = 0; i < 30; ++i) u += "\xC3\xBC";
+  for (int i = 0; i < 12; ++i) e += "x\xE2\x82\xAC";
+  return {{"TITLE", accented_title(60)},
+          {"RUN", run},
+          {"SIZES", "5 2"},
+          {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+          {"SERIES", "'" + u + "'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n" +
+                         "1993 36.33 25\n1994 36.59 15\n'" + e +
+                         "'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0"}};
+}
+
 // The template's series with a CV column: 0.2 in every year but 1991.
 std::string cv_series(const char* cv1991) {
   return std::string("'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 ") + cv1991 +
@@ -1418,6 +1435,18 @@ const std::vector<Case>& hostile_cases() {
        .expected = kEnd0,
        .after_start = {{"case.fit", title109 + "    Page 1"}},
        .seconds = 20},
+      // Series titles cut at 40 bytes, at 32 in the correlation table, and
+      // where a column after an a40 field starts inside the 40th byte.
+      {.name = "SeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("FIT 100"),
+       .expected = kEndAtBound,  // the second series pulls q(2) to its bound
+       .seconds = 20,
+       .utf8_files = {"case.fit", "case.rdat"}},
+      {.name = "BootstrapSeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("BOT 100 3"),
+       .expected = kEnd0,
+       .seconds = 20,
+       .utf8_files = {"case.bot", "case.bio", "case.det", "case.rdatb"}},
       {.name = "BootstrapTitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
        .expected = kEnd0,
@@ -1846,6 +1875,38 @@ std::string drop_fit_progress(const std::string& text) {
   return out;
 }
 
+// The offset of the first byte that does not belong to a well-formed UTF-8
+// sequence (no overlong, surrogate or out-of-range forms), or npos.
+size_t first_invalid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // Bytes that follow the lead byte, and the range of the first of them.
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else if (b >= 0x80) {
+      return i;
+    }
+    if (i + n >= text.size() && n > 0) return i;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return i;
+    }
+    i += n + 1;
+  }
+  return std::string::npos;
+}
+
 class Dorek7Case : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
@@ -1874,6 +1935,12 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   for (const auto& [name, line] : c.after_start) {
     const std::string text = read_file(dir / name);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << name;
+  }
+  for (const std::string& name : c.utf8_files) {
+    const std::string text = read_file(dir / name);
+    const size_t bad = first_invalid_utf8(text);
+    EXPECT_EQ(bad, std::string::npos)
+        << name << " at byte " << bad << ": " << text.substr(bad < 60 ? 0 : bad - 60, 70);
   }
 }
 

@@ -176,8 +176,8 @@ void write_correlation_section(std::ostream& out, const FitState& s) {
     if (title.size() <= 32)
       write_record(out, "(i2,2x,a32,t40,'|',10(2x,f6.3))", i, title40(s, i), corr);
     else
-      write_record(out, "(i2,2x,a,'...',t40,'|',10(2x,f6.3))", i, trim_right(title.substr(0, 32)),
-                   corr);
+      write_record(out, "(i2,2x,a,'...',t40,'|',10(2x,f6.3))", i,
+                   trim_right(utf8_prefix(title, 32)), corr);
     write_record(out, "(t40,'|',10(2x,i6))", count);
   }
   std::vector<int> numbers;
