@@ -1004,6 +1004,12 @@ const std::string kBiomassTooLarge =
     "B1/K).\n"
     "       Give catches and biomass in larger units, or narrow the bounds.\n";
 
+// The console lines of a fit that ended without convergence (code 1).
+const std::string kNoConvergence =
+    "ERROR: Unable to converge on parameter estimates.                            \n"
+    "WARNING: In this condition, results are not valid.                           \n"
+    "Another run with new starting estimates and/or seed is recommended.          \n";
+
 const std::string kNoCatch =
     "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
     "       A surplus-production model cannot be fitted without catches.\n";
@@ -1131,6 +1137,12 @@ const std::vector<Case>& hostile_cases() {
                    "       no year could be fished at Fmsy.\n",
        .status = 1,
        .seconds = 20},
+      {.name = "MaxFNegativeInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = 20},
       // A fixed Fmsy is the smallest one.
       {.name = "MaxFBelowFixedFmsy",
        .changes = {{"RESTARTS", "0.1 5"}, {"FMSY", "Fmsy 0.16 0"}},
@@ -1168,6 +1180,22 @@ const std::vector<Case>& hostile_cases() {
       {.name = "RestartsHuge",
        .changes = {{"RESTARTS", "5.0 2147483647"}},
        .expected = "FATAL input error: N restarts on line 8 is 2147483647; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      // The restart limit of a bootstrap's fits overflowed an int at 3000000.
+      {.name = "RestartsTooManyInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "5.0 3000000"}},
+       .expected = "FATAL input error: N restarts on line 8 is 3000000; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = 20},
+      // 100000 restarts that must agree kept a generalized fit running for hours.
+      {.name = "RestartsTooManyForGeneralized",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 100000 48"},
+                   {"POS", "pos 50 1 20 80 8"}},
+       .expected = "FATAL input error: N restarts on line 8 is 100000; at most 100 restarts "
                    "that must agree are allowed.\n",
        .status = 1,
        .seconds = 20},
@@ -1288,6 +1316,29 @@ const std::vector<Case>& hostile_cases() {
                    "       A catch of 1e+300 is above 1e+100, the largest biomass the model "
                    "allows.\n",
        .status = 1,
+       .seconds = 20},
+      // Values below that limit are data, however odd. A CPUE of 2^63 - 1
+      // under effort conditioning: the least absolute values fit the other
+      // years and end normally.
+      {.name = "IndexHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 9223372036854775807 35\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kEnd0,
+       .seconds = 20},
+      // A catch of 2^63 - 1 gives an effort that drives every stock the fit
+      // tries to collapse: no convergence (code 1), said as such.
+      {.name = "CatchHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 9223372036854775807\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kNoConvergence + kEndAtBound +
+                   "         Every parameter vector tried drew a penalty (objective  1.000E+28):\n"
+                   "         the fit did not converge. Check the fixed parameters, guesses and "
+                   "bounds.\n",
+       .status = 0,
        .seconds = 20},
       // --- series weights ---
       {.name = "SeriesWeightNegative",
