@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "graphing/export_files.h"
@@ -11,6 +12,8 @@
 #include "graphing/recording_device.h"
 #include "graphing/sample_picture_testing.h"
 #include "graphing/tool_testing.h"
+#include "testing/failing_file_calls.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -173,6 +176,42 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsAnErrorAndChangesNothing) {
   }
   EXPECT_TRUE(fs::is_directory(dir / "taken.eps"));
   EXPECT_EQ(temporaries_in(dir), 0);
+}
+
+// A disk that takes all of a plot's file but its last byte (a file-size
+// limit, past which every write fails with EFBIG): neither export reports
+// a file written, the message names the file and the reason, and the
+// file that was there before stays, with no temporary beside it.
+TEST_F(ExportFixture, AFileThatDoesNotFitIsAnErrorAndLeavesTheOldFile) {
+  const struct {
+    const char* name;
+    std::function<ExportResult(const std::string&)> run;
+  } exports[] = {
+      {"plot.eps",
+       [&](const std::string& target) {
+         return export_eps(kit, target, 101, [&] { testing::draw_sample_plot(kit, kOutputEps); });
+       }},
+      {"plot.wmf",
+       [&](const std::string& target) {
+         return export_wmf(kit, target, [&] { testing::draw_sample_plot(kit, kOutputWmf); });
+       }},
+  };
+  for (const auto& e : exports) {
+    const fs::path sized = dir / ("whole-" + std::string(e.name)), target = dir / e.name;
+    ASSERT_TRUE(e.run(sized.string()).ok) << e.name;
+    testing::write_file(target, "an earlier plot\n");
+    ExportResult result;
+    {
+      const testing::ScopedFileSizeLimit limit(fs::file_size(sized) - 1);
+      result = e.run(target.string());
+    }
+    EXPECT_FALSE(result.ok) << e.name;
+    EXPECT_EQ(result.message,
+              "File not written:|Cannot write " + target.string() + " (File too large)");
+    EXPECT_EQ(read_file(target), "an earlier plot\n") << e.name;
+  }
+  EXPECT_EQ(temporaries_in(dir), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 }
 
 TEST_F(ExportFixture, AnExistingFileIsReplacedAndKeepsItsMode) {
