@@ -250,6 +250,7 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
   const fs::path fit = testing::real_fit_report(dir);
   const fs::path prj = testing::copy_fixture("projection-three-years.prj", dir, "alb.prj");
   const fs::path shots = fs::path(DOREK_BINARY_DIR) / "artifacts" / "vistel";
+  fs::remove_all(shots);  // only this run's pictures
   fs::create_directories(shots / "fit");
   fs::create_directories(shots / "prj");
   const std::string vistel = testing::quoted(testing::program_path("vistel"));
@@ -292,6 +293,8 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
     EXPECT_GT(image.height(), 22 * kCellPixels) << to;
     EXPECT_GT(blue_pixels(image), 500) << to;
   }
+  // The pictures of each cycle's return to its first plot repeat one kept.
+  for (const char* repeat : {"fit/next2.png", "prj/next3.png"}) fs::remove(shots / repeat);
   fs::remove_all(dir);
 }
 
