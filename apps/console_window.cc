@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextCursor>
@@ -26,6 +26,9 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <string>
+#include <string_view>
+
+#include "numerics/output_file.h"
 
 namespace dorek {
 
@@ -261,13 +264,17 @@ QPlainTextEdit* ConsoleWindow::active_view() const {
 }
 
 bool ConsoleWindow::save_text(const QString& path, bool quiet) {
-  QSaveFile file(path);
+  // Through the suite's whole-file writer, as every output: a failed save
+  // leaves the file as it was.
   const QByteArray bytes = active_view()->toPlainText().toUtf8();
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+  std::string error;
+  if (write_whole_file(QFile::encodeName(path).toStdString(),
+                       std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                       error))
     return true;
   if (!quiet)
     QMessageBox::warning(this, windowTitle(),
-                         tr("Cannot write %1: %2").arg(path, file.errorString()));
+                         tr("Cannot write %1: %2").arg(path, QString::fromStdString(error)));
   return false;
 }
 

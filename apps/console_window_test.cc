@@ -19,12 +19,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "apps/window_testing.h"
+#include "testing/failing_file_calls.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -300,6 +303,17 @@ TEST(ConsoleWindow, SaveAsWritesTheText) {
   const QString bad = QString::fromStdString(dir.file("no-such-folder/console.txt"));
   EXPECT_FALSE(window.save_text(bad, true));
   EXPECT_FALSE(QFileInfo::exists(bad));
+  // A disk too small for the text leaves the file as it was, and nothing
+  // beside it.
+  std::ofstream(path.toStdString()) << "earlier";
+  {
+    const testing::ScopedFileSizeLimit limit(10);
+    EXPECT_FALSE(window.save_text(path, true));
+  }
+  EXPECT_EQ(testing::read_file(path.toStdString()), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(ConsoleWindow, EditEntriesCopyTheTextAndEditTheInputLine) {

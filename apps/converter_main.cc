@@ -7,10 +7,10 @@
 #include "converter/command_line.h"
 #include "converter/converter_state.h"
 #include "converter/derived.h"
-#include "numerics/output_file.h"
 #include "converter/readinp_five.h"
 #include "converter/writeinp_seven.h"
 #include "numerics/fortran_format.h"
+#include "numerics/output_file.h"
 
 namespace dorek {
 

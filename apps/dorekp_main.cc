@@ -6,8 +6,10 @@
 
 #include "apps/projection_main.h"
 #include "numerics/console.h"
+#include "numerics/platform.h"
 
 int main(int argc, char** argv) {
+  dorek::ignore_file_size_signal();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   dorek::StdConsole console;
   int status = dorek::projection_main(args, console);

@@ -16,6 +16,8 @@
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
+#include "numerics/output_file.h"
+#include "numerics/output_lock.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"
 #include "rdata/boot_rfile.h"
@@ -38,7 +40,8 @@ void seed_random_generator(FittingRun& run) {
 // or Fox fit.
 void fit_generalized(FittingRun& run, Console& console) {
   ModelFitEngine engine(run.fit, run.random, console, run.simplex);
-  GenDriverContext ctx{run.fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  GenDriverContext ctx{run.fit,    run.gen,         engine,        console,
+                       run.report, run.files.GENFILE, &run.gen_file};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
   driver(ctx, run.outcome);
 }
@@ -87,8 +90,8 @@ void fit_branch(FittingRun& run, Console& console) {
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.outcome.est.fmsy);
   report_elapsed_time(run, 2, console);
-  wrt_rfile(rfile_run(run), console, kDorekVersion, run.outcome, run.yfmsy, run.elapsed.hours,
-            run.elapsed.minutes, run.elapsed.seconds);
+  wrt_rfile(rfile_run(run), run.rfile, console, kDorekVersion, run.outcome, run.yfmsy,
+            run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
@@ -123,11 +126,67 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report};
+  BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report, run.trial_files};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, 2, console);
-  wrt_rfile_boot(rfile_run(run), console, kDorekVersion, run.elapsed.hours, run.elapsed.minutes,
-                 run.elapsed.seconds, run.result_code, run.bootres);
+  wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed.hours,
+                 run.elapsed.minutes, run.elapsed.seconds, run.result_code, run.bootres);
+}
+
+// Takes the lock named after the run's report, so that a second run on the
+// same outputs stops at once instead of mixing its files with this one's,
+// and removes what runs killed while writing them left behind.
+void lock_outputs(FittingRun& run, Console& console) {
+  const std::string name = lock_file_name(run.fit, run.files);
+  int error = 0;
+  switch (run.lock.acquire(name, error)) {
+    case OutputLock::Outcome::kHeld:
+      break;
+    case OutputLock::Outcome::kBusy:
+      fatal_stop(console,
+                 fortran_format(R"F(('FATAL: Another run is writing "',a,'" and its companion )F"
+                                R"F(files',/,7x,'(it holds the lock file "',a,'").',/,7x,)F"
+                                R"F('This run stops and writes nothing; run it again when the )F"
+                                R"F(other has ended.'))F",
+                                report_file_name(run.fit, run.files), name));
+    case OutputLock::Outcome::kFailed:
+      output_failure(console, name, error);
+  }
+  remove_leftover_temporaries(output_file_names(run.fit, run.files));
+}
+
+// The phases from the report to the summary line. A stop on the way puts
+// none of the run's outputs in place; a bootstrap whose outputs cannot be
+// written ends as an aborted bootstrap does, with its summary line.
+void run_with_report(FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  try {
+    open_report(run, kDorekVersion, console);
+
+    FitEstimates& start = run.outcome.est;
+    start.b1k = fit.B1KGUES;
+    start.msy = fit.MSYGUES;
+    start.fmsy = fit.FMSYGUES;
+    for (int i = 1; i <= fit.NQ; ++i) start.q(i) = fit.QGUES(i);
+    fit.trial_counter = 1;
+    fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
+    start.exponent = fit.EXPONENT;
+
+    if (fit.RUNTYPE == RunType::kFit)
+      fit_branch(run, console);
+    else if (fit.RUNTYPE == RunType::kBot)
+      bootstrap_branch(run, console);
+    close_report(run);
+  } catch (const OutputFailure&) {
+    discard_outputs(run);
+    if (fit.RUNTYPE == RunType::kBot) write_sum_record(run, 1, console);
+    throw;
+  } catch (...) {
+    discard_outputs(run);
+    throw;
+  }
+  write_end_messages(run, console);
+  write_sum_record(run, 0, console);
 }
 
 }  // namespace
@@ -208,6 +267,7 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   write_banner(console);
   get_input_file(args, fit, run.files, console);
   check_output_files(fit, run.files, console);
+  lock_outputs(run, console);
   seed_random_generator(run);
   PREPARE_OBJFN(fit, console);
   sum_catch(fit);
@@ -215,24 +275,7 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   check_fit_data(fit, console);
   GUESS(fit, run.random, console, run.files.INFILE);
   if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
-  open_report(run, kDorekVersion, console);
-
-  FitEstimates& start = run.outcome.est;
-  start.b1k = fit.B1KGUES;
-  start.msy = fit.MSYGUES;
-  start.fmsy = fit.FMSYGUES;
-  for (int i = 1; i <= fit.NQ; ++i) start.q(i) = fit.QGUES(i);
-  fit.trial_counter = 1;
-  fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
-  start.exponent = fit.EXPONENT;
-
-  if (fit.RUNTYPE == RunType::kFit)
-    fit_branch(run, console);
-  else if (fit.RUNTYPE == RunType::kBot)
-    bootstrap_branch(run, console);
-  close_report(run);
-  write_end_messages(run, console);
-  write_sum_record(run, 0, console);
+  run_with_report(run, console);
   // The report, R file and summary line record the failure; the exit
   // status says so too.
   if (run.result_code == kNotFiniteCode) throw ProgramStop(1);

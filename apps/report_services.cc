@@ -1,5 +1,7 @@
 #include "apps/report_services.h"
 
+#include <array>
+
 #include "fitting/model/derived.h"
 #include "fitting/report/boot_report.h"
 #include "fitting/report/fit_report.h"
@@ -7,7 +9,6 @@
 #include "fitting/report/report_header.h"
 #include "fitting/report/summary_file.h"
 #include "fitting/report/time_plots.h"
-#include "numerics/fortran_format.h"
 #include "numerics/platform.h"
 
 namespace dorek {
@@ -16,8 +17,24 @@ void open_report(FittingRun& run, float version, Console& console) {
   open_report(run.fit, run.files, version, run.report, console, local_now());
 }
 
+namespace {
+
+// In the order in which they take their names.
+std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
+  return {&run.trial_files.bio, &run.trial_files.det, &run.gen_file,
+          &run.rfile,           &run.prn_file,        &run.report};
+}
+
+}  // namespace
+
 void close_report(FittingRun& run) {
-  if (run.report.is_open()) run.report.close();
+  const auto outputs = outputs_in_order(run);
+  for (OutputFile* out : outputs) out->finish();
+  for (OutputFile* out : outputs) out->commit();
+}
+
+void discard_outputs(FittingRun& run) {
+  for (OutputFile* out : outputs_in_order(run)) out->discard();
 }
 
 void WRT_OUT(FittingRun& run, const FitOutcome& fit, int negcorr, double& yfmsy, Console& console) {
@@ -30,15 +47,13 @@ void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio
 }
 
 void write_sum_record(FittingRun& run, int aborted, Console& console) {
-  if (!write_sum_record(run.fit, run.files, aborted, local_now()))
-    console.write_line(fortran_format("('WARNING: Unable to write the summary file \"',a,'\".')",
-                                      run.files.SUMFILE));
+  if (run.summary_written) return;
+  run.summary_written = true;
+  write_sum_record(run.fit, run.files, aborted, local_now(), console, run.file_calls);
 }
 
 void write_prn_file(FittingRun& run, double fmsy, Console& console) {
-  if (!write_prn_file(run.fit, run.files, fmsy))
-    console.write_line(fortran_format("('WARNING: Unable to write the table file \"',a,'\".')",
-                                      run.files.PRNFILE));
+  write_prn_file(run.fit, run.files, fmsy, run.prn_file, console);
 }
 
 void plot_cpue_fit(FittingRun& run) { plot_cpue_fit(run.fit, run.report); }

@@ -1,6 +1,6 @@
 // The report services as the run of dorek7 calls them: each hands the
-// run's state and its open report to the report writers. A summary file or
-// .prn table that cannot be written is a warning, not a stop.
+// run's state and its open report to the report writers. A file that
+// cannot be written whole is a fatal stop naming it (OutputFailure).
 #ifndef DOREK_APPS_REPORT_SERVICES_H_
 #define DOREK_APPS_REPORT_SERVICES_H_
 
@@ -19,8 +19,16 @@ namespace dorek {
 // is below 1.
 void open_report(FittingRun& run, float version, Console& console);
 
-// Closes the report.
+// Closes the report and puts every output of the run in place: first each
+// is finished (complete, synced and closed), then each takes its name, the
+// .bio file first and the report last, so that no .det, R file or report
+// is in place before the .bio file it belongs to, and none at all when one
+// of them failed.
 void close_report(FittingRun& run);
+
+// Removes the temporaries of every output not in place (a run that
+// stopped). Never fails.
+void discard_outputs(FittingRun& run);
 
 // The non-bootstrap sections of the report for the fit; returns the
 // next-year yield at Fmsy in yfmsy.
@@ -31,7 +39,7 @@ void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio
                         double fratio_cv);
 
 // Appends the run's line to SUMFILE when DO_SUMFILE is set; aborted is 0
-// for a completed run.
+// for a completed run. Once a run.
 void write_sum_record(FittingRun& run, int aborted, Console& console);
 
 // Writes PRNFILE when DO_SFILE is set.

@@ -189,15 +189,68 @@ TEST(VistelProgram, StartsDrawsAndEnds) {
   }
 }
 
+// The whole road: dorek7 bootstraps the shipped albacore example, dorekp
+// projects it with the graphing program switched on in its control file
+// and starts the vistel beside it on its report, which shows the
+// projection's plots and ends.
+TEST(VistelProgram, DorekpStartsItOnItsReport) {
+  const fs::path dir = testing::fresh_test_dir();
+  auto copy_example = [&](const std::string& name, const std::string& from, const std::string& to) {
+    std::string text = testing::read_file(std::string(DOREK_SOURCE_DIR) + "/examples/" + name);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << name << ": " << from;
+    std::ofstream(dir / name, std::ios::binary) << text.replace(at, from.size(), to);
+  };
+  // Few trials, no questions; vistel on, no .prb and .rdat files.
+  copy_example("albacore-logistic-bot.d7inp", "\nBOT 1 500 80\n", "\nBOT -1 30 80\n");
+  copy_example("albacore-logistic-proj.ctl", "\n0 1 1 ", "\n1 0 0 ");
+  testing::WorkingDirectory here(dir);
+  ASSERT_EQ(run_program({testing::program_path("dorek7"), "albacore-logistic-bot.d7inp"}), 0);
+  const fs::path pictures = dir / "pictures";
+  fs::create_directory(pictures);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("VISTEL_TEST_GRAB", pictures.c_str(), 1);
+  const int status = run_program({testing::program_path("dorekp"), "albacore-logistic-proj.ctl"});
+  unsetenv("VISTEL_TEST_GRAB");
+  EXPECT_EQ(status, 0);
+  // The biomass band first, then the F band, the relative plot and the
+  // biomass band again.
+  for (const char* name : {"start.png", "next1.png", "next2.png", "next3.png"}) {
+    const QImage image(QString::fromStdString((pictures / name).string()));
+    ASSERT_FALSE(image.isNull()) << name;
+    EXPECT_GT(blue_pixels(image), 500) << name;
+    const bool band = std::string(name) != "next2.png";
+    EXPECT_EQ(testing::pixels_near(image, qRgb(0, 128, 128), 16) > 100, band)
+        << name;  // projected years
+    EXPECT_EQ(testing::pixels_near(image, qRgb(0, 128, 0), 16) > 100, !band) << name;  // F/Fmsy
+  }
+  EXPECT_FALSE(fs::exists(pictures / "next4.png"));
+
+  // The report as the window reads it.
+  testing::ScriptedDialogs dialogs;
+  VistelWindow w(dialogs, 101);
+  w.start("albacore-logistic-proj.prj");
+  ASSERT_EQ(w.state().file_status, 0) << w.file_name_box().toStdString();
+  EXPECT_EQ(w.state().NQ, -1);
+  EXPECT_EQ(w.state().projection_years, 15);
+  EXPECT_EQ(w.state().NYR, 23 + 15);  // 1967 to 1989 and the projected years
+  EXPECT_EQ(w.state().YEAR(1), 1967);
+  EXPECT_EQ(w.series_count_box(), QString("P"));
+  EXPECT_EQ(w.graphics_frame().device().items().back().text,
+            "Relative Biomass with 80% CI (15 yr Projection)");
+  fs::remove_all(dir);
+}
+
 // Under a real X server (Xvfb): the program's window as the screen shows
 // it, one picture of each plot, kept in the build tree for review
 // (artifacts/vistel/).
 TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
-  DOREK_REQUIRE_TOOL("xvfb-run");
+  DOREK_REQUIRE_PROGRAM("xvfb-run");
   const fs::path dir = testing::fresh_test_dir();
   const fs::path fit = testing::real_fit_report(dir);
   const fs::path prj = testing::copy_fixture("projection-three-years.prj", dir, "alb.prj");
   const fs::path shots = fs::path(DOREK_BINARY_DIR) / "artifacts" / "vistel";
+  fs::remove_all(shots);  // only this run's pictures
   fs::create_directories(shots / "fit");
   fs::create_directories(shots / "prj");
   const std::string vistel = testing::quoted(testing::program_path("vistel"));
@@ -240,6 +293,8 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
     EXPECT_GT(image.height(), 22 * kCellPixels) << to;
     EXPECT_GT(blue_pixels(image), 500) << to;
   }
+  // The pictures of each cycle's return to its first plot repeat one kept.
+  for (const char* repeat : {"fit/next2.png", "prj/next3.png"}) fs::remove(shots / repeat);
   fs::remove_all(dir);
 }
 

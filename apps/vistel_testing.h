@@ -21,6 +21,7 @@
 #include "apps/gui_kit.h"
 #include "graphing/tool_testing.h"
 #include "numerics/platform.h"
+#include "testing/program_run.h"
 
 namespace dorek::testing {
 
@@ -107,11 +108,6 @@ inline fs::path copy_fixture(const std::string& name, const fs::path& dir, const
   const fs::path to = dir / as;
   fs::copy_file(fixture_path(name), to, fs::copy_options::overwrite_existing);
   return to;
-}
-
-inline std::string program_path(const std::string& program) {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/" + program;
 }
 
 // Runs the real dorek7 on the shipped example input in dir and returns

@@ -6,8 +6,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <fstream>
 
@@ -297,6 +300,50 @@ TEST_F(WindowTest, MenuEntriesBoxesAndHotKeysDispatch) {
   EXPECT_EQ(w.findChildren<QShortcut*>().size(), vistel_hot_keys().size());
 }
 
+// The window's layout in cells, its menus in order with their access keys
+// and separators, and the two icons, which call about and help.
+TEST_F(WindowTest, LayoutMenusAndIcons) {
+  testing::WorkingDirectory here(dir);
+  VistelWindow& w = start("");
+  EXPECT_EQ(w.windowTitle(), QString("Vistel Ver. 1.3"));
+  EXPECT_FALSE(w.windowIcon().isNull());
+  QWidget* master = w.centralWidget();
+  EXPECT_EQ(master->size(), cell_rect(0, 0, 28, 22).size());
+  EXPECT_EQ(w.graphics_frame().geometry(), cell_rect(0, 0, 28, 21));
+  // The boxes' panels along the bottom row.
+  EXPECT_EQ(w.file_name_widget()->parentWidget()->geometry(), cell_rect(2, 21, 24, 1));
+  EXPECT_EQ(w.graph_number_widget()->parentWidget()->geometry(), cell_rect(1, 21, 1, 1));
+  EXPECT_EQ(w.file_name_box(), QString("No file"));
+
+  std::string menus;
+  for (QAction* m : w.menuBar()->actions()) {
+    menus += m->text().toStdString() + ":";
+    for (QAction* a : m->menu()->actions())
+      menus += " " + (a->isSeparator() ? std::string("-") : a->text().toStdString());
+    menus += "\n";
+  }
+  EXPECT_EQ(menus,
+            "&File: &Open... - E&xit\n"
+            "&Plot: &Relative benchmarks - Series &1 Series &2 Series &3 Series &4 Series &5 "
+            "Series &6 Series &7 Series &8 Series &9 Series 1&0\n"
+            "&CI-Plot: Relative &biomass Relative &F\n"
+            "&Output: to &Clipboard - to &Printer... - to &EPS file to &WMF file\n");
+
+  // The icons at columns 26 and 27: about, then help.
+  std::vector<QToolButton*> icons;
+  for (QToolButton* b : master->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    icons.push_back(b);
+  std::sort(icons.begin(), icons.end(),
+            [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0]->geometry(), cell_rect(26, 21, 1, 1));
+  EXPECT_EQ(icons[1]->geometry(), cell_rect(27, 21, 1, 1));
+  for (QToolButton* b : icons) QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].title, "About Vistel");
+  EXPECT_EQ(dialogs.boxes[1].title, "Vistel Help");
+}
+
 TEST_F(WindowTest, ScreenPictureColours) {
   const fs::path fit = testing::real_fit_report(dir);
   VistelWindow& w = start(fit.string());
@@ -332,7 +379,7 @@ TEST_F(WindowTest, ClipboardHoldsThePictureOnShow) {
 }
 
 TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
-  DOREK_REQUIRE_TOOL("pdftotext");
+  DOREK_REQUIRE_PROGRAM("pdftotext");
   const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc-index.fit");
   VistelWindow& w = start(fit.string());
   w.dispatch(202);
@@ -363,7 +410,7 @@ TEST_F(WindowTest, PrintDrawsThePlotOnShowInPrintColours) {
                            "CPUE Index", "Obs", "Est", "Year", "1975"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // Printed in black: the page holds no colour of the screen's series.
-  DOREK_REQUIRE_TOOL("pdftoppm");
+  DOREK_REQUIRE_PROGRAM("pdftoppm");
   testing::run_command(
       "pdftoppm -r 50 -png " + testing::quoted(dialogs.pdf) + " " + testing::quoted(dir / "page"),
       status);
@@ -450,8 +497,8 @@ struct ExportTest : WindowTest {
 };
 
 TEST_F(ExportTest, EveryPlotOfARealFitReport) {
-  DOREK_REQUIRE_TOOL("gs");
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("gs");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   check_exports(testing::real_fit_report(dir), {{kCodeRelative,
                                                  "albacore-logistic_relbf",
                                                  {"Year", "B/B", "F/F", "MSY"},
@@ -465,8 +512,8 @@ TEST_F(ExportTest, EveryPlotOfARealFitReport) {
 }
 
 TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
-  DOREK_REQUIRE_TOOL("gs");
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("gs");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   // Opened as "Alb.PRJ": the export names are in small letters.
   check_exports(testing::copy_fixture("projection-three-years.prj", dir, "Alb.PRJ"),
                 {{kCodeRelative,

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "numerics/platform.h"
+
 namespace dorek {
 
 namespace {
@@ -17,6 +19,7 @@ bool close_at_end() {
 
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program) {
+  ignore_file_size_signal();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   char fallback_name[] = "dorek";
   int qt_argc = 1;

@@ -91,7 +91,8 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     FitOutcome fit;
     fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
     for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
-    BootstrapRun boot{s, run->files, run->botcounters, run->random, run->report};
+    BootstrapRun boot{s,           run->files,  run->botcounters,
+                      run->random, run->report, run->trial_files};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     evaluations = engine.evaluations();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "graphing/draw_kit.h"
@@ -46,7 +47,7 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
   for (const std::string& line : lines_of(fixed))
     EXPECT_FALSE(line.starts_with("%%BoundingBox: 0 0 1 1")) << "a text passed for the box";
 
-  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_PROGRAM("gs");
   namespace fs = std::filesystem;
   const fs::path dir = testing::fresh_test_dir();
   const fs::path eps = dir / "texts.eps";

@@ -1,6 +1,8 @@
 #include "graphing/export.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "graphing/eps_device.h"
@@ -33,11 +35,14 @@ void draw_on(DrawKit& kit, DrawDevice& device, int font, const std::function<voi
 ExportResult written(const std::string& name) { return {true, "File written to " + name}; }
 ExportResult failed(const std::string& reason) { return {false, "File not written:|" + reason}; }
 
-bool write_text(const std::string& path, const std::string& text, std::string& error) {
+// The driver's text in the working file; a failure names the file the
+// user asked for, which stays as it was.
+bool write_text(const std::string& path, const std::string& text, const std::string& final_name,
+                std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) error = "Cannot write " + path;
+  if (!out) error = "Cannot write " + final_name + " (" + std::strerror(errno) + ")";
   return static_cast<bool>(out);
 }
 
@@ -50,8 +55,8 @@ ExportResult export_eps(DrawKit& kit, const std::string& final_name, int eps_fon
   if (temporary.empty()) return failed(error);
   EpsDevice device(kEpsPageWidth, kEpsPageHeight);
   draw_on(kit, device, eps_font, draw);
-  const bool ok =
-      write_text(temporary, device.finish(), error) && fix_eps_file(temporary, final_name, error);
+  const bool ok = write_text(temporary, device.finish(), final_name, error) &&
+                  fix_eps_file(temporary, final_name, error);
   std::remove(temporary.c_str());
   return ok ? written(final_name) : failed(error);
 }
@@ -59,15 +64,9 @@ ExportResult export_eps(DrawKit& kit, const std::string& final_name, int eps_fon
 ExportResult export_wmf(DrawKit& kit, const std::string& final_name,
                         const std::function<void()>& draw) {
   std::string error;
-  const std::string temporary = make_temporary_beside(final_name, ".wmf", error);
-  if (temporary.empty()) return failed(error);
   WmfDevice device(kWmfWidth, kWmfHeight);
   draw_on(kit, device, kWmfFont, draw);
-  if (!device.write(temporary, error)) {
-    std::remove(temporary.c_str());
-    return failed(error);
-  }
-  return replace_file(temporary, final_name, error) ? written(final_name) : failed(error);
+  return device.write(final_name, error) ? written(final_name) : failed(error);
 }
 
 int eps_font_from(const char* vistel_font) {

@@ -1,7 +1,5 @@
 #include "graphing/export_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "graphing/draw_kit.h"
+#include "numerics/output_file.h"
 #include "numerics/text.h"
 
 namespace dorek {
@@ -68,53 +67,11 @@ std::string make_temporary_beside(const std::string& target, std::string_view su
   return std::string(buffer.data());
 }
 
-bool replace_file(const std::string& from, const std::string& path, std::string& error) {
-  // mkstemp made the file private: give it the mode of the file it
-  // replaces, or what a new file would get.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::chmod(from.c_str(), mode);
-  if (std::rename(from.c_str(), path.c_str()) != 0) {
-    error = "Cannot write " + path + " (" + os_reason() + ")";
-    std::remove(from.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool write_file_replacing(const std::string& path, std::string_view content, std::string& error) {
-  const std::string temporary = make_temporary_beside(path, ".part", error);
-  if (temporary.empty()) {
-    error = "Cannot write " + path + ": " + error;
-    return false;
-  }
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC);
-  bool ok = fd >= 0;
-  const char* p = content.data();
-  size_t left = content.size();
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) {
-    error = "Cannot write " + path + " (" + os_reason() + ")";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return replace_file(temporary, path, error);
+  std::string reason;
+  if (write_whole_file(path, content, reason)) return true;
+  error = "Cannot write " + path + " (" + reason + ")";
+  return false;
 }
 
 }  // namespace dorek

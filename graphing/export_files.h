@@ -30,15 +30,12 @@ std::string export_file_name(std::string_view stem, int current_plot, ExportKind
 std::string make_temporary_beside(const std::string& target, std::string_view suffix,
                                   std::string& error);
 
-// Makes path hold exactly content: written to a temporary file beside it
-// that then replaces it, so that a failed write leaves an existing file
-// as it was. A new file gets the permissions the process's umask gives;
-// a replaced one keeps its own.
+// Makes path hold exactly content, through the suite's whole-file writer
+// (numerics/output_file.h): written to a temporary file beside it that
+// then replaces it, so that a failed write leaves an existing file as it
+// was. A new file gets the permissions the process's umask gives; a
+// replaced one keeps its own. error: "Cannot write PATH (REASON)".
 bool write_file_replacing(const std::string& path, std::string_view content, std::string& error);
-
-// Moves the complete file from over path, as write_file_replacing does;
-// from is removed on failure.
-bool replace_file(const std::string& from, const std::string& path, std::string& error);
 
 }  // namespace dorek
 

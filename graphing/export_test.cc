@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "graphing/export_files.h"
@@ -10,6 +12,8 @@
 #include "graphing/recording_device.h"
 #include "graphing/sample_picture_testing.h"
 #include "graphing/tool_testing.h"
+#include "testing/failing_file_calls.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -107,7 +111,7 @@ TEST_F(ExportFixture, EpsFileIsRepairedAndItsTemporaryRemoved) {
 }
 
 TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
-  DOREK_REQUIRE_TOOL("gs");
+  DOREK_REQUIRE_PROGRAM("gs");
   for (int font : {101, 102}) {
     const fs::path target = dir / ("plot" + std::to_string(font) + ".eps");
     ASSERT_TRUE(export_eps(kit, target.string(), font, [&] {
@@ -138,7 +142,7 @@ TEST_F(ExportFixture, EpsRendersInsideItsBoxWithItsText) {
 }
 
 TEST_F(ExportFixture, WmfReadsBackWithItsLinesAndText) {
-  DOREK_REQUIRE_TOOL("wmf2svg");
+  DOREK_REQUIRE_PROGRAM("wmf2svg");
   const fs::path target = dir / "cod_relbf.wmf";
   const ExportResult r =
       export_wmf(kit, target.string(), [&] { testing::draw_sample_plot(kit, kOutputWmf); });
@@ -172,6 +176,42 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsAnErrorAndChangesNothing) {
   }
   EXPECT_TRUE(fs::is_directory(dir / "taken.eps"));
   EXPECT_EQ(temporaries_in(dir), 0);
+}
+
+// A disk that takes all of a plot's file but its last byte (a file-size
+// limit, past which every write fails with EFBIG): neither export reports
+// a file written, the message names the file and the reason, and the
+// file that was there before stays, with no temporary beside it.
+TEST_F(ExportFixture, AFileThatDoesNotFitIsAnErrorAndLeavesTheOldFile) {
+  const struct {
+    const char* name;
+    std::function<ExportResult(const std::string&)> run;
+  } exports[] = {
+      {"plot.eps",
+       [&](const std::string& target) {
+         return export_eps(kit, target, 101, [&] { testing::draw_sample_plot(kit, kOutputEps); });
+       }},
+      {"plot.wmf",
+       [&](const std::string& target) {
+         return export_wmf(kit, target, [&] { testing::draw_sample_plot(kit, kOutputWmf); });
+       }},
+  };
+  for (const auto& e : exports) {
+    const fs::path sized = dir / ("whole-" + std::string(e.name)), target = dir / e.name;
+    ASSERT_TRUE(e.run(sized.string()).ok) << e.name;
+    testing::write_file(target, "an earlier plot\n");
+    ExportResult result;
+    {
+      const testing::ScopedFileSizeLimit limit(fs::file_size(sized) - 1);
+      result = e.run(target.string());
+    }
+    EXPECT_FALSE(result.ok) << e.name;
+    EXPECT_EQ(result.message,
+              "File not written:|Cannot write " + target.string() + " (File too large)");
+    EXPECT_EQ(read_file(target), "an earlier plot\n") << e.name;
+  }
+  EXPECT_EQ(temporaries_in(dir), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 }
 
 TEST_F(ExportFixture, AnExistingFileIsReplacedAndKeepsItsMode) {

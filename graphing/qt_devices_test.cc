@@ -33,8 +33,8 @@ QApplication& application() {
 
 TEST(QtPrinter, PageToPdfHoldsThePicture) {
   application();
-  DOREK_REQUIRE_TOOL("pdftotext");
-  DOREK_REQUIRE_TOOL("pdfinfo");
+  DOREK_REQUIRE_PROGRAM("pdftotext");
+  DOREK_REQUIRE_PROGRAM("pdfinfo");
   const fs::path dir = testing::fresh_test_dir();
   const fs::path pdf = dir / "page.pdf";
   QPrinter printer(QPrinter::HighResolution);

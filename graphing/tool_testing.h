@@ -1,7 +1,8 @@
 // Test helpers for the outside programs that read the exports back
-// (Ghostscript, libwmf's wmf2svg, poppler-utils): a test that needs one
-// calls DOREK_REQUIRE_TOOL first; without it the test is skipped, or
-// fails when CI=true (CI installs them, so a missing one there is a fault).
+// (Ghostscript, libwmf's wmf2svg, poppler-utils): a shell command's
+// output, a fresh folder and shell quoting. A test that needs one of the
+// programs calls DOREK_REQUIRE_PROGRAM first (testing/outside_programs.h);
+// files are read with the test support's read_file.
 #ifndef DOREK_GRAPHING_TOOL_TESTING_H_
 #define DOREK_GRAPHING_TOOL_TESTING_H_
 
@@ -9,23 +10,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
+
+#include "testing/outside_programs.h"
+#include "testing/test_files.h"
 
 namespace dorek::testing {
-
-inline bool tool_available(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
 
 // Runs a shell command (of the test's own making) and returns what it
 // printed on standard output and standard error; status gets its exit
@@ -42,13 +33,6 @@ inline std::string run_command(const std::string& command, int& status) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   status = ::pclose(pipe);
   return out;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A fresh folder for one test, unique to the test process and the test.
@@ -70,13 +54,5 @@ inline std::string quoted(const std::filesystem::path& p) {
 }
 
 }  // namespace dorek::testing
-
-#define DOREK_REQUIRE_TOOL(program)                                                  \
-  do {                                                                               \
-    if (!::dorek::testing::tool_available(program)) {                                \
-      if (::dorek::testing::in_ci()) GTEST_FAIL() << program << " is not installed"; \
-      GTEST_SKIP() << program << " is not installed";                                \
-    }                                                                                \
-  } while (0)
 
 #endif  // DOREK_GRAPHING_TOOL_TESTING_H_

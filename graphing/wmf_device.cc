@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "graphing/export_files.h"
+
 extern "C" {
 #include <uwmf.h>
 }
@@ -174,9 +176,14 @@ void WmfDevice::marker(Point centre, MarkerShape shape, float size, const Stroke
 }
 
 bool WmfDevice::write(const std::string& path, std::string& error) const {
+  // libuemf builds the whole metafile in its buffer and writes it out with
+  // unchecked calls at the end (a file cut by a full disk would pass): it
+  // writes to the null device here, and the buffer, complete once
+  // wmf_finish has filled in the header, goes through the suite's
+  // whole-file writer.
   WMFTRACK* track = nullptr;
-  if (wmf_start(path.c_str(), 0x10000, 0x10000, &track) != 0 || track == nullptr) {
-    error = "cannot create " + path;
+  if (wmf_start("/dev/null", 0x10000, 0x10000, &track) != 0 || track == nullptr) {
+    error = "Cannot write " + path + " (the metafile cannot be started)";
     return false;
   }
   bool ok = true;
@@ -194,9 +201,13 @@ bool WmfDevice::write(const std::string& path, std::string& error) const {
   wmf_highwater(U_HIGHWATER_CLEAR);
   wmf_highwater(impl_->handles->peak);
   ok = wmf_finish(track) == 0 && ok;
+  const std::string bytes = ok ? std::string(track->buf, track->used) : std::string();
   wmf_free(&track);
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (!ok) {
+    error = "Cannot write " + path + " (the metafile cannot be built)";
+    return false;
+  }
+  return write_file_replacing(path, bytes, error);
 }
 
 }  // namespace dorek

@@ -28,8 +28,9 @@ class WmfDevice : public DrawDevice {
             Rgb colour) override;
   void marker(Point centre, MarkerShape shape, float size, const Stroke& stroke) override;
 
-  // Writes the metafile drawn so far. False, with error set, when the
-  // file cannot be written.
+  // Writes the metafile drawn so far whole (write_file_replacing): a
+  // file that cannot be written leaves the one there before. False, with
+  // error set, when it cannot be written.
   bool write(const std::string& path, std::string& error) const;
 
  private:

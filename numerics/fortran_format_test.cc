@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/outside_programs.h"
+#include "testing/test_files.h"
+
 namespace dorek {
 namespace {
 
@@ -125,29 +128,6 @@ std::string fortran_expression(const Val& v) {
   return "";
 }
 
-std::optional<std::string> find_gfortran() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path p = fs::path(dir.empty() ? "." : dir) / "gfortran";
-    if (::access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return std::nullopt;
-}
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Writes every case with gfortran: a program with one WRITE statement per
 // case, each after a marker line. Returns the text of each case, lines
 // joined by "\n" as FortranFormat::write joins them.
@@ -172,12 +152,12 @@ std::vector<std::string> gfortran_output(const std::string& gfortran,
                         (dir / "cases.f90").string() + " > " + (dir / "compile.log").string() +
                         " 2>&1";
   if (std::system(compile.c_str()) != 0) {
-    ADD_FAILURE() << "gfortran failed:\n" << read_file(dir / "compile.log");
+    ADD_FAILURE() << "gfortran failed:\n" << testing::read_file(dir / "compile.log");
     return {};
   }
   std::string run = (dir / "cases").string() + " > " + (dir / "out.txt").string() + " 2>&1";
   int status = std::system(run.c_str());
-  std::string out = read_file(dir / "out.txt");
+  std::string out = testing::read_file(dir / "out.txt");
   if (status != 0) {
     ADD_FAILURE() << "the gfortran program failed:\n"
                   << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
@@ -238,11 +218,8 @@ std::string describe(const std::vector<Val>& values) {
 // Compares the formatter with gfortran case by case. Needs gfortran: fails
 // without it under CI=true, else skips.
 void expect_like_gfortran(const std::vector<Case>& cases, const std::string& name) {
-  std::optional<std::string> gfortran = find_gfortran();
-  if (!gfortran) {
-    if (in_ci()) FAIL() << "gfortran is needed for this test (CI=true)";
-    GTEST_SKIP() << "gfortran not found";
-  }
+  DOREK_REQUIRE_PROGRAM("gfortran");
+  const std::optional<std::string> gfortran = testing::find_program("gfortran");
   std::vector<std::string> theirs = gfortran_output(*gfortran, cases, name);
   if (theirs.size() != cases.size()) return;
   for (size_t k = 0; k < cases.size(); ++k) {

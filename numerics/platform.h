@@ -46,6 +46,12 @@ int run_program(const std::vector<std::string>& argv);
 // The directory that holds the running executable, or empty.
 std::string executable_directory();
 
+// Ignores SIGXFSZ, so that a write past the process's file-size limit
+// (ulimit -f) fails with EFBIG, which the outputs report with the file's
+// name, instead of killing the program with its outputs half made. For a
+// program's main.
+void ignore_file_size_signal();
+
 // A program of the suite that another one starts: name in the running
 // executable's directory when an executable file of that name is there,
 // else name itself (which run_program then looks up on PATH).

@@ -109,12 +109,13 @@ void write_boot_rdata(KelvoState& st, const RFileRun& run, float version, int ho
   wrt_r_close(st);
 }
 
-void wrt_rfile_boot(const RFileRun& run, Console& console, float version, int hours, int minutes,
-                    double seconds, int err, const BootTable& table) {
+void wrt_rfile_boot(const RFileRun& run, OutputFile& out, Console& console, float version,
+                    int hours, int minutes, double seconds, int err, const BootTable& table) {
   if (!run.fit.DO_RFILE) return;
-  std::ofstream file = open_r_file(console, run.files.RDATFILE);
-  KelvoState st(file, console);
+  out.open(run.files.RDATFILE, console);
+  KelvoState st(out, console);
   write_boot_rdata(st, run, version, hours, minutes, seconds, err, table);
+  out.finish();
 }
 
 }  // namespace dorek

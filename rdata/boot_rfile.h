@@ -16,6 +16,7 @@
 
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 #include "rdata/kelvo.h"
 #include "rdata/rfile_inputs.h"
 
@@ -42,12 +43,13 @@ inline constexpr int kBootRowQ = 20;
 // inter-quartile range and the standard deviation over the trials.
 inline constexpr std::array<int, 7> kBootRFileStats = {1, 4, 5, 6, 7, 8, 10};
 
-// The .rdatb of a "BOT" run, only when DO_RFILE is set, to RDATFILE (an
-// existing file is replaced): inputs, the replaced-trial counters and the
+// The .rdatb of a "BOT" run, only when DO_RFILE is set, to `out` opened
+// on RDATFILE and finished (it replaces an existing file when the run puts
+// its outputs in place): inputs, the replaced-trial counters and the
 // bootstrap statistics of table. A file that cannot be written stops the
 // run with a message naming it.
-void wrt_rfile_boot(const RFileRun& run, Console& console, float version, int hours, int minutes,
-                    double seconds, int err, const BootTable& table);
+void wrt_rfile_boot(const RFileRun& run, OutputFile& out, Console& console, float version,
+                    int hours, int minutes, double seconds, int err, const BootTable& table);
 
 // Writes the whole .rdatb tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile_boot takes it.

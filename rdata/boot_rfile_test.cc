@@ -37,10 +37,12 @@ std::unique_ptr<testing::FixtureRun> make_boot_run(FixtureSetup setup, const fs:
 }
 
 void write_boot(const testing::FixtureRun& run, StringConsole& console) {
-  std::ofstream out = open_r_file(console, run.files.RDATFILE);
+  OutputFile out;
+  out.open(run.files.RDATFILE, console);
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
   write_boot_rdata(st, run, kDorekVersion, 1, 2, 3.25, 0, run.bootres);
+  out.commit();
 }
 
 TEST(BootRFile, InfoAndFrameText) {
@@ -76,7 +78,9 @@ TEST(BootRFile, SwitchOffWritesNothing) {
   auto run = make_boot_run({}, dir / "alb.rdatb");
   run->fit.DO_RFILE = false;
   StringConsole console;
-  wrt_rfile_boot(*run, console, kDorekVersion, 1, 2, 3.25, 0, run->bootres);
+  OutputFile out;
+  wrt_rfile_boot(*run, out, console, kDorekVersion, 1, 2, 3.25, 0, run->bootres);
+  EXPECT_FALSE(out.is_complete());
   EXPECT_FALSE(fs::exists(dir / "alb.rdatb"));
 }
 

@@ -348,12 +348,13 @@ void write_fit_rdata(KelvoState& st, const RFileRun& run, float version, const F
   wrt_r_close(st);
 }
 
-void wrt_rfile(const RFileRun& run, Console& console, float version, const FitOutcome& fit,
-               double yfmsy, int hours, int minutes, double seconds) {
+void wrt_rfile(const RFileRun& run, OutputFile& out, Console& console, float version,
+               const FitOutcome& fit, double yfmsy, int hours, int minutes, double seconds) {
   if (!run.fit.DO_RFILE) return;
-  std::ofstream file = open_r_file(console, run.files.RDATFILE);
-  KelvoState st(file, console);
+  out.open(run.files.RDATFILE, console);
+  KelvoState st(out, console);
   write_fit_rdata(st, run, version, fit, yfmsy, hours, minutes, seconds);
+  out.finish();
 }
 
 }  // namespace dorek

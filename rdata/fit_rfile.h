@@ -16,6 +16,7 @@
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 #include "rdata/kelvo.h"
 #include "rdata/rfile_inputs.h"
 
@@ -26,13 +27,14 @@ namespace dorek {
 // included).
 std::string_view rfile_error_text(int code);
 
-// The .rdat of a "FIT" run, only when DO_RFILE is set, to RDATFILE (an
-// existing file is replaced): the fit state of run and the fit's outcome
+// The .rdat of a "FIT" run, only when DO_RFILE is set, to `out` opened
+// on RDATFILE and finished (it replaces an existing file when the run puts
+// its outputs in place): the fit state of run and the fit's outcome
 // (estimates, objective value, result code), the next-year yield at Fmsy
 // yfmsy and the elapsed time. A file that cannot be written stops the run
 // with a message naming it.
-void wrt_rfile(const RFileRun& run, Console& console, float version, const FitOutcome& fit,
-               double yfmsy, int hours, int minutes, double seconds);
+void wrt_rfile(const RFileRun& run, OutputFile& out, Console& console, float version,
+               const FitOutcome& fit, double yfmsy, int hours, int minutes, double seconds);
 
 // Writes the whole .rdat tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile takes its arguments. Bmsy, K, the

@@ -23,13 +23,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Writes the .rdat of run to its RDATFILE with the fixture's clock.
 void write_fit(const testing::FixtureRun& run, int err, StringConsole& console) {
-  std::ofstream out = open_r_file(console, run.files.RDATFILE);
+  OutputFile out;
+  out.open(run.files.RDATFILE, console);
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
   FitOutcome fit = run.outcome;
   fit.result_code = err;
   write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
                   run.elapsed.seconds);
+  out.commit();
 }
 
 // The same into a string.
@@ -86,7 +88,9 @@ TEST(FitRFile, SwitchOffWritesNothing) {
   auto run = make_run({}, dir / "alb.rdat");
   run->fit.DO_RFILE = false;
   StringConsole console;
-  wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  OutputFile out;
+  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  EXPECT_FALSE(out.is_complete());
   EXPECT_FALSE(fs::exists(dir / "alb.rdat"));
   EXPECT_EQ(console.output(), "");
 }
@@ -96,7 +100,12 @@ TEST(FitRFile, ReplacesAnExistingFile) {
   std::ofstream(dir / "alb.rdat") << std::string(100000, 'x');
   auto run = make_run({}, dir / "alb.rdat");
   StringConsole console;
-  wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  OutputFile out;
+  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  // Finished, and in place when the run puts its outputs there.
+  EXPECT_TRUE(out.is_complete());
+  EXPECT_EQ(testing::read_file(dir / "alb.rdat"), std::string(100000, 'x'));
+  out.commit();
   const std::string text = testing::read_file(dir / "alb.rdat");
   EXPECT_TRUE(text.starts_with("### This file written with Kelvo version 1.24.\n"));
   EXPECT_EQ(text.find('x' + std::string(10, 'x')), std::string::npos);
@@ -106,9 +115,12 @@ TEST(FitRFile, ReplacesAnExistingFile) {
 TEST(FitRFile, UnwritableFileStopsNamingIt) {
   auto run = make_run({}, "/nonexistent-dir/alb.rdat");
   StringConsole console;
-  EXPECT_THROW(wrt_rfile(*run, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
+  OutputFile out;
+  EXPECT_THROW(wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
                ProgramStop);
-  EXPECT_NE(console.output().find("/nonexistent-dir/alb.rdat"), std::string::npos);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"/nonexistent-dir/alb.rdat\": No such file or "
+            "directory.\n");
 }
 
 // A prior whose distribution is not known (none was read) for an

@@ -269,12 +269,6 @@ std::string r_name_token(std::string_view name) {
   return is_syntactic_name(name) ? std::string(name) : r_string_literal(name);
 }
 
-std::ofstream open_r_file(Console& console, const std::string& filename) {
-  std::ofstream file(filename, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!file.is_open()) fatal_stop(console, " Error: Cannot open the R file " + filename);
-  return file;
-}
-
 void kelvo_replace_chars(std::string& text, char old_char, char new_char) {
   replace_chars(text, old_char, new_char);
 }

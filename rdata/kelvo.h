@@ -8,7 +8,8 @@
 // closed. Callers only call the routines below in the order of the object
 // tree:
 //
-//   std::ofstream file = open_r_file(console, name);
+//   OutputFile file;                  // numerics/output_file.h
+//   file.open(name, console);
 //   KelvoState r(file, console);
 //   wrt_r_open(r, name);
 //   wrt_r_begin_info(r, "info");
@@ -17,6 +18,7 @@
 //   wrt_r_df_col(r, "year", {.idata = years});
 //   wrt_r_df_col(r, "B", {.rdata = b, .last = true, .rowbounds = {{y1, y2}}});
 //   wrt_r_close(r);
+//   file.commit();
 //
 // Levels: 1 is the file's top-level list; a begin routine registers its
 // name at the current level and raises the level by one, the members
@@ -34,13 +36,12 @@
 //
 // Errors are the caller's bugs (no data, a mask of the wrong size, columns
 // of unequal length, too deep a nesting ...): the message goes to the
-// console and the program stops (dorek::fatal_stop); what had been written
-// stays in the file.
+// console and the program stops (dorek::fatal_stop); the file, written
+// through an OutputFile, is then never put in place.
 #ifndef DOREK_RDATA_KELVO_H_
 #define DOREK_RDATA_KELVO_H_
 
 #include <array>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -161,10 +162,6 @@ struct RColumn {
   std::optional<std::span<const std::string>> rownames = std::nullopt;
   std::optional<std::array<int, 2>> rowbounds = std::nullopt;
 };
-
-// Opens filename for writing, replacing an existing file; a fatal stop
-// naming the file when it cannot be opened.
-std::ofstream open_r_file(Console& console, const std::string& filename);
 
 // Starts the file: three comment lines (version, how to read the file with
 // filename's "\" shown as "/", credit), an empty line and "structure(list(".

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/output_file.h"
 #include "numerics/text.h"
 
 namespace dorek {
@@ -256,10 +257,12 @@ TEST(KelvoR, SmallFileReadsBack) {
   const fs::path file = test_dir() / "small.rdat";
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     st.clock = fixed_time;
     write_small_file(st, file.string());
+    out.commit();
   }
   expect_r_reads(file, R"(
 stopifnot(identical(names(x), c("info", "inputs", "diagnostics", "t.series")))
@@ -783,8 +786,10 @@ TEST(Kelvo, UseAfterCloseStops) {
 TEST(Kelvo, FileThatCannotBeOpenedStops) {
   StringConsole console;
   const std::string name = (test_dir() / "no_such_dir" / "x.rdat").string();
-  EXPECT_THROW(open_r_file(console, name), ProgramStop);
-  EXPECT_EQ(console.output(), " Error: Cannot open the R file " + name + "\n");
+  OutputFile out;
+  EXPECT_THROW(out.open(name, console), ProgramStop);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"" + name + "\": No such file or directory.\n");
   fs::remove_all(test_dir());
 }
 
@@ -802,11 +807,13 @@ TEST(Kelvo, OpenReplacesAnExistingFile) {
   write_file(file, std::string(5000, 'x'));
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     wrt_r_open(st, file.string());
     wrt_r_item(st, "a", {.ival = 1});
     wrt_r_close(st);
+    out.commit();
   }
   const std::string text = read_file(file);
   EXPECT_TRUE(text.starts_with("### This file written with Kelvo")) << text;
@@ -841,7 +848,8 @@ TEST(KelvoR, TextsReadBackUnchanged) {
   const fs::path file = test_dir() / "texts.rdat";
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     wrt_r_open(st, file.string());
     wrt_r_comment(st, "two\nlines");
@@ -852,6 +860,7 @@ TEST(KelvoR, TextsReadBackUnchanged) {
     wrt_r_begin_df(st, "df");
     wrt_r_df_col(st, "t", {.cdata = texts, .last = true, .rownames = names});
     wrt_r_close(st);
+    out.commit();
   }
   expect_r_reads(file, "stopifnot(identical(charToRaw(x$info$title), " + r_raw(title) +
                            "))\n"
@@ -882,7 +891,8 @@ TEST(KelvoR, MissingAndNonFiniteValues) {
   const fs::path file = test_dir() / "na.rdat";
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     wrt_r_open(st, file.string());
     wrt_r_truevector(st, "r", {.rdata = r, .isna = na5});
@@ -897,6 +907,7 @@ TEST(KelvoR, MissingAndNonFiniteValues) {
     wrt_r_df_col(st, "r", {.rdata = r, .isna = na5});
     wrt_r_df_col(st, "i", {.idata = iv, .isna = na_i, .last = true});
     wrt_r_close(st);
+    out.commit();
   }
   expect_r_reads(file, R"(
 stopifnot(identical(x$r[1:3], c(1, Inf, -Inf)), is.nan(x$r[4]), is.na(x$r[5]), !is.nan(x$r[5]))
@@ -920,7 +931,8 @@ TEST(KelvoR, EmptyVectorsAndFrames) {
   const fs::path file = test_dir() / "empty.rdat";
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     wrt_r_open(st, file.string());
     wrt_r_truevector(st, "r", {.rdata = r, .el_names = cols});
@@ -938,6 +950,7 @@ TEST(KelvoR, EmptyVectorsAndFrames) {
     wrt_r_df_col(st, "a", {.idata = i, .last = true, .rowbounds = {{1990, 1989}}});
     wrt_r_end_list(st);
     wrt_r_close(st);
+    out.commit();
   }
   expect_r_reads(file, R"(
 stopifnot(identical(x$r, numeric(0)), identical(x$i, numeric(0)) || identical(x$i, integer(0)))
@@ -964,7 +977,8 @@ TEST(KelvoR, NamesNestingAndLayouts) {
   const fs::path file = test_dir() / "nest.rdat";
   StringConsole console;
   {
-    std::ofstream out = open_r_file(console, file.string());
+    OutputFile out;
+    out.open(file.string(), console);
     KelvoState st(out, console);
     wrt_r_open(st, file.string(), {.digits = 4});
     wrt_r_begin_list(st, "l2");
@@ -1001,6 +1015,7 @@ TEST(KelvoR, NamesNestingAndLayouts) {
     wrt_r_item(st, "after", {.ival = 3});
     wrt_r_end_list(st);
     wrt_r_close(st);
+    out.commit();
   }
   expect_r_reads(file, R"(
 stopifnot(identical(x$l2$l3$l4$l5$l6, c(deep = 6)), x$l2$l3$l4$in4 == 4)

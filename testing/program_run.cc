@@ -19,20 +19,20 @@ extern char** environ;
 
 namespace dorek::testing {
 
+namespace fs = std::filesystem;
+
 std::string program_path(std::string_view name) {
   const char* bin = std::getenv("DOREK_BIN");
   return std::string(bin != nullptr ? bin : DOREK_BINARY_DIR "/apps") + "/" + std::string(name);
 }
 
-ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& dir, const std::optional<std::string>& input,
-                      std::chrono::milliseconds limit) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const fs::path& dir, const std::optional<std::string>& input) {
   // The console files lie in a folder of their own, so the working folder
   // holds only what the program writes.
-  const ScopedTempDir console;
-  const std::string in_name = input ? console.file("console.in") : "/dev/null";
-  const std::string out_name = console.file("console.out");
-  const std::string err_name = console.file("console.err");
+  const std::string in_name = input ? console_.file("console.in") : "/dev/null";
+  out_name_ = console_.file("console.out");
+  err_name_ = console_.file("console.err");
   if (input) write_file(in_name, *input);
 
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -42,39 +42,70 @@ ProgramRun run_binary(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_name.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 1, out_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 2, err_name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int started = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0)
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(started));
+}
 
+StartedProgram::~StartedProgram() {
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    int raw = 0;
+    while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::string StartedProgram::output() const { return read_file(out_name_); }
+
+bool StartedProgram::ended() const {
+  if (waited_) return true;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
+void StartedProgram::signal(int signal_number) {
+  if (!waited_) kill(pid_, signal_number);
+}
+
+ProgramRun StartedProgram::wait(std::chrono::milliseconds limit) {
   int raw = 0;
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const pid_t done = waitpid(pid, &raw, limit.count() > 0 ? WNOHANG : 0);
-    if (done == pid) break;
+    const pid_t done = waitpid(pid_, &raw, limit.count() > 0 ? WNOHANG : 0);
+    if (done == pid_) break;
     if (done < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error("cannot wait for " + program);
+      throw std::runtime_error("cannot wait for a program");
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
+      kill(pid_, SIGKILL);
       run.timed_out = true;
       limit = std::chrono::milliseconds::zero();  // now wait for its end
       continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  waited_ = true;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  run.out = read_file(out_name);
-  run.err = read_file(err_name);
+  run.out = read_file(out_name_);
+  run.err = read_file(err_name_);
   return run;
+}
+
+ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::optional<std::string>& input,
+                      std::chrono::milliseconds limit) {
+  StartedProgram started(program, args, dir, input);
+  return started.wait(limit);
 }
 
 }  // namespace dorek::testing

@@ -4,12 +4,16 @@
 #ifndef DOREK_TESTING_PROGRAM_RUN_H_
 #define DOREK_TESTING_PROGRAM_RUN_H_
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "testing/test_files.h"
 
 namespace dorek::testing {
 
@@ -35,6 +39,37 @@ ProgramRun run_binary(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& dir,
                       const std::optional<std::string>& input = std::nullopt,
                       std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+
+// A program started as run_binary starts it that runs on while the test
+// goes on: the test can read its standard output so far, send it a
+// signal and wait for its end. A program still running when the object
+// goes is killed (SIGKILL) and waited for.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& dir,
+                 const std::optional<std::string>& input = std::nullopt);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // What it has written to its standard output so far.
+  std::string output() const;
+  // True once the program has ended (it is not waited for here).
+  bool ended() const;
+  // Sends the signal, unless the program has been waited for.
+  void signal(int signal_number);
+  // Waits for its end, at most limit when a limit is given (then kills it
+  // with SIGKILL: timed_out).
+  ProgramRun wait(std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+
+ private:
+  ScopedTempDir console_;  // the folder of the console files
+  std::string out_name_, err_name_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+};
 
 }  // namespace dorek::testing
 

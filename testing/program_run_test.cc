@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 #include "testing/test_files.h"
 
 namespace dorek::testing {
@@ -36,6 +39,18 @@ TEST(RunBinary, ARunBeyondItsLimitIsKilled) {
       run_binary("/bin/sh", {"-c", "exit 2"}, dir.path(), std::nullopt, std::chrono::seconds(20));
   EXPECT_FALSE(quick.timed_out);
   EXPECT_EQ(quick.status, 2);
+}
+
+TEST(StartedProgram, RunsOnUntilSignalled) {
+  const ScopedTempDir dir;
+  StartedProgram program("/bin/sh", {"-c", "echo started; exec sleep 30"}, dir.path());
+  for (int i = 0; i < 1000 && program.output().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(program.output(), "started\n");
+  program.signal(SIGTERM);
+  const ProgramRun run = program.wait(std::chrono::seconds(20));
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 128 + SIGTERM);
 }
 
 TEST(RunBinary, ProgramPathFromDorekBin) {

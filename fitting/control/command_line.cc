@@ -52,12 +52,23 @@ void write_help_text(Console& console) {
   console.write_line("Also, refer to the sample input files distributed with DOREK.");
 }
 
-std::string partial_bio_name(const std::string& bio_name) { return bio_name + ".incomplete"; }
+std::string partial_bio_name(const std::string& bio_name) {
+  return bio_name + std::string(kPartialBioSuffix);
+}
+
+std::string report_file_name(const FitState& fit, const RunFileNames& files) {
+  return fit.RUNTYPE == RunType::kBot ? files.BOTFILE : files.FITFILE;
+}
+
+std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
+  return report_file_name(fit, files) + ".lock";
+}
 
 std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
   std::vector<std::string> names;
   const bool bot = fit.RUNTYPE == RunType::kBot;
-  names.push_back(bot ? files.BOTFILE : files.FITFILE);
+  names.push_back(report_file_name(fit, files));
+  names.push_back(lock_file_name(fit, files));
   if (bot) {
     names.push_back(files.DETFILE);
     names.push_back(files.BIOFILE);

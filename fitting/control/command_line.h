@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fitting/control/fit_state.h"
@@ -33,13 +34,20 @@ void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Conso
 
 void write_help_text(Console& console);
 
-// Where a bootstrap writes its .bio file until the last trial is in it.
+// Where a bootstrap writes its .bio file until the run is complete: the
+// name followed by kPartialBioSuffix.
+inline constexpr std::string_view kPartialBioSuffix = ".incomplete";
 std::string partial_bio_name(const std::string& bio_name);
 
-// Every file the run will write, by its settings: the report, the .gen
-// table of a grid, the .det and .bio files of a bootstrap (and the .bio's
-// working name), the .prn table, the R file and the summary file as the
-// verbosity switches them on.
+// The run's report, FITFILE in a "FIT" run and BOTFILE in a "BOT" run, and
+// the lock file named after it, which the run holds while it runs.
+std::string report_file_name(const FitState& fit, const RunFileNames& files);
+std::string lock_file_name(const FitState& fit, const RunFileNames& files);
+
+// Every file the run will write, by its settings: the report and its lock
+// file, the .gen table of a grid, the .det and .bio files of a bootstrap
+// (and the .bio's working name), the .prn table, the R file and the
+// summary file as the verbosity switches them on.
 std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files);
 
 // Refuses, before any work, an output name that a directory, device or

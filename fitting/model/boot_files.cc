@@ -1,9 +1,7 @@
 #include "fitting/model/boot_files.h"
 
-#include <filesystem>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "fitting/control/position.h"
@@ -16,21 +14,6 @@ namespace {
 
 std::span<const double> first(const SeriesArray<double>& q, int nq) {
   return std::span<const double>(q.data(), static_cast<size_t>(nq));
-}
-
-[[noreturn]] void file_error(Console& console, const char* what, const std::string& name) {
-  fatal_stop(console, std::string("FATAL: Cannot ") + what + " file \"" + name + "\".");
-}
-
-void open_for_writing(std::ofstream& file, const std::string& name, Console& console) {
-  file.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!file) file_error(console, "open output", name);
-}
-
-void write_lines(std::ofstream& file, const std::string& text, const std::string& name,
-                 Console& console) {
-  file << text << '\n';
-  if (!file) file_error(console, "write", name);
 }
 
 // The rows "(i4,18(1x,es15.8))" of the .det file. The colon ends a row
@@ -104,50 +87,23 @@ std::string boot_trial_record(const FitState& s, const FitOutcome& fit) {
   return text;
 }
 
-BootFiles::~BootFiles() {
-  // Open here means the last trial was never written.
-  if (bio.is_open()) {
-    bio.close();
-    std::error_code ignored;
-    std::filesystem::remove(bio_partial, ignored);
-  }
-  if (det.is_open()) det.close();
-}
-
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
                       Console& console, const FitOutcome& fit) {
   if (s.trial_counter == 1) {
-    open_for_writing(out.det, files.DETFILE, console);
-    write_lines(out.det, det_header(s.NQ), files.DETFILE, console);
-    // The .bio file of an earlier run goes now, as the new one starts.
-    out.bio_name = files.BIOFILE;
-    out.bio_partial = partial_bio_name(files.BIOFILE);
-    // Never a directory: the run checked its output names, and a directory
-    // made since stays (the rename at the end then fails).
-    std::error_code ignored;
-    if (std::filesystem::symlink_status(files.BIOFILE, ignored).type() !=
-        std::filesystem::file_type::directory)
-      std::filesystem::remove(files.BIOFILE, ignored);
-    open_for_writing(out.bio, out.bio_partial, console);
-    write_lines(out.bio, bio_header(s), out.bio_partial, console);
+    // The .bio file first: the run puts it in place before the .det file.
+    out.bio.open(files.BIOFILE, console, kPartialBioSuffix);
+    out.bio << bio_header(s) << '\n';
+    out.det.open(files.DETFILE, console);
+    out.det << det_header(s.NQ) << '\n';
   }
-  write_lines(out.det, det_row(s, fit), files.DETFILE, console);
-  write_lines(out.bio, bio_records(s, fit.est.fmsy), out.bio_partial, console);
+  out.det << det_row(s, fit) << '\n';
+  out.bio << bio_records(s, fit.est.fmsy) << '\n';
   const std::string record = boot_trial_record(s, fit);
   if (!record.empty()) console.write_line(record);
 
   if (s.trial_counter == s.NBOOT) {
-    out.bio.close();
-    if (!out.bio) {
-      std::error_code ignored;
-      std::filesystem::remove(out.bio_partial, ignored);
-      file_error(console, "write", out.bio_partial);
-    }
-    std::error_code error;
-    std::filesystem::rename(out.bio_partial, out.bio_name, error);
-    if (error) file_error(console, "complete", out.bio_name);
-    out.det.close();
-    if (!out.det) file_error(console, "write", files.DETFILE);
+    out.bio.finish();
+    out.det.finish();
   }
 }
 

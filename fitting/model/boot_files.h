@@ -15,13 +15,13 @@
 #ifndef DOREK_FITTING_MODEL_BOOT_FILES_H_
 #define DOREK_FITTING_MODEL_BOOT_FILES_H_
 
-#include <fstream>
 #include <string>
 
 #include "fitting/control/command_line.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 
 namespace dorek {
 
@@ -47,32 +47,24 @@ std::string bio_records(const FitState& s, double fmsy);
 // nothing is printed.
 std::string boot_trial_record(const FitState& s, const FitOutcome& fit);
 
-// The trial files of one bootstrap run while it writes them. The .bio file
-// is written under a temporary name and takes its own name only after its
-// last trial, so a bootstrap that stops part way leaves no .bio file that
-// looks complete to dorekp: the destructor of a file set whose last trial
-// was not written removes the unfinished file.
+// The trial files of one bootstrap run. Both are written under temporary
+// names (the .bio file's is partial_bio_name) and take their own names
+// only when the run puts its outputs in place, after its report is
+// complete: a bootstrap that stops part way, or is killed, leaves the
+// .det and .bio files of an earlier run as they were, and never a trial
+// file that claims more trials than the .bio file beside it.
 struct BootFiles {
-  std::ofstream det;
-  std::ofstream bio;
-  std::string bio_name;     // BIOFILE
-  std::string bio_partial;  // where the .bio file is written until its last trial
-
-  BootFiles() = default;
-  BootFiles(const BootFiles&) = delete;
-  BootFiles& operator=(const BootFiles&) = delete;
-  ~BootFiles();
+  explicit BootFiles(FileCalls& calls = system_file_calls()) : det(calls), bio(calls) {}
+  OutputFile det;
+  OutputFile bio;
 };
 
-// The name under which the .bio file is written until its last trial is
-// partial_bio_name (BIOFILE), beside the run's other file names.
-
 // Records one accepted trial, trial_counter, which runs 1, 2, .., NBOOT:
-// trial 1 creates DETFILE (overwriting it) with its header and removes an
-// old BIOFILE; then the .det row, the .bio records and the console record
-// follow; trial NBOOT closes both files and gives the .bio file its name.
-// fit is the trial's fit. A file that cannot be opened, written or renamed
-// is a fatal stop naming it.
+// trial 1 opens the .bio file and the .det file and writes their headers;
+// then the .det row, the .bio records and the console record follow;
+// trial NBOOT finishes both files (complete and closed, not yet renamed).
+// fit is the trial's fit. A file that cannot be written is a fatal stop
+// naming it (OutputFailure).
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
                       Console& console, const FitOutcome& fit);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/failing_file_calls.h"
 #include "testing/fit_records.h"
 #include "testing/test_files.h"
 
@@ -252,7 +253,7 @@ class TrialFilesTest : public ::testing::Test {
   RunFileNames files_;
 };
 
-TEST_F(TrialFilesTest, WritesEveryTrialAndNamesTheBioFileAtTheEnd) {
+TEST_F(TrialFilesTest, WritesEveryTrialUnderTemporariesFinishedAfterTheLast) {
   auto s = make_trial_state(23, 2);
   s->VERBOSE = 1;
   {
@@ -270,44 +271,86 @@ TEST_F(TrialFilesTest, WritesEveryTrialAndNamesTheBioFileAtTheEnd) {
     bio += bio_records(*s, 0.26) + "\n";
     progress +=
         boot_trial_record(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t, t)) + "\n";
-    // Until its last trial the .bio file exists only under its temporary name.
-    EXPECT_EQ(fs::exists(files_.BIOFILE), t == 3) << "trial " << t;
-    EXPECT_EQ(fs::exists(partial_bio_name(files_.BIOFILE)), t < 3) << "trial " << t;
+    // The .bio file is written under its working name; the earlier run's
+    // file keeps its name until the run puts its outputs in place.
+    EXPECT_EQ(out.bio.temporary(), partial_bio_name(files_.BIOFILE));
+    EXPECT_EQ(read(files_.BIOFILE), "the .bio file of an earlier run\n") << "trial " << t;
+    EXPECT_FALSE(fs::exists(files_.DETFILE)) << "trial " << t;
+    EXPECT_EQ(out.bio.is_open(), t < 3) << "trial " << t;
   }
-  EXPECT_FALSE(out.det.is_open());
-  EXPECT_FALSE(out.bio.is_open());
+  // The last trial finishes both: complete, closed, not yet in place.
+  EXPECT_TRUE(out.bio.is_complete());
+  EXPECT_TRUE(out.det.is_complete());
+  EXPECT_EQ(read(partial_bio_name(files_.BIOFILE)), bio);
+  out.bio.commit();
+  out.det.commit();
   EXPECT_EQ(read(files_.DETFILE), det);
   EXPECT_EQ(read(files_.BIOFILE), bio);
   EXPECT_EQ(console.output(), progress);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
 }
 
-TEST_F(TrialFilesTest, AStopPartWayLeavesNoBioFile) {
+TEST_F(TrialFilesTest, AStopPartWayLeavesTheEarlierRunsFiles) {
   auto s = make_trial_state(23, 1);
   StringConsole console;
+  std::ofstream(files_.BIOFILE) << "earlier .bio\n";
+  std::ofstream(files_.DETFILE) << "earlier .det\n";
   {
     BootFiles out;
     write_trial(*s, out, console, 1);
     write_trial(*s, out, console, 2);
   }  // the run stopped before trial 3
-  EXPECT_FALSE(fs::exists(files_.BIOFILE));
-  EXPECT_FALSE(fs::exists(partial_bio_name(files_.BIOFILE)));
-  // The trial table keeps the trials written, for the analyst.
-  EXPECT_EQ(split_lines(read(files_.DETFILE)).size(), 3u);
+  EXPECT_EQ(read(files_.BIOFILE), "earlier .bio\n");
+  EXPECT_EQ(read(files_.DETFILE), "earlier .det\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "no temporary left";
   EXPECT_EQ(console.output(), "");  // VERBOSE 0
 }
 
-TEST_F(TrialFilesTest, AFileThatCannotBeOpenedStops) {
+// Either trial file failing on a full disk, at trial 1 or at the end:
+// the stop names the file and neither file of the run is left.
+TEST_F(TrialFilesTest, AFileThatCannotBeWrittenStopsNamingIt) {
+  using Step = testing::FailingFileCalls::Step;
+  const struct {
+    const char* target;
+    Step step;
+    int failing_trial;  // the trial at which the stop comes
+  } cases[] = {
+      {"run.det", Step::kWrite, 3},  // the rows go to the disk when the file is finished
+      {"run.bio", Step::kWrite, 3},
+      {"run.det", Step::kSync, 3},
+      {"run.bio", Step::kClose, 3},
+  };
+  for (const auto& c : cases) {
+    auto s = make_trial_state(23, 1);
+    testing::FailingFileCalls calls(c.target, c.step, 200);
+    StringConsole console;
+    int stopped_at = 0;
+    {
+      BootFiles out(calls);
+      for (int t = 1; t <= 3 && stopped_at == 0; ++t) {
+        try {
+          write_trial(*s, out, console, t);
+        } catch (const OutputFailure& failure) {
+          EXPECT_EQ(failure.status(), 1);
+          stopped_at = t;
+        }
+      }
+    }
+    EXPECT_EQ(stopped_at, c.failing_trial) << c.target;
+    const std::string name = (dir_ / c.target).string();
+    EXPECT_EQ(console.output(),
+              "FATAL: Cannot write output file \"" + name + "\": No space left on device.\n")
+        << c.target;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 0) << c.target;
+  }
+  // A folder that takes no file: the stop comes with trial 1.
   auto s = make_trial_state(23, 1);
-  files_.DETFILE = (dir_ / "missing" / "run.det").string();
+  files_.BIOFILE = (dir_ / "missing" / "run.bio").string();
   StringConsole console;
   BootFiles out;
-  try {
-    write_trial(*s, out, console, 1);
-    ADD_FAILURE() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.status(), 1);
-  }
-  EXPECT_EQ(console.output(), "FATAL: Cannot open output file \"" + files_.DETFILE + "\".\n");
+  EXPECT_THROW(write_trial(*s, out, console, 1), OutputFailure);
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + files_.BIOFILE +
+                                  "\": No such file or directory.\n");
 }
 
 }  // namespace

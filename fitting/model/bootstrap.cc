@@ -27,14 +27,22 @@ std::string replaced_counts(const BootCounters& c) {
 }
 
 // Ends a bootstrap that cannot go on: the message to the console, then to
-// the report, which is closed; the summary line reads "ABORTED ".
+// the report, which is complete now and takes its name; the summary line
+// reads "ABORTED ". A report that cannot be written has its own message
+// and still gets the summary line.
 [[noreturn]] void abort_bootstrap(BootstrapRun& run, Console& console,
                                   const BootstrapRoutines& routines,
                                   const std::vector<std::string>& lines) {
   for (const std::string& line : lines) console.write_line(line);
-  for (const std::string& line : lines) run.report << line << '\n';
-  if (run.report.is_open()) run.report.close();
+  int report_error = 0;
+  try {
+    for (const std::string& line : lines) run.report << line << '\n';
+    run.report.commit();
+  } catch (const OutputFailure& failure) {
+    report_error = failure.error_number();
+  }
   if (routines.write_aborted_summary) routines.write_aborted_summary();
+  if (report_error != 0) throw OutputFailure(report_error);
   throw ProgramStop(1);
 }
 
@@ -217,8 +225,7 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
                          ", observations: " + std::to_string(nobs) +
                          ". The bootstrap needs more observations than estimated parameters."});
 
-  BootFiles files;
-  write_boot_trial(s, run.files, files, console, fit);
+  write_boot_trial(s, run.files, run.trial_files, console, fit);
   if (routines.write_fit_sections) routines.write_fit_sections(fit, negcorr);
   std::vector<TrialValues> trials;
   trials.reserve(static_cast<size_t>(s.NBOOT));
@@ -269,7 +276,7 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
     if (ierr != 0 && s.VERBOSE > 0)
       console.write_line(fortran_format("(1x,\"NOTE: error code returned is\",i3)", ierr));
     redraws = 0;
-    write_boot_trial(s, run.files, files, console, fit);
+    write_boot_trial(s, run.files, run.trial_files, console, fit);
     trials.push_back(trial_values(s, fit.est));
     s.trial_counter = s.trial_counter + 1;
   }

@@ -13,14 +13,15 @@
 #define DOREK_FITTING_MODEL_BOOTSTRAP_H_
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/boot_files.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -153,13 +154,15 @@ struct BootstrapRoutines {
 };
 
 // What the bootstrap works on besides its routines: the run's fit state,
-// file names, replacement counters, random stream and open report.
+// file names, replacement counters, random stream, open report and trial
+// files.
 struct BootstrapRun {
   FitState& s;
   const RunFileNames& files;
   BootCounters& counters;
   RandomState& random;
-  std::ofstream& report;
+  OutputFile& report;
+  BootFiles& trial_files;
 };
 
 // The bootstrap of a "BOT" run, with the report open. On entry fit.est
@@ -169,8 +172,9 @@ struct BootstrapRun {
 // An initial fit that failed, a residual factor that cannot be formed
 // (NPARME >= NOBS(0, 0)) and a trial replaced kMaxRedraws times in a row
 // stop the run: the message goes to the console and the report, the report
-// is closed, the summary line reads "ABORTED " and the program ends with
-// status 1. Such a stop leaves no .bio file of this run.
+// is complete and takes its name, the summary line reads "ABORTED " and the
+// program ends with status 1. Such a stop puts no trial file of this run
+// in place: the .det and .bio files of an earlier run stay as they were.
 void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
                    FitOutcome& fit, int negcorr, BootTable& bootres);
 

@@ -363,7 +363,9 @@ struct BootRunState {
   RunFileNames files;
   BootCounters botcounters;
   RandomState random;
-  std::ofstream report;
+  StringConsole file_messages;  // of the outputs
+  OutputFile report;
+  BootFiles trial_files;
   BootTable bootres;
 };
 
@@ -375,7 +377,7 @@ class BootstrapRunTest : public ::testing::Test {
     run_ = std::make_unique<BootRunState>();
     run_->files.DETFILE = (dir_ / "run.det").string();
     run_->files.BIOFILE = (dir_ / "run.bio").string();
-    run_->report.open(dir_ / "run.bot");
+    run_->report.open((dir_ / "run.bot").string(), run_->file_messages);
   }
   void TearDown() override {
     run_.reset();  // the report closes before its folder goes
@@ -447,8 +449,12 @@ class BootstrapRunTest : public ::testing::Test {
   }
 
   void run_bootstrap_here(StringConsole& console) {
-    BootstrapRun run{run_->fit, run_->files, run_->botcounters, run_->random, run_->report};
+    BootstrapRun run{run_->fit,    run_->files,  run_->botcounters,
+                     run_->random, run_->report, run_->trial_files};
     run_bootstrap(run, console, routines_, fit_, 0, run_->bootres);
+    // As the run puts its outputs in place at its end.
+    run_->trial_files.bio.commit();
+    run_->trial_files.det.commit();
   }
 
   // What the report writers were handed.
@@ -617,10 +623,14 @@ TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
   EXPECT_EQ(script_.calls.size(), 5u + kMaxRedraws);
   EXPECT_FALSE(run_->report.is_open());
   EXPECT_EQ(read_file(dir_ / "run.bot"), message);
-  // The trial table keeps the two trials written; no .bio file is left.
-  EXPECT_EQ(split_lines(read_file(run_->files.DETFILE)).size(), 3u);
+  // The two trials written never reach a trial file: the run puts neither
+  // in place (its stop discards their temporaries).
+  EXPECT_FALSE(fs::exists(run_->files.DETFILE));
   EXPECT_FALSE(fs::exists(run_->files.BIOFILE));
-  EXPECT_FALSE(fs::exists(partial_bio_name(run_->files.BIOFILE)));
+  EXPECT_TRUE(run_->trial_files.bio.is_open());
+  run_->trial_files.bio.discard();
+  run_->trial_files.det.discard();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "the report alone";
   EXPECT_EQ(report_.aborted_summaries, 1);
   EXPECT_EQ(report_.fit_sections.size(), 1u);
   EXPECT_EQ(report_.boot_results, 0);

@@ -7,7 +7,6 @@
 #define DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
 
 #include <array>
-#include <fstream>
 #include <ostream>
 
 #include "fitting/control/fit_results.h"
@@ -44,10 +43,9 @@ struct GenDriverState {
   int IGEN = 0;                                 // grid fit under way, 0 before
   Array1<double, 0, kFitTabRows> AICTAB;        // AICc of each row ("MLE", "MAP")
 
-  // The .gen table: written to gen_out when a test sets it, else to
-  // gen_file, opened on GENFILE by the first row.
+  // The .gen table: written to gen_out when a test sets it, else to the
+  // run's output, opened on GENFILE by the first row.
   std::ostream* gen_out = nullptr;
-  std::ofstream gen_file;
   bool gen_started = false;
 
   // The user's MSY and Fmsy bounds, saved by minmax_adjust mode 1.

@@ -17,6 +17,7 @@
 #include "fitting/control/fit_state.h"
 #include "fitting/model/gen_driver_state.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 
 namespace dorek {
 
@@ -42,7 +43,9 @@ class FitEngine {
 };
 
 // What the drivers work on: the fit state, their own state, the fits, the
-// console and the open report. genfile is the .gen table's path.
+// console and the open report. genfile is the .gen table's path, and
+// gen_file the run's output that the table is written to (none when the
+// run writes no grid, or a test sets g.gen_out).
 struct GenDriverContext {
   FitState& s;
   GenDriverState& g;
@@ -50,6 +53,7 @@ struct GenDriverContext {
   Console& console;
   std::ostream& report;
   std::string_view genfile;
+  OutputFile* gen_file = nullptr;
 };
 
 // A bounds factor of at most this magnitude is 0: no narrowing (2^-51).

@@ -1,6 +1,7 @@
 #include "fitting/model/gengrid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <span>
 #include <string>
@@ -107,12 +108,9 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
   const FitState& s = ctx.s;
   if (!g.gen_started) {
     if (g.gen_out == nullptr) {
-      const std::string name(ctx.genfile);
-      g.gen_file.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!g.gen_file)
-        fatal_stop(ctx.console,
-                   fortran_format("('FATAL: Cannot open output file \"',a,'\".')", name));
-      g.gen_out = &g.gen_file;
+      assert(ctx.gen_file != nullptr);
+      ctx.gen_file->open(std::string(ctx.genfile), ctx.console);
+      g.gen_out = ctx.gen_file;
     }
     *g.gen_out << gen_header_line() << '\n';
     g.gen_started = true;
@@ -121,8 +119,10 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
   const double posn = std::fabs(s.EXPONENT - 2.0) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
   *g.gen_out << gen_row_line(s, posn, fit) << '\n';
   if (g.IGEN == g.NGENFITS) {
-    g.gen_out->flush();
-    if (g.gen_out == &g.gen_file) g.gen_file.close();
+    if (g.gen_out == ctx.gen_file)
+      ctx.gen_file->finish();
+    else
+      g.gen_out->flush();
   }
 }
 

@@ -30,9 +30,10 @@ struct GridLayout {
 GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console);
 
 // One row of the .gen file for the fit just made (position IPOS, or 0.50
-// when EXPONENT is 2). The first call opens the file (ctx.genfile, or
-// g.gen_out when set) and writes the header; the call with IGEN equal to
-// NGENFITS closes it.
+// when EXPONENT is 2). The first call opens the file (ctx.gen_file on
+// ctx.genfile, or g.gen_out when set) and writes the header; the call with
+// IGEN equal to NGENFITS finishes it (complete and closed; the run puts it
+// in place with its other outputs).
 void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit);
 
 // The grid driver. On entry fit.est holds the starting guesses; on return

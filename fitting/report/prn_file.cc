@@ -1,7 +1,6 @@
 #include "fitting/report/prn_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,12 +76,12 @@ void write_prn_table(std::ostream& out, const FitState& s, double fmsy) {
       << '\n';
 }
 
-bool write_prn_file(const FitState& s, const RunFileNames& files, double fmsy) {
-  if (!s.DO_SFILE || s.RUNTYPE == RunType::kBot) return true;
-  std::ofstream out(std::string(trim_right(files.PRNFILE)), std::ios::out | std::ios::trunc);
-  if (!out) return false;
+void write_prn_file(const FitState& s, const RunFileNames& files, double fmsy, OutputFile& out,
+                    Console& console) {
+  if (!s.DO_SFILE || s.RUNTYPE == RunType::kBot) return;
+  out.open(std::string(trim_right(files.PRNFILE)), console);
   write_prn_table(out, s, fmsy);
-  return static_cast<bool>(out);
+  out.finish();
 }
 
 }  // namespace dorek

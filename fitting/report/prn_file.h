@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+#include "numerics/output_file.h"
 
 namespace dorek {
 
@@ -16,9 +18,11 @@ namespace dorek {
 void write_prn_table(std::ostream& out, const FitState& s, double fmsy);
 
 // Does nothing unless DO_SFILE is set in a "FIT" run; otherwise writes the
-// table to files.PRNFILE, replacing an existing file. Returns false when
-// the file could not be written.
-bool write_prn_file(const FitState& s, const RunFileNames& files, double fmsy);
+// table to `out` opened on files.PRNFILE and finishes it (complete and
+// closed; it replaces an existing file when the run puts its outputs in
+// place). A file that cannot be written is a fatal stop naming it.
+void write_prn_file(const FitState& s, const RunFileNames& files, double fmsy, OutputFile& out,
+                    Console& console);
 
 }  // namespace dorek
 

@@ -114,7 +114,11 @@ TEST_F(PrnFile, WrittenOnlyWhenSwitchedOnInAFitRun) {
     auto s = make_fit_state();
     s->DO_SFILE = c.on;
     s->RUNTYPE = c.run;
-    EXPECT_TRUE(write_prn_file(*s, files_, kFmsy));
+    StringConsole console;
+    OutputFile out;
+    write_prn_file(*s, files_, kFmsy, out, console);
+    EXPECT_EQ(out.is_complete(), c.written);  // finished, not yet in place
+    out.commit();
     EXPECT_EQ(std::filesystem::exists(files_.PRNFILE), c.written);
     if (c.written) {
       std::ifstream in(files_.PRNFILE);

@@ -133,7 +133,7 @@ void write_report_header(std::ostream& out, const FitState& s, const RunFileName
   if (s.MODELSHAPE == ModelShape::kLogistic) out << '\n';
 }
 
-void open_report(FitState& s, RunFileNames& files, float version, std::ofstream& report,
+void open_report(FitState& s, RunFileNames& files, float version, OutputFile& report,
                  Console& console, const LocalDateTime& now) {
   if (s.RUNTYPE == RunType::kFit)
     files.OUTFILE = files.FITFILE;
@@ -156,8 +156,7 @@ void open_report(FitState& s, RunFileNames& files, float version, std::ofstream&
     if (!answered || (answer != " " && answer != "Y")) throw ProgramStop(1);
   }
 
-  report.open(name, std::ios::out | std::ios::trunc);
-  if (!report) fatal_stop(console, "ERROR: Unable to open the report file \"" + name + "\".");
+  report.open(name, console);
   if (s.RUNTYPE == RunType::kFit) s.NBOOT = 0;
   write_report_header(report, s, files, version, now);
   if (s.ISEARCH < 1) s.NSEARCH = 0;

@@ -4,12 +4,12 @@
 #ifndef DOREK_FITTING_REPORT_REPORT_HEADER_H_
 #define DOREK_FITTING_REPORT_REPORT_HEADER_H_
 
-#include <fstream>
 #include <ostream>
 #include <string_view>
 
 #include "fitting/control/fit_state.h"
 #include "numerics/console.h"
+#include "numerics/output_file.h"
 #include "numerics/platform.h"
 
 namespace dorek {
@@ -18,12 +18,13 @@ namespace dorek {
 // above 0, PROMPTFLAG set and the report existing, asks on the console
 // whether to overwrite it and ends the run (ProgramStop(1), nothing opened)
 // on any answer but "Y", a blank line or end of input counting as "Y" and
-// "no" respectively. Then opens the report on `report` (replacing an
-// existing file), sets NBOOT to 0 in a "FIT" run, writes the header with
-// write_report_header and sets NSEARCH to 0 when ISEARCH is below 1.
-// A report that cannot be opened is a fatal stop. `now` is the local date
-// and time printed in the header.
-void open_report(FitState& s, RunFileNames& files, float version, std::ofstream& report,
+// "no" respectively. Then opens the report on `report` (an OutputFile: it
+// replaces an existing file only when the run puts it in place), sets
+// NBOOT to 0 in a "FIT" run, writes the header with write_report_header and
+// sets NSEARCH to 0 when ISEARCH is below 1. A report that cannot be
+// written is a fatal stop naming it. `now` is the local date and time
+// printed in the header.
+void open_report(FitState& s, RunFileNames& files, float version, OutputFile& report,
                  Console& console, const LocalDateTime& now);
 
 // The header lines and the CONTROL PARAMETERS block, as open_report writes

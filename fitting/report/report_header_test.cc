@@ -218,9 +218,12 @@ TEST_F(OpenReport, FitRunSetsTheReportNameAndZeroesBootstrapAndSearchCounts) {
   s->NSEARCH = 5000;
   StringConsole console;
   {
-    std::ofstream report;
+    OutputFile report;
     open_report(*s, files_, kDorekVersion, report, console, kNow);
     EXPECT_TRUE(report.is_open());
+    // The report takes its name only when it is complete.
+    EXPECT_FALSE(std::filesystem::exists(files_.FITFILE));
+    report.commit();
   }
   EXPECT_EQ(files_.OUTFILE, files_.FITFILE);
   EXPECT_EQ(s->NBOOT, 0);
@@ -239,8 +242,9 @@ TEST_F(OpenReport, BootRunKeepsItsTrialCountAndWritesTheBotFile) {
   s->RUNTYPE = RunType::kBot;
   StringConsole console;
   {
-    std::ofstream report;
+    OutputFile report;
     open_report(*s, files_, kDorekVersion, report, console, kNow);
+    report.commit();
   }
   EXPECT_EQ(files_.OUTFILE, files_.BOTFILE);
   EXPECT_EQ(s->NBOOT, 500);
@@ -262,10 +266,10 @@ TEST_F(OpenReport, OverwriteQuestionAnswers) {
     write_old_report();
     auto s = make_fit_state();
     StringConsole console(c.input);
-    std::ofstream report;
+    OutputFile report;
     if (c.overwrite) {
       open_report(*s, files_, kDorekVersion, report, console, kNow);
-      report.close();
+      report.commit();
       EXPECT_TRUE(read(files_.FITFILE).starts_with("Test stock")) << c.input;
     } else {
       try {
@@ -293,9 +297,9 @@ TEST_F(OpenReport, NoQuestionWithoutVerbosityOrPromptFlag) {
     s->VERBOSE = c.verbose;
     s->PROMPTFLAG = c.prompt;
     StringConsole console("n\n");
-    std::ofstream report;
+    OutputFile report;
     open_report(*s, files_, kDorekVersion, report, console, kNow);
-    report.close();
+    report.commit();
     EXPECT_EQ(console.output(), "");
     EXPECT_TRUE(read(files_.FITFILE).starts_with("Test stock"));
   }
@@ -305,15 +309,15 @@ TEST_F(OpenReport, ReportThatCannotBeOpenedIsFatal) {
   auto s = make_fit_state();
   files_.FITFILE = (dir_ / "missing" / "test.fit").string();
   StringConsole console;
-  std::ofstream report;
+  OutputFile report;
   try {
     open_report(*s, files_, kDorekVersion, report, console, kNow);
     ADD_FAILURE() << "no stop";
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.status(), 1);
   }
-  EXPECT_EQ(console.output(),
-            "ERROR: Unable to open the report file \"" + files_.FITFILE + "\".\n");
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + files_.FITFILE +
+                                  "\": No such file or directory.\n");
 }
 
 }  // namespace

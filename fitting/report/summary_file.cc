@@ -1,6 +1,6 @@
 #include "fitting/report/summary_file.h"
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "fitting/report/report_lines.h"
@@ -66,16 +66,13 @@ std::string sum_record_line(const FitState& s, const RunFileNames& files, int ab
   return line;
 }
 
-bool write_sum_record(const FitState& s, const RunFileNames& files, int aborted,
-                      const LocalDateTime& now) {
-  if (!s.DO_SUMFILE) return true;
-  const std::string name(trim_right(files.SUMFILE));
-  const bool existed = file_exists(name);
-  std::ofstream out(name, std::ios::out | std::ios::app);
-  if (!out) return false;
-  if (!existed) write_sum_header(out);
-  out << sum_record_line(s, files, aborted, now) << '\n';
-  return static_cast<bool>(out);
+void write_sum_record(const FitState& s, const RunFileNames& files, int aborted,
+                      const LocalDateTime& now, Console& console, FileCalls& calls) {
+  if (!s.DO_SUMFILE) return;
+  std::ostringstream header;
+  write_sum_header(header);
+  append_to_shared_file(std::string(trim_right(files.SUMFILE)), header.str(),
+                        sum_record_line(s, files, aborted, now) + "\n", console, calls);
 }
 
 }  // namespace dorek

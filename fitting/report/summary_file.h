@@ -8,6 +8,8 @@
 #include <string>
 
 #include "fitting/control/fit_state.h"
+#include "numerics/console.h"
+#include "numerics/output_file.h"
 #include "numerics/platform.h"
 
 namespace dorek {
@@ -26,10 +28,13 @@ std::string sum_record_line(const FitState& s, const RunFileNames& files, int ab
                             const LocalDateTime& now);
 
 // Does nothing unless DO_SUMFILE is set. Otherwise appends the run's line
-// to files.SUMFILE, after the header when the file is new. Returns false
-// when the file could not be opened for appending (nothing written).
-bool write_sum_record(const FitState& s, const RunFileNames& files, int aborted,
-                      const LocalDateTime& now);
+// to files.SUMFILE, after the header when the file is new (empty), in one
+// write under a lock on the file (append_to_shared_file): runs that end at
+// once never tear a line or write the header twice. A file that cannot be
+// written is a fatal stop naming it.
+void write_sum_record(const FitState& s, const RunFileNames& files, int aborted,
+                      const LocalDateTime& now, Console& console,
+                      FileCalls& calls = system_file_calls());
 
 }  // namespace dorek
 

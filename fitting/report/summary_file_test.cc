@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fitting/report/report_test_fixture.h"
+#include "testing/failing_file_calls.h"
 #include "testing/outside_programs.h"
 
 namespace dorek {
@@ -185,8 +186,10 @@ TEST_F(SummaryFile, HeaderOnlyForANewFile) {
   auto s = make_fit_state();
   set_summaries(*s);
   s->DO_SUMFILE = true;
-  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
-  ASSERT_TRUE(write_sum_record(*s, files_, 1, kNow));
+  StringConsole console;
+  write_sum_record(*s, files_, 0, kNow, console);
+  write_sum_record(*s, files_, 1, kNow, console);
+  EXPECT_EQ(console.output(), "");
   const auto lines = read_lines();
   ASSERT_EQ(lines.size(), 3u);
   std::ostringstream header;
@@ -200,15 +203,31 @@ TEST_F(SummaryFile, HeaderOnlyForANewFile) {
 TEST_F(SummaryFile, SwitchedOffWritesNothing) {
   auto s = make_fit_state();
   s->DO_SUMFILE = false;
-  EXPECT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  StringConsole console;
+  write_sum_record(*s, files_, 0, kNow, console);
   EXPECT_FALSE(std::filesystem::exists(files_.SUMFILE));
 }
 
-TEST_F(SummaryFile, UnwritableFileIsReported) {
+TEST_F(SummaryFile, AFileThatCannotBeWrittenStops) {
   auto s = make_fit_state();
+  set_summaries(*s);
   s->DO_SUMFILE = true;
-  files_.SUMFILE = (dir_ / "missing" / "dorek.sum").string();
-  EXPECT_FALSE(write_sum_record(*s, files_, 0, kNow));
+  StringConsole console;
+  const std::string missing = (dir_ / "missing" / "dorek.sum").string();
+  files_.SUMFILE = missing;
+  EXPECT_THROW(write_sum_record(*s, files_, 0, kNow, console), OutputFailure);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"" + missing + "\": No such file or directory.\n");
+  // A full disk part way through the line: the file keeps the lines it had.
+  files_.SUMFILE = (dir_ / "dorek.sum").string();
+  write_sum_record(*s, files_, 0, kNow, console);
+  const auto before = read_lines();
+  testing::FailingFileCalls full("dorek.sum", testing::FailingFileCalls::Step::kWrite, 100);
+  console.clear();
+  EXPECT_THROW(write_sum_record(*s, files_, 0, kNow, console, full), OutputFailure);
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + files_.SUMFILE +
+                                  "\": No space left on device.\n");
+  EXPECT_EQ(read_lines(), before);
 }
 
 // R reads the file as a table: one column per header name, NA where the
@@ -218,11 +237,12 @@ TEST_F(SummaryFile, ReadsAsATableInR) {
   auto s = make_fit_state();
   set_summaries(*s);
   s->DO_SUMFILE = true;
-  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
+  StringConsole console;
+  write_sum_record(*s, files_, 0, kNow, console);
   s->MODELSHAPE = ModelShape::kGeneralized;
   s->MODELTYPE = ModelType::kGenfit;
-  ASSERT_TRUE(write_sum_record(*s, files_, 0, kNow));
-  ASSERT_TRUE(write_sum_record(*s, files_, 1, kNow));
+  write_sum_record(*s, files_, 0, kNow, console);
+  write_sum_record(*s, files_, 1, kNow, console);
   const std::string script = (dir_ / "check.R").string();
   std::ofstream(script)
       << "d <- read.table('" << files_.SUMFILE << "', header = TRUE, stringsAsFactors = FALSE)\n"

@@ -1,0 +1,59 @@
+#include "testing/failing_file_calls.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace dorek::testing {
+
+bool FailingFileCalls::targeted(const std::string& name) const {
+  return name.size() >= target_.size() &&
+         name.compare(name.size() - target_.size(), target_.size(), target_) == 0;
+}
+
+ssize_t FailingFileCalls::write(const std::string& name, int fd, const char* data, size_t size) {
+  if (!targeted(name) || step_ != Step::kWrite) return FileCalls::write(name, fd, data, size);
+  if (written_ >= after_) {
+    ++failures_;
+    errno = error_;
+    return -1;
+  }
+  const size_t n = std::min(size, after_ - written_);
+  const ssize_t done = FileCalls::write(name, fd, data, n);
+  if (done > 0) written_ += static_cast<size_t>(done);
+  return done;
+}
+
+int FailingFileCalls::fsync(const std::string& name, int fd) {
+  if (!targeted(name) || step_ != Step::kSync) return FileCalls::fsync(name, fd);
+  ++failures_;
+  errno = error_;
+  return -1;
+}
+
+int FailingFileCalls::close(const std::string& name, int fd) {
+  if (!targeted(name) || step_ != Step::kClose) return FileCalls::close(name, fd);
+  // The descriptor goes all the same, as with the system's close.
+  FileCalls::close(name, fd);
+  ++failures_;
+  errno = error_;
+  return -1;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &signal_before_);
+  getrlimit(RLIMIT_FSIZE, &before_);
+  rlimit limit = before_;
+  limit.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << "cannot set a file-size limit";
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &before_);
+  sigaction(SIGXFSZ, &signal_before_, nullptr);
+}
+
+}  // namespace dorek::testing

@@ -1,0 +1,65 @@
+// A stand-in for the system calls of the outputs that fails those of one
+// output, as a full disk or a failing device would: its writes past a
+// number of bytes (a short write up to there, then the error), its sync or
+// its close. Every other output is written as usual. And a file-size
+// limit of the test process, for writers that use the system's calls
+// directly.
+#ifndef DOREK_TESTING_FAILING_FILE_CALLS_H_
+#define DOREK_TESTING_FAILING_FILE_CALLS_H_
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <utility>
+
+#include "numerics/output_file.h"
+
+namespace dorek::testing {
+
+class FailingFileCalls : public FileCalls {
+ public:
+  enum class Step { kWrite, kSync, kClose };
+
+  // Fails the outputs whose final name ends in target ("run.fit", ".prn").
+  FailingFileCalls(std::string target, Step step, size_t after = 0, int error = ENOSPC)
+      : target_(std::move(target)), step_(step), after_(after), error_(error) {}
+
+  ssize_t write(const std::string& name, int fd, const char* data, size_t size) override;
+  int fsync(const std::string& name, int fd) override;
+  int close(const std::string& name, int fd) override;
+
+  // How many calls failed.
+  int failures() const { return failures_; }
+
+ private:
+  bool targeted(const std::string& name) const;
+
+  std::string target_;
+  Step step_;
+  size_t after_;  // bytes of the target that are written before a write fails
+  int error_;
+  size_t written_ = 0;
+  int failures_ = 0;
+};
+
+// While the object lives, no write of this process takes a regular file
+// past bytes: such a write fails with EFBIG (SIGXFSZ is ignored
+// meanwhile), as on a disk with that much room. Pipes and terminals are
+// not concerned, so the test's own output goes on.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  struct sigaction signal_before_ {};
+};
+
+}  // namespace dorek::testing
+
+#endif  // DOREK_TESTING_FAILING_FILE_CALLS_H_
