@@ -30,16 +30,16 @@ void plot_relative_ci(DrawKit& k, GraphState& g, int output_mode, int quantity) 
   const RealArray& lower = biomass ? g.RELBC10 : g.RELFC10;
   const RealArray& upper = biomass ? g.RELBC90 : g.RELFC90;
   const std::span<const float> years = g.YEAR.values();
-  FrameSpec spec;
-  spec.plot_code = biomass ? -1 : -2;
-  spec.last_year = n;
+  FrameLayout frame;
+  frame.plot_code = biomass ? -1 : -2;
+  frame.last_year = n;
   // Only the upper line sets the top of the value axis.
-  spec.value_max = value_axis_max(largest_value(upper.values(), n, kNoLargestValue));
-  spec.title_line = projection_title_line(
+  frame.value_max = value_axis_max(largest_value(upper.values(), n, kNoLargestValue));
+  frame.title_line = projection_title_line(
       biomass ? "Relative Biomass with 80% CI" : "Relative Fishing Mortality with 80% CI",
       g.projection_years);
   const bool file_mode = output_mode == kOutputEps || output_mode == kOutputWmf;
-  draw_plot_frame(k, g, output_mode, spec, [&](float w, float) {
+  draw_plot_frame(k, g, output_mode, frame, [&](float w, float) {
     kit::lincol(k, g.colour_band);
     if (file_mode) kit::broken(k, 9);
     kit::grapol(k, years, lower.values(), n);

@@ -32,15 +32,15 @@ void plot_cpue(DrawKit& k, GraphState& g, int n, int output_mode) {
     g.PLOTOBS(i) = g.CPUE(i, n);
     g.PLOTEST(i) = g.CPUEHAT(i, n);
   }
-  FrameSpec spec;
-  spec.plot_code = n;
-  spec.last_year = g.NYR;
+  FrameLayout frame;
+  frame.plot_code = n;
+  frame.last_year = g.NYR;
   // 1.1 times the largest value, missing ones included in the search.
-  spec.value_max = 1.1f * std::max(largest_value(g.PLOTEST.values(), g.NYR, kNoLargestValue),
+  frame.value_max = 1.1f * std::max(largest_value(g.PLOTEST.values(), g.NYR, kNoLargestValue),
                                    largest_value(g.PLOTOBS.values(), g.NYR, kNoLargestValue));
-  spec.title_line = g.STITLE(n);
+  frame.title_line = g.STITLE(n);
   const std::span<const float> years = g.YEAR.values();
-  draw_plot_frame(k, g, output_mode, spec, [&](float w, float) {
+  draw_plot_frame(k, g, output_mode, frame, [&](float w, float) {
     kit::broken(k, 0);
     kit::lincol(k, g.colour_main);
     draw_line_with_gaps(k, years, g.PLOTOBS.values(), g.NYR, kMarkerCircle, kIndexPlotMissing);

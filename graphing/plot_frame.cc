@@ -130,7 +130,7 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
   kit::chastr(k, kit::literal_text(trim_right(title_line)));
 }
 
-void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& plot,
+void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameLayout& plot,
                      const std::function<void(float w, float h)>& series) {
   frame_start(k, g, plot.plot_code);
   g.value_min = 0;

@@ -95,13 +95,13 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
 // The whole frame around a plot's own drawing: steps 1 to 6, then series
 // (given w and h; the plot's lines, markers, legends and reference lines),
 // the title block and, for modes 2 to 4, the mapping put back.
-struct FrameSpec {
+struct FrameLayout {
   int plot_code = 0;       // current_plot: 0, -1, -2 or the series number
   int last_year = 1;       // index in YEAR of the last point drawn
   float value_max = 1.1f;  // top of the value axis, by the plot's rule
   std::string title_line;  // the title block's second line
 };
-void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameSpec& plot,
+void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameLayout& plot,
                      const std::function<void(float w, float h)>& series);
 
 }  // namespace dorek

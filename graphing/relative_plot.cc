@@ -15,15 +15,15 @@ void plot_relative_bf(DrawKit& k, GraphState& g, int output_mode) {
   const int n = g.NYR + 1;
   const std::span<const float> years = g.YEAR.values(), relb = g.RELB.values(),
                                relf = g.RELF.values();
-  FrameSpec spec;
-  spec.plot_code = 0;
-  spec.last_year = n;
-  spec.value_max =
+  FrameLayout frame;
+  frame.plot_code = 0;
+  frame.last_year = n;
+  frame.value_max =
       value_axis_max(largest_value(relf, g.NYR, largest_value(relb, n, kNoLargestValue)));
-  spec.title_line =
+  frame.title_line =
       projection_title_line("Relative Biomass and Fishing Mortality", g.projection_years);
   const bool file_mode = output_mode == kOutputEps || output_mode == kOutputWmf;
-  draw_plot_frame(k, g, output_mode, spec, [&](float w, float) {
+  draw_plot_frame(k, g, output_mode, frame, [&](float w, float) {
     kit::lincol(k, g.colour_main);
     kit::linwid(k, 0.4f);
     kit::grapol(k, years, relb, n);
