@@ -83,9 +83,12 @@ class AmoebaMachine {
   // Starts on the simplex in rows 0..ndim of p, with the budget nmax and
   // the tolerance ftol. With evaluate_vertices the machine first asks for
   // the objective at every vertex, in row order, into y; otherwise y must
-  // hold them. p and y must outlive the run.
+  // hold them. p and y must outlive the run. With nan_first_ends, a run
+  // whose vertices it evaluated and whose first vertex's value is not a
+  // number ends there (nfunk 0, the simplex as evaluated): no value
+  // compares below it, so the steps could never replace it.
   void start(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
-             int nmax, bool evaluate_vertices) {
+             int nmax, bool evaluate_vertices, bool nan_first_ends = false) {
     if (ndim < 1 || ndim > kAmoebaMaxDim || mp < ndim + 1 || np < ndim ||
         p.size() < static_cast<std::size_t>(mp) * static_cast<std::size_t>(np) ||
         y.size() < static_cast<std::size_t>(mp)) {
@@ -98,6 +101,7 @@ class AmoebaMachine {
     ftol_ = ftol;
     nmax_ = nmax;
     nfunk_ = 0;
+    nan_first_ends_ = nan_first_ends;
     if (evaluate_vertices) {
       ask_rows(-1);
       state_ = State::kVertices;
@@ -145,7 +149,12 @@ class AmoebaMachine {
         for (int i = 0; i < n; ++i) y_[rows_[next_row_ + i]] = f[i];
         next_row_ += n;
         if (next_row_ < nrows_) return;
-        if (state_ == State::kShrink) nfunk_ += ndim_;
+        if (state_ == State::kShrink) {
+          nfunk_ += ndim_;
+        } else if (nan_first_ends_ && std::isnan(y_[0])) {
+          state_ = State::kDone;
+          return;
+        }
         begin_steps();
         return;
       case State::kReflect: {
@@ -270,6 +279,7 @@ class AmoebaMachine {
   std::span<double> p_, y_;
   int mp_ = 0, ndim_ = 0, nmax_ = 0, nfunk_ = 0;
   double ftol_ = 0;
+  bool nan_first_ends_ = false;
   State state_ = State::kDone;
   std::array<double, kAmoebaMaxDim> psum_{}, pt_{}, contraction_{};
   int ilo_ = 0, ihi_ = 0, inhi_ = 0;

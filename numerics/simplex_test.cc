@@ -516,6 +516,49 @@ TEST(AmoebaChains, MachinesSideBySideEachAsTheirSequentialRun) {
   }
 }
 
+// A machine told that a first vertex which is not a number ends its run
+// stops once its vertices are evaluated when vertex 0 is NaN (count 0, the
+// simplex as evaluated), and otherwise runs as AMOEBA; untold, it runs on
+// like AMOEBA, whose NaN first vertex is never replaced.
+TEST(AmoebaMachine, NotANumberFirstVertexEndsTheRunWhenAsked) {
+  struct Case {
+    const char* what;
+    Fn f;
+    bool nan_first_ends, ends_at_once;
+  } cases[] = {
+      {"NaN at vertex 0, asked",
+       [](std::span<const double> x) { return x[0] < 2.1 ? std::nan("") : x[0] * x[0] + x[1]; },
+       true, true},
+      {"NaN at vertex 0, not asked",
+       [](std::span<const double> x) { return x[0] < 2.1 ? std::nan("") : x[0] * x[0] + x[1]; },
+       false, false},
+      {"NaN at another vertex only, asked",
+       [](std::span<const double> x) { return x[0] > 2.5 ? std::nan("") : x[0] * x[0] + x[1]; },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Simplex seq(2), bat(2);
+    Recording<Fn> rec{c.f, {}};
+    seq.around(start_point(2, 0), 0.6, rec);  // vertex 0 at (2, 1.3)
+    int nseq = -1;
+    if (!c.ends_at_once) AMOEBA(seq.p, seq.y, seq.mp, seq.np, 2, 1e-10, rec, nseq, 400);
+    bat.around(start_point(2, 0), 0.6, [](std::span<const double>) { return 0.0; });
+    RecordingBatch<Fn> batch{c.f, 2};
+    AmoebaChains<RecordingBatch<Fn>> chains(batch, 2);
+    AmoebaMachine m;
+    m.start(bat.p, bat.y, bat.mp, bat.np, 2, 1e-10, 400, true, c.nan_first_ends);
+    chains.run_until_done(chains.add(m, 1));
+    EXPECT_TRUE(batch.taken[1] == rec.points);
+    EXPECT_EQ(m.nfunk(), c.ends_at_once ? 0 : nseq);
+    expect_same_bits(seq.p, bat.p);
+    expect_same_bits(seq.y, bat.y);
+    if (c.ends_at_once) {
+      EXPECT_EQ(batch.taken[1].size(), 3u);
+    }
+  }
+}
+
 TEST(AmoebaTry, TrialPoints) {
   // psum = (1, 1) for the triangle; worst row 2 at (0, 1).
   struct Case {

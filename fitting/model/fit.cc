@@ -468,8 +468,9 @@ class RestartPipeline {
       InitSimp(ctx, 2, r.nrest, est);
       r.p = ss.PSIMP;
       for (int j = 1; j <= s.NPARM; ++j) r.xvec[j - 1] = ss.psimp(s.NPARM + 1, j);
+      // As run_amoeba, a run whose first vertex is not a number ends there.
       r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
-                      SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true);
+                      SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
       chains_.add(r.machine, i + 1);
     }
   }
@@ -593,6 +594,15 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   const int periodic = s.NRNEED0 / 2;
   std::optional<RestartPipeline> ahead;
   if (ctx.batch != nullptr) ahead.emplace(*ctx.batch);
+  // However the fit ends, the runs ahead that it did not take give their
+  // draws back to the random stream.
+  struct DropAhead {
+    std::optional<RestartPipeline>& ahead;
+    FitContext& ctx;
+    ~DropAhead() {
+      if (ahead) ahead->drop(ctx);
+    }
+  } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
     if (nrest == 3 && s.ISEARCH > 0) {
@@ -664,12 +674,10 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
       // Runs that agree on a penalty value found no admissible vector at
       // all: that is no convergence, whatever the point.
       ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, est);
-      if (ahead) ahead->drop(ctx);
       return;
     }
     if (nrest >= s.MAXRESTART) {
       ierr = 1;
-      if (ahead) ahead->drop(ctx);
       return;
     }
     // The next run ahead, if any, must start from what this one left.
