@@ -135,6 +135,7 @@ struct Case {
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
   int seconds = 600;                      // the run fails when it takes longer
+  std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -410,7 +411,8 @@ const std::vector<Case>& cases() {
       // B1/K is fixed so that the five observations outnumber the estimated
       // parameters (here and in the generalized cases below).
       {.name = "GridNote",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
                    {"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 20 80 5 8"}},
@@ -432,7 +434,8 @@ const std::vector<Case>& cases() {
                    "\nRe-fitting with exponent: 0.353\n" +
                    kEndAtRangeEnd},
       {.name = "GeneralizedFitNote",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"RUN", "FIT 1"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
                    {"MODEL", "GENFIT EFT LAV"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"}},
@@ -446,8 +449,9 @@ const std::vector<Case>& cases() {
                    {"SIZES", "6 1"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80 8"},
-                   {"SERIES", "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
-                              "1994 40 20\n1995 38 18"}},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                    "1994 40 20\n1995 38 18"}},
        .expected = "NOTE: Bootstrap mode entered -- trials:    3\nStarting initial fit...\n" +
                    kLogisticStart + "\nFitting generalized model....\n" + end1("case.bot")},
       {.name = "FoxNote",
@@ -717,7 +721,8 @@ const std::vector<Case>& cases() {
                    "User's Guide.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "GENFIT YLD SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENFIT YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
@@ -834,7 +839,8 @@ const std::vector<Case>& cases() {
        .status = 1},
       // Fmsy is fixed: four observations for three estimated parameters.
       {.name = "EffortAndCatchZeroAccepted",
-       .changes = {{"FMSY", "Fmsy 0.16 0"}, {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
+       .changes = {{"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "EffortMissingUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"},
@@ -843,7 +849,8 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) effort is not allowed when conditioning on effort.\n",
        .status = 1},
       {.name = "EffortMissingUnderYieldConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CatchMissingUnderYieldConditioning",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
@@ -851,7 +858,8 @@ const std::vector<Case>& cases() {
                    "       Negative (missing) catch is not allowed when conditioning on catch.\n",
        .status = 1},
       {.name = "CatchMissingUnderEffortConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC EFT SSE"},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC EFT SSE"},
                    {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
        .expected = kEnd0},
       {.name = "CpueZero",
@@ -872,7 +880,8 @@ const std::vector<Case>& cases() {
                    "effort.\n",
        .status = 1},
       {.name = "CpueMissingUnderYieldConditioning",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
        .expected = kEnd0},
       {.name = "IndexZero",
        .changes = {{"SIZES", "5 2"},
@@ -966,6 +975,22 @@ std::string accented_title(int n) {
   return t + "'";
 }
 
+// A run title of 121 bytes and two series titles that their 40 bytes and
+// the 32 of the correlation table cut inside a character: 30 "ü", and "y"
+// and 12 "x€".
+Lines utf8_title_changes(const char* run) {
+  std::string u, e = "y";
+  for (int i = 0; i < 30; ++i) u += "\xC3\xBC";
+  for (int i = 0; i < 12; ++i) e += "x\xE2\x82\xAC";
+  return {{"TITLE", accented_title(60)},
+          {"RUN", run},
+          {"SIZES", "5 2"},
+          {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+          {"SERIES", "'" + u + "'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n" +
+                         "1993 36.33 25\n1994 36.59 15\n'" + e +
+                         "'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0"}};
+}
+
 // The template's series with a CV column: 0.2 in every year but 1991.
 std::string cv_series(const char* cv1991) {
   return std::string("'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 ") + cv1991 +
@@ -979,9 +1004,43 @@ const std::string kBiomassTooLarge =
     "B1/K).\n"
     "       Give catches and biomass in larger units, or narrow the bounds.\n";
 
+// The console lines of a fit that ended without convergence (code 1).
+const std::string kNoConvergence =
+    "ERROR: Unable to converge on parameter estimates.                            \n"
+    "WARNING: In this condition, results are not valid.                           \n"
+    "Another run with new starting estimates and/or seed is recommended.          \n";
+
 const std::string kNoCatch =
     "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
     "       A surplus-production model cannot be fitted without catches.\n";
+
+// A second series of weight 0 whose index of 1e+300 no model value with
+// its fixed q of 1e-15 comes near: its residual is infinite, and 0 times
+// that is no number, for every parameter vector the fit can try.
+Lines not_finite_changes(Lines more) {
+  more.push_back({"SIZES", "5 2"});
+  more.push_back({"Q", "q 0.25 1 1.0 0.01 1.0\nq 1e-15 0 0"});
+  more.push_back({"SERIES",
+                  "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                  "1993 36.33 25\n1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 1e300\n"
+                  "1992 3.2\n1993 2.9\n1994 3.0"});
+  return more;
+}
+
+const std::string kNotFiniteEnd =
+    "\nWARNING: The fit ended with an objective or estimate that is not a finite number.\n"
+    "         Its results are not valid--see output file {DIR}/case.fit.\n";
+const std::string kLogisticNotFinite =
+    "\n"
+    " ******************************************************************************\n"
+    " WARNING: Logistic fit encountered a problem.\n"
+    " Fitting error code is 2.\n"
+    "The objective function or an estimate is not a finite number.\n"
+    " ******************************************************************************\n";
+
+// The time limit of each hostile case: each ends well within a second,
+// also under the sanitizers; the limit only stops a run that hangs.
+constexpr int kQuick = 10;
 
 // Hostile settings, degenerate data and odd files: each ends within a few
 // seconds with its message and status (the harness stops a run that hangs).
@@ -995,25 +1054,25 @@ const std::vector<Case>& hostile_cases() {
        .status = 1,
        .input_name = "",
        .fifos = {"case.d7inp"},
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "InputIsDevZero",
        .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
                    "   is not a regular file (a device, pipe or other special file).\n",
        .status = 1,
        .input_name = "",
        .links = {{"case.d7inp", "/dev/zero"}},
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "InputWithoutLineEnds",
        .expected = "FATAL input read error in DOREK input file, line 2\n"
                    "       The line is longer than 4096 characters: this is no DOREK input file.\n",
        .status = 1,
        .raw = "DOREK-V7\n" + std::string(100000, 'x'),
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SummaryNameTooLong",
        .expected = "FATAL: Summary file name has 600 characters; at most 512 are allowed.\n",
        .status = 1,
        .args = {"case.d7inp", std::string(600, 's')},
-       .seconds = 20},
+       .seconds = kQuick},
       // --- output names that a directory or pipe holds: refused up front ---
       {.name = "ReportNameIsDirectory",
        .expected = "FATAL: Output file \"{DIR}/case.fit\"\n"
@@ -1021,7 +1080,7 @@ const std::vector<Case>& hostile_cases() {
                    "file.\n",
        .status = 1,
        .dirs = {"case.fit"},
-       .seconds = 20},
+       .seconds = kQuick},
       // An empty directory where the .bio goes stays, and nothing is fitted.
       {.name = "BioNameIsEmptyDirectory",
        .changes = {{"RUN", "BOT 1 3"}},
@@ -1031,7 +1090,7 @@ const std::vector<Case>& hostile_cases() {
                    "file.\n",
        .status = 1,
        .dirs = {"case.bio"},
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "BioNameIsDirectoryWithFiles",
        .changes = {{"RUN", "BOT 0 3"}},
        .expected = "FATAL: Output file \"{DIR}/case.bio\"\n"
@@ -1040,7 +1099,7 @@ const std::vector<Case>& hostile_cases() {
        .status = 1,
        .files = {{"case.bio/keep", "kept"}},
        .after = {{"case.bio/keep", "kept"}},
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "TrialTableNameIsPipe",
        .changes = {{"RUN", "BOT 0 3"}},
        .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
@@ -1048,7 +1107,7 @@ const std::vector<Case>& hostile_cases() {
                    "file.\n",
        .status = 1,
        .fifos = {"case.det"},
-       .seconds = 20},
+       .seconds = kQuick},
       // The summary file counts only when the verbosity switches it on.
       {.name = "SummaryNameIsDirectory",
        .changes = {{"RUN", "FIT 10"}},
@@ -1057,31 +1116,37 @@ const std::vector<Case>& hostile_cases() {
                    "file.\n",
        .status = 1,
        .dirs = {"dorek.sum"},
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SummaryDirectoryUnusedAtLevelZero",
        .expected = kEnd0,
        .dirs = {"dorek.sum"},
-       .seconds = 20},
+       .seconds = kQuick},
       // --- settings at zero, negative, huge and not a number ---
       {.name = "MaxFNegative",
        .changes = {{"RESTARTS", "-1 5"}},
        .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
                    "yield; value read: -1.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MaxFZero",
        .changes = {{"RESTARTS", "0 5"}},
        .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
                    "yield; value read: 0.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MaxFTiny",
        .changes = {{"RESTARTS", "1e-300 5"}},
        .expected = "FATAL input error: Maximum F on line 8 (1e-300) is not above the smallest Fmsy "
                    "on line 12 (0.01):\n"
                    "       no year could be fished at Fmsy.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
+      {.name = "MaxFNegativeInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = kQuick},
       // A fixed Fmsy is the smallest one.
       {.name = "MaxFBelowFixedFmsy",
        .changes = {{"RESTARTS", "0.1 5"}, {"FMSY", "Fmsy 0.16 0"}},
@@ -1089,134 +1154,220 @@ const std::vector<Case>& hostile_cases() {
                    "line 12 (0.16):\n"
                    "       no year could be fished at Fmsy.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MaxFNotANumber",
        .changes = {{"RESTARTS", "nan 5"}},
        .expected = "FATAL input error: Maximum F, N restarts, on line 8 (real number and integer "
                    "required).\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MaxFHugeAccepted",
        .changes = {{"RESTARTS", "1e300 5"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       // Under effort conditioning no catch is matched by F: MAXF plays no part.
       {.name = "MaxFNegativeUnderEffortConditioning",
        .changes = {{"MODEL", "LOGISTIC EFT SSE"}, {"RESTARTS", "-1 5"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "RestartsAtTheirLimit",
        .changes = {{"RESTARTS", "5.0 100"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "RestartsAboveTheirLimit",
        .changes = {{"RESTARTS", "5.0 101"}},
        .expected = "FATAL input error: N restarts on line 8 is 101; at most 100 restarts that must "
                    "agree are allowed.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // 1000 (NRNEED0 - 1) would not fit an integer.
       {.name = "RestartsHuge",
        .changes = {{"RESTARTS", "5.0 2147483647"}},
        .expected = "FATAL input error: N restarts on line 8 is 2147483647; at most 100 restarts "
                    "that must agree are allowed.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
+      // The restart limit of a bootstrap's fits overflowed an int at 3000000.
+      {.name = "RestartsTooManyInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "5.0 3000000"}},
+       .expected = "FATAL input error: N restarts on line 8 is 3000000; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // 100000 restarts that must agree kept a generalized fit running for hours.
+      {.name = "RestartsTooManyForGeneralized",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 100000 48"},
+                   {"POS", "pos 50 1 20 80 8"}},
+       .expected = "FATAL input error: N restarts on line 8 is 100000; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
       {.name = "RestartsNegativeRaised",
        .changes = {{"RESTARTS", "5.0 -5"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SearchTrialsHugeWithoutSearch",
        .changes = {{"SEARCH", "0 2147483647"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SearchTrialsNegative",
        .changes = {{"SEARCH", "2 -5"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SearchModeHuge",
        .changes = {{"SEARCH", "2147483647 10"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "TolerancesHugeResetSilently",
        .changes = {{"EPS", "1e300 1e300 1e300"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "ToleranceNotANumber",
        .changes = {{"EPS", "nan 3e-8 1e-4"}},
        .expected =
            "FATAL input error: Convergence criteria, line 7 (three real numbers required).\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SeedLargestNegative",
        .changes = {{"SEED", "-2147483647"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       // --- guesses and bounds whose range makes the model overflow ---
       {.name = "MsyUpperBoundHuge",
        .changes = {{"MSY", "MSY 20 1 5 1e308"}},
        .expected = kBiomassTooLarge,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // Neither bound alone: K = 2 MSY/Fmsy = 2e+105.
       {.name = "MsyUpperAndFmsyLowerBoundTogether",
        .changes = {{"MSY", "MSY 20 1 5 1e90"}, {"FMSY", "Fmsy 0.16 1 1e-15 1.5"}},
        .expected = kBiomassTooLarge,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "FixedB1KHuge",
        .changes = {{"B1K", "B1K 1e308 0"}},
        .expected = kBiomassTooLarge,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // A lower bound at or below 2^-51 is replaced by the default 0.01.
       {.name = "FmsyLowerBoundDefaulted",
        .changes = {{"FMSY", "Fmsy 0.16 1 1e-300 1.5"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MsyBoundsTooFarApart",
        .changes = {{"MSY", "MSY 20 1 -1.7e308 1.7e308"}},
        .expected = "FATAL input error: MSY bounds on line 11 (-1.7e+308 and 1.7e+308) are too far "
                    "apart:\n"
                    "       their difference is no finite number.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "MsyBoundInfinite",
        .changes = {{"MSY", "MSY 20 1 5 1e999"}},
        .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
                    "Guide.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "B1KGuessNotANumber",
        .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
                    "Guide.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
+      // A parameter that is not estimated must have a value above 0: at 0
+      // or below every vector draws a penalty (a guess of 0 with flag 0 is
+      // held to the bounds of 0).
+      {.name = "FixedB1KZero",
+       .changes = {{"B1K", "B1K 0 0"}},
+       .expected = "FATAL input error: B1/K on line 10 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "FixedFmsyNegative",
+       .changes = {{"FMSY", "Fmsy -0.2 0"}},
+       .expected = "FATAL input error: Fmsy on line 12 is not estimated, and its value -0.2 is "
+                   "not above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "FixedQZero",
+       .changes = {{"Q", "q 0 0 1.0"}},
+       .expected = "FATAL input error: q on line 13 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // The q of a biomass series is 1 whatever its line says.
+      {.name = "FixedQZeroOfBiomassSeries",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0 0 1.0"},
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                    "1993 36.33 25\n1994 36.59 15\n'B'\nB1\n" +
+                        years(5, "150")}},
+       .expected = kEndAtBound,  // flat biomass data
+       .seconds = kQuick},
+      // With flag -1 the bounds stay as read: a guess of 0 becomes one
+      // from the data within them.
+      {.name = "FixedB1KZeroWithBoundsAccepted",
+       .changes = {{"B1K", "B1K 0 -1 0.2 1.2 penalty 0"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "CatchAboveTheLargestBiomass",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 48.89 1e300\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       A catch of 1e+300 is above 1e+100, the largest biomass the model "
+                   "allows.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // Values below that limit are data, however odd. A CPUE of 2^63 - 1
+      // under effort conditioning: the least absolute values fit the other
+      // years and end normally.
+      {.name = "IndexHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 9223372036854775807 35\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      // A catch of 2^63 - 1 gives an effort that drives every stock the fit
+      // tries to collapse: no convergence (code 1), said as such.
+      {.name = "CatchHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 9223372036854775807\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kNoConvergence + kEndAtBound +
+                   "         Every parameter vector tried drew a penalty (objective  1.000E+28):\n"
+                   "         the fit did not converge. Check the fixed parameters, guesses and "
+                   "bounds.\n",
+       .status = 0,
+       .seconds = kQuick},
       // --- series weights ---
       {.name = "SeriesWeightNegative",
        .changes = {{"Q", "q 0.25 1 -1 0.01 1.0"}},
        .expected = "FATAL input error: Series weight -1 on line 13: it must not be negative.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SeriesWeightHuge",
        .changes = {{"Q", "q 0.25 1 1e301 0.01 1.0"}},
        .expected = "FATAL input error: Series weight 1e+301 on line 13: it must not be above "
                    "1e+300.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SeriesWeightZeroUnderLikelihood",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
        .expected = "FATAL input error: Series weight 0 on line 13: the MLE and MAP objectives "
                    "divide the CV by it, so it must be above 0.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "SeriesWeightZeroInBootstrap",
        .changes = {{"RUN", "BOT 0 3"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
        .expected = "FATAL input error: Series weight 0 on line 13: a bootstrap scales the "
                    "residuals of the series by it, so it must be above 0.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // --- CVs of the likelihood objectives ---
       {.name = "CvZero",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("0")}},
@@ -1224,7 +1375,7 @@ const std::vector<Case>& hostile_cases() {
                    "       The CV must be above 0 with the MLE and MAP objectives; value read: "
                    "0.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "CvNegative",
        .changes = {{"MODEL", "LOGISTIC YLD MAP"},
                    {"B1K", "B1K 0.8 0"},
@@ -1236,7 +1387,7 @@ const std::vector<Case>& hostile_cases() {
                    "       The CV must be above 0 with the MLE and MAP objectives; value read: "
                    "-0.2.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // 1 + (1e-9)^2 rounds to 1.
       {.name = "CvTooSmallForItsWeight",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e-9")}},
@@ -1245,7 +1396,7 @@ const std::vector<Case>& hostile_cases() {
                    "(CV/weight)^2) of 0;\n"
                    "       it must be above 0 and finite.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       {.name = "CvTooLarge",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e200")}},
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
@@ -1253,32 +1404,34 @@ const std::vector<Case>& hostile_cases() {
                    "(CV/weight)^2) of inf;\n"
                    "       it must be above 0 and finite.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // The CV of a missing observation is not used.
       {.name = "CvZeroOfMissingObservation",
-       .changes = {{"B1K", "B1K 0.8 0"}, {"MODEL", "LOGISTIC YLD MLE"},
-                   {"SERIES", "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
-                              "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = kEnd0,
-       .seconds = 20},
+       .seconds = kQuick},
       // --- degenerate data: refused before the fit ---
       {.name = "AllCatchesZero",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
        .expected = kNoCatch,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // Catches below 2^-51 count as none, as everywhere in the model.
       {.name = "AllCatchesDenormal",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 1e-310")}},
        .expected = kNoCatch,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // Refused before the report and the trial files are written.
       {.name = "AllCatchesZeroInBootstrap",
        .changes = {{"RUN", "BOT 0 3"}, {"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
        .expected = kNoCatch,
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // More estimated parameters than observations cannot give a fit.
       {.name = "OneObservationThreeParameters",
        .changes = {{"B1K", "B1K 0.8 0"},
@@ -1286,7 +1439,7 @@ const std::vector<Case>& hostile_cases() {
        .expected = "FATAL: The fit has 1 observation(s) for 3 estimated parameters.\n"
                    "       A fit needs more observations than estimated parameters.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // Nor as many: the fit would match every observation and leave no
       // residual variance.
       {.name = "AsManyObservationsAsParameters",
@@ -1294,7 +1447,7 @@ const std::vector<Case>& hostile_cases() {
        .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
                    "       A fit needs more observations than estimated parameters.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
       // A grid's exponent counts as an estimated parameter.
       {.name = "GridCountsItsExponent",
        .changes = {{"MODEL", "GENGRID YLD SSE"},
@@ -1305,19 +1458,55 @@ const std::vector<Case>& hostile_cases() {
        .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
                    "       A fit needs more observations than estimated parameters.\n",
        .status = 1,
-       .seconds = 20},
+       .seconds = kQuick},
+      // --- fits that end on values that are no finite numbers: code 2 ---
+      // The report, the R file and the summary line carry the code; the run
+      // ends with a warning and exit status 1.
+      {.name = "LogisticFitNotFinite",
+       .changes = not_finite_changes({}),
+       .expected = kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "GeneralizedFitNotFinite",
+       .changes = not_finite_changes(
+           {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 1 20 80 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite + kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
+      // No Monte Carlo re-fit is tried for a grid fit that is not finite.
+      {.name = "GridFitNotFinite",
+       .changes = not_finite_changes(
+           {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 30 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite +
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "NOTE: Initializing with logistic estimates....\n" +
+                   kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
       // "é" (109 bytes) of 61.
       {.name = "TitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}},
        .expected = kEnd0,
        .after_start = {{"case.fit", title109 + "    Page 1"}},
-       .seconds = 20},
+       .seconds = kQuick},
+      // Series titles cut at 40 bytes, at 32 in the correlation table, and
+      // where a column after an a40 field starts inside the 40th byte.
+      {.name = "SeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("FIT 100"),
+       .expected = kEndAtBound,  // the second series pulls q(2) to its bound
+       .seconds = kQuick,
+       .utf8_files = {"case.fit", "case.rdat"}},
+      {.name = "BootstrapSeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("BOT 100 3"),
+       .expected = kEnd0,
+       .seconds = kQuick,
+       .utf8_files = {"case.bot", "case.bio", "case.det", "case.rdatb"}},
       {.name = "BootstrapTitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
        .expected = kEnd0,
        .after_start = {{"case.bio", title109 + " "}},
-       .seconds = 20},
+       .seconds = kQuick},
   };
   return k;
 }
@@ -1741,6 +1930,38 @@ std::string drop_fit_progress(const std::string& text) {
   return out;
 }
 
+// The offset of the first byte that does not belong to a well-formed UTF-8
+// sequence (no overlong, surrogate or out-of-range forms), or npos.
+size_t first_invalid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // Bytes that follow the lead byte, and the range of the first of them.
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else if (b >= 0x80) {
+      return i;
+    }
+    if (i + n >= text.size() && n > 0) return i;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return i;
+    }
+    i += n + 1;
+  }
+  return std::string::npos;
+}
+
 class Dorek7Case : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
@@ -1769,6 +1990,12 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   for (const auto& [name, line] : c.after_start) {
     const std::string text = read_file(dir / name);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << name;
+  }
+  for (const std::string& name : c.utf8_files) {
+    const std::string text = read_file(dir / name);
+    const size_t bad = first_invalid_utf8(text);
+    EXPECT_EQ(bad, std::string::npos)
+        << name << " at byte " << bad << ": " << text.substr(bad < 60 ? 0 : bad - 60, 70);
   }
 }
 

@@ -232,7 +232,12 @@ void write_end_messages(const FittingRun& run, Console& console) {
         "file\",1x,a,1x,\" for more information.\")",
         out));
   const int rc = run.result_code;
-  if (rc == 40 || rc == 41) {
+  if (rc == kNotFiniteCode) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: The fit ended with an objective or estimate that is not a finite number.\","
+        "/,9x,\"Its results are not valid--see output file\",1x,a,\".\")",
+        out));
+  } else if (rc == 40 || rc == 41) {
     console.write_line(fortran_format(
         "(/\"WARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\",/,9x,\"This "
         "is not a true minimum. Examine output file\",1x,a,1x,\"carefully.\")",
@@ -271,6 +276,9 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   GUESS(fit, run.random, console, run.files.INFILE);
   if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
   run_with_report(run, console);
+  // The report, R file and summary line record the failure; the exit
+  // status says so too.
+  if (run.result_code == kNotFiniteCode) throw ProgramStop(1);
 }
 
 int fitting_main(const std::vector<std::string>& args, Console& console) {

@@ -27,11 +27,7 @@ std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
 
 }  // namespace
 
-void close_report(FittingRun& run) {
-  const auto outputs = outputs_in_order(run);
-  for (OutputFile* out : outputs) out->finish();
-  for (OutputFile* out : outputs) out->commit();
-}
+void close_report(FittingRun& run) { commit_together(outputs_in_order(run)); }
 
 void discard_outputs(FittingRun& run) {
   for (OutputFile* out : outputs_in_order(run)) out->discard();

@@ -23,7 +23,8 @@ void open_report(FittingRun& run, float version, Console& console);
 // is finished (complete, synced and closed), then each takes its name, the
 // .bio file first and the report last, so that no .det, R file or report
 // is in place before the .bio file it belongs to, and none at all when one
-// of them failed.
+// of them failed; a stop signal waits until all are in place
+// (commit_together).
 void close_report(FittingRun& run);
 
 // Removes the temporaries of every output not in place (a run that

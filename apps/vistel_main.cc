@@ -17,6 +17,7 @@
 #include "apps/gui_kit.h"
 #include "apps/vistel_window.h"
 #include "graphing/export.h"
+#include "numerics/platform.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ void save_plot_cycle(QApplication& app, VistelWindow& window, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An export past a file-size limit is an error box, not the end of the
+  // program.
+  dorek::ignore_file_size_signal();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   const std::vector<std::string> args(argv + 1, argv + argc);
   dorek::QtKitDialogs dialogs;

@@ -719,7 +719,14 @@ class Writer {
       out_.append(text);
     } else {
       size_t over = std::min(text.size(), len - pos_);
-      out_.replace(line_start_ + pos_, over, text.substr(0, over));
+      const size_t at = line_start_ + pos_;
+      // Text written over part of a UTF-8 character leaves no piece of it:
+      // the bytes of that character on either side become blanks.
+      size_t lead = at;
+      while (lead > line_start_ && utf8_continuation(out_[lead])) --lead;
+      out_.replace(lead, at - lead, at - lead, ' ');
+      out_.replace(at, over, text.substr(0, over));
+      for (size_t i = at + over; i < out_.size() && utf8_continuation(out_[i]); ++i) out_[i] = ' ';
       out_.append(text.substr(over));
     }
     pos_ += text.size();

@@ -654,6 +654,11 @@ TEST(FortranFormat, HelpersTakeValuesOfEveryKind) {
   // a blank takes the place of the one that does not fit.
   EXPECT_EQ(fortran_format("(a3,'|')", "ab\xC3\xA9"), "ab |");
   EXPECT_EQ(fortran_format("(a4,'|')", "ab\xC3\xA9x"), "ab\xC3\xA9|");
+  // A tab back into a UTF-8 character: what is written over part of it
+  // leaves blanks for the rest of it, on either side.
+  EXPECT_EQ(fortran_format("(a4,t4,'|')", "ab\xC3\xA9"), "ab |");
+  EXPECT_EQ(fortran_format("(a4,t3,'|')", "ab\xC3\xA9"), "ab| ");
+  EXPECT_EQ(fortran_format("(a,tl1,'||')", "\xE2\x82\xAC\xC3\xA9"), "\xE2\x82\xAC ||");
   EXPECT_EQ(fortran_format("()"), "");
   EXPECT_EQ(fortran_format("(i3)"), "");
 }

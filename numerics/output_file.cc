@@ -1,6 +1,7 @@
 #include "numerics/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,21 @@ void OutputFile::fail(int error_number, bool in_stream) {
   // itself bad on the way.
   if (!in_stream) stop_writing();
   output_failure(*console_, name_, error_number);
+}
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&stops, signal_number);
+  pthread_sigmask(SIG_BLOCK, &stops, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void commit_together(std::span<OutputFile* const> outputs) {
+  for (OutputFile* out : outputs) out->finish();
+  const StopSignalsHeld held;
+  for (OutputFile* out : outputs) out->commit();
 }
 
 void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,

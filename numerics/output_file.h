@@ -25,9 +25,11 @@
 #ifndef DOREK_NUMERICS_OUTPUT_FILE_H_
 #define DOREK_NUMERICS_OUTPUT_FILE_H_
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <ostream>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -161,6 +163,29 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   std::string target_;     // what the rename replaces: name_, or the end of its links
   std::string temporary_;  // beside target_
 };
+
+// While the object lives, the signals that ask a program to stop (SIGHUP,
+// SIGINT, SIGQUIT, SIGTERM) are held back on the calling thread; one that
+// came meanwhile takes effect as the object goes. For a step that a stop
+// must not cut in two.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Puts outputs that belong together in place: finishes each (a failure is
+// the fatal stop of an OutputFile, with none of them renamed yet), then
+// commits each in the order given with the stop signals held, so that a
+// run stopped on the way leaves either all of them new or all of them as
+// they were. (A kill that cannot be held, SIGKILL, may still come among
+// the renames: the order given says which files can then be new.)
+void commit_together(std::span<OutputFile* const> outputs);
 
 // Appends text to the file name, created when missing, in one system
 // write under an exclusive advisory lock (flock) on the file; when the

@@ -1,10 +1,13 @@
 #include "numerics/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -236,6 +239,60 @@ TEST(OutputFile, AFolderThatTakesNoFileOrANameThatIsAFolder) {
             "FATAL: Cannot write output file \"" + name + "\": Is a directory.\n");
   EXPECT_TRUE(fs::is_directory(name));
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bot"});
+}
+
+// Outputs put in place together: all of them new, or, when one cannot be
+// finished, all of them as they were.
+TEST(CommitTogether, AllOrNone) {
+  const testing::ScopedTempDir tmp;
+  const std::string names[] = {tmp.file("run.bio"), tmp.file("run.det"), tmp.file("run.bot")};
+  for (const std::string& name : names) write_file(name, "earlier\n");
+  for (const bool fail : {true, false}) {
+    FailingFileCalls calls("run.det", Step::kSync, 0, EIO);
+    FileCalls& used = fail ? calls : system_file_calls();
+    OutputFile bio(used), det(used), bot(used);
+    OutputFile* outputs[] = {&bio, &det, &bot};
+    StringConsole console;
+    for (int i = 0; i < 3; ++i) {
+      outputs[i]->open(names[i], console);
+      *outputs[i] << "new\n";
+    }
+    if (fail) {
+      EXPECT_THROW(commit_together(outputs), OutputFailure);
+      for (OutputFile* out : outputs) out->discard();
+    } else {
+      commit_together(outputs);
+    }
+    for (const std::string& name : names)
+      EXPECT_EQ(read_file(name), fail ? "earlier\n" : "new\n") << name;
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+  }
+}
+
+// A stop signal that comes while the signals are held takes effect only
+// once they are let go: the work in between is done. (In a child process,
+// which the signal ends.)
+TEST(StopSignalsHeld, AStopWaitsUntilTheyAreLetGo) {
+  const testing::ScopedTempDir tmp;
+  const std::string marker = tmp.file("done");
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    ::unlink(marker.c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      {
+        const StopSignalsHeld held;
+        ::kill(::getpid(), signal_number);
+        const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
+        ::close(fd);
+      }
+      ::_exit(0);  // not reached: the signal ends the child as it is let go
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_TRUE(fs::exists(marker)) << signal_number;
+  }
 }
 
 TEST(WriteWholeFile, ReplacesAndKeepsPermissions) {

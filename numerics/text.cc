@@ -71,7 +71,7 @@ std::string_view month_abbreviation(int month) {
 std::string_view utf8_prefix(std::string_view text, size_t width) {
   if (text.size() <= width) return text;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  auto continuation = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  auto continuation = [&](size_t i) { return utf8_continuation(text[i]); };
   // Back from the first byte left out to the lead byte of its character
   // (at most three continuation bytes precede a lead byte).
   size_t lead = width;

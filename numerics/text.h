@@ -44,6 +44,10 @@ std::string_view month_abbreviation(int month);
 // a UTF-8 character: a cut that would split a multi-byte character drops
 // the whole character. Bytes that are not UTF-8 are cut like ASCII.
 std::string_view utf8_prefix(std::string_view text, size_t width);
+// Whether the byte continues a UTF-8 character (10xxxxxx).
+inline bool utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 }  // namespace dorek
 

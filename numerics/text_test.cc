@@ -63,16 +63,16 @@ TEST(Text, Utf8PrefixNeverSplitsACharacter) {
     size_t width;
     std::string prefix;
   } cases[] = {
-      {"abc", 5, "abc"},                          // short enough
-      {"abcdef", 3, "abc"},                       // ASCII is cut at the width
-      {"ab\xC3\xA9", 3, "ab"},                    // é would be split: dropped
-      {"ab\xC3\xA9", 4, "ab\xC3\xA9"},            // é fits whole
-      {"a\xE2\x82\xAC", 2, "a"},                  // € cut after its lead byte
-      {"a\xE2\x82\xAC", 3, "a"},                  // and after its second byte
-      {"\xF0\x9D\x84\x9Ex", 3, ""},               // 𝄞 cut after three of four bytes
+      {"abc", 5, "abc"},                // short enough
+      {"abcdef", 3, "abc"},             // ASCII is cut at the width
+      {"ab\xC3\xA9", 3, "ab"},          // é would be split: dropped
+      {"ab\xC3\xA9", 4, "ab\xC3\xA9"},  // é fits whole
+      {"a\xE2\x82\xAC", 2, "a"},        // € cut after its lead byte
+      {"a\xE2\x82\xAC", 3, "a"},        // and after its second byte
+      {"\xF0\x9D\x84\x9Ex", 3, ""},     // 𝄞 cut after three of four bytes
       {"\xF0\x9D\x84\x9Ex", 4, "\xF0\x9D\x84\x9E"},
-      {"ab\xE9z", 3, "ab\xE9"},                    // Latin-1 é is no UTF-8: cut as bytes
-      {"\xA9\xA9\xA9\xA9\xA9", 2, "\xA9\xA9"},     // stray continuation bytes too
+      {"ab\xE9z", 3, "ab\xE9"},                 // Latin-1 é is no UTF-8: cut as bytes
+      {"\xA9\xA9\xA9\xA9\xA9", 2, "\xA9\xA9"},  // stray continuation bytes too
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.width), c.prefix) << c.text;
   // The fixed-length assignment pads what a dropped character leaves.

@@ -308,6 +308,8 @@ std::string_view rfile_error_text(int code) {
       return "Normal convergence";
     case 1:
       return "Maximum restarts in optimizer";
+    case kNotFiniteCode:
+      return "Objective or estimate not finite";
     case 10:
       return "MSY at minimum bound";
     case 11:

@@ -59,7 +59,8 @@ TEST(RFileErrorText, ByResultCode) {
       {30, "Fmsy at minimum bound"},   {31, "Fmsy at maximum bound"},
       {40, "Bmsy/K at minimum bound"}, {41, "Bmsy/K at maximum bound"},
       {50, "B1/K at minimum bound"},   {51, "B1/K at maximum bound"},
-      {35, "Unknown error code"},      {2, "Unknown error code"},
+      {35, "Unknown error code"},      {2, "Objective or estimate not finite"},
+      {3, "Unknown error code"},
       {-1, "Unknown error code"},      {100, "Unknown error code"},
   };
   for (const auto& c : cases) EXPECT_EQ(rfile_error_text(c.code), c.text) << c.code;

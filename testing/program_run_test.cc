@@ -35,8 +35,8 @@ TEST(RunBinary, ARunBeyondItsLimitIsKilled) {
                                      std::chrono::milliseconds(200));
   EXPECT_TRUE(slow.timed_out);
   EXPECT_EQ(slow.status, 128 + 9);
-  const ProgramRun quick = run_binary("/bin/sh", {"-c", "exit 2"}, dir.path(), std::nullopt,
-                                      std::chrono::seconds(20));
+  const ProgramRun quick =
+      run_binary("/bin/sh", {"-c", "exit 2"}, dir.path(), std::nullopt, std::chrono::seconds(20));
   EXPECT_FALSE(quick.timed_out);
   EXPECT_EQ(quick.status, 2);
 }

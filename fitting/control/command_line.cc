@@ -127,10 +127,11 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
   }
   // File names hold at most 512 characters.
   if (const size_t length = trim_right(name).size(); length > kFileNameLength)
-    fatal_stop(console,
-               fortran_format(R"F(('FATAL: Input file name has',1x,i0,1x,'characters; at most',1x,)F"
-                              R"F(i0,1x,'are allowed.'/7x,'Use "dorek7 -help" for more information.'))F",
-                              static_cast<int64_t>(length), kFileNameLength));
+    fatal_stop(
+        console,
+        fortran_format(R"F(('FATAL: Input file name has',1x,i0,1x,'characters; at most',1x,)F"
+                       R"F(i0,1x,'are allowed.'/7x,'Use "dorek7 -help" for more information.'))F",
+                       static_cast<int64_t>(length), kFileNameLength));
 
   std::string fullname;
   switch (resolve_path(name, fullname)) {
@@ -161,9 +162,11 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
   // A directory, device or pipe is refused before it is opened: reading
   // one could block or never end.
   if (!is_regular_file(fullname))
-    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
-                                       R"F(t4,'is not a regular file (a device, pipe or other special file).'))F",
-                                       fullname));
+    fatal_stop(
+        console,
+        fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                       R"F(t4,'is not a regular file (a device, pipe or other special file).'))F",
+                       fullname));
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {

@@ -66,9 +66,18 @@ SeriesType series_type(const std::string& code) {
                                        series, year));
 }
 
+// A catch, or a biomass value (q 1), above the largest biomass the model
+// allows can be matched by no trajectory.
+void check_biomass_scale(const InputReader& r, const char* what, double v) {
+  if (v > kMaxBiomass)
+    data_error(r, std::string(what) + " of " + free_format_real(v) +
+                      " is above 1e+100, the largest biomass the model allows.");
+}
+
 // One yearly line of a "CE" series: effort E, catch C.
 void store_ce(InputReader& r, int i, int j, double e, double c) {
   FitState& fit = r.fit;
+  check_biomass_scale(r, "A catch", c);
   fit.EFFORT(i, j) = e;
   fit.OBS(i, j) = c;
   if (is_positive(e) && is_positive(c)) {
@@ -94,6 +103,7 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
 // One yearly line of a "CC" series: CPUE U, catch C; effort = C / U.
 void store_cc(InputReader& r, int i, int j, int year, double u, double c) {
   FitState& fit = r.fit;
+  check_biomass_scale(r, "A catch", c);
   fit.CPUE(i, j) = u;
   fit.OBS(i, j) = c;
   if (is_zero(u)) zero_index_error(r, i, year);
@@ -106,6 +116,7 @@ void store_cc(InputReader& r, int i, int j, int year, double u, double c) {
 // One yearly line of an index or biomass series: value V, -1 when missing.
 void store_index(InputReader& r, int i, int j, int year, double v) {
   FitState& fit = r.fit;
+  if (is_biomass_series(fit.QTYPE(i))) check_biomass_scale(r, "A biomass value", v);
   fit.OBS(i, j) = v;
   if (is_zero(v)) zero_index_error(r, i, year);
   if (is_positive(v)) {
@@ -188,6 +199,8 @@ void read_data_series(InputReader& r) {
       fit.EFLAG(3 + i) = 0;
     }
     fit.QTYPE(i) = type;
+    if (!is_biomass_series(type))
+      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
     if (is_catch_series(type)) ++fit.NCESERIES;
 
     const bool two_values = is_catch_series(type);

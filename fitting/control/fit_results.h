@@ -38,13 +38,25 @@ struct FitOutcome {
   // it is the value that the fit's first Monte Carlo search has to improve
   // on (the objective of the logistic fit of the same data).
   double objfn = 0;
-  // 0 normal; 1 no convergence; 10/11 MSY, 20/21 a q, 30/31 Fmsy at their
-  // lower/upper bound; 35 MSY within 0.1 % of K; 40/41 Bmsy/K at an end
-  // of its range; 50/51 B1/K at its lower/upper bound.
+  // 0 normal; 1 no convergence; 2 the objective or an estimate is not a
+  // finite number; 10/11 MSY, 20/21 a q, 30/31 Fmsy at their lower/upper
+  // bound; 35 MSY within 0.1 % of K; 40/41 Bmsy/K at an end of its range;
+  // 50/51 B1/K at its lower/upper bound.
   int result_code = 0;
   int restarts = 0;     // number of the last simplex run (0 is the first)
   int evaluations = 0;  // objective evaluations of the last simplex run
 };
+
+// The result code of a fit whose objective or estimates are not finite
+// numbers (infinite or not a number): it failed, like a fit that did not
+// converge, and its results are not valid.
+inline constexpr int kNotFiniteCode = 2;
+
+// Codes after which a fit has no estimates to build on: 1 (no
+// convergence) and 2 (not finite).
+inline bool fit_failed(int result_code) {
+  return result_code == 1 || result_code == kNotFiniteCode;
+}
 
 }  // namespace dorek
 

@@ -9,7 +9,8 @@ bool observation_used(const FitState& s, int j, int y) {
   if (is_catch_series(t)) {
     if (s.CONDTYPE == CondType::kYield) {
       // The effort (or, without effort, the CPUE) is fitted.
-      if (std::fabs(s.EFFORT(j, y)) < kZeroMagnitude) return std::fabs(s.OBS(j, y)) >= kZeroMagnitude;
+      if (std::fabs(s.EFFORT(j, y)) < kZeroMagnitude)
+        return std::fabs(s.OBS(j, y)) >= kZeroMagnitude;
       return s.EFFORT(j, y) >= 0.0;
     }
     if (s.CONDTYPE == CondType::kEffort) return s.OBS(j, y) > 0.0;  // the catch is fitted

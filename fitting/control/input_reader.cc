@@ -63,7 +63,7 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
 }
 
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  InputReader r{in, fit, files, console, {}, {}, 0, 0, 0};
+  InputReader r{in, fit, files, console, {}, {}, 0, 0, 0, {}};
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);

@@ -42,10 +42,17 @@ struct InputReader {
   int maxf_line = 0;  // MAXF NRNEED0 [NSTEP]
   int b1k_line = 0;
   int msy_line = 0;
+  SeriesArray<int> q_lines;  // the "q" line of each series
 
   // The next line, counted in fit.ILINE.
   void next_line() { read_noncomment_line(in, fit.ILINE, line, console); }
 };
+
+// A parameter that is not estimated is simulated at its value, which must
+// be above 0 (every vector with a value of 0 or below draws a penalty). A
+// value of 0 with flag 0 asks for a guess from the data, but that guess is
+// held to the parameter's bounds of 0: refused too. line is its line.
+void check_fixed_value(const InputReader& r, const char* name, int flag, double value, int line);
 
 // Lines 2 onward, up to and including the data series, with in positioned
 // after the version line and fit.ILINE at 1. In the second debug mode it

@@ -88,12 +88,27 @@ void show_prior(const InputReader& r, const char* what, const PriorSpec& prior) 
 // and the Monte Carlo search draw values across it.
 void check_bound_span(const InputReader& r, const char* name, double lo, double hi) {
   if (!std::isfinite(hi - lo))
-    fatal_stop(r.console,
-               fortran_format("(\"FATAL input error:\",1x,a,1x,\"bounds on line\",1x,i0,1x,\"(\",a,1x,"
-                              "\"and\",1x,a,\") are too far apart:\"/t8,\"their difference is no "
-                              "finite number.\")",
-                              name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
+    fatal_stop(
+        r.console,
+        fortran_format("(\"FATAL input error:\",1x,a,1x,\"bounds on line\",1x,i0,1x,\"(\",a,1x,"
+                       "\"and\",1x,a,\") are too far apart:\"/t8,\"their difference is no "
+                       "finite number.\")",
+                       name, r.fit.ILINE, free_format_real(lo), free_format_real(hi)));
 }
+
+}  // namespace
+
+void check_fixed_value(const InputReader& r, const char* name, int flag, double value, int line) {
+  if (flag > 0) return;
+  if (value < -kZeroMagnitude || (flag == 0 && !(value > kZeroMagnitude)))
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error:\",1x,a,1x,\"on line\",1x,i0,1x,"
+                              "\"is not estimated, and its value\",1x,a,1x,\"is not above "
+                              "0:\"/t8,\"give a value above 0 or estimate it.\")",
+                              name, line, free_format_real(value)));
+}
+
+namespace {
 
 // A series weight: never negative, never so large that the weighted count
 // of observations overflows; and above 0 where the objective or the
@@ -112,9 +127,10 @@ void check_series_weight(const InputReader& r, double weight) {
     reason = "a bootstrap scales the residuals of the series by it, so it must be above 0.";
   }
   if (reason != nullptr)
-    fatal_stop(r.console, fortran_format("(\"FATAL input error: Series weight\",1x,a,1x,\"on line\","
-                                         "1x,i0,\":\",1x,a)",
-                                         free_format_real(weight), fit.ILINE, reason));
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error: Series weight\",1x,a,1x,\"on line\","
+                              "1x,i0,\":\",1x,a)",
+                              free_format_real(weight), fit.ILINE, reason));
 }
 
 struct ParameterLine {
@@ -255,6 +271,9 @@ double smallest_value(int flag, double guess, double min) { return flag > 0 ? mi
 // conditioning the maximum F must lie above the smallest Fmsy.
 void check_scale_and_maximum_f(const InputReader& r) {
   const FitState& fit = r.fit;
+  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, r.b1k_line);
+  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, r.msy_line);
+  check_fixed_value(r, "Fmsy", fit.EFLAG(3), fit.FMSYGUES, fit.ILINE);
   const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
   double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
   if (fit.EFLAG(2) > 0 && msy <= kZeroMagnitude) msy = 100 * fit.MSYGUES;  // the default bound
@@ -268,21 +287,22 @@ void check_scale_and_maximum_f(const InputReader& r) {
   if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
     const double biomass = std::max(1.0, b1k) * (c * msy / fmsy);
     if (!(biomass <= kMaxBiomass))
-      fatal_stop(r.console,
-                 fortran_format("(\"FATAL input error: The bounds of B1/K, MSY and Fmsy on lines\","
-                                "1x,i0,\",\",1x,i0,1x,\"and\",1x,i0,1x,\"allow a biomass above 1e+100\"/"
-                                "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
-                                "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
-                                "larger units, or narrow the bounds.\")",
-                                r.b1k_line, r.msy_line, fit.ILINE));
+      fatal_stop(
+          r.console,
+          fortran_format("(\"FATAL input error: The bounds of B1/K, MSY and Fmsy on lines\","
+                         "1x,i0,\",\",1x,i0,1x,\"and\",1x,i0,1x,\"allow a biomass above 1e+100\"/"
+                         "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
+                         "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
+                         "larger units, or narrow the bounds.\")",
+                         r.b1k_line, r.msy_line, fit.ILINE));
   }
   if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
-    fatal_stop(r.console,
-               fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
-                              "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
-                              "\"no year could be fished at Fmsy.\")",
-                              r.maxf_line, free_format_real(fit.MAXF), fit.ILINE,
-                              free_format_real(fmsy)));
+    fatal_stop(
+        r.console,
+        fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
+                       "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
+                       "\"no year could be fished at Fmsy.\")",
+                       r.maxf_line, free_format_real(fit.MAXF), fit.ILINE, free_format_real(fmsy)));
 }
 
 void read_parameter_lines(InputReader& r) {
@@ -295,9 +315,11 @@ void read_parameter_lines(InputReader& r) {
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
                           fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, nullptr});
   check_scale_and_maximum_f(r);
-  for (int i = 1; i <= fit.NQ; ++i)
+  for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
                             fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i)});
+    r.q_lines(i) = fit.ILINE;  // a fixed q is checked once its series' type is known
+  }
   read_position_lines(r);
 
   if (fit.MODELSHAPE == ModelShape::kGeneralized) check_genboth(fit, r.console);

@@ -331,16 +331,18 @@ void read_restarts(InputReader& r) {
   // Under yield conditioning MAXF caps the F that takes each year's catch:
   // at 0 or below no catch can be taken, and the F iteration never ends.
   if (fit.CONDTYPE == CondType::kYield && !(fit.MAXF > 0))
-    fatal_stop(r.console, fortran_format("('FATAL input error: Maximum F on line',1x,i0,1x,'must be "
-                                         "above 0 when conditioning on yield; value read:',1x,a,'.')",
-                                         fit.ILINE, free_format_real(fit.MAXF)));
+    fatal_stop(r.console,
+               fortran_format("('FATAL input error: Maximum F on line',1x,i0,1x,'must be "
+                              "above 0 when conditioning on yield; value read:',1x,a,'.')",
+                              fit.ILINE, free_format_real(fit.MAXF)));
   // Every fit needs NRNEED0 agreeing runs of the minimiser and may take up
   // to 1000 (NRNEED0 - 1) of them.
   if (fit.NRNEED0 > kMaxNRNEED0)
-    fatal_stop(r.console, fortran_format("('FATAL input error: N restarts on line',1x,i0,1x,'is',1x,"
-                                         "i0,'; at most',1x,i0,1x,'restarts that must agree are "
-                                         "allowed.')",
-                                         fit.ILINE, fit.NRNEED0, kMaxNRNEED0));
+    fatal_stop(r.console,
+               fortran_format("('FATAL input error: N restarts on line',1x,i0,1x,'is',1x,"
+                              "i0,'; at most',1x,i0,1x,'restarts that must agree are "
+                              "allowed.')",
+                              fit.ILINE, fit.NRNEED0, kMaxNRNEED0));
   const int m = fit.NPARM > 5 ? fit.NPARM : 5;
   if (fit.NRNEED0 < m) {
     fit.NRNEED0 = m;

@@ -48,6 +48,9 @@ std::string replaced_counts(const BootCounters& c) {
 
 constexpr Replacement kReplacements[] = {
     {1, "NOTE: No convergence. Pending trial will be replaced.", &BootCounters::N_NOCONV},
+    // A fit that ends on values that are no finite numbers did not converge.
+    {kNotFiniteCode, "NOTE: Objective or estimate not finite. Pending trial will be replaced.",
+     &BootCounters::N_NOCONV},
     {10, "NOTE: MSY at lower bound. Pending trial will be replaced.", &BootCounters::N_MSY},
     {11, "NOTE: MSY at upper bound. Pending trial will be replaced.", &BootCounters::N_MSY},
     {20, "NOTE: q at lower bound. Pending trial will be replaced.", &BootCounters::N_Q},
@@ -181,6 +184,9 @@ std::string initial_fit_failure(int ierr) {
   switch (ierr) {
     case 1:
       return "FATAL: Cannot converge on initial estimates.";
+    case kNotFiniteCode:
+      return "FATAL: The initial fit ended with an objective or estimate that is not a finite "
+             "number.";
     case 10:
     case 11:
       return "ERROR: MSY for initial fit is out of bounds.";

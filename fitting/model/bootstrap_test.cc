@@ -243,6 +243,8 @@ TEST(ReplacementFor, NotesAndCounters) {
   };
   const Case cases[] = {
       {1, "NOTE: No convergence. Pending trial will be replaced.", &BootCounters::N_NOCONV},
+      {2, "NOTE: Objective or estimate not finite. Pending trial will be replaced.",
+       &BootCounters::N_NOCONV},
       {10, "NOTE: MSY at lower bound. Pending trial will be replaced.", &BootCounters::N_MSY},
       {11, "NOTE: MSY at upper bound. Pending trial will be replaced.", &BootCounters::N_MSY},
       {20, "NOTE: q at lower bound. Pending trial will be replaced.", &BootCounters::N_Q},
@@ -262,7 +264,7 @@ TEST(ReplacementFor, NotesAndCounters) {
     EXPECT_STREQ(r->note, c.note);
     EXPECT_EQ(r->counter, c.counter) << c.code;
   }
-  for (int accepted : {0, 2, 12, 36, 100}) EXPECT_EQ(replacement_for(accepted), nullptr);
+  for (int accepted : {0, 3, 12, 36, 100}) EXPECT_EQ(replacement_for(accepted), nullptr);
 }
 
 TEST(InitialFitFailure, MessagesByCode) {
@@ -272,6 +274,9 @@ TEST(InitialFitFailure, MessagesByCode) {
   };
   const Case cases[] = {
       {1, "FATAL: Cannot converge on initial estimates."},
+      {2,
+       "FATAL: The initial fit ended with an objective or estimate that is not a finite "
+       "number."},
       {10, "ERROR: MSY for initial fit is out of bounds."},
       {11, "ERROR: MSY for initial fit is out of bounds."},
       {20, "ERROR: q for initial fit is out of bounds."},
@@ -484,7 +489,7 @@ class BootstrapRunTest : public ::testing::Test {
 };
 
 TEST_F(BootstrapRunTest, InitialFitFailureAborts) {
-  for (int code : {1, 10, 11, 20, 21, 30, 31}) {
+  for (int code : {1, 2, 10, 11, 20, 21, 30, 31}) {
     SetUp();
     make_run(CondType::kYield, 5);
     run_->fit.VERBOSE = 1;
@@ -541,19 +546,20 @@ TEST_F(BootstrapRunTest, FailedRefitsAreRedrawnAndCounted) {
     make_run(CondType::kYield, 4);
     run_->fit.VERBOSE = verbose;
     // Initial fit; trial 2 after one MSY >= K; trial 3 after no convergence
-    // and MSY at its lower bound; trial 4 with a code outside the list.
-    script_.codes = {0, 35, 0, 1, 10, 0, 77};
+    // and MSY at its lower bound; trial 4 after a fit that is not finite,
+    // with a code outside the list.
+    script_.codes = {0, 35, 0, 1, 10, 0, 2, 77};
     StringConsole console;
     run_bootstrap_here(console);
     const BootCounters& c = run_->botcounters;
-    EXPECT_EQ(c.N_NOCONV, 1);
+    EXPECT_EQ(c.N_NOCONV, 2);
     EXPECT_EQ(c.N_MSY, 2);
     EXPECT_EQ(c.N_Q + c.N_B1K + c.N_FMSY + c.N_PHI, 0);
-    EXPECT_EQ(script_.calls.size(), 7u);
+    EXPECT_EQ(script_.calls.size(), 8u);
     // The trial number advances only with an accepted trial.
     std::vector<int> numbers;
     for (const FitCall& f : script_.calls) numbers.push_back(f.trial);
-    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 2, 3, 3, 3, 4}));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 2, 3, 3, 3, 4, 4}));
     EXPECT_EQ(run_->fit.trial_counter, 5);
     EXPECT_EQ(split_lines(read_file(run_->files.DETFILE)).size(), 5u);
     // The report sections of the initial fit, once, and the bootstrap section.
@@ -577,6 +583,7 @@ TEST_F(BootstrapRunTest, FailedRefitsAreRedrawnAndCounted) {
                          "NOTE: MSY >= K. Pending trial will be replaced.",
                          "NOTE: No convergence. Pending trial will be replaced.",
                          "NOTE: MSY at lower bound. Pending trial will be replaced.",
+                         "NOTE: Objective or estimate not finite. Pending trial will be replaced.",
                          " NOTE: error code returned is 77",
                      }));
     EXPECT_EQ(lines.front(), "Starting initial fit...");

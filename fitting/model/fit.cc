@@ -183,6 +183,13 @@ void set_reference_points(FitState& s, const FitEstimates& est) {
 void run_amoeba(FitContext& ctx, int& nfunk) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
+  // A first vertex whose objective is not a number ranks as the best of
+  // every simplex AMOEBA forms (no value compares below it), so AMOEBA
+  // would return it after its whole budget: return it at once.
+  if (std::isnan(ss.YSIMP[0])) {
+    nfunk = 0;
+    return;
+  }
   if (s.VERBOSE > 3) ctx.console.write_line("Calling AMOEBA for optimization.");
   AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
          SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
@@ -196,6 +203,16 @@ bool show_progress(const FitState& s) {
 
 // |x - bound| / x below limit; false for a value that is not a number.
 bool near_bound(double x, double bound, double limit) { return std::fabs(x - bound) / x < limit; }
+
+// The estimates of a simplex run (the exponent of "GENFIT" included) and,
+// once restarts have set them, K and Bmsy, as finite numbers.
+bool finite_results(const FitState& s, const FitEstimates& est, bool reference_points) {
+  bool finite = std::isfinite(est.b1k) && std::isfinite(est.msy) && std::isfinite(est.fmsy);
+  for (int i = 1; i <= s.NQ; ++i) finite = finite && std::isfinite(est.q(i));
+  if (s.MODELTYPE == ModelType::kGenfit) finite = finite && std::isfinite(s.EXPONENT);
+  if (reference_points) finite = finite && std::isfinite(s.K) && std::isfinite(s.BMSY);
+  return finite;
+}
 
 }  // namespace
 
@@ -345,8 +362,8 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   int nexh = 0;  // consecutive runs that used up their evaluation budget
   // 1000 (NRNEED0 - 1), computed wide; the input allows at most 100
   // restarts that must agree, so it always fits.
-  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(
-      int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0, std::numeric_limits<int>::max()));
+  s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0,
+                                                      std::numeric_limits<int>::max()));
   const bool shape_g_or_f =
       s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
   const double flog = shape_g_or_f ? fval : 0.0;
@@ -366,6 +383,13 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   copy_best_vertex_to_pbest(ctx);
   char mark = ' ';
   if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fbest, mark);
+  // A run that ends on a value that is not a finite number cannot agree
+  // with any other: the fit fails here rather than restart without end.
+  if (!std::isfinite(fbest) || !finite_results(s, est, false)) {
+    fval = fbest;
+    ierr = kNotFiniteCode;
+    return;
+  }
 
   int nagree = 0;  // consecutive runs that agreed with fbest
   const int periodic = s.NRNEED0 / 2;
@@ -424,6 +448,10 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
 
     if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fval, mark);
 
+    if (!std::isfinite(fval) || !finite_results(s, est, true)) {
+      ierr = kNotFiniteCode;
+      return;
+    }
     if (nagree == s.NRNEED0 - 1) {
       // Runs that agree on a penalty value found no admissible vector at
       // all: that is no convergence, whatever the point.

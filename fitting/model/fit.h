@@ -5,7 +5,9 @@
 //
 // Result codes (ierr): 0 converged, no estimated parameter at a bound;
 // 1 no convergence within MAXRESTART restarts, or every vector tried was
-// rejected by a penalty; 10/11 MSY at its lower/upper bound; 20/21 a q;
+// rejected by a penalty; 2 a simplex run ended on an objective or
+// estimate that is not a finite number (the fit stops there: such a run
+// can agree with none); 10/11 MSY at its lower/upper bound; 20/21 a q;
 // 30/31 Fmsy; 35 MSY within 0.1 % of K; 40/41 Bmsy/K at the lower/upper
 // end of its range ("GENFIT"); 50/51 B1/K. "At a bound" means a relative
 // distance |x - bound| / x below 0.001 (0.008 for Bmsy/K, twice the

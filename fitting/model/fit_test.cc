@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -441,6 +442,34 @@ TEST(FitAgreement, RunsThatUseUpTheirBudgetCountOnlyEveryFifth) {
   const Outcome o = run_fit(*s, f, console);
   EXPECT_EQ(o.nrest, 5);
   EXPECT_NE(o.ierr, 1);
+}
+
+// An objective that is no finite number at every admissible point (or
+// everywhere) ends the fit at once with code 2: such runs never agree, and
+// the fit would otherwise restart until MAXRESTART.
+TEST(FitResult, ObjectiveThatIsNotFiniteIsCodeTwo) {
+  struct Case {
+    const char* what;
+    double value;  // the objective everywhere
+    int nfunk;     // least evaluations of the simplex run
+  } cases[] = {
+      // A first vertex that is not a number stays the best of every simplex:
+      // it is returned without a run of the minimiser.
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+      {"Infinity", std::numeric_limits<double>::infinity(), 50000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = restart_state();
+    s->MAXFEVAL = 50000;
+    auto f = [&c](std::span<const double>) { return c.value; };
+    StringConsole console;
+    const Outcome o = run_fit(*s, f, console);
+    EXPECT_EQ(o.ierr, kNotFiniteCode);
+    EXPECT_EQ(o.nrest, 0);
+    EXPECT_GE(o.nfunk, c.nfunk);
+    EXPECT_FALSE(std::isfinite(o.fval));
+  }
 }
 
 TEST(FitTrace, LinesOfTheHighestVerbosity) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "fitting/control/position.h"
@@ -32,6 +33,9 @@ void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<d
   switch (ierr) {
     case 1:
       to_both(ctx, fortran_format("('No convergence in',i4,' restarts.')", s.MAXRESTART));
+      break;
+    case kNotFiniteCode:
+      to_both(ctx, "The objective function or an estimate is not a finite number.");
       break;
     case 10:
       to_both(ctx, "MSY is at minimum bound.");
@@ -141,7 +145,7 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   }
 
   // After a logistic fit that did not converge the bounds stay the user's.
-  const bool narrowed = cL != 1;
+  const bool narrowed = !fit_failed(cL);
   if (narrowed) minmax_adjust(ctx, 1, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
@@ -154,7 +158,7 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   const int nsearch = s.NSEARCH;
   s.NSEARCH = s.NSEARCH / 4;
 
-  if (cL == 1) {
+  if (fit_failed(cL)) {
     fit.est.b1k = s.B1KGUES;
     fit.est.msy = s.MSYGUES;
     fit.est.fmsy = s.FMSYGUES;
@@ -166,7 +170,9 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
     // Start at the logistic shape when the range allows it.
     s.EXPONENT = s.POSMIN <= 50 && 50 <= s.POSMAX ? 2.0 : pos2exp(s.POSGUES / 100.0);
   }
-  fit.objfn = fL;  // FIT judges its first Monte Carlo search against the logistic fit
+  // FIT judges its first Monte Carlo search against the logistic fit; a
+  // logistic objective that is not finite is beaten by any, so the search runs.
+  fit.objfn = std::isfinite(fL) ? fL : std::numeric_limits<double>::infinity();
   ctx.engine.fit(fit);
 
   const double fG = fit.objfn;
@@ -231,7 +237,7 @@ void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit) {
       if (s.VERBOSE > 1) ctx.console.write_line("NOTE: Logistic fit appears successful.");
       return;
     }
-    if (pass >= 3 || ierr == 1) {
+    if (pass >= 3 || fit_failed(ierr)) {
       write_logistic_failure(ctx, ierr, fit.est.q);
       return;
     }

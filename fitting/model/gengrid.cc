@@ -189,6 +189,8 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
       const double rel = (fit.objfn - fref) / fref;
       if (rel < limit && (fit.result_code == 0 || fit.result_code == 50)) break;
+      // A search cannot make an objective that is no finite number finite.
+      if (fit.result_code == kNotFiniteCode) break;
       console.write_line(
           fortran_format("('Possible fitting problem (code: ',i2,').  Refitting this exponent...')",
                          fit.result_code));
@@ -208,8 +210,9 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
     // The exponent counts as an estimated parameter.
     if (likelihood) g.AICTAB(g.IPOS) = aicc(fit.objfn, s.NPARME + 1, nobs);
     // Ties keep the position fitted first. A first objective that is not
-    // below 1e300 (not a number) is taken so that a best position exists.
-    if (fit.objfn < best || ibest == 0) {
+    // below 1e300 (not a number) is taken so that a best position exists,
+    // and gives way to the first finite one.
+    if (fit.objfn < best || ibest == 0 || (!std::isfinite(best) && std::isfinite(fit.objfn))) {
       ibest = g.IPOS;
       best = fit.objfn;
     }
@@ -223,6 +226,8 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
     if (k == ibest) {
       // A best exponent at an end of the grid is no true minimum.
       fit.result_code = g.NPWR > 2 && (ibest == 1 || ibest == g.NPWR) ? 40 : 0;
+      // A best fit that is not finite stays a failure.
+      if (g.ERRTAB(ibest) == kNotFiniteCode) fit.result_code = kNotFiniteCode;
       fittab_estimates(g, ibest, s.NQ, fit.est);
       g.FPROB = 0.0;
       if (s.OBJFNTYPE == ObjFnType::kSSE) {

@@ -60,9 +60,10 @@ void check_fit_data(const FitState& s, Console& console) {
     for (int j = 1; j <= s.NQ; ++j) used += s.OBSFLAG(j, y);
   }
   if (!catches)
-    fatal_stop(console,
-               "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
-               "       A surplus-production model cannot be fitted without catches.");
+    fatal_stop(
+        console,
+        "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+        "       A surplus-production model cannot be fitted without catches.");
   const int estimated = s.NPARME + (s.MODELTYPE == ModelType::kGengrid ? 1 : 0);
   if (used <= estimated)
     fatal_stop(console,

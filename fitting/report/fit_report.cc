@@ -100,6 +100,13 @@ void write_status_section(std::ostream& out, Console& console, const FitState& s
     case 1:
       for (int number : {1, 6, 14}) WRTMSG(number, 1, 1, console, out);
       break;
+    case kNotFiniteCode:
+      // The tables below then show Infinity or NaN where the fit failed.
+      write_record(out, "('ERROR: The objective function or an estimate is not a finite number.')");
+      WRTMSG(6, 0, 1, console, out);
+      write_record(out,
+                   "('Check the data, bounds and fixed values for magnitudes that overflow.')");
+      break;
     case 10:
       write_bound_error(out, "('ERROR: Estimate of MSY is at or near minimum bound,',1x,es9.3)",
                         s.MSYMIN);
@@ -169,8 +176,8 @@ void write_correlation_section(std::ostream& out, const FitState& s) {
     if (title.size() <= 32)
       write_record(out, "(i2,2x,a32,t40,'|',10(2x,f6.3))", i, title40(s, i), corr);
     else
-      write_record(out, "(i2,2x,a,'...',t40,'|',10(2x,f6.3))", i, trim_right(title.substr(0, 32)),
-                   corr);
+      write_record(out, "(i2,2x,a,'...',t40,'|',10(2x,f6.3))", i,
+                   trim_right(utf8_prefix(title, 32)), corr);
     write_record(out, "(t40,'|',10(2x,i6))", count);
   }
   std::vector<int> numbers;

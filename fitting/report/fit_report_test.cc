@@ -531,7 +531,11 @@ TEST(WrtOut, StatusLinesOfEveryResultCode) {
       {41, {bmsyk1, bmsyk2}},
       {50, {bound("B1/K", "minimum", "1.000E-01"), trivial}},
       {51, {bound("B1/K", "maximum", "1.500E+00"), trivial}},
-      {2, {unknown(2)}},
+      {2,
+       {"ERROR: The objective function or an estimate is not a finite number.",
+        msg("WARNING: In this condition, results are not valid."),
+        "Check the data, bounds and fixed values for magnitudes that overflow."}},
+      {3, {unknown(3)}},
       {100, {unknown(100)}},
   };
   auto s = make_fit_state();

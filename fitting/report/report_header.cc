@@ -144,7 +144,7 @@ void open_report(FitState& s, RunFileNames& files, float version, OutputFile& re
   if (s.VERBOSE > 0 && s.PROMPTFLAG && file_exists(name)) {
     PathParts parts;
     split_path(name, parts);
-    const std::string shown(trim_right(std::string_view(parts.name).substr(0, kPromptNameLength)));
+    const std::string shown(trim_right(utf8_prefix(parts.name, kPromptNameLength)));
     console.write(fortran_format(
         R"fmt(("WARNING: Overwrite",1x,'"',a,'"',"? [default=yes] ---> "))fmt", shown));
     std::string line;
