@@ -533,12 +533,17 @@ class RestartPipeline {
 // run), up to the number the fit needs if they all agree; 0 when the
 // runs cannot go ahead (no batch objective, or traces that would come out
 // of order, or "GENFIT", whose every restart draws its exponent around the
-// last run's).
+// last run's), or while they are unlikely to be taken: before a restart has
+// agreed with the best value, restarts still improve on it, and each
+// improvement changes the point the next simplex is built around (restart
+// 1 goes ahead when restart 1 of the last fit agreed: refits of similar
+// data sets).
 int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog) {
   const FitState& s = ctx.s;
   if (ctx.batch == nullptr || !ctx.batch->ready() || trace_simplex(s) ||
       s.MODELTYPE == ModelType::kGenfit)
     return 0;
+  if (nagree < 1 && !(nrest == 1 && ctx.simplex.first_restart_agreed)) return 0;
   const int needed = s.NRNEED0 - 1 - nagree;
   int n = 0;
   while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
@@ -638,7 +643,9 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
     // Agreement with the best value so far: 2 |fval - fbest| / (|fbest| +
     // |fval|) below EPS2. Two equal values agree (also two zeros).
     const double rel = 2 * std::fabs(fval - fbest) / (std::fabs(fbest) + std::fabs(fval));
-    if (rel < s.EPS2 || fval == fbest) {
+    const bool agreed = rel < s.EPS2 || fval == fbest;
+    if (nrest == 1) ctx.simplex.first_restart_agreed = agreed;
+    if (agreed) {
       ++nagree;
     } else {
       nagree = 0;

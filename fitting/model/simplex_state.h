@@ -27,6 +27,10 @@ struct SimplexState {
   SeriesArray<double> QRANGE;
   double PHIRANGE = 0;    // PHIMAX - PHIMIN, "GENFIT" only
   bool FIRSTCALL = true;  // the ranges are still to be computed
+  // Whether restart 1 of the last fit agreed with restart 0: the next fit
+  // (a bootstrap trial after another) then runs its restarts ahead from
+  // restart 1 on. Speed only; no result depends on it.
+  bool first_restart_agreed = false;
 
   double& psimp(int vertex, int element) { return PSIMP[(vertex - 1) + (element - 1) * kRows]; }
   double psimp(int vertex, int element) const {
