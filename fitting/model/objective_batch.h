@@ -113,7 +113,10 @@ class BatchObjective {
   // reflection and the contraction a rejected reflection asks for: more
   // lanes cost more than the steps that use them save), and the trials of
   // a Monte Carlo search.
-  int step_lanes() const { return 2; }
+  // The logistic model conditioned on effort is so short an evaluation
+  // that a second lane costs about what the contractions it saves gain:
+  // its steps go one point at a time (measured: 8 % slower with two).
+  int step_lanes() const { return s_.MODCONTYPE == ModConType::kLogEft ? 1 : 2; }
   int search_lanes() const { return kBatchLanes; }
 
   // The values at n (1 to kBatchLanes) vectors of NPARM values, and how
