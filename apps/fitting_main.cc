@@ -14,6 +14,7 @@
 #include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 #include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
 #include "numerics/output_file.h"
@@ -51,7 +52,8 @@ void fit_generalized(FittingRun& run, Console& console) {
 void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  BatchObjective batch(fit, console, objective);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
   FIT(ctx, run.outcome);
   store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
 }
@@ -100,7 +102,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(objective)};
+  BatchObjective batch(fit, console, objective);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;

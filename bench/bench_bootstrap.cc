@@ -3,7 +3,11 @@
 // and the generalized hake fit bootstrapped with 200 trials, the fit to
 // the data as read included. The .det and .bio files are written; the
 // report sections are not. Counters: seconds per trial, objective
-// evaluations per second and in all, replaced trials.
+// evaluations per second and in all, replaced trials. Each runs with the
+// evaluations one after another (batched:0) and batched (batched:1), which
+// give the same results; compare medians of interleaved repetitions, e.g.
+//   bench_bootstrap --benchmark_repetitions=5
+//                   --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -58,8 +62,10 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   return run;
 }
 
+// range(0): 1 with the evaluations batched, 0 one after another.
 void bootstrap_run(benchmark::State& bench, const std::string& example, const std::string& run_line,
                    const std::string& bot_line) {
+  const bool batched = bench.range(0) != 0;
   const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
@@ -73,6 +79,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     run->gen = GenDriverState{};
     FitState& s = run->fit;
     ModelFitEngine engine(s, run->random, console, run->simplex);
+    engine.set_batched(batched);
     std::ostringstream report;
     GenDriverContext gen{s, run->gen, engine, console, report, run->files.GENFILE};
     BootstrapRoutines routines;
@@ -114,10 +121,16 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 
 BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
                   std::string("BOT 1 500 80"), std::string("BOT 0 1000 80"))
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(bootstrap_run, hake_genfit_200, std::string("hake-genfit.d7inp"),
                   std::string("FIT 1"), std::string("BOT 0 200 80"))
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -3,7 +3,9 @@
 // conditioning, with the settings of a typical input ("SSE", EPS1 1e-8,
 // EPS2 3e-8, EPS3 1e-4, NRNEED0 5, one search of 5000 trials). The data
 // follow a logistic stock with a fixed multiplicative disturbance of up to
-// 10 %. Counters: objective evaluations and restarts of one fit.
+// 10 %. Counters: objective evaluations and restarts of one fit. Each runs
+// with the evaluations one after another (batched:0) and batched
+// (batched:1), which give the same results.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "fitting/model/fit_test_data.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 
 namespace dorek {
 namespace {
@@ -49,7 +52,9 @@ std::unique_ptr<FitState> prepared_state(CondType cond) {
   return s;
 }
 
+// range(0): 1 with the evaluations batched, 0 one after another.
 void logistic_fit(benchmark::State& bench, CondType cond) {
+  const bool batched = bench.range(0) != 0;
   const std::unique_ptr<FitState> prepared = prepared_state(cond);
   auto s = std::make_unique<FitState>();
   StringConsole console;
@@ -62,11 +67,8 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
     auto simplex = std::make_unique<SimplexState>();
     Objective objective(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     evaluations = 0;
-    auto counted = [&](std::span<const double> x) {
-      ++evaluations;
-      return objective(x.data());
-    };
-    FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(counted)};
+    BatchObjective batch(*s, console, objective, &evaluations);
+    FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(batch), batched ? &batch : nullptr};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
     for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);
@@ -80,8 +82,16 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
   bench.counters["restarts"] = nrest;
 }
 
-BENCHMARK_CAPTURE(logistic_fit, LOGYLD, CondType::kYield)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(logistic_fit, LOGEFT, CondType::kEffort)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(logistic_fit, LOGYLD, CondType::kYield)
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(logistic_fit, LOGEFT, CondType::kEffort)
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dorek

@@ -4,7 +4,9 @@
 // logistic start fit, 12 grid fits and the refit at the best exponent),
 // both conditioned on yield, the slow road of the model (each year's F is
 // searched by repeated integration). Counters: objective evaluations of
-// the whole driver call and restarts of its last fit.
+// the whole driver call and restarts of its last fit. Each runs with the
+// evaluations one after another (batched:0) and batched (batched:1), which
+// give the same results.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -58,7 +60,9 @@ Prepared prepare_example(const std::string& name) {
   return p;
 }
 
+// range(0): 1 with the evaluations batched, 0 one after another.
 void generalized_fit(benchmark::State& bench, const std::string& example) {
+  const bool batched = bench.range(0) != 0;
   const Prepared prepared = prepare_example(example);
   auto s = std::make_unique<FitState>();
   StringConsole console;
@@ -72,6 +76,7 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
     std::ostringstream report, gen_table;
     gen->gen_out = &gen_table;
     ModelFitEngine engine(*s, rng, console, *simplex);
+    engine.set_batched(batched);
     GenDriverContext ctx{*s, *gen, engine, console, report, "bench.gen"};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
@@ -92,8 +97,14 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
 }
 
 BENCHMARK_CAPTURE(generalized_fit, hake_genfit, std::string("hake-genfit.d7inp"))
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(generalized_fit, hake_gengrid, std::string("hake-gengrid.d7inp"))
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,25 +13,50 @@
 #ifndef DOREK_NUMERICS_SIMPLEX_H_
 #define DOREK_NUMERICS_SIMPLEX_H_
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace dorek {
 
 // Largest number of parameters: the size of the fixed work vectors.
 inline constexpr int kAmoebaMaxDim = 16;
+// Points that amoeba_batched evaluates together at most.
+inline constexpr int kAmoebaLanes = 4;
+
+// The trial point along the line from a vertex through the centroid of the
+// opposite face: with fac1 = (1 - fac) / ndim and fac2 = fac1 - fac,
+// out(j) = psum(j) fac1 - vertex(j) fac2 (fac = -1 reflects, 2 expands,
+// 0.5 contracts halfway), where psum holds the per-parameter sums over all
+// vertices and vertex(j) is vertex[j * stride].
+inline void amoeba_point(const double* psum, const double* vertex, int stride, int ndim,
+                         double fac, double* out) {
+  const double fac1 = (1 - fac) / ndim;
+  const double fac2 = fac1 - fac;
+  for (int j = 0; j < ndim; ++j) out[j] = psum[j] * fac1 - vertex[j * stride] * fac2;
+}
+
+// Vertex ihi (0-based row) of p replaced by ptry, which is better: psum
+// follows.
+inline void amoeba_replace(std::span<double> p, std::span<double> psum, int mp, int ndim,
+                           int ihi, const double* ptry) {
+  for (int j = 0; j < ndim; ++j) {
+    psum[j] = ptry[j] + (psum[j] - p[ihi + j * mp]);
+    p[ihi + j * mp] = ptry[j];
+  }
+}
 
 // One trial point along the line from the worst vertex ihi (0-based row)
-// through the centroid of the opposite face: with fac1 = (1 - fac) / ndim
-// and fac2 = fac1 - fac, ptry(j) = psum(j) fac1 - p(ihi, j) fac2 (fac = -1
-// reflects, 2 expands, 0.5 contracts halfway). When the objective there is
-// strictly below y[ihi], the trial point replaces vertex ihi and psum (the
-// per-parameter sums over all vertices) is updated. Returns the objective
-// at the trial point.
+// through the centroid of the opposite face (amoeba_point). When the
+// objective there is strictly below y[ihi], the trial point replaces
+// vertex ihi and psum (the per-parameter sums over all vertices) is
+// updated. Returns the objective at the trial point.
 template <class F>
 double amoeba_try(std::span<double> p, std::span<double> y, std::span<double> psum, int mp,
                   [[maybe_unused]] int np, int ndim, F& funk, int ihi, double fac) {
@@ -39,19 +64,231 @@ double amoeba_try(std::span<double> p, std::span<double> y, std::span<double> ps
     throw std::invalid_argument("amoeba_try: ndim outside the work vectors");
   }
   std::array<double, kAmoebaMaxDim> ptry;
-  const double fac1 = (1 - fac) / ndim;
-  const double fac2 = fac1 - fac;
-  for (int j = 0; j < ndim; ++j) ptry[j] = psum[j] * fac1 - p[ihi + j * mp] * fac2;
+  amoeba_point(psum.data(), &p[ihi], mp, ndim, fac, ptry.data());
   const double ytry = funk(std::span<const double>(ptry.data(), ndim));
   if (ytry < y[ihi]) {
     y[ihi] = ytry;
-    for (int j = 0; j < ndim; ++j) {
-      psum[j] = ptry[j] + (psum[j] - p[ihi + j * mp]);
-      p[ihi + j * mp] = ptry[j];
-    }
+    amoeba_replace(p, psum, mp, ndim, ihi, ptry.data());
   }
   return ytry;
 }
+
+// The downhill simplex as a machine that asks for one objective value at
+// a time: needed() gives the points the minimiser evaluates next and
+// give() takes their values, so that the caller decides how the points are
+// evaluated (one by one, several together, several machines side by side).
+// The steps are those of AMOEBA below, in its order.
+class AmoebaMachine {
+ public:
+  // Starts on the simplex in rows 0..ndim of p, with the budget nmax and
+  // the tolerance ftol. With evaluate_vertices the machine first asks for
+  // the objective at every vertex, in row order, into y; otherwise y must
+  // hold them. p and y must outlive the run. With nan_first_ends, a run
+  // whose vertices it evaluated and whose first vertex's value is not a
+  // number ends there (nfunk 0, the simplex as evaluated): no value
+  // compares below it, so the steps could never replace it.
+  void start(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
+             int nmax, bool evaluate_vertices, bool nan_first_ends = false) {
+    if (ndim < 1 || ndim > kAmoebaMaxDim || mp < ndim + 1 || np < ndim ||
+        p.size() < static_cast<std::size_t>(mp) * static_cast<std::size_t>(np) ||
+        y.size() < static_cast<std::size_t>(mp)) {
+      throw std::invalid_argument("AMOEBA: simplex arrays do not fit ndim");
+    }
+    p_ = p;
+    y_ = y;
+    mp_ = mp;
+    ndim_ = ndim;
+    ftol_ = ftol;
+    nmax_ = nmax;
+    nfunk_ = 0;
+    nan_first_ends_ = nan_first_ends;
+    if (evaluate_vertices) {
+      ask_rows(-1);
+      state_ = State::kVertices;
+    } else {
+      begin_steps();
+    }
+  }
+
+  bool done() const { return state_ == State::kDone; }
+  // Objective evaluations of the steps so far (not those of the vertices
+  // asked for at the start), counted as AMOEBA counts them.
+  int nfunk() const { return nfunk_; }
+  int ndim() const { return ndim_; }
+
+  // The points the minimiser evaluates next, in its order, ndim values
+  // each; none depends on the values of the others: one trial point, or
+  // the remaining vertices of the start or of a shrink. At most max of them
+  // into out; returns how many (0 when done). The pointers hold until the
+  // next give().
+  int needed(const double** out, int max) const {
+    switch (state_) {
+      case State::kVertices:
+      case State::kShrink: {
+        const int n = std::min(max, nrows_ - next_row_);
+        for (int i = 0; i < n; ++i) out[i] = vertex_[next_row_ + i].data();
+        return n;
+      }
+      case State::kReflect:
+      case State::kExpand:
+      case State::kContract:
+        if (max < 1) return 0;
+        out[0] = pt_.data();
+        return 1;
+      case State::kDone:
+        break;
+    }
+    return 0;
+  }
+
+  // The objective at the first n points of needed(), in that order.
+  void give(int n, const double* f) {
+    switch (state_) {
+      case State::kVertices:
+      case State::kShrink:
+        for (int i = 0; i < n; ++i) y_[rows_[next_row_ + i]] = f[i];
+        next_row_ += n;
+        if (next_row_ < nrows_) return;
+        if (state_ == State::kShrink) {
+          nfunk_ += ndim_;
+        } else if (nan_first_ends_ && std::isnan(y_[0])) {
+          state_ = State::kDone;
+          return;
+        }
+        begin_steps();
+        return;
+      case State::kReflect: {
+        const double ytry = trial_value(f[0]);
+        if (ytry <= y_[ilo_]) {
+          amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 2.0, pt_.data());
+          state_ = State::kExpand;
+        } else if (ytry >= y_[inhi_]) {
+          ysave_ = y_[ihi_];  // after the reflection, if it was kept
+          amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 0.5, pt_.data());
+          state_ = State::kContract;
+        } else {
+          --nfunk_;  // only the reflection was evaluated
+          next_step();
+        }
+        return;
+      }
+      case State::kExpand:
+        trial_value(f[0]);
+        next_step();
+        return;
+      case State::kContract:
+        if (trial_value(f[0]) >= ysave_) {
+          shrink();
+        } else {
+          next_step();
+        }
+        return;
+      case State::kDone:
+        return;
+    }
+  }
+
+  // While the minimiser waits for a reflection: the contraction it asks
+  // for next when the reflection does not replace the worst vertex, the
+  // most frequent second point of a step; nullptr otherwise.
+  const double* likely_next() const {
+    return state_ == State::kReflect ? contraction_.data() : nullptr;
+  }
+
+ private:
+  enum class State { kVertices, kReflect, kExpand, kContract, kShrink, kDone };
+
+  // The trial point pt_ replaces the worst vertex when it is better.
+  double trial_value(double ytry) {
+    if (ytry < y_[ihi_]) {
+      y_[ihi_] = ytry;
+      amoeba_replace(p_, std::span<double>(psum_.data(), ndim_), mp_, ndim_, ihi_, pt_.data());
+    }
+    return ytry;
+  }
+
+  // Asks for every vertex but row `skip` (-1: all), in row order.
+  void ask_rows(int skip) {
+    nrows_ = 0;
+    next_row_ = 0;
+    for (int i = 0; i <= ndim_; ++i) {
+      if (i == skip) continue;
+      for (int j = 0; j < ndim_; ++j) vertex_[nrows_][j] = p_[i + j * mp_];
+      rows_[nrows_++] = i;
+    }
+  }
+
+  // Shrink every vertex halfway towards the best one.
+  void shrink() {
+    for (int i = 0; i <= ndim_; ++i) {
+      if (i == ilo_) continue;
+      for (int j = 0; j < ndim_; ++j) p_[i + j * mp_] = 0.5 * (p_[i + j * mp_] + p_[ilo_ + j * mp_]);
+    }
+    ask_rows(ilo_);
+    state_ = State::kShrink;
+  }
+
+  // Centroid sums, recomputed from scratch only here (at the start and
+  // after a shrink); the trial steps keep them up to date otherwise.
+  void begin_steps() {
+    for (int j = 0; j < ndim_; ++j) {
+      double sum = 0;
+      for (int i = 0; i <= ndim_; ++i) sum += p_[i + j * mp_];
+      psum_[j] = sum;
+    }
+    next_step();
+  }
+
+  void next_step() {
+    // Rank the vertices: ilo the lowest (the last of equal lowest values),
+    // ihi the highest and inhi the next highest, in exactly this order of
+    // tests, which settles every tie.
+    const std::span<double> y = y_;
+    ilo_ = 0;
+    if (y[0] > y[1]) {
+      ihi_ = 0;
+      inhi_ = 1;
+    } else {
+      ihi_ = 1;
+      inhi_ = 0;
+    }
+    for (int i = 0; i <= ndim_; ++i) {
+      if (y[i] <= y[ilo_]) ilo_ = i;
+      if (y[i] > y[ihi_]) {
+        inhi_ = ihi_;
+        ihi_ = i;
+      } else if (y[i] > y[inhi_] && i != ihi_) {
+        inhi_ = i;
+      }
+    }
+    const double rtol =
+        2 * std::fabs(y[ihi_] - y[ilo_]) / (std::fabs(y[ilo_]) + std::fabs(y[ihi_]) + 1e-50);
+    if (rtol < ftol_ || nfunk_ >= nmax_) {
+      // Best vertex into row 0.
+      std::swap(y[0], y[ilo_]);
+      for (int j = 0; j < ndim_; ++j) std::swap(p_[j * mp_], p_[ilo_ + j * mp_]);
+      state_ = State::kDone;
+      return;
+    }
+    nfunk_ += 2;
+    amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, -1.0, pt_.data());
+    amoeba_point(psum_.data(), &p_[ihi_], mp_, ndim_, 0.5, contraction_.data());
+    state_ = State::kReflect;
+  }
+
+  std::span<double> p_, y_;
+  int mp_ = 0, ndim_ = 0, nmax_ = 0, nfunk_ = 0;
+  double ftol_ = 0;
+  bool nan_first_ends_ = false;
+  State state_ = State::kDone;
+  std::array<double, kAmoebaMaxDim> psum_{}, pt_{}, contraction_{};
+  int ilo_ = 0, ihi_ = 0, inhi_ = 0;
+  double ysave_ = 0;
+  // The vertices asked for at the start or in a shrink: rows and copies.
+  std::array<int, kAmoebaMaxDim + 1> rows_{};
+  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaMaxDim + 1> vertex_{};
+  int nrows_ = 0, next_row_ = 0;
+};
 
 // Minimises funk over ndim parameters (1..kAmoebaMaxDim), starting from the
 // simplex in rows 0..ndim of p with the matching objective values in y
@@ -67,80 +304,144 @@ double amoeba_try(std::span<double> p, std::span<double> y, std::span<double> ps
 template <class F>
 void AMOEBA(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
             F&& funk, int& nfunk, int nmax) {
-  if (ndim < 1 || ndim > kAmoebaMaxDim || mp < ndim + 1 || np < ndim ||
-      p.size() < static_cast<std::size_t>(mp) * static_cast<std::size_t>(np) ||
-      y.size() < static_cast<std::size_t>(mp)) {
-    throw std::invalid_argument("AMOEBA: simplex arrays do not fit ndim");
+  AmoebaMachine m;
+  m.start(p, y, mp, np, ndim, ftol, nmax, false);
+  const double* x;
+  while (m.needed(&x, 1) == 1) {
+    const double f = funk(std::span<const double>(x, ndim));
+    m.give(1, &f);
   }
-  const int mpts = ndim + 1;
-  std::array<double, kAmoebaMaxDim> psum_store;
-  std::array<double, kAmoebaMaxDim> vertex;  // a shrunk vertex, contiguous
-  const std::span<double> psum(psum_store.data(), ndim);
-  auto at = [&](int i, int j) -> double& { return p[i + j * mp]; };
+  nfunk = m.nfunk();
+}
 
-  nfunk = 0;
-  int ilo, ihi, inhi;
-  for (;;) {
-    // Centroid sums, recomputed from scratch only here (at the start and
-    // after a shrink); the trial step keeps them up to date otherwise.
-    for (int j = 0; j < ndim; ++j) {
-      double sum = 0;
-      for (int i = 0; i < mpts; ++i) sum += at(i, j);
-      psum[j] = sum;
-    }
-    bool shrink = false;
-    while (!shrink) {
-      // Rank the vertices: ilo the lowest (the last of equal lowest
-      // values), ihi the highest and inhi the next highest, in exactly this
-      // order of tests, which settles every tie.
-      ilo = 0;
-      if (y[0] > y[1]) {
-        ihi = 0;
-        inhi = 1;
-      } else {
-        ihi = 1;
-        inhi = 0;
-      }
-      for (int i = 0; i < mpts; ++i) {
-        if (y[i] <= y[ilo]) ilo = i;
-        if (y[i] > y[ihi]) {
-          inhi = ihi;
-          ihi = i;
-        } else if (y[i] > y[inhi] && i != ihi) {
-          inhi = i;
-        }
-      }
-      const double rtol =
-          2 * std::fabs(y[ihi] - y[ilo]) / (std::fabs(y[ilo]) + std::fabs(y[ihi]) + 1e-50);
-      if (rtol < ftol || nfunk >= nmax) {
-        // Best vertex into row 0.
-        std::swap(y[0], y[ilo]);
-        for (int j = 0; j < ndim; ++j) std::swap(at(0, j), at(ilo, j));
-        return;
-      }
-      nfunk += 2;
-      double ytry = amoeba_try(p, y, psum, mp, np, ndim, funk, ihi, -1.0);
-      if (ytry <= y[ilo]) {
-        amoeba_try(p, y, psum, mp, np, ndim, funk, ihi, 2.0);
-      } else if (ytry >= y[inhi]) {
-        const double ysave = y[ihi];  // after the reflection, if it was kept
-        ytry = amoeba_try(p, y, psum, mp, np, ndim, funk, ihi, 0.5);
-        if (ytry >= ysave) shrink = true;
-      } else {
-        --nfunk;  // only the reflection was evaluated
-      }
-    }
-    // Shrink every vertex halfway towards the best one.
-    for (int i = 0; i < mpts; ++i) {
-      if (i == ilo) continue;
-      for (int j = 0; j < ndim; ++j) {
-        at(i, j) = 0.5 * (at(i, j) + at(ilo, j));
-        vertex[j] = at(i, j);
-      }
-      y[i] = funk(std::span<const double>(vertex.data(), ndim));
-    }
-    nfunk += ndim;
+// Simplex machines run side by side on one batch objective. Each round
+// evaluates together the points the machines need next, up to
+// kAmoebaLanes (one for each waiting machine first, the machines taking
+// turns), and tops the batch up to `width`
+// points with the contraction a machine waiting for a reflection is likely
+// to need next; a machine gets the value of that point at once when it
+// asks for it. Every machine gets exactly its sequential run's values, in
+// its order. The batch objective is an object with
+//   void evaluate(int n, const double* const* x, double* f, int* tag);
+//       // the values at n <= kAmoebaLanes points of ndim values, with no
+//       // other effect, and a tag for each, passed back to take
+//   void take(const double* x, int tag, int chain);
+//       // the sequential run of the machine added as `chain` evaluates x
+//       // here (x as given to evaluate, with its tag)
+// evaluate must give, for a point, what the objective gives there,
+// whatever else it is evaluated with.
+template <class B>
+class AmoebaChains {
+ public:
+  static constexpr int kMaxChains = 8;
+
+  AmoebaChains(B& batch, int width) : batch_(batch), width_(std::clamp(width, 1, kAmoebaLanes)) {}
+
+  // Adds a started machine, whose evaluations take() reports as `chain`;
+  // returns its slot.
+  int add(AmoebaMachine& m, int chain) {
+    if (count_ == kMaxChains) throw std::invalid_argument("AmoebaChains: too many machines");
+    slot_[count_] = {&m, chain};
+    return count_++;
   }
+  void clear() { count_ = turn_ = 0; }
+
+  // Runs rounds until the machine in `slot` is done.
+  void run_until_done(int slot) {
+    while (!slot_[slot].m->done()) round();
+  }
+
+ private:
+  struct Slot {
+    AmoebaMachine* m = nullptr;
+    int chain = 0;
+  };
+
+  void round() {
+    // One lane for each machine that waits, in turn from a rotating first
+    // one, so that all of them move on (each is a sequential chain: the
+    // runs end sooner together than one after another); then more lanes
+    // for a machine with several independent points; then the likely
+    // next points.
+    std::array<int, kMaxChains> want{}, have{}, likely{};
+    std::array<const double*, kMaxChains * (kAmoebaMaxDim + 1)> points{};
+    int lanes = 0;
+    for (int c = 0; c < count_; ++c) {
+      have[c] = 0;
+      likely[c] = -1;
+      want[c] = slot_[c].m->done() ? 0 : slot_[c].m->needed(&points[c * (kAmoebaMaxDim + 1)],
+                                                              kAmoebaMaxDim + 1);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < count_ && lanes < kAmoebaLanes; ++k) {
+        const int c = (turn_ + k) % count_;
+        const int add = pass == 0 ? std::min(want[c], 1) : std::min(want[c] - have[c], kAmoebaLanes - lanes);
+        have[c] += add;
+        lanes += add;
+      }
+    }
+    turn_ = count_ > 0 ? (turn_ + 1) % count_ : 0;
+    // Lanes in machine order, each machine's points in its order.
+    std::array<int, kMaxChains> first{};
+    int lane = 0;
+    for (int c = 0; c < count_; ++c) {
+      first[c] = lane;
+      for (int i = 0; i < have[c]; ++i)
+        copy_point(lane++, points[c * (kAmoebaMaxDim + 1) + i], slot_[c].m->ndim());
+    }
+    for (int c = 0; c < count_ && lane < width_; ++c) {
+      if (have[c] == 0) continue;
+      if (const double* x = slot_[c].m->likely_next()) {
+        likely[c] = lane;
+        copy_point(lane++, x, slot_[c].m->ndim());
+      }
+    }
+    if (lane == 0) return;
+    const double* x[kAmoebaLanes];
+    for (int l = 0; l < lane; ++l) x[l] = point_[l].data();
+    batch_.evaluate(lane, x, f_.data(), tag_.data());
+    for (int c = 0; c < count_; ++c) {
+      if (have[c] == 0) continue;
+      AmoebaMachine& m = *slot_[c].m;
+      for (int i = 0; i < have[c]; ++i) batch_.take(x[first[c] + i], tag_[first[c] + i], slot_[c].chain);
+      m.give(have[c], &f_[first[c]]);
+      const int l = likely[c];
+      const double* next;
+      if (l >= 0 && m.needed(&next, 1) == 1 &&
+          std::memcmp(next, point_[l].data(), sizeof(double) * m.ndim()) == 0) {
+        batch_.take(x[l], tag_[l], slot_[c].chain);
+        m.give(1, &f_[l]);
+      }
+    }
+  }
+
+  void copy_point(int lane, const double* x, int ndim) {
+    std::copy(x, x + ndim, point_[lane].begin());
+  }
+
+  B& batch_;
+  int width_;
+  std::array<Slot, kMaxChains> slot_{};
+  int count_ = 0;
+  int turn_ = 0;
+  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaLanes> point_{};
+  std::array<double, kAmoebaLanes> f_{};
+  std::array<int, kAmoebaLanes> tag_{};
+};
+
+// AMOEBA with the evaluations batched (AmoebaChains with one machine,
+// reported as chain 0): a step's reflection is evaluated with the
+// contraction the step is likely to need when width >= 2, and the
+// vertices of a shrink kAmoebaLanes at a time. p, y and nfunk end as
+// AMOEBA leaves them, through the same points in the same order.
+template <class B>
+void amoeba_batched(std::span<double> p, std::span<double> y, int mp, int np, int ndim,
+                    double ftol, B& batch, int width, int& nfunk, int nmax) {
+  AmoebaMachine m;
+  m.start(p, y, mp, np, ndim, ftol, nmax, false);
+  AmoebaChains<B> chains(batch, width);
+  chains.run_until_done(chains.add(m, 0));
+  nfunk = m.nfunk();
 }
 
 }  // namespace dorek

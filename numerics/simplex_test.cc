@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -362,6 +364,199 @@ TEST(Amoeba, ArraysThatCannotHoldTheSimplexAreRejected) {
   std::vector<double> small(10);
   EXPECT_THROW(AMOEBA(small, y, 17, 16, 3, 1e-8, f, nfunk, 10), std::invalid_argument);
   EXPECT_THROW(AMOEBA(p, small, 17, 16, 3, 1e-8, f, nfunk, 10), std::invalid_argument);
+}
+
+// A batch objective over a plain function: records the points each chain
+// takes (its sequential run's evaluations, in order) and counts the
+// batches.
+template <class F>
+struct RecordingBatch {
+  F f;
+  int ndim;
+  std::vector<std::vector<std::vector<double>>> taken = std::vector<std::vector<std::vector<double>>>(8);
+  int batches = 0, evaluated = 0;
+  void evaluate(int n, const double* const* x, double* v, int* tag) {
+    ++batches;
+    evaluated += n;
+    for (int l = 0; l < n; ++l) {
+      v[l] = f(std::span<const double>(x[l], ndim));
+      tag[l] = 100 + l;
+    }
+  }
+  void take(const double* x, int tag, int chain) {
+    EXPECT_GE(tag, 100);
+    taken[chain].emplace_back(x, x + ndim);
+  }
+};
+
+// Records the points of every call, in order.
+template <class F>
+struct Recording {
+  F f;
+  std::vector<std::vector<double>> points;
+  double operator()(std::span<const double> x) {
+    points.emplace_back(x.begin(), x.end());
+    return f(x);
+  }
+};
+
+void expect_same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(std::memcmp(&a[i], &b[i], sizeof(double)) == 0) << i;
+}
+
+using Fn = double (*)(std::span<const double>);
+struct Surface {
+  const char* what;
+  Fn f;
+  int ndim;
+  double ftol;
+  int nmax;
+};
+// Smooth valleys, a staircase whose equal values exercise every tie, a
+// surface that is not a number in a region, a constant one that runs to
+// the budget, and budgets that end a call mid-way.
+const Surface kSurfaces[] = {
+    {"Rosenbrock", rosenbrock, 2, 1e-14, 50000},
+    {"flat bowl", flat_bowl, 3, 1e-12, 50000},
+    {"staircase (ties)",
+     [](std::span<const double> x) {
+       double v = 0;
+       for (size_t i = 0; i < x.size(); ++i) v += std::floor(4 * std::fabs(x[i] - 0.3 * i));
+       return v + 1;
+     },
+     4, 1e-10, 3000},
+    {"not a number beyond x0 > 1.5",
+     [](std::span<const double> x) {
+       return x[0] > 1.5 ? std::nan("") : 2 + (x[0] - 1) * (x[0] - 1) + std::fabs(x[1]);
+     },
+     2, 1e-12, 5000},
+    {"constant, budget", [](std::span<const double>) { return 2.0; }, 5, 0.0, 137},
+    {"cosine terms, small budget",
+     [](std::span<const double> x) {
+       double v = 0;
+       for (size_t i = 0; i < x.size(); ++i)
+         v += (i + 1) * std::fabs(x[i] - 0.1 * i) + std::cos(3 * x[i]);
+       return v;
+     },
+     6, 1e-10, 50},
+};
+
+std::vector<double> start_point(int ndim, double shift) {
+  std::vector<double> start(ndim);
+  for (int j = 0; j < ndim; ++j) start[j] = 2.0 - 0.7 * j + shift;
+  return start;
+}
+
+// The batched minimiser goes through exactly the sequential one's points,
+// in its order, and ends with the same simplex, values and count, for
+// every width of a step's batch.
+TEST(AmoebaBatched, SameEvaluationsAndEndAsTheSequentialMinimiser) {
+  for (const Surface& c : kSurfaces) {
+    for (int width = 1; width <= kAmoebaLanes; ++width) {
+      SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width));
+      Simplex a(c.ndim), b(c.ndim);
+      a.around(start_point(c.ndim, 0), 0.6, c.f);
+      b.around(start_point(c.ndim, 0), 0.6, c.f);
+      Recording<Fn> seq{c.f, {}};
+      RecordingBatch<Fn> bat{c.f, c.ndim};
+      int na = -1, nb = -1;
+      AMOEBA(a.p, a.y, a.mp, a.np, c.ndim, c.ftol, seq, na, c.nmax);
+      amoeba_batched(b.p, b.y, b.mp, b.np, c.ndim, c.ftol, bat, width, nb, c.nmax);
+      EXPECT_EQ(na, nb);
+      EXPECT_TRUE(seq.points == bat.taken[0]);
+      expect_same_bits(a.p, b.p);
+      expect_same_bits(a.y, b.y);
+      if (width == 2 && c.f == rosenbrock) {
+        // Most steps need one batch: the reflection, with the contraction
+        // when it is rejected.
+        EXPECT_LT(bat.batches * 4, static_cast<int>(seq.points.size()) * 3);
+      }
+    }
+  }
+}
+
+// Machines side by side, each starting by evaluating its vertices, each
+// from a simplex of its own: every one goes through its sequential run's
+// points and ends as that run does, whichever machine is asked to finish
+// first.
+TEST(AmoebaChains, MachinesSideBySideEachAsTheirSequentialRun) {
+  for (const Surface& c : kSurfaces) {
+    SCOPED_TRACE(c.what);
+    constexpr int kMachines = 5;
+    std::vector<Simplex> seq(kMachines, Simplex(c.ndim)), bat(kMachines, Simplex(c.ndim));
+    std::vector<std::vector<std::vector<double>>> seq_points(kMachines);
+    std::vector<int> seq_n(kMachines);
+    for (int m = 0; m < kMachines; ++m) {
+      Recording<Fn> rec{c.f, {}};
+      seq[m].around(start_point(c.ndim, 0.3 * m), 0.6, rec);  // the vertices first
+      AMOEBA(seq[m].p, seq[m].y, seq[m].mp, seq[m].np, c.ndim, c.ftol, rec, seq_n[m], c.nmax);
+      seq_points[m] = rec.points;
+      bat[m].around(start_point(c.ndim, 0.3 * m), 0.6, [](std::span<const double>) { return 0.0; });
+    }
+    RecordingBatch<Fn> batch{c.f, c.ndim};
+    AmoebaChains<RecordingBatch<Fn>> chains(batch, 2);
+    std::vector<AmoebaMachine> machines(kMachines);
+    for (int m = 0; m < kMachines; ++m) {
+      machines[m].start(bat[m].p, bat[m].y, bat[m].mp, bat[m].np, c.ndim, c.ftol, c.nmax, true);
+      chains.add(machines[m], m + 1);
+    }
+    chains.run_until_done(2);
+    EXPECT_TRUE(machines[2].done());
+    for (int m = 0; m < kMachines; ++m) chains.run_until_done(m);
+    for (int m = 0; m < kMachines; ++m) {
+      SCOPED_TRACE(m);
+      EXPECT_EQ(machines[m].nfunk(), seq_n[m]);
+      EXPECT_TRUE(batch.taken[m + 1] == seq_points[m]);
+      expect_same_bits(seq[m].p, bat[m].p);
+      expect_same_bits(seq[m].y, bat[m].y);
+    }
+    EXPECT_TRUE(batch.taken[0].empty());
+  }
+}
+
+// A machine told that a first vertex which is not a number ends its run
+// stops once its vertices are evaluated when vertex 0 is NaN (count 0, the
+// simplex as evaluated), and otherwise runs as AMOEBA; untold, it runs on
+// like AMOEBA, whose NaN first vertex is never replaced.
+TEST(AmoebaMachine, NotANumberFirstVertexEndsTheRunWhenAsked) {
+  struct Case {
+    const char* what;
+    Fn f;
+    bool nan_first_ends, ends_at_once;
+  } cases[] = {
+      {"NaN at vertex 0, asked",
+       [](std::span<const double> x) { return x[0] < 2.1 ? std::nan("") : x[0] * x[0] + x[1]; },
+       true, true},
+      {"NaN at vertex 0, not asked",
+       [](std::span<const double> x) { return x[0] < 2.1 ? std::nan("") : x[0] * x[0] + x[1]; },
+       false, false},
+      {"NaN at another vertex only, asked",
+       [](std::span<const double> x) { return x[0] > 2.5 ? std::nan("") : x[0] * x[0] + x[1]; },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Simplex seq(2), bat(2);
+    Recording<Fn> rec{c.f, {}};
+    seq.around(start_point(2, 0), 0.6, rec);  // vertex 0 at (2, 1.3)
+    int nseq = -1;
+    if (!c.ends_at_once) AMOEBA(seq.p, seq.y, seq.mp, seq.np, 2, 1e-10, rec, nseq, 400);
+    bat.around(start_point(2, 0), 0.6, [](std::span<const double>) { return 0.0; });
+    RecordingBatch<Fn> batch{c.f, 2};
+    AmoebaChains<RecordingBatch<Fn>> chains(batch, 2);
+    AmoebaMachine m;
+    m.start(bat.p, bat.y, bat.mp, bat.np, 2, 1e-10, 400, true, c.nan_first_ends);
+    chains.run_until_done(chains.add(m, 1));
+    EXPECT_TRUE(batch.taken[1] == rec.points);
+    EXPECT_EQ(m.nfunk(), c.ends_at_once ? 0 : nseq);
+    expect_same_bits(seq.p, bat.p);
+    expect_same_bits(seq.y, bat.y);
+    if (c.ends_at_once) {
+      EXPECT_EQ(batch.taken[1].size(), 3u);
+    }
+  }
 }
 
 TEST(AmoebaTry, TrialPoints) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <cstdint>
 #include <limits>
 #include <span>
 
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
+#include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/progress.h"
 #include "numerics/fortran_format.h"
@@ -148,6 +151,32 @@ void take_point(FitState& s, std::span<const double> point, FitEstimates& est) {
   est.exponent = s.EXPONENT;
 }
 
+// The value of element j of a new simplex that is not drawn: the fixed q
+// of a biomass series, or the caller's value of a parameter that is not
+// estimated (for the exponent, EXPONENT).
+double fixed_element(const FitState& s, const FitEstimates& est, int j) {
+  switch (element_kind(s, j)) {
+    case Element::kB1K:
+      return est.b1k;
+    case Element::kMSY:
+      return est.msy;
+    case Element::kFMSY:
+      return est.fmsy;
+    case Element::kQ:
+      return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : est.q(j - 3);
+    case Element::kExponent:
+      break;
+  }
+  return s.EXPONENT;
+}
+
+// Whether element j of vertices 2 onward of a new simplex is drawn: an
+// estimated parameter other than the fixed q of a biomass series.
+bool drawn_element(const FitState& s, int j) {
+  const bool biomass_q = element_kind(s, j) == Element::kQ && is_biomass_series(s.QTYPE(j - 3));
+  return !biomass_q && s.EFLAG(j) != 0;
+}
+
 // The point of vertex 1 of PSIMP into est (and EXPONENT).
 void take_best_vertex(FitContext& ctx, FitEstimates& est) {
   const SimplexState& ss = ctx.simplex;
@@ -180,6 +209,11 @@ void set_reference_points(FitState& s, const FitEstimates& est) {
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
+// The batch objective when it gives the sequential run's results now.
+BatchObjective* ready_batch(FitContext& ctx) {
+  return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;
+}
+
 void run_amoeba(FitContext& ctx, int& nfunk) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
@@ -191,8 +225,17 @@ void run_amoeba(FitContext& ctx, int& nfunk) {
     return;
   }
   if (s.VERBOSE > 3) ctx.console.write_line("Calling AMOEBA for optimization.");
-  AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
-         SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+  if (BatchObjective* batch = ready_batch(ctx)) {
+    amoeba_batched(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
+                   SimplexState::kCols, s.NPARM, s.EPS1, *batch, batch->step_lanes(), nfunk,
+                   s.MAXFEVAL);
+  } else {
+    AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
+           SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+  }
+  // The fit state as the last evaluation of the simplex (or of the
+  // vertices before it) leaves it.
+  if (ctx.batch != nullptr) ctx.batch->settle();
   if (s.VERBOSE > 3) ctx.console.write_line("Returned from AMOEBA subroutine.");
 }
 
@@ -272,23 +315,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
   }
 
   const int nparm = s.NPARM;
-  // The value of element j that is not drawn: the fixed q of a biomass
-  // series, or the caller's value of a parameter that is not estimated.
-  auto fixed_value = [&](int j) {
-    switch (element_kind(s, j)) {
-      case Element::kB1K:
-        return est.b1k;
-      case Element::kMSY:
-        return est.msy;
-      case Element::kFMSY:
-        return est.fmsy;
-      case Element::kQ:
-        return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : est.q(j - 3);
-      case Element::kExponent:
-        break;
-    }
-    return s.EXPONENT;
-  };
+  auto fixed_value = [&](int j) { return fixed_element(s, est, j); };
 
   if (mode == 1) {
     for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = fixed_value(j);
@@ -297,8 +324,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
   }
   for (int v = 2; v <= nparm + 1; ++v) {
     for (int j = 1; j <= nparm; ++j) {
-      const bool biomass_q = element_kind(s, j) == Element::kQ && is_biomass_series(s.QTYPE(j - 3));
-      if (biomass_q || s.EFLAG(j) == 0) {
+      if (!drawn_element(s, j)) {
         ss.psimp(v, j) = fixed_value(j);
       } else {
         ss.psimp(v, j) = draw_vertex_element(ctx, v, j);
@@ -316,21 +342,45 @@ void INIT_Y(FitContext& ctx) {
   }
   const int nparm = s.NPARM;
   const std::span<const double> x(ss.XVEC.data(), nparm);
-  for (int v = 1; v <= nparm + 1; ++v) {
-    for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
-    ss.YSIMP[v - 1] = ctx.model(x);
-    if (trace_simplex(s)) {
-      if (s.MODELTYPE == ModelType::kGenfit) {
-        ctx.console.write_line(fortran_format(
-            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
-            "2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
-            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], exp2pos(ss.XVEC[nparm - 1]),
-            ss.YSIMP[v - 1]));
+  // The vertices are independent: with a batch objective they are
+  // evaluated kBatchLanes at a time, and taken in order.
+  BatchObjective* batch = ready_batch(ctx);
+  std::array<std::array<double, kMaxParms>, kBatchLanes> vertex;
+  std::array<double, kBatchLanes> value;
+  std::array<int, kBatchLanes> end;
+  const int width = batch != nullptr ? kBatchLanes : 1;
+  for (int v0 = 1; v0 <= nparm + 1; v0 += width) {
+    const int n = std::min(width, nparm + 2 - v0);
+    if (batch != nullptr) {
+      const double* lanes[kBatchLanes];
+      for (int l = 0; l < n; ++l) {
+        for (int j = 1; j <= nparm; ++j) vertex[l][j - 1] = ss.psimp(v0 + l, j);
+        lanes[l] = vertex[l].data();
+      }
+      batch->evaluate(n, lanes, value.data(), end.data());
+    }
+    for (int l = 0; l < n; ++l) {
+      const int v = v0 + l;
+      for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
+      if (batch != nullptr) {
+        batch->take(vertex[l].data(), end[l], 0);
+        ss.YSIMP[v - 1] = value[l];
       } else {
-        ctx.console.write_line(fortran_format(
-            "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\",es9.2,"
-            "2x,\"Ofn:\",es12.5)",
-            v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], ss.YSIMP[v - 1]));
+        ss.YSIMP[v - 1] = ctx.model(x);
+      }
+      if (trace_simplex(s)) {
+        if (s.MODELTYPE == ModelType::kGenfit) {
+          ctx.console.write_line(fortran_format(
+              "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\","
+              "es9.2,2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
+              v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], exp2pos(ss.XVEC[nparm - 1]),
+              ss.YSIMP[v - 1]));
+        } else {
+          ctx.console.write_line(fortran_format(
+              "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\","
+              "es9.2,2x,\"Ofn:\",es12.5)",
+              v, ss.XVEC[0], ss.XVEC[1], ss.XVEC[2], ss.XVEC[3], ss.YSIMP[v - 1]));
+        }
       }
     }
   }
@@ -349,6 +399,155 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
   take_point(s, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)), est);
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }
+
+namespace {
+
+// Whether restart nrest begins with a Monte Carlo search (the first one at
+// restart 3, the periodic ones with ISEARCH > 1), for the best value fbest
+// and the logistic fit's value flog.
+bool search_due(const FitState& s, int nrest, double fbest, double flog) {
+  const bool shape_g_or_f =
+      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
+  const int periodic = s.NRNEED0 / 2;
+  if (nrest == 3 && s.ISEARCH > 0 &&
+      (s.MODELSHAPE == ModelShape::kLogistic || (shape_g_or_f && fbest > flog)))
+    return true;
+  return s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
+}
+
+// What a restart's simplex is built from besides the random stream: the
+// best point, the values of the elements that are not drawn, EXPONENT,
+// and the best value (which decides the searches).
+struct SimplexInputs {
+  std::array<double, 2 * kMaxParms + 2> v{};
+
+  SimplexInputs() = default;
+  SimplexInputs(const FitContext& ctx, const FitEstimates& est, double fbest) {
+    const FitState& s = ctx.s;
+    for (int j = 1; j <= s.NPARM; ++j) {
+      v[j - 1] = ctx.simplex.PBEST[j - 1];
+      if (!drawn_element(s, j)) v[kMaxParms + j - 1] = fixed_element(s, est, j);
+    }
+    v[2 * kMaxParms] = s.EXPONENT;
+    v[2 * kMaxParms + 1] = fbest;
+  }
+  bool operator==(const SimplexInputs& o) const {
+    return std::memcmp(v.data(), o.v.data(), sizeof v) == 0;
+  }
+};
+
+// Restarts run ahead of the sequential run, side by side. Once the simplex
+// of a run converges, the next restarts are usually built from the same
+// best point (a run that agrees with the best value does not change it),
+// and their simplices draw only from the random stream, which no simplex
+// run uses. So the next restarts' simplices are built at once, in their
+// order, and their runs go together, each evaluating one point a round
+// beside the others; the restart loop then takes them one by one, and a
+// run built from inputs that the restarts before it changed is dropped,
+// with the random stream put back to where its simplex began.
+class RestartPipeline {
+ public:
+  explicit RestartPipeline(BatchObjective& batch) : batch_(batch), chains_(batch, batch.step_lanes()) {}
+
+  bool holds(int nrest) const { return count_ > first_ && run_[first_].nrest == nrest; }
+
+  // Builds the simplices of restarts nrest .. nrest + n - 1 (InitSimp in
+  // their order) and starts their runs; each begins with its vertices.
+  void build(FitContext& ctx, int nrest, int n, const FitEstimates& est, double fbest) {
+    FitState& s = ctx.s;
+    SimplexState& ss = ctx.simplex;
+    first_ = 0;
+    count_ = n;
+    chains_.clear();
+    const SimplexInputs inputs(ctx, est, fbest);
+    for (int i = 0; i < n; ++i) {
+      Run& r = run_[i];
+      r.nrest = nrest + i;
+      r.stream = ctx.rng;
+      r.inputs = inputs;
+      InitSimp(ctx, 2, r.nrest, est);
+      r.p = ss.PSIMP;
+      for (int j = 1; j <= s.NPARM; ++j) r.xvec[j - 1] = ss.psimp(s.NPARM + 1, j);
+      // As run_amoeba, a run whose first vertex is not a number ends there.
+      r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
+                      SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
+      chains_.add(r.machine, i + 1);
+    }
+  }
+
+  // Whether the front run was built from the inputs the sequential run has
+  // now; if not, every run is dropped and the stream put back.
+  void check_front(FitContext& ctx, const FitEstimates& est, double fbest) {
+    if (count_ > first_ && !(run_[first_].inputs == SimplexInputs(ctx, est, fbest))) drop(ctx);
+  }
+
+  // Finishes the front run and makes it the sequential run's restart: the
+  // simplex, its values and XVEC as INIT_Y and AMOEBA leave them, and its
+  // evaluations counted and settled. False (every run dropped) when it
+  // cannot be taken; the caller then makes the restart itself.
+  bool take_front(FitContext& ctx, int& nfunk) {
+    Run& r = run_[first_];
+    chains_.run_until_done(first_);
+    if (!batch_.commit_chain(first_ + 1)) {
+      drop(ctx);
+      return false;
+    }
+    SimplexState& ss = ctx.simplex;
+    ss.PSIMP = r.p;
+    ss.YSIMP = r.y;
+    for (int j = 0; j < ctx.s.NPARM; ++j) ss.XVEC[j] = r.xvec[j];
+    nfunk = r.machine.nfunk();
+    batch_.settle();
+    ++first_;
+    return true;
+  }
+
+  // Drops the runs not taken; the random stream goes back to where the
+  // first of them began.
+  void drop(FitContext& ctx) {
+    if (count_ > first_) ctx.rng = run_[first_].stream;
+    for (int i = first_; i < count_; ++i) batch_.drop_chain(i + 1);
+    first_ = count_ = 0;
+    chains_.clear();
+  }
+
+ private:
+  struct Run {
+    int nrest = 0;
+    RandomState stream;  // before its simplex was drawn
+    SimplexInputs inputs;
+    std::array<double, SimplexState::kRows * SimplexState::kCols> p{};
+    std::array<double, SimplexState::kRows> y{};
+    std::array<double, SimplexState::kCols> xvec{};  // its last vertex
+    AmoebaMachine machine;
+  };
+
+  BatchObjective& batch_;
+  AmoebaChains<BatchObjective> chains_;
+  std::array<Run, BatchObjective::kMaxChains> run_;
+  int first_ = 0, count_ = 0;
+};
+
+// How many restarts from nrest on can run ahead together: those that
+// follow without a Monte Carlo search (the search of restart nrest has
+// run), up to the number the fit needs if they all agree; 0 when the
+// runs cannot go ahead (no batch objective, or traces that would come out
+// of order, or "GENFIT", whose every restart draws its exponent around the
+// last run's).
+int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog) {
+  const FitState& s = ctx.s;
+  if (ctx.batch == nullptr || !ctx.batch->ready() || trace_simplex(s) ||
+      s.MODELTYPE == ModelType::kGenfit)
+    return 0;
+  const int needed = s.NRNEED0 - 1 - nagree;
+  int n = 0;
+  while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
+         (n == 0 || !search_due(s, nrest + n, fbest, flog)))
+    ++n;
+  return n >= 2 ? n : 0;
+}
+
+}  // namespace
 
 void FIT(FitContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
@@ -393,6 +592,17 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
 
   int nagree = 0;  // consecutive runs that agreed with fbest
   const int periodic = s.NRNEED0 / 2;
+  std::optional<RestartPipeline> ahead;
+  if (ctx.batch != nullptr) ahead.emplace(*ctx.batch);
+  // However the fit ends, the runs ahead that it did not take give their
+  // draws back to the random stream.
+  struct DropAhead {
+    std::optional<RestartPipeline>& ahead;
+    FitContext& ctx;
+    ~DropAhead() {
+      if (ahead) ahead->drop(ctx);
+    }
+  } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
     if (nrest == 3 && s.ISEARCH > 0) {
@@ -410,9 +620,17 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
       mc_restart(ctx, nrest, fbest, est);
     }
 
-    InitSimp(ctx, 2, nrest, est);
-    INIT_Y(ctx);
-    run_amoeba(ctx, nfunk);
+    bool done_ahead = false;
+    if (ahead && !ahead->holds(nrest)) {
+      const int n = restarts_ahead(ctx, nrest, nagree, fbest, flog);
+      if (n > 0) ahead->build(ctx, nrest, n, est, fbest);
+    }
+    if (ahead && ahead->holds(nrest)) done_ahead = ahead->take_front(ctx, nfunk);
+    if (!done_ahead) {
+      InitSimp(ctx, 2, nrest, est);
+      INIT_Y(ctx);
+      run_amoeba(ctx, nfunk);
+    }
     fval = ctx.simplex.YSIMP[0];
     take_best_vertex(ctx, est);
     set_reference_points(s, est);
@@ -462,6 +680,8 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
       ierr = 1;
       return;
     }
+    // The next run ahead, if any, must start from what this one left.
+    if (ahead) ahead->check_front(ctx, est, fbest);
   }
 }
 

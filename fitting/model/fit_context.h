@@ -14,6 +14,8 @@
 
 namespace dorek {
 
+class BatchObjective;
+
 // A non-owning reference to an objective: a callable that takes a
 // parameter vector (B1/K, MSY, Fmsy, q(1..NQ)[, n]), as a span or as a
 // pointer to its first element (the model's Objective), and returns the
@@ -45,13 +47,19 @@ class ObjectiveRef {
 // The pieces one fit works on. `model` is the model routine of the
 // current MODCONTYPE ("LOGEFT" PRODL1, "LOGYLD" PRODL2, "GENEFT" and
 // "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2); a driver that changes
-// MODCONTYPE between fits sets it again.
+// MODCONTYPE between fits sets it again. `batch`, when given, is the same
+// objective with batched evaluation (objective_batch.h), and `model` must
+// then be that batch objective's sequential call: the simplex, its
+// starting vertices and the Monte Carlo search then evaluate independent
+// points together, with the sequential run's results. Without it every
+// evaluation is made on its own.
 struct FitContext {
   FitState& s;
   RandomState& rng;
   Console& console;
   SimplexState& simplex;
   ObjectiveRef model;
+  BatchObjective* batch = nullptr;
 };
 
 // An objective value at or above this is a penalty: the vector was rejected

@@ -16,6 +16,7 @@
 #include "fitting/model/fit_test_data.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 #include "testing/fit_records.h"
 
 namespace dorek {
@@ -37,6 +38,9 @@ struct FitRun {
   RandomState rng;
   SimplexState simplex;
   std::unique_ptr<Objective> objective;
+  std::unique_ptr<BatchObjective> batch;
+  bool batched = false;  // through a batch objective, evaluating points together
+  long evaluations = 0;  // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
   double b1k = 0, msy = 0, fmsy = 0, fval = 0;
   SeriesArray<double> q;
@@ -57,7 +61,9 @@ struct FitRun {
   void fit() {
     objective =
         std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-    FitContext ctx{*s, rng, console, simplex, ObjectiveRef(*objective)};
+    batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
+    FitContext ctx{
+        *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr};
     FitOutcome out;
     out.est.b1k = s->B1KGUES;
     out.est.msy = s->MSYGUES;
@@ -165,6 +171,143 @@ TEST(FitRecovery, TwoRunsOfTheSameInputAreIdentical) {
   EXPECT_EQ(std::memcmp(a.q.data(), b.q.data(), sizeof(double) * 2), 0);
   EXPECT_EQ(std::memcmp(a.s->BIOMASS.data(), b.s->BIOMASS.data(), sizeof(double) * 31), 0);
   EXPECT_EQ(std::memcmp(&a.rng, &b.rng, sizeof(std::uint32_t) * 4), 0);
+}
+
+// A fit with its evaluations batched (restarts run ahead, simplex steps
+// and vertices evaluated together, Monte Carlo trials ahead) ends exactly
+// as the fit with one evaluation after another: the same console lines,
+// estimates, counts, simplex store, random stream, fit state and model
+// working values, bit for bit. Each case fits twice in a row, the second
+// time from the first fit's estimates, as the bootstrap refits.
+TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
+  using enum SeriesType;
+  struct Case {
+    const char* name;
+    std::vector<SeriesType> types;
+    CondType cond;
+    ObjFnType objfn;
+    ModelType model;
+    int verbose, isearch, nsearch, nrneed0, maxfeval;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // Searches at restart 3 and every other one; their lines and the
+      // progress lines.
+      {"LOGYLD MLE, searches", {kCE, kI1}, CondType::kYield, ObjFnType::kMLE,
+       ModelType::kLogistic, 2, 2, 300, 5, 50000},
+      // No search: every restart can run ahead.
+      {"LOGYLD SSE, no search", {kCC}, CondType::kYield, ObjFnType::kSSE, ModelType::kLogistic, 1,
+       0, 0, 8, 50000},
+      // Effort conditioning, where large q cut evaluations short.
+      {"LOGEFT LAV, wide q", {kCE, kI0}, CondType::kEffort, ObjFnType::kLAV,
+       ModelType::kLogistic, 1, 1, 400, 6, 50000},
+      // Runs that use up their budget.
+      {"LOGYLD SSE, small budget", {kCE}, CondType::kYield, ObjFnType::kSSE,
+       ModelType::kLogistic, 1, 0, 0, 5, 250},  // a dozen runs reach it
+      // The generalized model with a fixed exponent, and the Fox model.
+      {"GENGRID YLD SSE", {kCE, kB1}, CondType::kYield, ObjFnType::kSSE, ModelType::kGengrid, 1,
+       1, 200, 5, 50000},
+      {"FOX EFT MLE", {kCE}, CondType::kEffort, ObjFnType::kMLE, ModelType::kFox, 1, 2, 200, 4,
+       50000},
+  };  // clang-format on
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto make = [&] {
+      auto s = fit_testing::simulate(Truth{}, History::kUpAndDown, 20, c.types, c.cond, c.objfn);
+      s->VERBOSE = c.verbose;
+      s->ISEARCH = c.isearch;
+      s->NSEARCH = c.nsearch;
+      s->NRNEED0 = c.nrneed0;
+      s->MAXFEVAL = c.maxfeval;
+      s->EPS1 = 1e-8;
+      s->EPS2 = 3e-8;
+      s->EPS3 = 1e-6;
+      if (c.cond == CondType::kEffort) s->QMAX(1) = 50.0;  // |r - F| up to 1000
+      // Noise of up to 10 %, so that the optimum is not a perfect fit (the
+      // agreement test is relative).
+      for (int y = 1; y <= s->NYR; ++y) {
+        for (int i = 1; i <= s->NQ; ++i) {
+          const double noise = std::exp(0.1 * std::sin(1.7 * y + 2.0 * i));
+          if (i == 1 && c.cond == CondType::kYield) {
+            s->EFFORT(1, y) *= noise;
+            s->CPUE(1, y) = s->OBS(1, y) / s->EFFORT(1, y);
+          } else {
+            s->OBS(i, y) *= noise;
+            s->CPUE(i, y) = i == 1 ? s->OBS(1, y) / s->EFFORT(1, y) : s->OBS(i, y);
+          }
+        }
+      }
+      if (c.model != ModelType::kLogistic) {
+        const bool fox = c.model == ModelType::kFox;
+        s->MODELTYPE = c.model;
+        s->MODELSHAPE = fox ? ModelShape::kFox : ModelShape::kGeneralized;
+        const bool yld = c.cond == CondType::kYield;
+        s->MODCONTYPE = fox ? (yld ? ModConType::kFoxYld : ModConType::kFoxEft)
+                            : (yld ? ModConType::kGenYld : ModConType::kGenEft);
+        s->EXPONENT = fox ? 1.001 : 1.5;
+        s->NSTEP = 6;
+      }
+      return s;
+    };
+    FitRun seq(make()), bat(make());
+    bat.batched = true;
+    for (FitRun* run : {&seq, &bat}) {
+      run->prepare();
+      run->fval = 1e10;  // the logistic value the first search of "G" and "F" is judged by
+      run->fit();
+      // A refit from the estimates, with the data a little changed.
+      run->s->B1KGUES = run->b1k, run->s->MSYGUES = run->msy, run->s->FMSYGUES = run->fmsy;
+      for (int i = 1; i <= run->s->NQ; ++i) run->s->QGUES(i) = run->q(i);
+      run->s->EFFORT(1, 3) *= 1.1;
+      run->s->OBS(1, 4) *= 0.95;
+      run->fit();
+    }
+    EXPECT_EQ(seq.console.output(), bat.console.output());
+    EXPECT_EQ(seq.evaluations, bat.evaluations);
+    EXPECT_EQ(seq.nrest, bat.nrest);
+    EXPECT_EQ(seq.nfunk, bat.nfunk);
+    EXPECT_EQ(seq.ierr, bat.ierr);
+    const auto same = [](const void* a, const void* b, size_t n) {
+      return std::memcmp(a, b, n) == 0;
+    };
+    EXPECT_TRUE(same(&seq.b1k, &bat.b1k, sizeof(double)));
+    EXPECT_TRUE(same(&seq.msy, &bat.msy, sizeof(double)));
+    EXPECT_TRUE(same(&seq.fmsy, &bat.fmsy, sizeof(double)));
+    EXPECT_TRUE(same(&seq.fval, &bat.fval, sizeof(double)));
+    EXPECT_TRUE(same(&seq.q, &bat.q, sizeof seq.q));
+    EXPECT_TRUE(same(&seq.simplex.PSIMP, &bat.simplex.PSIMP, sizeof seq.simplex.PSIMP));
+    EXPECT_TRUE(same(&seq.simplex.YSIMP, &bat.simplex.YSIMP, sizeof seq.simplex.YSIMP));
+    EXPECT_TRUE(same(&seq.simplex.PBEST, &bat.simplex.PBEST, sizeof seq.simplex.PBEST));
+    EXPECT_TRUE(same(&seq.simplex.XVEC, &bat.simplex.XVEC, sizeof seq.simplex.XVEC));
+    EXPECT_EQ(seq.rng.z1, bat.rng.z1);
+    EXPECT_EQ(seq.rng.z2, bat.rng.z2);
+    EXPECT_EQ(seq.rng.z3, bat.rng.z3);
+    EXPECT_EQ(seq.rng.z4, bat.rng.z4);
+    EXPECT_EQ(seq.rng.have_spare_normal, bat.rng.have_spare_normal);
+    EXPECT_TRUE(same(&seq.rng.spare_w2, &bat.rng.spare_w2, sizeof(double)));
+    EXPECT_TRUE(same(&seq.rng.spare_factor, &bat.rng.spare_factor, sizeof(double)));
+    const FitState &a = *seq.s, &b = *bat.s;
+    EXPECT_TRUE(same(&a.K, &b.K, sizeof a.K));
+    EXPECT_TRUE(same(&a.BMSY, &b.BMSY, sizeof a.BMSY));
+    EXPECT_TRUE(same(&a.EXPONENT, &b.EXPONENT, sizeof a.EXPONENT));
+    EXPECT_TRUE(same(&a.EMSY, &b.EMSY, sizeof a.EMSY));
+    EXPECT_TRUE(same(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS));
+    EXPECT_TRUE(same(&a.BAVG, &b.BAVG, sizeof a.BAVG));
+    EXPECT_TRUE(same(&a.FMORT, &b.FMORT, sizeof a.FMORT));
+    EXPECT_TRUE(same(&a.EST, &b.EST, sizeof a.EST));
+    EXPECT_TRUE(same(&a.EFFHAT, &b.EFFHAT, sizeof a.EFFHAT));
+    EXPECT_TRUE(same(&a.SURPLUS, &b.SURPLUS, sizeof a.SURPLUS));
+    EXPECT_TRUE(same(&a.RESID, &b.RESID, sizeof a.RESID));
+    EXPECT_TRUE(same(&a.LOSS, &b.LOSS, sizeof a.LOSS));
+    const ModelWork &wa = seq.objective->work(), &wb = bat.objective->work();
+    EXPECT_TRUE(same(&wa.B1K_MOD, &wb.B1K_MOD, sizeof(double)));
+    EXPECT_TRUE(same(&wa.MSY_MOD, &wb.MSY_MOD, sizeof(double)));
+    EXPECT_TRUE(same(&wa.FMSY_MOD, &wb.FMSY_MOD, sizeof(double)));
+    EXPECT_TRUE(same(&wa.PHI_MOD, &wb.PHI_MOD, sizeof(double)));
+    EXPECT_TRUE(same(&wa.Q_MOD, &wb.Q_MOD, sizeof wa.Q_MOD));
+    EXPECT_TRUE(same(&wa.HITMAXF, &wb.HITMAXF, sizeof wa.HITMAXF));
+  }
 }
 
 TEST(FitResult, EstimateHeldAtABoundGivesItsCode) {

@@ -4,33 +4,21 @@
 #include "fitting/model/fit.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 
 namespace dorek {
-namespace {
-
-// The model routine of the current MODCONTYPE, counting its evaluations.
-struct CountedObjective {
-  Objective& objective;
-  long& count;
-  double operator()(const double* x) {
-    ++count;
-    return objective(x);
-  }
-};
-
-}  // namespace
 
 void ModelFitEngine::fit(FitOutcome& fit) {
   Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  CountedObjective counted{objective, evaluations_};
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(counted)};
+  BatchObjective batch(s_, console_, objective, &evaluations_);
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), batched_ ? &batch : nullptr};
   FIT(ctx, fit);
 }
 
 void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
   Objective objective(s_, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
-  CountedObjective counted{objective, evaluations_};
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(counted)};
+  BatchObjective batch(s_, console_, objective, &evaluations_);
+  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), batched_ ? &batch : nullptr};
   MONTE(ctx, x, fbest, ntrials);
 }
 

@@ -26,8 +26,14 @@ class ModelFitEngine : public FitEngine {
   void monte(std::span<double> x, double& fbest, int ntrials) override;
   void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) override;
 
-  // Objective evaluations made through this engine so far.
+  // Objective evaluations made through this engine so far (those of the
+  // sequential run, whether batched or not).
   long evaluations() const { return evaluations_; }
+
+  // Whether the fits and searches evaluate independent points together
+  // (objective_batch.h; the default) or one after another. Both give the
+  // same results; the benchmarks and tests compare them.
+  void set_batched(bool batched) { batched_ = batched; }
 
  private:
   FitState& s_;
@@ -35,6 +41,7 @@ class ModelFitEngine : public FitEngine {
   Console& console_;
   SimplexState& simplex_;
   long evaluations_ = 0;
+  bool batched_ = true;
 };
 
 }  // namespace dorek

@@ -1,11 +1,13 @@
 #include "fitting/model/guess.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "fitting/control/position.h"
+#include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
 #include "numerics/fortran_format.h"
 #include "numerics/text.h"
@@ -256,6 +258,105 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
   for (int i = 1; i <= s.NQ; ++i) move_inside(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.3, rng);
 }
 
+namespace {
+
+// The estimated elements of trial point k, into x: odd k uniform between
+// the bounds, even k (1 + z) times the best point xb, redrawn until
+// strictly inside them.
+void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
+  const FitState& s = ctx.s;
+  const bool odd = k % 2 == 1;
+  for (int j = 1; j <= s.NPARM; ++j) {
+    if (s.EFLAG(j) == 0) continue;
+    double lo, hi;
+    element_bounds(s, j, lo, hi);
+    const double best = xb[j - 1];
+    double v;
+    if (odd || !can_scatter_between(best, lo, hi)) {
+      v = lo + ran_uniform(ctx.rng) * (hi - lo);
+    } else {
+      do {
+        v = (1 + ran_normal(ctx.rng)) * best;
+      } while (!(lo < v && v < hi));
+    }
+    x[j - 1] = v;
+  }
+}
+
+void write_trial_count(FitContext& ctx, int64_t k, int ntrials) {
+  if (ctx.s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
+    ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
+  }
+}
+
+void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest) {
+  const FitState& s = ctx.s;
+  if (s.VERBOSE <= 1) return;
+  const std::string_view label = keyword(s.OBJFNTYPE);
+  if (s.MODELTYPE == ModelType::kGenfit) {
+    ctx.console.write_line(fortran_format(
+        "(1x,\"-  Trial\",i7,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,\"phi:\",f7.4,2x,a3,"
+        "\":\",es12.5)",
+        k, x[2], x[1], exp2pos(x[s.NPARM - 1]), label, fbest));
+  } else {
+    ctx.console.write_line(fortran_format(
+        "(1x,\"-  Trial\",i7,2x,\"B1/K:\",es9.3,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,a3,"
+        "\":\",es12.5)",
+        k, x[0], x[2], x[1], label, fbest));
+  }
+}
+
+// The trials evaluated search_lanes() at a time. The points of a batch
+// are drawn ahead from the best point as it stands; once a trial improves
+// on it, the even trials after it in the batch were drawn from an old
+// best point: the random stream goes back to where the first of them
+// began, and the search goes on from there as the sequential search does.
+// (An odd trial does not look at the best point, and the stream before it
+// is the sequential one's, so it stays.)
+void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
+                   double& fbest, int ntrials) {
+  const int nparm = ctx.s.NPARM;
+  const int lanes = std::clamp(batch.search_lanes(), 1, kBatchLanes);
+  std::array<std::array<double, kMaxParms>, kBatchLanes> point;
+  std::array<RandomState, kBatchLanes> stream;  // before each trial's draws
+  std::array<double, kBatchLanes> f;
+  std::array<int, kBatchLanes> end;
+  const double* lane[kBatchLanes];
+  int64_t k = 1;  // wide: ntrials may be the largest int
+  while (k <= ntrials) {
+    const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));
+    for (int l = 0; l < n; ++l) {
+      stream[l] = ctx.rng;
+      std::copy(x.begin(), x.begin() + nparm, point[l].begin());
+      draw_trial(ctx, k + l, point[l].data(), xb);
+      lane[l] = point[l].data();
+    }
+    batch.evaluate(n, lane, f.data(), end.data());
+    bool improved = false;
+    int done = 0;
+    for (int l = 0; l < n; ++l) {
+      const int64_t trial = k + l;
+      if (improved && trial % 2 == 0) {
+        ctx.rng = stream[l];
+        break;
+      }
+      write_trial_count(ctx, trial, ntrials);
+      batch.take(point[l].data(), end[l], 0);
+      if (fbest > f[l]) {
+        fbest = f[l];
+        std::copy(point[l].begin(), point[l].begin() + nparm, xb);
+        improved = true;
+        write_improvement(ctx, trial, point[l].data(), fbest);
+      }
+      done = l + 1;
+    }
+    k += done;
+  }
+  batch.settle();
+}
+
+}  // namespace
+
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   FitState& s = ctx.s;
   const int nparm = s.NPARM;
@@ -266,48 +367,22 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   std::array<double, kMaxParms> xb{};
   for (int j = 0; j < nparm; ++j) xb[j] = x[j];
   const double fstart = fbest;
-  const std::string_view label = keyword(s.OBJFNTYPE);
 
-  // A wide counter: ntrials may be the largest int.
-  for (int64_t k = 1; k <= ntrials; ++k) {
-    if (s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
-      ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
-    }
-    const bool odd = k % 2 == 1;
-    for (int j = 1; j <= nparm; ++j) {
-      if (s.EFLAG(j) == 0) continue;
-      double lo, hi;
-      element_bounds(s, j, lo, hi);
-      const double best = xb[j - 1];
-      double v;
-      if (odd || !can_scatter_between(best, lo, hi)) {
-        v = lo + ran_uniform(ctx.rng) * (hi - lo);
-      } else {
-        do {
-          v = (1 + ran_normal(ctx.rng)) * best;
-        } while (!(lo < v && v < hi));
+  if (ctx.batch != nullptr && ctx.batch->ready() && ntrials > 0) {
+    monte_batched(ctx, *ctx.batch, x, xb.data(), fbest, ntrials);
+  } else {
+    // A wide counter: ntrials may be the largest int.
+    for (int64_t k = 1; k <= ntrials; ++k) {
+      write_trial_count(ctx, k, ntrials);
+      draw_trial(ctx, k, x.data(), xb.data());
+      if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
+        fatal_stop(ctx.console, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
       }
-      x[j - 1] = v;
-    }
-    if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
-      fatal_stop(ctx.console, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
-    }
-    const double f = ctx.model(std::span<const double>(x.data(), nparm));
-    if (fbest > f) {
-      fbest = f;
-      for (int j = 0; j < nparm; ++j) xb[j] = x[j];
-      if (s.VERBOSE > 1) {
-        if (s.MODELTYPE == ModelType::kGenfit) {
-          ctx.console.write_line(fortran_format(
-              "(1x,\"-  Trial\",i7,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,\"phi:\",f7.4,2x,a3,"
-              "\":\",es12.5)",
-              k, x[2], x[1], exp2pos(x[nparm - 1]), label, fbest));
-        } else {
-          ctx.console.write_line(fortran_format(
-              "(1x,\"-  Trial\",i7,2x,\"B1/K:\",es9.3,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,a3,"
-              "\":\",es12.5)",
-              k, x[0], x[2], x[1], label, fbest));
-        }
+      const double f = ctx.model(std::span<const double>(x.data(), nparm));
+      if (fbest > f) {
+        fbest = f;
+        for (int j = 0; j < nparm; ++j) xb[j] = x[j];
+        write_improvement(ctx, k, x.data(), fbest);
       }
     }
   }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fitting/model/derived.h"
+#include "fitting/model/model_test_data.h"
+#include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
 
 namespace dorek {
 namespace {
@@ -522,6 +526,68 @@ TEST(MONTE, EvenTrialOfAZeroBestInsideBoundsAroundZeroKeepsScattering) {
   EXPECT_EQ(m.f.points[0][3], q1);
   EXPECT_EQ(m.f.points[1][3], q2);
   EXPECT_TRUE(same_generator(m.rng, r));
+}
+
+// The search with its trials evaluated ahead, kBatchLanes at a time (the
+// random stream rewound after an improvement), ends exactly as the
+// sequential search: the same lines, best point, value, random stream,
+// evaluations counted, and fit state of the last trial. Under effort
+// conditioning with wide q bounds, some trials are cut short (|r - F| >
+// 500); 20001 trials reach the trial counter line.
+TEST(MONTE, BatchedTrialsEndExactlyAsTheSequentialSearch) {
+  struct Case {
+    const char* what;
+    CondType cond;
+    ObjFnType objfn;
+    int ntrials;
+  };
+  const Case cases[] = {
+      {"LOGEFT SSE", CondType::kEffort, ObjFnType::kSSE, 20001},
+      {"LOGYLD MLE", CondType::kYield, ObjFnType::kMLE, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      std::unique_ptr<FitState> s;
+      StringConsole console;
+      RandomState rng;
+      SimplexState simplex;
+      std::vector<double> x;
+      double fbest = 0;
+      long evaluations = 0;
+    };
+    Run runs[2];
+    for (int batched = 0; batched < 2; ++batched) {
+      Run& r = runs[batched];
+      r.s = testing_data::make_state(ModelType::kLogistic, c.cond, c.objfn, 20,
+                                     {SeriesType::kCE, SeriesType::kI1});
+      r.s->VERBOSE = 2;
+      r.s->QMAX(1) = 50.0;
+      testing_data::prepare(*r.s);
+      ran_seed(r.rng, 4242, r.rng.z2, r.rng.z3, r.rng.z4);
+      Objective objective(*r.s, r.console, "bad code");
+      BatchObjective batch(*r.s, r.console, objective, &r.evaluations);
+      r.x = testing_data::make_vector(*r.s, 0.5, 60.0, 0.6, 0.002);
+      r.fbest = objective(r.x.data());
+      FitContext ctx{
+          *r.s, r.rng, r.console, r.simplex, ObjectiveRef(batch), batched ? &batch : nullptr};
+      MONTE(ctx, r.x, r.fbest, c.ntrials);
+    }
+    const Run &a = runs[0], &b = runs[1];
+    EXPECT_EQ(a.console.output(), b.console.output());
+    EXPECT_NE(a.console.output().find("-  Trial"), std::string::npos);
+    EXPECT_EQ(a.evaluations, c.ntrials);
+    EXPECT_EQ(b.evaluations, c.ntrials);
+    EXPECT_EQ(std::memcmp(a.x.data(), b.x.data(), sizeof(double) * a.x.size()), 0);
+    EXPECT_EQ(std::memcmp(&a.fbest, &b.fbest, sizeof(double)), 0);
+    EXPECT_TRUE(same_generator(a.rng, b.rng));
+    EXPECT_EQ(std::memcmp(&a.s->BIOMASS, &b.s->BIOMASS, sizeof a.s->BIOMASS), 0);
+    EXPECT_EQ(std::memcmp(&a.s->FMORT, &b.s->FMORT, sizeof a.s->FMORT), 0);
+    EXPECT_EQ(std::memcmp(&a.s->EST, &b.s->EST, sizeof a.s->EST), 0);
+    EXPECT_EQ(std::memcmp(&a.s->RESID, &b.s->RESID, sizeof a.s->RESID), 0);
+    EXPECT_EQ(std::memcmp(&a.s->LOSS, &b.s->LOSS, sizeof a.s->LOSS), 0);
+    EXPECT_EQ(std::memcmp(&a.s->K, &b.s->K, sizeof(double)), 0);
+  }
 }
 
 TEST(MONTE, UnknownModelCodeStops) {

@@ -4,7 +4,6 @@
 #define DOREK_FITTING_MODEL_MODEL_TEST_DATA_H_
 
 #include <cmath>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -21,7 +20,7 @@ namespace dorek::testing_data {
 // (q = 0.001). The settings are those of a fit of every parameter with
 // wide bounds; MODCONTYPE, NPARM and MODELSHAPE follow model and cond.
 inline std::unique_ptr<FitState> make_state(ModelType model, CondType cond, ObjFnType objfn,
-                                            int nyr, std::initializer_list<SeriesType> types) {
+                                            int nyr, const std::vector<SeriesType>& types) {
   auto s = std::make_unique<FitState>();
   s->RUNTYPE = RunType::kFit;
   s->MODELTYPE = model;

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Old code against new, built in the same run.
+
+  bench/compare.py OLD_REF [--build build] [--old-build DIR] [--reps 5]
+                   [--examples [--trials N]] [--long] [--no-bench]
+
+Builds OLD_REF (any commit, e.g. the one before a change) in a detached
+worktree under a temporary folder, with the same build type as ours, then
+runs each benchmark of the old and the new build in turn, the order of the
+two shuffled in every repetition, and prints the medians of the CPU times
+(and of s_per_trial where the benchmark counts it) with the ratio old/new.
+The new build runs its batched evaluation (batched:1); batched:0, its
+sequential path, is shown beside it.
+
+With --examples, every shipped example input (and a 1000-trial run of the
+logistic bootstrap) also runs through both dorek7 binaries, each run in a
+fresh folder at one fixed path so that the paths in the reports agree: the
+output files must be byte for byte the same once the run date and clock
+times are masked (the first difference is printed and the script ends with
+status 1), and the medians of the runs' CPU times are compared. --trials N
+cuts every bootstrap example to at most N trials (for a quick pass).
+
+--long adds the 200-trial bootstrap of the generalized hake fit (about
+half a minute a run).
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH_TARGETS = ["bench_bootstrap", "bench_gen", "bench_fit", "bench_objective"]
+
+# (binary, benchmark of the old build, benchmark of the new build without
+# its batched argument); the new name gets /batched:0 or /batched:1 before
+# any /iterations:N.
+PAIRS = [
+    ("bench_bootstrap", "bootstrap_run/albacore_logistic_1000/iterations:1"),
+    ("bench_gen", "generalized_fit/hake_genfit"),
+    ("bench_gen", "generalized_fit/hake_gengrid"),
+    ("bench_fit", "logistic_fit/LOGYLD"),
+    ("bench_fit", "logistic_fit/LOGEFT"),
+]
+LONG_PAIRS = [("bench_bootstrap", "bootstrap_run/hake_genfit_200/iterations:1")]
+# The single evaluation, the same benchmark in both builds.
+SAME = ["objective_evaluation/" + m for m in ("LOGEFT", "LOGYLD", "GENEFT", "GENYLD")]
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, **kw)
+
+
+def build(tree, build_dir, targets, jobs):
+    if not os.path.exists(os.path.join(build_dir, "build.ninja")):
+        run(["cmake", "-S", tree, "-B", build_dir, "-G", "Ninja",
+             "-DCMAKE_BUILD_TYPE=Release"], stdout=subprocess.DEVNULL)
+    run(["ninja", "-C", build_dir, "-j", str(jobs)] + targets, stdout=subprocess.DEVNULL)
+
+
+def batched_name(name, flag):
+    parts = name.split("/")
+    at = next((i for i, p in enumerate(parts) if p.startswith("iterations:")), len(parts))
+    return "/".join(parts[:at] + ["batched:%d" % flag] + parts[at:])
+
+
+def bench_once(binary, name, workdir):
+    out = subprocess.run(
+        [binary, "--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True, cwd=workdir).stdout
+    b = json.loads(out)["benchmarks"]
+    if len(b) != 1:
+        sys.exit("%s: no single benchmark named %s" % (binary, name))
+    r = b[0]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[r["time_unit"]]
+    return r["cpu_time"] * scale, r.get("s_per_trial")
+
+
+def compare_benchmarks(old_dir, new_dir, pairs, reps, workdir):
+    print("%-48s %11s %11s %11s %7s" % ("benchmark (CPU s, median)", "old", "new", "new seq",
+                                         "old/new"))
+    for binary, name in pairs:
+        runs = {"old": [], "new": [], "seq": []}
+        trial = {"old": [], "new": [], "seq": []}
+        sides = [("old", os.path.join(old_dir, "bench", binary), name),
+                 ("new", os.path.join(new_dir, "bench", binary), batched_name(name, 1)),
+                 ("seq", os.path.join(new_dir, "bench", binary), batched_name(name, 0))]
+        for _ in range(reps):
+            random.shuffle(sides)
+            for side, path, bench in sides:
+                t, per_trial = bench_once(path, bench, workdir)
+                runs[side].append(t)
+                if per_trial is not None:
+                    trial[side].append(per_trial)
+        med = {k: statistics.median(v) for k, v in runs.items()}
+        print("%-48s %11.4g %11.4g %11.4g %7.2f" % (name, med["old"], med["new"], med["seq"],
+                                                    med["old"] / med["new"]))
+        if trial["old"]:
+            mt = {k: statistics.median(v) * 1e3 for k, v in trial.items()}
+            print("%-48s %11.4g %11.4g %11.4g %7.2f" % ("  ms per trial", mt["old"], mt["new"],
+                                                        mt["seq"], mt["old"] / mt["new"]))
+    for name in SAME:
+        runs = {"old": [], "new": []}
+        sides = [("old", old_dir), ("new", new_dir)]
+        for _ in range(reps):
+            random.shuffle(sides)
+            for side, d in sides:
+                runs[side].append(bench_once(os.path.join(d, "bench", "bench_objective"), name,
+                                             workdir)[0])
+        med = {k: statistics.median(v) for k, v in runs.items()}
+        print("%-48s %11.4g %11.4g %11s %7.2f" % (name, med["old"], med["new"], "",
+                                                  med["old"] / med["new"]))
+
+
+# The run date and the clock in the reports and R files.
+MASKS = [
+    (re.compile(rb"[0-9]{1,2}:[0-9]{2}:[0-9]{2}"), b"HH:MM:SS"),
+    (re.compile(rb"(Elapsed time: ).*"), rb"\1..."),
+    (re.compile(rb"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [0-9]+ "
+                rb"[A-Z][a-z]+ [0-9]+"), b"DATE"),
+    (re.compile(rb"(?m)^[0-9]+ [A-Z][a-z]+ [0-9]{4} [0-9]{4} "), b"DATE TIME "),
+    (re.compile(rb"(cpu\.time=structure\(.*\n).*"), rb"\1CPU TIME"),
+]
+
+
+def masked(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    for pattern, replacement in MASKS:
+        data = pattern.sub(replacement, data)
+    return data
+
+
+def example_inputs(trials, scratch):
+    """The shipped examples and a 1000-trial logistic bootstrap, as (name, text)."""
+    ex = os.path.join(ROOT, "examples")
+    cases = []
+    for name in sorted(os.listdir(ex)):
+        if not name.endswith(".d7inp"):
+            continue
+        with open(os.path.join(ex, name)) as f:
+            text = f.read()
+        cases.append((name[:-6], text))
+        if name == "albacore-logistic-bot.d7inp":
+            cases.append((name[:-6] + "-1000", re.sub(r"(?m)^BOT (\S+) \d+ ", r"BOT \g<1> 1000 ",
+                                                      text)))
+    if trials:
+        def cut(m):
+            return "BOT %s %d " % (m.group(1), min(int(m.group(2)), trials))
+        cases = [(n, re.sub(r"(?m)^BOT (\S+) (\d+) ", cut, t)) for n, t in cases]
+    return cases
+
+
+def cpu_of(cmd, cwd):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(os.path.join(cwd, "console.txt"), "wb") as out:
+        status = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.STDOUT).returncode
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    with open(os.path.join(cwd, "status"), "w") as f:
+        f.write("%d\n" % status)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def compare_examples(old_dir, new_dir, reps, trials, scratch):
+    bins = {"old": os.path.join(old_dir, "apps", "dorek7"),
+            "new": os.path.join(new_dir, "apps", "dorek7")}
+    work = os.path.join(scratch, "run")
+    bad = False
+    print("%-48s %11s %11s %7s" % ("example (CPU s, median)", "old", "new", "old/new"))
+    for name, text in example_inputs(trials, scratch):
+        times = {"old": [], "new": []}
+        kept = {}
+        for rep in range(reps):
+            sides = list(bins)
+            random.shuffle(sides)
+            for side in sides:
+                shutil.rmtree(work, ignore_errors=True)
+                os.makedirs(work)
+                with open(os.path.join(work, name + ".d7inp"), "w") as f:
+                    f.write(text)
+                times[side].append(cpu_of([bins[side], name + ".d7inp"], work))
+                if rep == 0:
+                    kept[side] = os.path.join(scratch, side + "-" + name)
+                    shutil.move(work, kept[side])
+        a, b = kept["old"], kept["new"]
+        files = sorted(os.listdir(a))
+        if files != sorted(os.listdir(b)):
+            print("  %s: the runs wrote different files" % name)
+            bad = True
+        for f in files:
+            if os.path.exists(os.path.join(b, f)) and masked(os.path.join(a, f)) != masked(
+                    os.path.join(b, f)):
+                print("  %s: %s differs" % (name, f))
+                bad = True
+        med = {k: statistics.median(v) for k, v in times.items()}
+        print("%-48s %11.4g %11.4g %7.2f" % (name, med["old"], med["new"],
+                                             med["old"] / med["new"]))
+    print("outputs: " + ("DIFFERENT" if bad else "byte for byte the same (dates masked)"))
+    return not bad
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("old_ref")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"), help="the new build")
+    ap.add_argument("--reps", type=int, default=5)
+    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--examples", action="store_true")
+    ap.add_argument("--trials", type=int, default=0)
+    ap.add_argument("--long", action="store_true")
+    ap.add_argument("--no-bench", action="store_true")
+    ap.add_argument("--old-build", help="an existing build of OLD_REF to use instead")
+    args = ap.parse_args()
+
+    scratch = tempfile.mkdtemp(prefix="dorek-compare-")
+    old_tree = os.path.join(scratch, "old")
+    ok = True
+    try:
+        targets = BENCH_TARGETS + (["dorek7"] if args.examples else [])
+        new_dir = os.path.abspath(args.build)
+        if args.old_build:
+            old_dir = os.path.abspath(args.old_build)
+        else:
+            run(["git", "-C", ROOT, "worktree", "add", "--detach", old_tree, args.old_ref],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            old_dir = os.path.join(scratch, "old-build")
+            build(old_tree, old_dir, targets, args.jobs)
+        build(ROOT, new_dir, targets, args.jobs)
+        print("old: %s (%s), new: %s" % (args.old_ref, old_dir, new_dir))
+        if not args.no_bench:
+            pairs = PAIRS + (LONG_PAIRS if args.long else [])
+            bench_dir = os.path.join(scratch, "bench")
+            os.makedirs(bench_dir)
+            compare_benchmarks(old_dir, new_dir, pairs, args.reps, bench_dir)
+        if args.examples:
+            ok = compare_examples(old_dir, new_dir, args.reps, args.trials, scratch)
+    finally:
+        if os.path.exists(old_tree):
+            subprocess.run(["git", "-C", ROOT, "worktree", "remove", "--force", old_tree],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
