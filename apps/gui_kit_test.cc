@@ -100,7 +100,8 @@ void when_shown(std::function<void(Dialog*)> act) {
 
 TEST(KitDialogsOfQt, FileBrowserBoxesAndPrinter) {
   testing::application();
-  const std::filesystem::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const std::filesystem::path& dir = tmp.path();
   std::ofstream(dir / "run.fit") << "x";
   QtKitDialogs dialogs;
   std::string folder = dir.string();

@@ -100,7 +100,8 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    const fs::path dir = testing::fresh_test_dir();
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
     for (const auto& [fixture, name] : c.files) testing::copy_fixture(fixture, dir, name);
     testing::WorkingDirectory here(dir);
     testing::ScriptedDialogs dialogs;
@@ -124,13 +125,13 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
       }
     }
     EXPECT_TRUE(dialogs.boxes.empty());
-    fs::remove_all(dir);
   }
 }
 
 TEST(StartUp, TheEpsFontGoesIntoTheExports) {
   testing::application();
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc.fit");
   for (int font : {101, 102}) {
     testing::ScriptedDialogs dialogs;
@@ -140,7 +141,6 @@ TEST(StartUp, TheEpsFontGoesIntoTheExports) {
     const std::string eps = testing::read_file(dir / "cc_relbf.eps");
     EXPECT_NE(eps.find(font == 102 ? "/Times-Roman" : "/Helvetica"), std::string::npos) << font;
   }
-  fs::remove_all(dir);
 }
 
 // Blue of the relative biomass line, (0, 0, 0.6).
@@ -168,7 +168,8 @@ TEST(VistelProgram, StartsDrawsAndEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    const fs::path dir = testing::fresh_test_dir();
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
     for (const auto& [fixture, name] : c.files) testing::copy_fixture(fixture, dir, name);
     const fs::path pictures = dir / "pictures";
     fs::create_directory(pictures);
@@ -185,7 +186,6 @@ TEST(VistelProgram, StartsDrawsAndEnds) {
     const QImage start(QString::fromStdString((pictures / "start.png").string()));
     ASSERT_FALSE(start.isNull());
     EXPECT_EQ(blue_pixels(start) > 500, c.drawn) << blue_pixels(start);
-    fs::remove_all(dir);
   }
 }
 
@@ -194,7 +194,8 @@ TEST(VistelProgram, StartsDrawsAndEnds) {
 // and starts the vistel beside it on its report, which shows the
 // projection's plots and ends.
 TEST(VistelProgram, DorekpStartsItOnItsReport) {
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   auto copy_example = [&](const std::string& name, const std::string& from, const std::string& to) {
     std::string text = testing::read_file(std::string(DOREK_SOURCE_DIR) + "/examples/" + name);
     const size_t at = text.find(from);
@@ -238,7 +239,6 @@ TEST(VistelProgram, DorekpStartsItOnItsReport) {
   EXPECT_EQ(w.series_count_box(), QString("P"));
   EXPECT_EQ(w.graphics_frame().device().items().back().text,
             "Relative Biomass with 80% CI (15 yr Projection)");
-  fs::remove_all(dir);
 }
 
 // Under a real X server (Xvfb): the program's window as the screen shows
@@ -246,7 +246,8 @@ TEST(VistelProgram, DorekpStartsItOnItsReport) {
 // (artifacts/vistel/).
 TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
   DOREK_REQUIRE_PROGRAM("xvfb-run");
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   const fs::path fit = testing::real_fit_report(dir);
   const fs::path prj = testing::copy_fixture("projection-three-years.prj", dir, "alb.prj");
   const fs::path shots = fs::path(DOREK_BINARY_DIR) / "artifacts" / "vistel";
@@ -295,7 +296,6 @@ TEST(VistelProgram, ScreenshotsOfEveryPlotUnderXvfb) {
   }
   // The pictures of each cycle's return to its first plot repeat one kept.
   for (const char* repeat : {"fit/next2.png", "prj/next3.png"}) fs::remove(shots / repeat);
-  fs::remove_all(dir);
 }
 
 }  // namespace

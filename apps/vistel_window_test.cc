@@ -32,11 +32,7 @@ const QRgb kTeal = qRgb(0, 128, 128);          // 33: projected years of a band
 const QRgb kGrey = qRgb(77, 77, 77);           // 34: the band
 
 struct WindowTest : ::testing::Test {
-  WindowTest() : dir(testing::fresh_test_dir()) { testing::application(); }
-  ~WindowTest() override {
-    window.reset();
-    fs::remove_all(dir);
-  }
+  WindowTest() { testing::application(); }
   VistelWindow& start(const std::string& name) {
     window = std::make_unique<VistelWindow>(dialogs, 101);
     window->start(name);
@@ -46,7 +42,8 @@ struct WindowTest : ::testing::Test {
   QString label(int code) const { return window->menu_entry(code)->text(); }
   const DisplayList& screen() { return window->graphics_frame().device().items(); }
 
-  fs::path dir;
+  const testing::ScopedTempDir tmp;
+  const fs::path dir = tmp.path();
   ScriptedDialogs dialogs;
   std::unique_ptr<VistelWindow> window;
 };

@@ -49,7 +49,8 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
 
   DOREK_REQUIRE_PROGRAM("gs");
   namespace fs = std::filesystem;
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   const fs::path eps = dir / "texts.eps";
   { std::ofstream(eps) << fixed; }
   int status = 0;
@@ -58,7 +59,6 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
       status);
   ASSERT_EQ(status, 0) << out;
   for (const std::string& t : texts) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
-  fs::remove_all(dir);
 }
 
 // Dashes end flat, so that a heavy broken line keeps its gaps; solid

@@ -45,12 +45,12 @@ int temporaries_in(const fs::path& dir) {
 }
 
 struct ExportFixture : ::testing::Test {
-  ExportFixture() : dir(testing::fresh_test_dir()) {
+  ExportFixture() {
     kit.settings = default_kit_settings();
     kit::select_device(kit, &screen);
   }
-  ~ExportFixture() override { fs::remove_all(dir); }
-  fs::path dir;
+  const testing::ScopedTempDir tmp;
+  const fs::path dir = tmp.path();
   RecordingDevice screen;
   DrawKit kit;
 };

@@ -42,7 +42,8 @@ TEST(FixEps, Cases) {
 
 TEST(FixEps, FilesAndErrors) {
   namespace fs = std::filesystem;
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   const fs::path temporary = dir / "in.eps", final_name = dir / "out.eps";
   {
     std::ofstream(temporary, std::ios::binary)
@@ -56,7 +57,6 @@ TEST(FixEps, FilesAndErrors) {
   EXPECT_EQ(error, "Cannot read " + (dir / "missing.eps").string());
   EXPECT_FALSE(fix_eps_file(temporary.string(), (dir / "no" / "out.eps").string(), error));
   EXPECT_TRUE(error.starts_with("Cannot write " + (dir / "no" / "out.eps").string())) << error;
-  fs::remove_all(dir);
 }
 
 }  // namespace

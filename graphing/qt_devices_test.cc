@@ -35,7 +35,8 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   application();
   DOREK_REQUIRE_PROGRAM("pdftotext");
   DOREK_REQUIRE_PROGRAM("pdfinfo");
-  const fs::path dir = testing::fresh_test_dir();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   const fs::path pdf = dir / "page.pdf";
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -73,7 +74,6 @@ TEST(QtPrinter, PageToPdfHoldsThePicture) {
   for (const char* word : {"Albacore (South) \\ run 100%", "Relative (test) plot", "Year", "1960",
                            "2010", "0.8", "B/B", "MSY"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
-  fs::remove_all(dir);
 }
 
 TEST(QtScreen, GraphicsFramePaintsItsDisplayList) {

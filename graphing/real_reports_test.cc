@@ -193,10 +193,8 @@ class RealReport : public ::testing::TestWithParam<RealRun> {};
 
 TEST_P(RealReport, ReadsBackTheRunsOwnNumbers) {
   const RealRun& run = GetParam();
-  const fs::path dir =
-      fs::temp_directory_path() / ("dorek_graphing_" + std::to_string(getpid()) + "_" + run.name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
   std::string input = read_file(std::string(DOREK_SOURCE_DIR) + "/" + run.input);
   for (const Replacement& r : run.replace) {
     if (r.from == nullptr) break;

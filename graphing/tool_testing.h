@@ -1,13 +1,10 @@
 // Test helpers for the outside programs that read the exports back
 // (Ghostscript, libwmf's wmf2svg, poppler-utils): a shell command's
-// output, a fresh folder and shell quoting. A test that needs one of the
-// programs calls DOREK_REQUIRE_PROGRAM first (testing/outside_programs.h);
-// files are read with the test support's read_file.
+// output and shell quoting. A test that needs one of the programs calls
+// DOREK_REQUIRE_PROGRAM first (testing/outside_programs.h); its files go
+// in a ScopedTempDir and are read with read_file (testing/test_files.h).
 #ifndef DOREK_GRAPHING_TOOL_TESTING_H_
 #define DOREK_GRAPHING_TOOL_TESTING_H_
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,17 +30,6 @@ inline std::string run_command(const std::string& command, int& status) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   status = ::pclose(pipe);
   return out;
-}
-
-// A fresh folder for one test, unique to the test process and the test.
-inline std::filesystem::path fresh_test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("dorek_graphing_" + std::to_string(::getpid()) +
-                                                "_" + info->test_suite_name() + "_" + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 // Quotes a path for the shell.
