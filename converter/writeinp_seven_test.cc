@@ -13,6 +13,7 @@
 #include "converter/readinp_five.h"
 #include "converter/version5_testing.h"
 #include "numerics/console.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -44,12 +45,7 @@ std::string read_golden(const std::string& name) {
   return s.str();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using dorek::testing::split_lines;
 
 // One version-5 file of each model type; the golden files were written by
 // hand from the layout of every line.
@@ -145,7 +141,7 @@ TEST(WriteinpSeven, LinesOfUnusualValues) {
        "q      2.50E-01  0  1.00E+00  4.17E-03  1.20E+00  prior uniform  4.17E-03  1.20E+00"},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = lines_of(convert(c.changes, 0));
+    const std::vector<std::string> lines = split_lines(convert(c.changes, 0));
     ASSERT_LT(c.index, lines.size()) << c.name;
     EXPECT_EQ(lines[c.index], c.line) << c.name;
   }
@@ -154,7 +150,7 @@ TEST(WriteinpSeven, LinesOfUnusualValues) {
 TEST(WriteinpSeven, NoSeriesAndNoYears) {
   // No series: no "q" line and no series block; no years: a title and a
   // type line a series.
-  const std::vector<std::string> none = lines_of(
+  const std::vector<std::string> none = split_lines(
       convert({{"NQ", "0"}, {"EMPH", "-"}, {"Q", "-"}, {"FLAGS", "1 1 1"}, {"SERIES", ""}}, 0));
   ASSERT_EQ(none.size(), 16u);
   EXPECT_EQ(none[13].substr(0, 4), "Fmsy");
@@ -162,7 +158,7 @@ TEST(WriteinpSeven, NoSeriesAndNoYears) {
   EXPECT_EQ(none[15], "# NOTE: Nominal CVs added by dorek5to7.");
 
   const std::vector<std::string> no_years =
-      lines_of(convert({{"NYR", "0"}, {"SERIES", "'Index'\nCC"}}, 0));
+      split_lines(convert({{"NYR", "0"}, {"SERIES", "'Index'\nCC"}}, 0));
   ASSERT_EQ(no_years.size(), 19u);
   EXPECT_EQ(no_years[4], "LOGISTIC  YLD  SSE");
   EXPECT_EQ(no_years[5], "0  1");

@@ -9,16 +9,12 @@
 #include "graphing/draw_kit.h"
 #include "graphing/fix_eps.h"
 #include "graphing/tool_testing.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using dorek::testing::split_lines;
 
 // Texts from a report may hold anything: PostScript's own characters, a
 // "%" that must not start a comment line, a line's worth of text. The
@@ -41,10 +37,10 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
     kit::chastr(k, t);
     y -= 10;
   }
-  const std::vector<std::string> raw = lines_of(device.finish());
+  const std::vector<std::string> raw = split_lines(device.finish());
   for (const std::string& line : raw) EXPECT_LE(line.size(), 80u) << line;
   const std::string fixed = fix_eps_lines(raw);
-  for (const std::string& line : lines_of(fixed))
+  for (const std::string& line : split_lines(fixed))
     EXPECT_FALSE(line.starts_with("%%BoundingBox: 0 0 1 1")) << "a text passed for the box";
 
   DOREK_REQUIRE_PROGRAM("gs");

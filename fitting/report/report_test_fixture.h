@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fitting/control/fit_state.h"
+#include "testing/test_files.h"
 
 namespace dorek::testing {
 
@@ -36,14 +37,6 @@ class Columns {
  private:
   std::string line_;
 };
-
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 // Index of the first line that starts with prefix, or -1.
 inline int find_line(const std::vector<std::string>& lines, std::string_view prefix, int from = 0) {

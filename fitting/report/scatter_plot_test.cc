@@ -1,4 +1,5 @@
 #include "fitting/report/scatter_plot.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ namespace {
 // decimal value to a few units in the last place.
 constexpr float kLabelTolerance = 1e-6f;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using dorek::testing::split_lines;
 
 // A plot matrix built column by column, as SCATPL reads it.
 struct Matrix {
@@ -42,7 +38,7 @@ Drawn draw(const Matrix& m, std::vector<int> iycol, int nrows, int ncols, std::a
   std::ostringstream out;
   const int ifault = SCATPL(m.v, m.npts, m.nvar(), iycol, static_cast<int>(iycol.size()), 1, nrows,
                             ncols, ylim, xlim, mode, out, markch);
-  return {ifault, lines_of(out.str())};
+  return {ifault, split_lines(out.str())};
 }
 
 TEST(ScatplScale, WorkedAxes) {
@@ -64,7 +60,7 @@ TEST(ScatplScale, WorkedAxes) {
       {0, 0, 32, 5, 0, 0.2f, 7, 1.2f, 1},  // widened to 0 ... 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lo << " to " << c.hi);
+    SCOPED_TRACE(::testing::Message() << c.lo << " to " << c.hi);
     float lo = c.lo;
     float hi = c.hi;
     const ScatplScale s = scatpl_scale(lo, hi, c.n, c.k);
@@ -142,7 +138,7 @@ TEST(ScatplScale, AxisCoversItsRangeOnEveryGridSize) {
         const int n = g[0];
         const int k = g[1];
         const ScatplScale s = scatpl_scale(lo, hi, n, k);
-        SCOPED_TRACE(testing::Message() << n << "/" << k << " " << lo << " to " << hi);
+        SCOPED_TRACE(::testing::Message() << n << "/" << k << " " << lo << " to " << hi);
         ASSERT_EQ(s.IERR, 0);
         const float r = static_cast<float>(n) / static_cast<float>(k);
         EXPECT_LE(s.START - s.STEP / static_cast<float>(k), lo);

@@ -1,4 +1,5 @@
 #include "fitting/report/time_plots.h"
+#include "testing/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@
 namespace dorek {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using dorek::testing::split_lines;
 
 constexpr int kGridRows = 32;
 constexpr int kGridCols = 104;
@@ -117,7 +113,7 @@ TEST(TimePlots, PagingWithAnOddNumberOfSeries) {
   plot_cpue_fit(*fs, out);
   plot_ratio_series(*fs, 1, out, kFmsy);
   EXPECT_EQ(fs->IPAGE, 6);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const size_t plot = 1 + kGridRows + 3;  // title line, grid, axis, ticks, labels
 
   size_t k = 0;
@@ -147,7 +143,7 @@ TEST(TimePlots, PagingWithAnEvenNumberOfSeries) {
   plot_cpue_fit(*fs, out);
   plot_ratio_series(*fs, 1, out, kFmsy);
   EXPECT_EQ(fs->IPAGE, 101);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const std::vector<size_t> ratio = indexes_of(lines, kRatioTitle);
   ASSERT_EQ(ratio.size(), 1u);
   EXPECT_EQ(lines[ratio[0] - 2], page_line(std::string(110, 'T'), 101));
@@ -181,7 +177,7 @@ TEST(TimePlots, RatioSeriesByYear) {
   fs->BIOMASS(fs->NYR + 1) = 600;  // 2010: B/Bmsy 0.6 only
   std::ostringstream out;
   plot_ratio_series(*fs, 1, out, kFmsy);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const std::vector<size_t> title = indexes_of(lines, kRatioTitle);
   ASSERT_EQ(title.size(), 1u);
   const Plot p = plot_after(lines, title[0]);
@@ -220,7 +216,7 @@ TEST(TimePlots, DecadeEndRows) {
   auto fs = fixture(1963, 1997, 2);
   std::ostringstream out;
   plot_ratio_series(*fs, 1, out, kFmsy);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const std::vector<size_t> title = indexes_of(lines, kRatioTitle);
   ASSERT_EQ(title.size(), 1u);
   const Plot p = plot_after(lines, title[0]);
@@ -248,7 +244,7 @@ TEST(TimePlots, ObservedAndEstimatedIndex) {
   fs->CPUE(1, j1975) = -1;  // missing observation
   std::ostringstream out;
   plot_cpue_fit(*fs, out);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   ASSERT_EQ(lines.size(), 2u + 1u + kGridRows + 3u);
   const Plot p = plot_after(lines, 2);
   EXPECT_EQ(p.grid[1].substr(0, 12), "      1.1 -:");
@@ -274,7 +270,7 @@ TEST(TimePlots, OnlyNinetyYearsAreDrawn) {
   auto fs = fixture(1963, 2082, 1);
   std::ostringstream out;
   plot_ratio_series(*fs, 1, out, kFmsy);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const std::vector<size_t> title = indexes_of(lines, kRatioTitle);
   ASSERT_EQ(title.size(), 1u);
   const Plot p = plot_after(lines, title[0]);
@@ -294,7 +290,7 @@ TEST(TimePlots, PlottingFailureIsReported) {
   fs->CPUEHAT(2, 10) = 1e39;
   std::ostringstream out;
   plot_cpue_fit(*fs, out);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   const std::vector<size_t> t2 = indexes_of(lines, cpue_title(2, "Survey 2"));
   ASSERT_EQ(t2.size(), 1u);
   EXPECT_EQ(lines[t2[0] + 1], "Plotting failure in SCATPL -- code is     64");
@@ -308,7 +304,7 @@ TEST(TimePlots, PlottingFailureIsReported) {
   fr->BIOMASS(3) = 1e10;
   std::ostringstream rout;
   plot_ratio_series(*fr, 1, rout, kFmsy);
-  const std::vector<std::string> rl = lines_of(rout.str());
+  const std::vector<std::string> rl = split_lines(rout.str());
   ASSERT_EQ(rl.size(), 5u);
   EXPECT_EQ(rl[3], kRatioTitle);
   EXPECT_EQ(rl[4], "Plotting failure in SCATPL -- code is     64");
@@ -326,7 +322,7 @@ TEST(TimePlots, HiddenValuesOfLargeIndices) {
   fs->CPUE(1, 5) = -1;
   std::ostringstream out;
   plot_cpue_fit(*fs, out);
-  const std::vector<std::string> lines = lines_of(out.str());
+  const std::vector<std::string> lines = split_lines(out.str());
   // Labels 0.5 to 1.1 times 10**34, the note above the grid.
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], " times 10** 34");
