@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,6 +215,66 @@ TEST(BootstrapRun, FailedInitialFitStopsTheRun) {
   const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
   ASSERT_EQ(summary.size(), 2u);  // header and the run's line
   EXPECT_NE(summary[1].find("ABORTED "), std::string::npos) << summary[1];
+}
+
+// The run's clock in a report or console text: the date line, times of
+// day and the elapsed time.
+std::string without_clock(const std::string& text) {
+  static const std::regex clock(
+      "(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [0-9]+ [A-Z][a-z]+ [0-9]+"
+      "|[0-9]{1,2}:[0-9]{2}:[0-9]{2}|Elapsed time: [^\n]*");
+  return std::regex_replace(text, clock, "CLOCK");
+}
+
+// The fits' helper threads change nothing a run writes: without them and
+// with three, the same files byte for byte and the same console text (the
+// run's clock aside), for each fitting path that uses them.
+TEST(HelperThreads, ChangeNoOutput) {
+  struct Case {
+    const char* what;
+    const char* example;
+    const char* run_line;
+    const char* new_line;
+  };
+  const Case cases[] = {
+      // Restarts run ahead on the helpers.
+      {"logistic bootstrap", "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT 3 20 80"},
+      // Restarts ahead, and the lanes of the Fox model's searches.
+      {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 1 500 80", "BOT 1 2 80"},
+      // The generalized model's searches; its restarts never run ahead.
+      {"GENFIT fit", "hake-genfit.d7inp", "FIT 1", "FIT 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    std::map<std::string, std::string> files[2];
+    std::string console_text[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path input = write_example(dir, c.example, c.run_line, c.new_line);
+      auto run = std::make_unique<FittingRun>();
+      run->fit_helpers = k == 0 ? 0 : 3;
+      StringConsole console;
+      try {
+        run_fitting({input.string()}, *run, console);
+      } catch (const ProgramStop& stop) {
+        ADD_FAILURE() << "status " << stop.status() << "\n" << console.output();
+      }
+      console_text[k] = without_clock(console.output());
+      for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        if (e.path() == input) continue;
+        files[k][e.path().filename().string()] = without_clock(read_file(e.path()));
+        fs::remove(e.path());
+      }
+    }
+    EXPECT_GE(files[0].size(), 2u);
+    EXPECT_EQ(console_text[0], console_text[1]);
+    for (const auto& [name, text] : files[0]) {
+      ASSERT_EQ(files[1].count(name), 1u) << name;
+      EXPECT_TRUE(text == files[1][name]) << name << " differs";
+    }
+    EXPECT_EQ(files[0].size(), files[1].size());
+  }
 }
 
 }  // namespace

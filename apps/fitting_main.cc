@@ -21,12 +21,22 @@
 #include "numerics/output_lock.h"
 #include "numerics/platform.h"
 #include "numerics/random.h"
+#include "numerics/worker_pool.h"
 #include "rdata/boot_rfile.h"
 #include "rdata/fit_rfile.h"
 
 namespace dorek {
 
 namespace {
+
+// Threads besides the program's own for a fit's evaluations side by
+// side: its simplex runs ahead (a few at once) and the lanes of the
+// generalized model's searches. More gained little when measured.
+constexpr int kFitHelpers = 3;
+
+int fit_helpers(const FittingRun& run) {
+  return run.fit_helpers >= 0 ? run.fit_helpers : helper_threads(kFitHelpers);
+}
 
 // Seeds the uniform generator with USRSEED (positive after the input
 // checks) and the generator's current second, third and fourth words.
@@ -40,7 +50,9 @@ void seed_random_generator(FittingRun& run) {
 // grid) and their report sections; run.outcome is that of the generalized
 // or Fox fit.
 void fit_generalized(FittingRun& run, Console& console) {
+  WorkerPool workers(fit_helpers(run));
   ModelFitEngine engine(run.fit, run.random, console, run.simplex);
+  engine.set_workers(&workers);
   GenDriverContext ctx{run.fit,    run.gen,         engine,        console,
                        run.report, run.files.GENFILE, &run.gen_file};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
@@ -53,7 +65,8 @@ void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
+  WorkerPool workers(fit_helpers(run));
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
   FIT(ctx, run.outcome);
   store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
 }
@@ -103,8 +116,10 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch};
+  WorkerPool workers(fit_helpers(run));
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
+  engine.set_workers(&workers);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;
   // FIT for the logistic shape, GENFIT (the logistic start fit and the

@@ -43,6 +43,10 @@ struct FittingRun {
   RandomState random;    // every random draw of the run, seeded from USRSEED
   SimplexState simplex;  // the restart-driven fit's simplex store and ranges
   GenDriverState gen;    // the generalized-model drivers' fits, grid and saved bounds
+  // Threads besides the program's own that the fits use for the
+  // evaluations they can make side by side (-1: as many as the machine
+  // has to spare, at most 3). The results do not depend on it.
+  int fit_helpers = -1;
 
   FileCalls& file_calls;
   // Held from the reading of the input to the end of the run: no other run

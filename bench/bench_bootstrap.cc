@@ -4,8 +4,10 @@
 // the data as read included. The .det and .bio files are written; the
 // report sections are not. Counters: seconds per trial, objective
 // evaluations per second and in all, replaced trials. Each runs with the
-// evaluations one after another (batched:0) and batched (batched:1), which
-// give the same results; compare medians of interleaved repetitions, e.g.
+// evaluations one after another (batched:0), batched (batched:1) and
+// batched with helper threads (helpers:3), which give the same results;
+// times are wall-clock times, CPU times those of the whole process.
+// Compare medians of interleaved repetitions, e.g.
 //   bench_bootstrap --benchmark_repetitions=5
 //                   --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -26,9 +28,13 @@
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
 #include "numerics/random.h"
+#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {
+
+// Helper threads of the threaded runs, as dorek7 takes them.
+constexpr int kHelpers = 3;
 
 namespace fs = std::filesystem;
 
@@ -62,10 +68,12 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   return run;
 }
 
-// range(0): 1 with the evaluations batched, 0 one after another.
+// range(0): 1 with the evaluations batched, 0 one after another;
+// range(1): helper threads for the batched evaluations.
 void bootstrap_run(benchmark::State& bench, const std::string& example, const std::string& run_line,
                    const std::string& bot_line) {
   const bool batched = bench.range(0) != 0;
+  WorkerPool workers(static_cast<int>(bench.range(1)));
   const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
@@ -80,6 +88,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     FitState& s = run->fit;
     ModelFitEngine engine(s, run->random, console, run->simplex);
     engine.set_batched(batched);
+    engine.set_workers(&workers);
     std::ostringstream report;
     GenDriverContext gen{s, run->gen, engine, console, report, run->files.GENFILE};
     BootstrapRoutines routines;
@@ -121,16 +130,22 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 
 BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
                   std::string("BOT 1 500 80"), std::string("BOT 0 1000 80"))
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(bootstrap_run, hake_genfit_200, std::string("hake-genfit.d7inp"),
                   std::string("FIT 1"), std::string("BOT 0 200 80"))
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -4,8 +4,9 @@
 // EPS2 3e-8, EPS3 1e-4, NRNEED0 5, one search of 5000 trials). The data
 // follow a logistic stock with a fixed multiplicative disturbance of up to
 // 10 %. Counters: objective evaluations and restarts of one fit. Each runs
-// with the evaluations one after another (batched:0) and batched
-// (batched:1), which give the same results.
+// with the evaluations one after another (batched:0), batched (batched:1)
+// and batched with helper threads (helpers:3), which give the same results;
+// times are wall-clock times, CPU times those of the whole process.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,9 +18,13 @@
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/objective_batch.h"
+#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {
+
+// Helper threads of the threaded runs, as dorek7 takes them.
+constexpr int kHelpers = 3;
 
 std::unique_ptr<FitState> prepared_state(CondType cond) {
   auto s = fit_testing::simulate(fit_testing::Truth{}, fit_testing::History::kUpAndDown, 30,
@@ -52,9 +57,11 @@ std::unique_ptr<FitState> prepared_state(CondType cond) {
   return s;
 }
 
-// range(0): 1 with the evaluations batched, 0 one after another.
+// range(0): 1 with the evaluations batched, 0 one after another;
+// range(1): helper threads for the batched evaluations.
 void logistic_fit(benchmark::State& bench, CondType cond) {
   const bool batched = bench.range(0) != 0;
+  WorkerPool workers(static_cast<int>(bench.range(1)));
   const std::unique_ptr<FitState> prepared = prepared_state(cond);
   auto s = std::make_unique<FitState>();
   StringConsole console;
@@ -68,7 +75,9 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
     Objective objective(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     evaluations = 0;
     BatchObjective batch(*s, console, objective, &evaluations);
-    FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(batch), batched ? &batch : nullptr};
+    batch.set_workers(&workers);
+    FitContext ctx{*s,      rng, console, *simplex, ObjectiveRef(batch), batched ? &batch : nullptr,
+                   &workers};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
     for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);
@@ -83,14 +92,20 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
 }
 
 BENCHMARK_CAPTURE(logistic_fit, LOGYLD, CondType::kYield)
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(logistic_fit, LOGEFT, CondType::kEffort)
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,9 @@
 // both conditioned on yield, the slow road of the model (each year's F is
 // searched by repeated integration). Counters: objective evaluations of
 // the whole driver call and restarts of its last fit. Each runs with the
-// evaluations one after another (batched:0) and batched (batched:1), which
-// give the same results.
+// evaluations one after another (batched:0), batched (batched:1) and
+// batched with helper threads (helpers:3), which give the same results;
+// times are wall-clock times, CPU times those of the whole process.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -26,9 +27,13 @@
 #include "fitting/model/priors.h"
 #include "fitting/model/simplex_state.h"
 #include "numerics/random.h"
+#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {
+
+// Helper threads of the threaded runs, as dorek7 takes them.
+constexpr int kHelpers = 3;
 
 // The fit state of an example input after the phases that precede the
 // fit (objective, total catch, correlations, guesses), and the random
@@ -60,9 +65,11 @@ Prepared prepare_example(const std::string& name) {
   return p;
 }
 
-// range(0): 1 with the evaluations batched, 0 one after another.
+// range(0): 1 with the evaluations batched, 0 one after another;
+// range(1): helper threads for the batched evaluations.
 void generalized_fit(benchmark::State& bench, const std::string& example) {
   const bool batched = bench.range(0) != 0;
+  WorkerPool workers(static_cast<int>(bench.range(1)));
   const Prepared prepared = prepare_example(example);
   auto s = std::make_unique<FitState>();
   StringConsole console;
@@ -77,6 +84,7 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
     gen->gen_out = &gen_table;
     ModelFitEngine engine(*s, rng, console, *simplex);
     engine.set_batched(batched);
+    engine.set_workers(&workers);
     GenDriverContext ctx{*s, *gen, engine, console, report, "bench.gen"};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
@@ -97,14 +105,20 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
 }
 
 BENCHMARK_CAPTURE(generalized_fit, hake_genfit, std::string("hake-genfit.d7inp"))
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(generalized_fit, hake_gengrid, std::string("hake-gengrid.d7inp"))
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, kHelpers})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,19 +6,23 @@
 
 Builds OLD_REF (any commit, e.g. the one before a change) in a detached
 worktree under a temporary folder, with the same build type as ours, then
-runs each benchmark of the old and the new build in turn, the order of the
-two shuffled in every repetition, and prints the medians of the CPU times
-(and of s_per_trial where the benchmark counts it) with the ratio old/new.
-The new build runs its batched evaluation (batched:1); batched:0, its
-sequential path, is shown beside it.
+runs each benchmark of the old and the new build in turn, the order
+shuffled in every repetition, and prints the medians of the wall-clock
+times (and of s_per_trial where the benchmark counts it) with the ratio
+old/new. The new build runs batched with its helper threads (batched:1/
+helpers:3), and, beside it, batched on one thread (helpers:0) and one
+evaluation after another (batched:0); the last column is the new run's
+CPU time, all its threads together. The old build runs its most batched
+variant.
 
 With --examples, every shipped example input (and a 1000-trial run of the
 logistic bootstrap) also runs through both dorek7 binaries, each run in a
 fresh folder at one fixed path so that the paths in the reports agree: the
 output files must be byte for byte the same once the run date and clock
 times are masked (the first difference is printed and the script ends with
-status 1), and the medians of the runs' CPU times are compared. --trials N
-cuts every bootstrap example to at most N trials (for a quick pass).
+status 1), and the medians of the runs' wall-clock times are compared.
+--trials N cuts every bootstrap example to at most N trials (for a quick
+pass).
 
 --long adds the 200-trial bootstrap of the generalized hake fit (about
 half a minute a run).
@@ -29,19 +33,17 @@ import json
 import os
 import random
 import re
-import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH_TARGETS = ["bench_bootstrap", "bench_gen", "bench_fit", "bench_objective"]
 
-# (binary, benchmark of the old build, benchmark of the new build without
-# its batched argument); the new name gets /batched:0 or /batched:1 before
-# any /iterations:N.
+# (binary, benchmark name without its variant arguments).
 PAIRS = [
     ("bench_bootstrap", "bootstrap_run/albacore_logistic_1000/iterations:1"),
     ("bench_gen", "generalized_fit/hake_genfit"),
@@ -52,6 +54,8 @@ PAIRS = [
 LONG_PAIRS = [("bench_bootstrap", "bootstrap_run/hake_genfit_200/iterations:1")]
 # The single evaluation, the same benchmark in both builds.
 SAME = ["objective_evaluation/" + m for m in ("LOGEFT", "LOGYLD", "GENEFT", "GENYLD")]
+# The new build's variants: (label, batched, helpers).
+VARIANTS = [("new", 1, 3), ("1 thread", 1, 0), ("seq", 0, 0)]
 
 
 def run(cmd, **kw):
@@ -65,10 +69,32 @@ def build(tree, build_dir, targets, jobs):
     run(["ninja", "-C", build_dir, "-j", str(jobs)] + targets, stdout=subprocess.DEVNULL)
 
 
-def batched_name(name, flag):
-    parts = name.split("/")
-    at = next((i for i, p in enumerate(parts) if p.startswith("iterations:")), len(parts))
-    return "/".join(parts[:at] + ["batched:%d" % flag] + parts[at:])
+VARIANT_ARG = re.compile(r"/(batched|helpers):(\d+)|/process_time|/real_time")
+
+
+def variant(name):
+    """The name without its variant arguments, and the arguments."""
+    args = {m.group(1): int(m.group(2)) for m in VARIANT_ARG.finditer(name) if m.group(1)}
+    return VARIANT_ARG.sub("", name), args
+
+
+def pick(binary, base, batched=None, helpers=None):
+    """The benchmark of binary named base with the given arguments; with
+    none given, its most batched variant (an old build may have none)."""
+    names = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True,
+                           text=True).stdout.split()
+    found = []
+    for n in names:
+        b, args = variant(n)
+        if b != base:
+            continue
+        if batched is not None and (args.get("batched", 0), args.get("helpers", 0)) != (
+                batched, helpers):
+            continue
+        found.append(((args.get("batched", 0), args.get("helpers", 0)), n))
+    if not found:
+        sys.exit("%s: no benchmark %s" % (binary, base))
+    return max(found)[1]
 
 
 def bench_once(binary, name, workdir):
@@ -80,32 +106,38 @@ def bench_once(binary, name, workdir):
         sys.exit("%s: no single benchmark named %s" % (binary, name))
     r = b[0]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[r["time_unit"]]
-    return r["cpu_time"] * scale, r.get("s_per_trial")
+    return r["real_time"] * scale, r["cpu_time"] * scale, r.get("s_per_trial")
 
 
 def compare_benchmarks(old_dir, new_dir, pairs, reps, workdir):
-    print("%-48s %11s %11s %11s %7s" % ("benchmark (CPU s, median)", "old", "new", "new seq",
-                                         "old/new"))
-    for binary, name in pairs:
-        runs = {"old": [], "new": [], "seq": []}
-        trial = {"old": [], "new": [], "seq": []}
-        sides = [("old", os.path.join(old_dir, "bench", binary), name),
-                 ("new", os.path.join(new_dir, "bench", binary), batched_name(name, 1)),
-                 ("seq", os.path.join(new_dir, "bench", binary), batched_name(name, 0))]
+    print("%-44s %9s %9s %9s %9s %7s %9s" % ("benchmark (wall s, median)", "old", "new",
+                                            "1 thread", "seq", "old/new", "new CPU"))
+    for binary, base in pairs:
+        sides = [("old", os.path.join(old_dir, "bench", binary), None)]
+        for label, batched, helpers in VARIANTS:
+            path = os.path.join(new_dir, "bench", binary)
+            sides.append((label, path, pick(path, base, batched, helpers)))
+        sides[0] = ("old", sides[0][1], pick(sides[0][1], base))
+        runs = {s[0]: [] for s in sides}
+        cpu = {s[0]: [] for s in sides}
+        trial = {s[0]: [] for s in sides}
         for _ in range(reps):
             random.shuffle(sides)
             for side, path, bench in sides:
-                t, per_trial = bench_once(path, bench, workdir)
-                runs[side].append(t)
+                wall, used, per_trial = bench_once(path, bench, workdir)
+                runs[side].append(wall)
+                cpu[side].append(used)
                 if per_trial is not None:
                     trial[side].append(per_trial)
         med = {k: statistics.median(v) for k, v in runs.items()}
-        print("%-48s %11.4g %11.4g %11.4g %7.2f" % (name, med["old"], med["new"], med["seq"],
-                                                    med["old"] / med["new"]))
+        print("%-44s %9.4g %9.4g %9.4g %9.4g %7.2f %9.4g" % (
+            base, med["old"], med["new"], med["1 thread"], med["seq"], med["old"] / med["new"],
+            statistics.median(cpu["new"])))
         if trial["old"]:
             mt = {k: statistics.median(v) * 1e3 for k, v in trial.items()}
-            print("%-48s %11.4g %11.4g %11.4g %7.2f" % ("  ms per trial", mt["old"], mt["new"],
-                                                        mt["seq"], mt["old"] / mt["new"]))
+            print("%-44s %9.4g %9.4g %9.4g %9.4g %7.2f" % (
+                "  ms per trial", mt["old"], mt["new"], mt["1 thread"], mt["seq"],
+                mt["old"] / mt["new"]))
     for name in SAME:
         runs = {"old": [], "new": []}
         sides = [("old", old_dir), ("new", new_dir)]
@@ -115,8 +147,8 @@ def compare_benchmarks(old_dir, new_dir, pairs, reps, workdir):
                 runs[side].append(bench_once(os.path.join(d, "bench", "bench_objective"), name,
                                              workdir)[0])
         med = {k: statistics.median(v) for k, v in runs.items()}
-        print("%-48s %11.4g %11.4g %11s %7.2f" % (name, med["old"], med["new"], "",
-                                                  med["old"] / med["new"]))
+        print("%-44s %9.4g %9.4g %9s %9s %7.2f" % (name, med["old"], med["new"], "", "",
+                                                 med["old"] / med["new"]))
 
 
 # The run date and the clock in the reports and R files.
@@ -158,15 +190,15 @@ def example_inputs(trials, scratch):
     return cases
 
 
-def cpu_of(cmd, cwd):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+def wall_of(cmd, cwd):
+    start = time.monotonic()
     with open(os.path.join(cwd, "console.txt"), "wb") as out:
         status = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT).returncode
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall = time.monotonic() - start
     with open(os.path.join(cwd, "status"), "w") as f:
         f.write("%d\n" % status)
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall
 
 
 def compare_examples(old_dir, new_dir, reps, trials, scratch):
@@ -174,7 +206,7 @@ def compare_examples(old_dir, new_dir, reps, trials, scratch):
             "new": os.path.join(new_dir, "apps", "dorek7")}
     work = os.path.join(scratch, "run")
     bad = False
-    print("%-48s %11s %11s %7s" % ("example (CPU s, median)", "old", "new", "old/new"))
+    print("%-48s %11s %11s %7s" % ("example (wall s, median)", "old", "new", "old/new"))
     for name, text in example_inputs(trials, scratch):
         times = {"old": [], "new": []}
         kept = {}
@@ -186,7 +218,7 @@ def compare_examples(old_dir, new_dir, reps, trials, scratch):
                 os.makedirs(work)
                 with open(os.path.join(work, name + ".d7inp"), "w") as f:
                     f.write(text)
-                times[side].append(cpu_of([bins[side], name + ".d7inp"], work))
+                times[side].append(wall_of([bins[side], name + ".d7inp"], work))
                 if rep == 0:
                     kept[side] = os.path.join(scratch, side + "-" + name)
                     shutil.move(work, kept[side])

@@ -350,6 +350,10 @@ class AmoebaChains {
   void run_until_done(int slot) {
     while (!slot_[slot].m->done()) round();
   }
+  // Runs rounds until every machine is done.
+  void run_until_all_done() {
+    for (int c = 0; c < count_; ++c) run_until_done(c);
+  }
 
  private:
   struct Slot {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <optional>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
@@ -16,6 +17,7 @@
 #include "fitting/model/progress.h"
 #include "numerics/fortran_format.h"
 #include "numerics/simplex.h"
+#include "numerics/worker_pool.h"
 
 namespace dorek {
 
@@ -447,7 +449,11 @@ struct SimplexInputs {
 // with the random stream put back to where its simplex began.
 class RestartPipeline {
  public:
-  explicit RestartPipeline(BatchObjective& batch) : batch_(batch), chains_(batch, batch.step_lanes()) {}
+  // workers, when given, runs the runs ahead in groups, one a thread.
+  RestartPipeline(BatchObjective& batch, WorkerPool* workers) : batch_(batch), workers_(workers) {
+    const int groups = workers_ != nullptr ? std::min(workers_->width(), kMaxGroups) : 1;
+    for (int g = 0; g < groups; ++g) groups_.emplace_back(batch, batch.step_lanes());
+  }
 
   bool holds(int nrest) const { return count_ > first_ && run_[first_].nrest == nrest; }
 
@@ -458,7 +464,9 @@ class RestartPipeline {
     SimplexState& ss = ctx.simplex;
     first_ = 0;
     count_ = n;
-    chains_.clear();
+    for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
+    group_count_ = std::min(n, static_cast<int>(groups_.size()));
+    ran_ = false;
     const SimplexInputs inputs(ctx, est, fbest);
     for (int i = 0; i < n; ++i) {
       Run& r = run_[i];
@@ -471,7 +479,8 @@ class RestartPipeline {
       // As run_amoeba, a run whose first vertex is not a number ends there.
       r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
                       SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
-      chains_.add(r.machine, i + 1);
+      r.group = i % group_count_;
+      r.slot = groups_[r.group].add(r.machine, i + 1);
     }
   }
 
@@ -487,7 +496,7 @@ class RestartPipeline {
   // cannot be taken; the caller then makes the restart itself.
   bool take_front(FitContext& ctx, int& nfunk) {
     Run& r = run_[first_];
-    chains_.run_until_done(first_);
+    run_ahead(r);
     if (!batch_.commit_chain(first_ + 1)) {
       drop(ctx);
       return false;
@@ -508,10 +517,11 @@ class RestartPipeline {
     if (count_ > first_) ctx.rng = run_[first_].stream;
     for (int i = first_; i < count_; ++i) batch_.drop_chain(i + 1);
     first_ = count_ = 0;
-    chains_.clear();
+    for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
   }
 
  private:
+  static constexpr int kMaxGroups = 8;
   struct Run {
     int nrest = 0;
     RandomState stream;  // before its simplex was drawn
@@ -520,10 +530,30 @@ class RestartPipeline {
     std::array<double, SimplexState::kRows> y{};
     std::array<double, SimplexState::kCols> xvec{};  // its last vertex
     AmoebaMachine machine;
+    int group = 0, slot = 0;
   };
 
+  // Brings run r to its end. On one thread the runs go on together only
+  // until r ends; with several, each group runs to the end of its runs on
+  // a thread of its own, once: the groups share nothing but the fit state,
+  // which no run writes, and a run's values do not depend on the runs it
+  // goes with.
+  void run_ahead(Run& r) {
+    if (group_count_ <= 1) {
+      groups_[r.group].run_until_done(r.slot);
+      return;
+    }
+    if (ran_) return;
+    auto part = [this](int g) { groups_[g].run_until_all_done(); };
+    workers_->run(group_count_, part);
+    ran_ = true;
+  }
+
   BatchObjective& batch_;
-  AmoebaChains<BatchObjective> chains_;
+  WorkerPool* workers_;
+  std::vector<AmoebaChains<BatchObjective>> groups_;
+  int group_count_ = 1;
+  bool ran_ = false;
   std::array<Run, BatchObjective::kMaxChains> run_;
   int first_ = 0, count_ = 0;
 };
@@ -598,7 +628,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   int nagree = 0;  // consecutive runs that agreed with fbest
   const int periodic = s.NRNEED0 / 2;
   std::optional<RestartPipeline> ahead;
-  if (ctx.batch != nullptr) ahead.emplace(*ctx.batch);
+  if (ctx.batch != nullptr) ahead.emplace(*ctx.batch, ctx.workers);
   // However the fit ends, the runs ahead that it did not take give their
   // draws back to the random stream.
   struct DropAhead {

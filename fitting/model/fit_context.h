@@ -15,6 +15,7 @@
 namespace dorek {
 
 class BatchObjective;
+class WorkerPool;
 
 // A non-owning reference to an objective: a callable that takes a
 // parameter vector (B1/K, MSY, Fmsy, q(1..NQ)[, n]), as a span or as a
@@ -52,7 +53,9 @@ class ObjectiveRef {
 // then be that batch objective's sequential call: the simplex, its
 // starting vertices and the Monte Carlo search then evaluate independent
 // points together, with the sequential run's results. Without it every
-// evaluation is made on its own.
+// evaluation is made on its own. `workers`, when given with a batch, runs
+// simplex runs that go ahead of the sequential run on several threads;
+// the results are the same.
 struct FitContext {
   FitState& s;
   RandomState& rng;
@@ -60,6 +63,7 @@ struct FitContext {
   SimplexState& simplex;
   ObjectiveRef model;
   BatchObjective* batch = nullptr;
+  WorkerPool* workers = nullptr;
 };
 
 // An objective value at or above this is a penalty: the vector was rejected

@@ -17,6 +17,7 @@
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/objective_batch.h"
+#include "numerics/worker_pool.h"
 #include "testing/fit_records.h"
 
 namespace dorek {
@@ -40,6 +41,7 @@ struct FitRun {
   std::unique_ptr<Objective> objective;
   std::unique_ptr<BatchObjective> batch;
   bool batched = false;  // through a batch objective, evaluating points together
+  WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
   long evaluations = 0;  // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
   double b1k = 0, msy = 0, fmsy = 0, fval = 0;
@@ -62,8 +64,9 @@ struct FitRun {
     objective =
         std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
+    batch->set_workers(workers);
     FitContext ctx{
-        *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr};
+        *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr, workers};
     FitOutcome out;
     out.est.b1k = s->B1KGUES;
     out.est.msy = s->MSYGUES;
@@ -177,8 +180,9 @@ TEST(FitRecovery, TwoRunsOfTheSameInputAreIdentical) {
 // and vertices evaluated together, Monte Carlo trials ahead) ends exactly
 // as the fit with one evaluation after another: the same console lines,
 // estimates, counts, simplex store, random stream, fit state and model
-// working values, bit for bit. Each case fits twice in a row, the second
-// time from the first fit's estimates, as the bootstrap refits.
+// working values, bit for bit; so does the batched fit with its runs
+// ahead and its lanes on several threads. Each case fits twice in a row,
+// the second time from the first fit's estimates, as the bootstrap refits.
 TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
   using enum SeriesType;
   struct Case {
@@ -250,9 +254,12 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       }
       return s;
     };
-    FitRun seq(make()), bat(make());
-    bat.batched = true;
-    for (FitRun* run : {&seq, &bat}) {
+    FitRun seq(make()), batched(make()), threaded(make());
+    batched.batched = true;
+    WorkerPool workers(3);
+    threaded.batched = true;
+    threaded.workers = &workers;
+    for (FitRun* run : {&seq, &batched, &threaded}) {
       run->prepare();
       run->fval = 1e10;  // the logistic value the first search of "G" and "F" is judged by
       run->fit();
@@ -263,50 +270,54 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       run->s->OBS(1, 4) *= 0.95;
       run->fit();
     }
-    EXPECT_EQ(seq.console.output(), bat.console.output());
-    EXPECT_EQ(seq.evaluations, bat.evaluations);
-    EXPECT_EQ(seq.nrest, bat.nrest);
-    EXPECT_EQ(seq.nfunk, bat.nfunk);
-    EXPECT_EQ(seq.ierr, bat.ierr);
-    const auto same = [](const void* a, const void* b, size_t n) {
-      return std::memcmp(a, b, n) == 0;
-    };
-    EXPECT_TRUE(same(&seq.b1k, &bat.b1k, sizeof(double)));
-    EXPECT_TRUE(same(&seq.msy, &bat.msy, sizeof(double)));
-    EXPECT_TRUE(same(&seq.fmsy, &bat.fmsy, sizeof(double)));
-    EXPECT_TRUE(same(&seq.fval, &bat.fval, sizeof(double)));
-    EXPECT_TRUE(same(&seq.q, &bat.q, sizeof seq.q));
-    EXPECT_TRUE(same(&seq.simplex.PSIMP, &bat.simplex.PSIMP, sizeof seq.simplex.PSIMP));
-    EXPECT_TRUE(same(&seq.simplex.YSIMP, &bat.simplex.YSIMP, sizeof seq.simplex.YSIMP));
-    EXPECT_TRUE(same(&seq.simplex.PBEST, &bat.simplex.PBEST, sizeof seq.simplex.PBEST));
-    EXPECT_TRUE(same(&seq.simplex.XVEC, &bat.simplex.XVEC, sizeof seq.simplex.XVEC));
-    EXPECT_EQ(seq.rng.z1, bat.rng.z1);
-    EXPECT_EQ(seq.rng.z2, bat.rng.z2);
-    EXPECT_EQ(seq.rng.z3, bat.rng.z3);
-    EXPECT_EQ(seq.rng.z4, bat.rng.z4);
-    EXPECT_EQ(seq.rng.have_spare_normal, bat.rng.have_spare_normal);
-    EXPECT_TRUE(same(&seq.rng.spare_w2, &bat.rng.spare_w2, sizeof(double)));
-    EXPECT_TRUE(same(&seq.rng.spare_factor, &bat.rng.spare_factor, sizeof(double)));
-    const FitState &a = *seq.s, &b = *bat.s;
-    EXPECT_TRUE(same(&a.K, &b.K, sizeof a.K));
-    EXPECT_TRUE(same(&a.BMSY, &b.BMSY, sizeof a.BMSY));
-    EXPECT_TRUE(same(&a.EXPONENT, &b.EXPONENT, sizeof a.EXPONENT));
-    EXPECT_TRUE(same(&a.EMSY, &b.EMSY, sizeof a.EMSY));
-    EXPECT_TRUE(same(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS));
-    EXPECT_TRUE(same(&a.BAVG, &b.BAVG, sizeof a.BAVG));
-    EXPECT_TRUE(same(&a.FMORT, &b.FMORT, sizeof a.FMORT));
-    EXPECT_TRUE(same(&a.EST, &b.EST, sizeof a.EST));
-    EXPECT_TRUE(same(&a.EFFHAT, &b.EFFHAT, sizeof a.EFFHAT));
-    EXPECT_TRUE(same(&a.SURPLUS, &b.SURPLUS, sizeof a.SURPLUS));
-    EXPECT_TRUE(same(&a.RESID, &b.RESID, sizeof a.RESID));
-    EXPECT_TRUE(same(&a.LOSS, &b.LOSS, sizeof a.LOSS));
-    const ModelWork &wa = seq.objective->work(), &wb = bat.objective->work();
-    EXPECT_TRUE(same(&wa.B1K_MOD, &wb.B1K_MOD, sizeof(double)));
-    EXPECT_TRUE(same(&wa.MSY_MOD, &wb.MSY_MOD, sizeof(double)));
-    EXPECT_TRUE(same(&wa.FMSY_MOD, &wb.FMSY_MOD, sizeof(double)));
-    EXPECT_TRUE(same(&wa.PHI_MOD, &wb.PHI_MOD, sizeof(double)));
-    EXPECT_TRUE(same(&wa.Q_MOD, &wb.Q_MOD, sizeof wa.Q_MOD));
-    EXPECT_TRUE(same(&wa.HITMAXF, &wb.HITMAXF, sizeof wa.HITMAXF));
+    for (const FitRun* other : {&batched, &threaded}) {
+      SCOPED_TRACE(other == &batched ? "batched" : "threaded");
+      const FitRun& bat = *other;
+      EXPECT_EQ(seq.console.output(), bat.console.output());
+      EXPECT_EQ(seq.evaluations, bat.evaluations);
+      EXPECT_EQ(seq.nrest, bat.nrest);
+      EXPECT_EQ(seq.nfunk, bat.nfunk);
+      EXPECT_EQ(seq.ierr, bat.ierr);
+      const auto same = [](const void* a, const void* b, size_t n) {
+        return std::memcmp(a, b, n) == 0;
+      };
+      EXPECT_TRUE(same(&seq.b1k, &bat.b1k, sizeof(double)));
+      EXPECT_TRUE(same(&seq.msy, &bat.msy, sizeof(double)));
+      EXPECT_TRUE(same(&seq.fmsy, &bat.fmsy, sizeof(double)));
+      EXPECT_TRUE(same(&seq.fval, &bat.fval, sizeof(double)));
+      EXPECT_TRUE(same(&seq.q, &bat.q, sizeof seq.q));
+      EXPECT_TRUE(same(&seq.simplex.PSIMP, &bat.simplex.PSIMP, sizeof seq.simplex.PSIMP));
+      EXPECT_TRUE(same(&seq.simplex.YSIMP, &bat.simplex.YSIMP, sizeof seq.simplex.YSIMP));
+      EXPECT_TRUE(same(&seq.simplex.PBEST, &bat.simplex.PBEST, sizeof seq.simplex.PBEST));
+      EXPECT_TRUE(same(&seq.simplex.XVEC, &bat.simplex.XVEC, sizeof seq.simplex.XVEC));
+      EXPECT_EQ(seq.rng.z1, bat.rng.z1);
+      EXPECT_EQ(seq.rng.z2, bat.rng.z2);
+      EXPECT_EQ(seq.rng.z3, bat.rng.z3);
+      EXPECT_EQ(seq.rng.z4, bat.rng.z4);
+      EXPECT_EQ(seq.rng.have_spare_normal, bat.rng.have_spare_normal);
+      EXPECT_TRUE(same(&seq.rng.spare_w2, &bat.rng.spare_w2, sizeof(double)));
+      EXPECT_TRUE(same(&seq.rng.spare_factor, &bat.rng.spare_factor, sizeof(double)));
+      const FitState &a = *seq.s, &b = *bat.s;
+      EXPECT_TRUE(same(&a.K, &b.K, sizeof a.K));
+      EXPECT_TRUE(same(&a.BMSY, &b.BMSY, sizeof a.BMSY));
+      EXPECT_TRUE(same(&a.EXPONENT, &b.EXPONENT, sizeof a.EXPONENT));
+      EXPECT_TRUE(same(&a.EMSY, &b.EMSY, sizeof a.EMSY));
+      EXPECT_TRUE(same(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS));
+      EXPECT_TRUE(same(&a.BAVG, &b.BAVG, sizeof a.BAVG));
+      EXPECT_TRUE(same(&a.FMORT, &b.FMORT, sizeof a.FMORT));
+      EXPECT_TRUE(same(&a.EST, &b.EST, sizeof a.EST));
+      EXPECT_TRUE(same(&a.EFFHAT, &b.EFFHAT, sizeof a.EFFHAT));
+      EXPECT_TRUE(same(&a.SURPLUS, &b.SURPLUS, sizeof a.SURPLUS));
+      EXPECT_TRUE(same(&a.RESID, &b.RESID, sizeof a.RESID));
+      EXPECT_TRUE(same(&a.LOSS, &b.LOSS, sizeof a.LOSS));
+      const ModelWork &wa = seq.objective->work(), &wb = bat.objective->work();
+      EXPECT_TRUE(same(&wa.B1K_MOD, &wb.B1K_MOD, sizeof(double)));
+      EXPECT_TRUE(same(&wa.MSY_MOD, &wb.MSY_MOD, sizeof(double)));
+      EXPECT_TRUE(same(&wa.FMSY_MOD, &wb.FMSY_MOD, sizeof(double)));
+      EXPECT_TRUE(same(&wa.PHI_MOD, &wb.PHI_MOD, sizeof(double)));
+      EXPECT_TRUE(same(&wa.Q_MOD, &wb.Q_MOD, sizeof wa.Q_MOD));
+      EXPECT_TRUE(same(&wa.HITMAXF, &wb.HITMAXF, sizeof wa.HITMAXF));
+    }
   }
 }
 

@@ -34,6 +34,9 @@ class ModelFitEngine : public FitEngine {
   // (objective_batch.h; the default) or one after another. Both give the
   // same results; the benchmarks and tests compare them.
   void set_batched(bool batched) { batched_ = batched; }
+  // Threads for the simplex runs that go ahead of the sequential run
+  // (fit_context.h); none by default.
+  void set_workers(WorkerPool* workers) { workers_ = workers; }
 
  private:
   FitState& s_;
@@ -42,6 +45,7 @@ class ModelFitEngine : public FitEngine {
   SimplexState& simplex_;
   long evaluations_ = 0;
   bool batched_ = true;
+  WorkerPool* workers_ = nullptr;
 };
 
 }  // namespace dorek

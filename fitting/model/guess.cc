@@ -316,12 +316,12 @@ void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest
 void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
                    double& fbest, int ntrials) {
   const int nparm = ctx.s.NPARM;
-  const int lanes = std::clamp(batch.search_lanes(), 1, kBatchLanes);
-  std::array<std::array<double, kMaxParms>, kBatchLanes> point;
-  std::array<RandomState, kBatchLanes> stream;  // before each trial's draws
-  std::array<double, kBatchLanes> f;
-  std::array<int, kBatchLanes> end;
-  const double* lane[kBatchLanes];
+  const int lanes = std::clamp(batch.search_lanes(), 1, kMaxBatch);
+  std::array<std::array<double, kMaxParms>, kMaxBatch> point;
+  std::array<RandomState, kMaxBatch> stream;  // before each trial's draws
+  std::array<double, kMaxBatch> f;
+  std::array<int, kMaxBatch> end;
+  const double* lane[kMaxBatch];
   int64_t k = 1;  // wide: ntrials may be the largest int
   while (k <= ntrials) {
     const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));

@@ -6,6 +6,7 @@
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
+#include "numerics/worker_pool.h"
 
 // Every expression below is the model routine's own, written the same way
 // (the same operands, the same order), so that each lane computes exactly
@@ -767,8 +768,38 @@ bool BatchObjective::ready() const {
   return false;
 }
 
+int BatchObjective::split_parts(int most) const {
+  if (workers_ == nullptr) return 1;
+  switch (s_.MODCONTYPE) {
+    case ModConType::kGenEft:
+    case ModConType::kGenYld:
+    case ModConType::kFoxEft:
+    case ModConType::kFoxYld:
+      return std::clamp(workers_->width(), 1, most);
+    default:
+      // The logistic model's evaluations are too short for a thread's
+      // hand-over to pay.
+      return 1;
+  }
+}
+
 void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end) {
-  evaluate_lanes(s_, console_, n, x, f, end);
+  // Consecutive lanes a part, kBatchLanes at a time; a lane's value does
+  // not depend on the lanes it is evaluated with.
+  auto part = [&](int p, int parts) {
+    const int first = p * n / parts, last = (p + 1) * n / parts;
+    for (int l = first; l < last; l += kBatchLanes) {
+      const int m = std::min(kBatchLanes, last - l);
+      evaluate_lanes(s_, console_, m, x + l, f + l, end + l);
+    }
+  };
+  const int parts = std::min(n, split_parts(n));
+  if (parts <= 1) {
+    part(0, 1);
+    return;
+  }
+  auto each = [&](int p) { part(p, parts); };
+  workers_->run(parts, each);
 }
 
 void BatchObjective::take(const double* x, int end, int chain) {

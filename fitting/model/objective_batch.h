@@ -28,8 +28,13 @@
 
 namespace dorek {
 
-// Vectors evaluated together at most.
+class WorkerPool;
+
+// Vectors evaluated together at most, on one thread.
 inline constexpr int kBatchLanes = 4;
+// Vectors one call of BatchObjective::evaluate takes at most: kBatchLanes
+// on each of up to four threads.
+inline constexpr int kMaxBatch = 4 * kBatchLanes;
 
 // How a model routine's evaluation ends, which decides what it leaves in
 // the fit state: kEndComplete, simulated and scored, every array the
@@ -117,9 +122,11 @@ class BatchObjective {
   // that a second lane costs about what the contractions it saves gain:
   // its steps go one point at a time (measured: 8 % slower with two).
   int step_lanes() const { return s_.MODCONTYPE == ModConType::kLogEft ? 1 : 2; }
-  int search_lanes() const { return kBatchLanes; }
+  // With helper threads, the generalized and Fox models' searches
+  // evaluate kBatchLanes trials on each thread.
+  int search_lanes() const { return kBatchLanes * split_parts(kMaxBatch / kBatchLanes); }
 
-  // The values at n (1 to kBatchLanes) vectors of NPARM values, and how
+  // The values at n (1 to kMaxBatch) vectors of NPARM values, and how
   // each evaluation ends (for take); the fit state is not changed.
   void evaluate(int n, const double* const* x, double* f, int* end);
   // The sequential run evaluates x here, which evaluate found to end as
@@ -136,11 +143,20 @@ class BatchObjective {
   // last settle. Does nothing when nothing is pending.
   void settle();
 
+  // Threads that evaluate the lanes of one call of evaluate in parts, for
+  // the generalized and Fox models, whose evaluations take long enough for
+  // that to pay; none by default.
+  void set_workers(WorkerPool* workers) { workers_ = workers; }
+
  private:
+  // Threads, at most `most`, that the lanes of one call go to.
+  int split_parts(int most) const;
+
   FitState& s_;
   Console& console_;
   Objective& objective_;
   long* counter_;
+  WorkerPool* workers_ = nullptr;
   TakeLog log_;  // the sequential run's, not yet replayed
   std::array<TakeLog, kMaxChains + 1> chain_{};
   std::array<bool, kMaxChains + 1> overflow_{};
