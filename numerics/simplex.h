@@ -350,9 +350,15 @@ class AmoebaChains {
   void run_until_done(int slot) {
     while (!slot_[slot].m->done()) round();
   }
-  // Runs rounds until every machine is done.
-  void run_until_all_done() {
-    for (int c = 0; c < count_; ++c) run_until_done(c);
+  // Runs rounds while going() holds and some machine is not done.
+  template <class Going>
+  void run_while(Going&& going) {
+    while (going() && !all_done()) round();
+  }
+  bool all_done() const {
+    for (int c = 0; c < count_; ++c)
+      if (!slot_[c].m->done()) return false;
+    return true;
   }
 
  private:

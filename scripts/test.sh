@@ -17,12 +17,12 @@ phase() {
 
 # The whole runs that the sanitizers see: every program's normal end and a
 # stop, each fitting path once (logistic, generalized, Fox, bootstrap, R
-# file), the input checks of dorek7 that handle long and odd texts, and
-# every output of dorek7 failing on a full disk.
+# file, the fits' helper threads), the input checks of dorek7 that handle
+# long and odd texts, and every output of dorek7 failing on a full disk.
 sanitized_runs='^('
 sanitized_runs+='Examples/Dorek7Case\.ConsoleTextAndStatus/(albacore_logistic|hake_genfit)'
 sanitized_runs+='|Input/Dorek7Case\.ConsoleTextAndStatus/(NameTooLong|CrLfAndTabs|QuotedTitleWithCommaAndSlash|OverwriteEndOfInputIsNo)'
-sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)'
+sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)|HelperThreads\..*'
 sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
 sanitized_runs+='|OutputFailures\.AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles'
 sanitized_runs+='|DorekpRun\.ConsoleAndExitStatus|ProjectionOfBootstrap\..*'

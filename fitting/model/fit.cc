@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -466,7 +467,6 @@ class RestartPipeline {
     count_ = n;
     for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
     group_count_ = std::min(n, static_cast<int>(groups_.size()));
-    ran_ = false;
     const SimplexInputs inputs(ctx, est, fbest);
     for (int i = 0; i < n; ++i) {
       Run& r = run_[i];
@@ -533,27 +533,33 @@ class RestartPipeline {
     int group = 0, slot = 0;
   };
 
-  // Brings run r to its end. On one thread the runs go on together only
-  // until r ends; with several, each group runs to the end of its runs on
-  // a thread of its own, once: the groups share nothing but the fit state,
-  // which no run writes, and a run's values do not depend on the runs it
-  // goes with.
+  // Brings run r to its end, the other runs going on with it meanwhile:
+  // on one thread together, in the same rounds; with several, each group
+  // on a thread of its own, until r has ended. The groups share nothing but
+  // the fit state, which no run writes, and a run's values do not depend
+  // on the runs it goes with or on where it pauses.
   void run_ahead(Run& r) {
     if (group_count_ <= 1) {
       groups_[r.group].run_until_done(r.slot);
       return;
     }
-    if (ran_) return;
-    auto part = [this](int g) { groups_[g].run_until_all_done(); };
+    if (r.machine.done()) return;
+    std::atomic<bool> ended{false};
+    auto part = [&](int g) {
+      if (g == r.group) {
+        groups_[g].run_until_done(r.slot);
+        ended.store(true, std::memory_order_release);
+      } else {
+        groups_[g].run_while([&] { return !ended.load(std::memory_order_acquire); });
+      }
+    };
     workers_->run(group_count_, part);
-    ran_ = true;
   }
 
   BatchObjective& batch_;
   WorkerPool* workers_;
   std::vector<AmoebaChains<BatchObjective>> groups_;
   int group_count_ = 1;
-  bool ran_ = false;
   std::array<Run, BatchObjective::kMaxChains> run_;
   int first_ = 0, count_ = 0;
 };

@@ -793,7 +793,7 @@ void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end
       evaluate_lanes(s_, console_, m, x + l, f + l, end + l);
     }
   };
-  const int parts = std::min(n, split_parts(n));
+  const int parts = n > 1 ? split_parts(n) : 1;
   if (parts <= 1) {
     part(0, 1);
     return;
