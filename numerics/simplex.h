@@ -22,6 +22,9 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "numerics/worker_pool.h"
 
 namespace dorek {
 
@@ -29,6 +32,8 @@ namespace dorek {
 inline constexpr int kAmoebaMaxDim = 16;
 // Points that amoeba_batched evaluates together at most.
 inline constexpr int kAmoebaLanes = 4;
+// Points a round that looks ahead evaluates at most (AmoebaChains).
+inline constexpr int kAmoebaAheadLanes = 8;
 
 // The trial point along the line from a vertex through the centroid of the
 // opposite face: with fac1 = (1 - fac) / ndim and fac2 = fac1 - fac,
@@ -195,6 +200,70 @@ class AmoebaMachine {
     return state_ == State::kReflect ? contraction_.data() : nullptr;
   }
 
+  // Whether the minimiser waits for the value of one trial point (a
+  // reflection, expansion or contraction).
+  bool waits_for_trial() const {
+    return state_ == State::kReflect || state_ == State::kExpand || state_ == State::kContract;
+  }
+
+  // A value of the trial point it waits for that leads the minimiser one
+  // of its ways on, and about how often that way is taken.
+  struct Outcome {
+    double value;
+    double weight;
+  };
+  // While it waits for a trial point: a value for each way on to another
+  // trial point (for the reflection: contraction after a rejected
+  // reflection, the next step, expansion, contraction after a kept one;
+  // for an expansion: kept or not; for a contraction: kept as the worst
+  // vertex or better than the next worst), into out (at least 4), most
+  // frequent first; returns how many. The next point the minimiser asks
+  // for depends only on the way, not on the value within it. None when a
+  // vertex value is not finite. Nothing here changes the machine: the
+  // values are tried on a copy (copy_onto).
+  int outcomes(Outcome* out) const {
+    if (!waits_for_trial()) return 0;
+    const double lo = y_[ilo_], nhi = y_[inhi_], hi = y_[ihi_];
+    if (!std::isfinite(lo) || !std::isfinite(nhi) || !std::isfinite(hi)) return 0;
+    int n = 0;
+    auto add_between = [&](double a, double b, double weight) {
+      const double v = a + 0.5 * (b - a);
+      if (a < v && v < b) out[n++] = {v, weight};
+    };
+    switch (state_) {
+      case State::kReflect:
+        out[n++] = {hi, 0.57};  // not below the worst: the contraction
+        add_between(lo, nhi, 0.25);
+        out[n++] = {lo, 0.09};  // the expansion
+        if (nhi < hi) out[n++] = {nhi, 0.08};
+        break;
+      case State::kExpand:  // y_[ihi_] holds the kept reflection's value
+        out[n++] = {hi, 0.5};
+        if (const double below = std::nextafter(hi, -HUGE_VAL); std::isfinite(below))
+          out[n++] = {below, 0.5};
+        break;
+      case State::kContract:  // ysave_ is y_[ihi_]
+        add_between(nhi, ysave_, 0.5);
+        add_between(lo, nhi, 0.5);
+        break;
+      default:
+        break;
+    }
+    return n;
+  }
+
+  // This machine onto simplex arrays of its own, p and y at least the
+  // size of its own, which take copies of its simplex and values.
+  void copy_onto(AmoebaMachine& m, std::span<double> p, std::span<double> y) const {
+    m = *this;
+    std::copy(p_.begin(), p_.end(), p.begin());
+    std::copy(y_.begin(), y_.end(), y.begin());
+    m.p_ = p.first(p_.size());
+    m.y_ = y.first(y_.size());
+  }
+  std::size_t simplex_size() const { return p_.size(); }
+  std::size_t values_size() const { return y_.size(); }
+
  private:
   enum class State { kVertices, kReflect, kExpand, kContract, kShrink, kDone };
 
@@ -323,8 +392,9 @@ void AMOEBA(std::span<double> p, std::span<double> y, int mp, int np, int ndim, 
 // asks for it. Every machine gets exactly its sequential run's values, in
 // its order. The batch objective is an object with
 //   void evaluate(int n, const double* const* x, double* f, int* tag);
-//       // the values at n <= kAmoebaLanes points of ndim values, with no
-//       // other effect, and a tag for each, passed back to take
+//       // the values at n points of ndim values (at most kAmoebaLanes, or
+//       // kAmoebaAheadLanes when the chains look ahead), with no other
+//       // effect, and a tag for each, passed back to take
 //   void take(const double* x, int tag, int chain);
 //       // the sequential run of the machine added as `chain` evaluates x
 //       // here (x as given to evaluate, with its tag)
@@ -335,7 +405,16 @@ class AmoebaChains {
  public:
   static constexpr int kMaxChains = 8;
 
-  AmoebaChains(B& batch, int width) : batch_(batch), width_(std::clamp(width, 1, kAmoebaLanes)) {}
+  // With ahead > 1, a machine that runs alone evaluates up to `ahead`
+  // points a round (at most kAmoebaAheadLanes): the trial point it waits
+  // for and those its likeliest ways on lead to, found on copies of it;
+  // with a pool, only in the rounds where the pool runs its work side by
+  // side (the extra points are worth their cost only then).
+  AmoebaChains(B& batch, int width, int ahead = 0, const WorkerPool* pool = nullptr)
+      : batch_(batch),
+        width_(std::clamp(width, 1, kAmoebaLanes)),
+        ahead_(std::clamp(ahead, 0, kAmoebaAheadLanes)),
+        pool_(pool) {}
 
   // Adds a started machine, whose evaluations take() reports as `chain`;
   // returns its slot.
@@ -368,6 +447,11 @@ class AmoebaChains {
   };
 
   void round() {
+    if (count_ == 1 && ahead_ > 1 && slot_[0].m->waits_for_trial() &&
+        (pool_ == nullptr || pool_->parallel())) {
+      round_ahead();
+      return;
+    }
     // One lane for each machine that waits, in turn from a rotating first
     // one, so that all of them move on (each is a sequential chain: the
     // runs end sooner together than one after another); then more lanes
@@ -429,27 +513,109 @@ class AmoebaChains {
     std::copy(x, x + ndim, point_[lane].begin());
   }
 
+  // The lane holding the point x (ndim values) among the first n, or -1.
+  int lane_of(const double* x, int n, int ndim) const {
+    for (int l = 0; l < n; ++l)
+      if (std::memcmp(x, point_[l].data(), sizeof(double) * ndim) == 0) return l;
+    return -1;
+  }
+
+  // One round of a machine alone that waits for a trial point: that point,
+  // and the points the copies of the machine ask for next along its ways
+  // on, likeliest first (the weights of a way and of the ways before it
+  // multiplied), evaluated together; then the machine gets its values for
+  // as long as it asks for points of the round, exactly as it would have
+  // asked for them one by one.
+  void round_ahead() {
+    AmoebaMachine& m = *slot_[0].m;
+    const int ndim = m.ndim();
+    const double* x0 = nullptr;
+    m.needed(&x0, 1);
+    copy_point(0, x0, ndim);
+    int lanes = 1;
+    if (copy_p_.empty()) {
+      copy_p_.resize(kMaxCopies * m.simplex_size());
+      copy_y_.resize(kMaxCopies * m.values_size());
+    }
+    struct Way {
+      double weight;
+      int from;  // the copy it starts from, -1 the machine itself
+      double value;
+    };
+    std::array<Way, kMaxCopies * 4 + 4> ways;
+    int nways = 0;
+    auto add_ways = [&](const AmoebaMachine& from, int index, double weight) {
+      AmoebaMachine::Outcome out[4];
+      const int n = from.outcomes(out);
+      for (int i = 0; i < n && nways < static_cast<int>(ways.size()); ++i)
+        ways[nways++] = {weight * out[i].weight, index, out[i].value};
+    };
+    add_ways(m, -1, 1.0);
+    int copies = 0;
+    while (lanes < ahead_ && nways > 0 && copies < kMaxCopies) {
+      int best = 0;
+      for (int i = 1; i < nways; ++i)
+        if (ways[i].weight > ways[best].weight) best = i;
+      const Way way = ways[best];
+      ways[best] = ways[--nways];
+      AmoebaMachine& c = copy_[copies];
+      (way.from < 0 ? m : copy_[way.from])
+          .copy_onto(
+              c, std::span<double>(copy_p_).subspan(copies * m.simplex_size(), m.simplex_size()),
+              std::span<double>(copy_y_).subspan(copies * m.values_size(), m.values_size()));
+      c.give(1, &way.value);
+      const double* next = nullptr;
+      if (!c.waits_for_trial() || c.needed(&next, 1) != 1) continue;
+      const int index = copies++;
+      if (lane_of(next, lanes, ndim) < 0) copy_point(lanes++, next, ndim);
+      add_ways(c, index, way.weight);
+    }
+    const double* x[kAmoebaAheadLanes];
+    for (int l = 0; l < lanes; ++l) x[l] = point_[l].data();
+    batch_.evaluate(lanes, x, f_.data(), tag_.data());
+    batch_.take(x[0], tag_[0], slot_[0].chain);
+    m.give(1, &f_[0]);
+    while (m.waits_for_trial()) {
+      const double* next = nullptr;
+      m.needed(&next, 1);
+      const int l = lane_of(next, lanes, ndim);
+      if (l < 0) break;
+      batch_.take(x[l], tag_[l], slot_[0].chain);
+      m.give(1, &f_[l]);
+    }
+  }
+
+  static constexpr int kMaxCopies = 2 * kAmoebaAheadLanes;
+
   B& batch_;
   int width_;
+  int ahead_;
+  const WorkerPool* pool_;
+  std::array<AmoebaMachine, kMaxCopies> copy_{};
+  std::vector<double> copy_p_, copy_y_;
   std::array<Slot, kMaxChains> slot_{};
   int count_ = 0;
   int turn_ = 0;
-  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaLanes> point_{};
-  std::array<double, kAmoebaLanes> f_{};
-  std::array<int, kAmoebaLanes> tag_{};
+  std::array<std::array<double, kAmoebaMaxDim>, kAmoebaAheadLanes> point_{};
+  std::array<double, kAmoebaAheadLanes> f_{};
+  std::array<int, kAmoebaAheadLanes> tag_{};
 };
 
 // AMOEBA with the evaluations batched (AmoebaChains with one machine,
 // reported as chain 0): a step's reflection is evaluated with the
-// contraction the step is likely to need when width >= 2, and the
-// vertices of a shrink kAmoebaLanes at a time. p, y and nfunk end as
-// AMOEBA leaves them, through the same points in the same order.
+// contraction the step is likely to need when width >= 2, or with the
+// points of its likeliest ways on when ahead > 1 (up to `ahead` points
+// a round, while the pool, if given, runs its work side by side), and the
+// vertices of a shrink kAmoebaLanes at a time. p, y and
+// nfunk end as AMOEBA leaves them, through the same points in the same
+// order.
 template <class B>
-void amoeba_batched(std::span<double> p, std::span<double> y, int mp, int np, int ndim,
-                    double ftol, B& batch, int width, int& nfunk, int nmax) {
+void amoeba_batched(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
+                    B& batch, int width, int& nfunk, int nmax, int ahead = 0,
+                    const WorkerPool* pool = nullptr) {
   AmoebaMachine m;
   m.start(p, y, mp, np, ndim, ftol, nmax, false);
-  AmoebaChains<B> chains(batch, width);
+  AmoebaChains<B> chains(batch, width, ahead, pool);
   chains.run_until_done(chains.add(m, 0));
   nfunk = m.nfunk();
 }

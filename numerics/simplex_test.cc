@@ -451,27 +451,34 @@ std::vector<double> start_point(int ndim, double shift) {
 
 // The batched minimiser goes through exactly the sequential one's points,
 // in its order, and ends with the same simplex, values and count, for
-// every width of a step's batch.
+// every width of a step's batch, looking ahead or not.
 TEST(AmoebaBatched, SameEvaluationsAndEndAsTheSequentialMinimiser) {
   for (const Surface& c : kSurfaces) {
     for (int width = 1; width <= kAmoebaLanes; ++width) {
-      SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width));
-      Simplex a(c.ndim), b(c.ndim);
-      a.around(start_point(c.ndim, 0), 0.6, c.f);
-      b.around(start_point(c.ndim, 0), 0.6, c.f);
-      Recording<Fn> seq{c.f, {}};
-      RecordingBatch<Fn> bat{c.f, c.ndim};
-      int na = -1, nb = -1;
-      AMOEBA(a.p, a.y, a.mp, a.np, c.ndim, c.ftol, seq, na, c.nmax);
-      amoeba_batched(b.p, b.y, b.mp, b.np, c.ndim, c.ftol, bat, width, nb, c.nmax);
-      EXPECT_EQ(na, nb);
-      EXPECT_TRUE(seq.points == bat.taken[0]);
-      expect_same_bits(a.p, b.p);
-      expect_same_bits(a.y, b.y);
-      if (width == 2 && c.f == rosenbrock) {
-        // Most steps need one batch: the reflection, with the contraction
-        // when it is rejected.
-        EXPECT_LT(bat.batches * 4, static_cast<int>(seq.points.size()) * 3);
+      for (int ahead : {0, 2, 5, kAmoebaAheadLanes}) {
+        SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width) + ", ahead " +
+                     std::to_string(ahead));
+        Simplex a(c.ndim), b(c.ndim);
+        a.around(start_point(c.ndim, 0), 0.6, c.f);
+        b.around(start_point(c.ndim, 0), 0.6, c.f);
+        Recording<Fn> seq{c.f, {}};
+        RecordingBatch<Fn> bat{c.f, c.ndim};
+        int na = -1, nb = -1;
+        AMOEBA(a.p, a.y, a.mp, a.np, c.ndim, c.ftol, seq, na, c.nmax);
+        amoeba_batched(b.p, b.y, b.mp, b.np, c.ndim, c.ftol, bat, width, nb, c.nmax, ahead);
+        EXPECT_EQ(na, nb);
+        EXPECT_TRUE(seq.points == bat.taken[0]);
+        expect_same_bits(a.p, b.p);
+        expect_same_bits(a.y, b.y);
+        if (width == 2 && ahead == 0 && c.f == rosenbrock) {
+          // Most steps need one batch: the reflection, with the contraction
+          // when it is rejected.
+          EXPECT_LT(bat.batches * 4, static_cast<int>(seq.points.size()) * 3);
+        }
+        if (ahead == kAmoebaAheadLanes && c.f == rosenbrock) {
+          // Looking ahead, a batch mostly covers more than one step.
+          EXPECT_LT(bat.batches * 2, static_cast<int>(seq.points.size()));
+        }
       }
     }
   }

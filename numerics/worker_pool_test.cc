@@ -12,28 +12,81 @@
 namespace dorek {
 namespace {
 
-// Every part runs once, each on its own thread, and run() returns only
-// when all have ended; repeated pieces of work of every size reuse the
-// same threads.
-TEST(WorkerPool, RunsEachPartOnceOnItsOwnThreadAndWaitsForAll) {
+// Every part runs once, and run() returns only when all have ended;
+// repeated pieces of work of every size reuse the same threads.
+TEST(WorkerPool, RunsEachPartOnceAndWaitsForAll) {
   WorkerPool pool(3);
   ASSERT_EQ(pool.width(), 4);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     const int n = 1 + round % 4;
-    std::array<int, 4> runs{};
-    std::array<std::thread::id, 4> thread{};
+    std::array<std::atomic<int>, 4> runs{};
+    std::atomic<int> ended{0};
     auto part = [&](int i) {
       ++runs[i];
-      thread[i] = std::this_thread::get_id();
       // Some parts end long after the others.
       if (i == round % n) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++ended;
     };
     pool.run(n, part);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(runs[i], i < n ? 1 : 0) << "round " << round;
-    EXPECT_EQ(thread[0], std::this_thread::get_id());
-    for (int i = 0; i < n; ++i)
-      for (int j = i + 1; j < n; ++j) EXPECT_NE(thread[i], thread[j]) << "round " << round;
+    EXPECT_EQ(ended.load(), n) << "round " << round;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(runs[i].load(), i < n ? 1 : 0) << "round " << round;
   }
+}
+
+// Parts that wait for each other: as many run at once as the pool is wide,
+// each on a thread of its own, and the helpers block every signal, so that
+// a stop signal reaches the program's own thread, which holds such signals
+// while it puts its outputs in place.
+TEST(WorkerPool, PartsRunSideBySideAndHelpersBlockEverySignal) {
+  WorkerPool pool(3);
+  std::atomic<int> started{0};
+  std::array<std::thread::id, 4> thread{};
+  std::array<bool, 4> blocked{}, met{};
+  auto part = [&](int i) {
+    thread[i] = std::this_thread::get_id();
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    blocked[i] = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
+                 sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGQUIT) == 1;
+    ++started;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (started.load() < 4 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    met[i] = started.load() == 4;
+  };
+  pool.run(4, part);
+  int on_caller = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(met[i]) << "part " << i;
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(thread[i], thread[j]);
+    if (thread[i] == std::this_thread::get_id()) {
+      ++on_caller;
+      EXPECT_FALSE(blocked[i]);  // the caller's mask is its own
+    } else {
+      EXPECT_TRUE(blocked[i]) << "part " << i;
+    }
+  }
+  EXPECT_EQ(on_caller, 1);
+}
+
+// A piece that takes much longer than its parts' processor time (here a
+// part that sleeps, as a helper that lost its processor would) makes the
+// pool run its work on the calling thread alone for a while; then it uses
+// its helpers again.
+TEST(WorkerPool, AHeldUpPieceMakesItRunAloneForAWhile) {
+  WorkerPool pool(2);
+  EXPECT_TRUE(pool.parallel());
+  auto held = [](int i) {
+    if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  pool.run(2, held);
+  EXPECT_FALSE(pool.parallel());
+  std::array<std::thread::id, 3> thread{};
+  auto where = [&](int i) { thread[i] = std::this_thread::get_id(); };
+  pool.run(3, where);
+  for (const std::thread::id& id : thread) EXPECT_EQ(id, std::this_thread::get_id());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the longest wait
+  EXPECT_TRUE(pool.parallel());
 }
 
 // More parts than the pool is wide run in their order on the caller.
@@ -97,23 +150,6 @@ TEST(WorkerPool, NestedWorkRunsOnTheCallingThread) {
   pool.run(4, part);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(inner[i][j], outer[i]);
-}
-
-// Stop signals must reach the program's own thread, which holds them
-// while it puts its outputs in place: the helpers block every signal.
-TEST(WorkerPool, HelpersBlockEverySignal) {
-  WorkerPool pool(2);
-  std::array<bool, 3> blocked{};
-  auto part = [&](int i) {
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    blocked[i] = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
-                 sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGQUIT) == 1;
-  };
-  pool.run(3, part);
-  EXPECT_FALSE(blocked[0]);  // the caller's mask is its own
-  EXPECT_TRUE(blocked[1]);
-  EXPECT_TRUE(blocked[2]);
 }
 
 }  // namespace

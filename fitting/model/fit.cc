@@ -231,7 +231,7 @@ void run_amoeba(FitContext& ctx, int& nfunk) {
   if (BatchObjective* batch = ready_batch(ctx)) {
     amoeba_batched(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
                    SimplexState::kCols, s.NPARM, s.EPS1, *batch, batch->step_lanes(), nfunk,
-                   s.MAXFEVAL);
+                   s.MAXFEVAL, batch->ahead_lanes(), batch->workers());
   } else {
     AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
            SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
@@ -466,7 +466,11 @@ class RestartPipeline {
     first_ = 0;
     count_ = n;
     for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
-    group_count_ = std::min(n, static_cast<int>(groups_.size()));
+    // One group while the pool runs its work on one thread: the runs then
+    // go on together, as many points a round as on one thread.
+    group_count_ = workers_ != nullptr && workers_->parallel()
+                       ? std::min(n, static_cast<int>(groups_.size()))
+                       : 1;
     const SimplexInputs inputs(ctx, est, fbest);
     for (int i = 0; i < n; ++i) {
       Run& r = run_[i];
@@ -534,18 +538,21 @@ class RestartPipeline {
   };
 
   // Brings run r to its end, the other runs going on with it meanwhile:
-  // on one thread together, in the same rounds; with several, each group
-  // on a thread of its own, until r has ended. The groups share nothing but
-  // the fit state, which no run writes, and a run's values do not depend
-  // on the runs it goes with or on where it pauses.
+  // on one thread together with those of its group, in the same rounds;
+  // with several, each group on a thread of its own, until r has ended.
+  // The groups share nothing but the fit state, which no run writes, and
+  // a run's values do not depend on the runs it goes with or on where it
+  // pauses.
   void run_ahead(Run& r) {
-    if (group_count_ <= 1) {
+    if (group_count_ <= 1 || !workers_->parallel()) {
       groups_[r.group].run_until_done(r.slot);
       return;
     }
     if (r.machine.done()) return;
     std::atomic<bool> ended{false};
-    auto part = [&](int g) {
+    // r's group first: the calling thread most often takes it.
+    auto part = [&](int p) {
+      const int g = (r.group + p) % group_count_;
       if (g == r.group) {
         groups_[g].run_until_done(r.slot);
         ended.store(true, std::memory_order_release);

@@ -769,7 +769,7 @@ bool BatchObjective::ready() const {
 }
 
 int BatchObjective::split_parts(int most) const {
-  if (workers_ == nullptr) return 1;
+  if (workers_ == nullptr || !workers_->parallel()) return 1;
   switch (s_.MODCONTYPE) {
     case ModConType::kGenEft:
     case ModConType::kGenYld:

@@ -122,6 +122,15 @@ class BatchObjective {
   // that a second lane costs about what the contractions it saves gain:
   // its steps go one point at a time (measured: 8 % slower with two).
   int step_lanes() const { return s_.MODCONTYPE == ModConType::kLogEft ? 1 : 2; }
+  // With helper threads, the generalized and Fox models' simplex runs one
+  // after another look ahead: each round evaluates, two points a thread,
+  // the step's trial point and those its likeliest ways on lead to (their
+  // evaluations are long enough for a thread's hand-over, and two points
+  // on one thread cost about what one does). 0: no looking ahead.
+  int ahead_lanes() const {
+    const int parts = split_parts(kMaxBatch / kBatchLanes);
+    return parts > 1 ? 2 * parts : 0;
+  }
   // With helper threads, the generalized and Fox models' searches
   // evaluate kBatchLanes trials on each thread.
   int search_lanes() const { return kBatchLanes * split_parts(kMaxBatch / kBatchLanes); }
@@ -147,9 +156,11 @@ class BatchObjective {
   // the generalized and Fox models, whose evaluations take long enough for
   // that to pay; none by default.
   void set_workers(WorkerPool* workers) { workers_ = workers; }
+  const WorkerPool* workers() const { return workers_; }
 
  private:
-  // Threads, at most `most`, that the lanes of one call go to.
+  // Threads, at most `most`, that the lanes of one call go to now (1 when
+  // the pool runs its work on the calling thread alone).
   int split_parts(int most) const;
 
   FitState& s_;
