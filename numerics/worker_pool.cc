@@ -53,11 +53,11 @@ std::int64_t thread_cpu_ns() {
 // processor time and this much more (a helper's wake-up included).
 constexpr std::int64_t kHoldUpSlackNs = 300000;
 // How long the pool runs its work on the calling thread alone after a
-// hold-up: a millisecond, or, while more than one piece in 40 of the last
-// few dozen was held up, twice as long as the last time, up to half a
-// second.
+// hold-up: a millisecond, or, while hold-ups are frequent (about three of
+// the last sixteen pieces or more), twice as long as the last time, up to
+// half a second.
 constexpr std::int64_t kLeastBackoffNs = 1000000, kMostBackoffNs = 500000000;
-constexpr double kOftenHeld = 0.025;
+constexpr double kOftenHeld = 0.15;
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void WorkerPool::run_parts(int n, void* target, Call call) {
   const std::int64_t end = now_ns();
   const std::int64_t longest = *std::max_element(part_cpu_.begin(), part_cpu_.begin() + n);
   const bool held = end - start > 2 * longest + kHoldUpSlackNs;
-  held_share_ += ((held ? 1.0 : 0.0) - held_share_) / 32;
+  held_share_ += ((held ? 1.0 : 0.0) - held_share_) / 16;
   if (held) {
     // A hold-up costs about a time slice of the scheduler, many times what
     // a piece gains: when they come often, the pool waits long before it

@@ -37,9 +37,9 @@ class WorkerPool {
   // longest part took of processor time: on a machine busy with other
   // work, a helper that took a part and then lost its processor makes the
   // caller wait. The pool then runs its work on the calling thread alone
-  // for a while (a millisecond; while hold-ups are frequent, twice as long
-  // as the last time, up to half a second) before it tries its helpers
-  // again. A caller
+  // for a while (a millisecond; while hold-ups are frequent, about three
+  // of the last sixteen pieces or more, twice as long as the last time, up
+  // to half a second) before it tries its helpers again. A caller
   // that can do its work either way (more points a round, or fewer) asks
   // this first.
   bool parallel() const;
