@@ -3,11 +3,9 @@
 // and the generalized hake fit bootstrapped with 200 trials, the fit to
 // the data as read included. The .det and .bio files are written; the
 // report sections are not. Counters: seconds per trial, objective
-// evaluations per second and in all, replaced trials. Each runs with the
-// evaluations one after another (batched:0), batched (batched:1) and
-// batched with helper threads (helpers:3), which give the same results;
-// times are wall-clock times, CPU times those of the whole process.
-// Compare medians of interleaved repetitions, e.g.
+// evaluations per second and in all, replaced trials. Each runs in the
+// variants of fit_variants.h. Compare medians of interleaved repetitions,
+// e.g.
 //   bench_bootstrap --benchmark_repetitions=5
 //                   --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -18,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/fit_variants.h"
 #include "apps/fitting_run.h"
 #include "fitting/control/command_line.h"
 #include "fitting/model/bootstrap.h"
@@ -32,9 +31,6 @@
 
 namespace dorek {
 namespace {
-
-// Helper threads of the threaded runs, as dorek7 takes them.
-constexpr int kHelpers = 3;
 
 namespace fs = std::filesystem;
 
@@ -130,22 +126,12 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 
 BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
                   std::string("BOT 1 500 80"), std::string("BOT 0 1000 80"))
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(bootstrap_run, hake_genfit_200, std::string("hake-genfit.d7inp"),
                   std::string("FIT 1"), std::string("BOT 0 200 80"))
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

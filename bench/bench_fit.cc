@@ -4,14 +4,13 @@
 // EPS2 3e-8, EPS3 1e-4, NRNEED0 5, one search of 5000 trials). The data
 // follow a logistic stock with a fixed multiplicative disturbance of up to
 // 10 %. Counters: objective evaluations and restarts of one fit. Each runs
-// with the evaluations one after another (batched:0), batched (batched:1)
-// and batched with helper threads (helpers:3), which give the same results;
-// times are wall-clock times, CPU times those of the whole process.
+// in the variants of fit_variants.h.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
+#include "bench/fit_variants.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/fit_test_data.h"
@@ -22,9 +21,6 @@
 
 namespace dorek {
 namespace {
-
-// Helper threads of the threaded runs, as dorek7 takes them.
-constexpr int kHelpers = 3;
 
 std::unique_ptr<FitState> prepared_state(CondType cond) {
   auto s = fit_testing::simulate(fit_testing::Truth{}, fit_testing::History::kUpAndDown, 30,
@@ -92,20 +88,10 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
 }
 
 BENCHMARK_CAPTURE(logistic_fit, LOGYLD, CondType::kYield)
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(logistic_fit, LOGEFT, CondType::kEffort)
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

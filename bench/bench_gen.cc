@@ -4,10 +4,8 @@
 // logistic start fit, 12 grid fits and the refit at the best exponent),
 // both conditioned on yield, the slow road of the model (each year's F is
 // searched by repeated integration). Counters: objective evaluations of
-// the whole driver call and restarts of its last fit. Each runs with the
-// evaluations one after another (batched:0), batched (batched:1) and
-// batched with helper threads (helpers:3), which give the same results;
-// times are wall-clock times, CPU times those of the whole process.
+// the whole driver call and restarts of its last fit. Each runs in the
+// variants of fit_variants.h.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/fit_variants.h"
 #include "fitting/control/command_line.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/gen_driver_state.h"
@@ -31,9 +30,6 @@
 
 namespace dorek {
 namespace {
-
-// Helper threads of the threaded runs, as dorek7 takes them.
-constexpr int kHelpers = 3;
 
 // The fit state of an example input after the phases that precede the
 // fit (objective, total catch, correlations, guesses), and the random
@@ -105,20 +101,10 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
 }
 
 BENCHMARK_CAPTURE(generalized_fit, hake_genfit, std::string("hake-genfit.d7inp"))
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(generalized_fit, hake_gengrid, std::string("hake-gengrid.d7inp"))
-    ->ArgNames({"batched", "helpers"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, kHelpers})
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
+    ->Apply(fit_variants)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
