@@ -533,7 +533,9 @@ class AmoebaChains {
     m.needed(&x0, 1);
     copy_point(0, x0, ndim);
     int lanes = 1;
-    if (copy_p_.empty()) {
+    if (copy_.empty()) {
+      // Only chains that look ahead hold copies.
+      copy_.resize(kMaxCopies);
       copy_p_.resize(kMaxCopies * m.simplex_size());
       copy_y_.resize(kMaxCopies * m.values_size());
     }
@@ -591,7 +593,7 @@ class AmoebaChains {
   int width_;
   int ahead_;
   const WorkerPool* pool_;
-  std::array<AmoebaMachine, kMaxCopies> copy_{};
+  std::vector<AmoebaMachine> copy_;
   std::vector<double> copy_p_, copy_y_;
   std::array<Slot, kMaxChains> slot_{};
   int count_ = 0;

@@ -451,7 +451,10 @@ struct SimplexInputs {
 class RestartPipeline {
  public:
   // workers, when given, runs the runs ahead in groups, one a thread.
-  RestartPipeline(BatchObjective& batch, WorkerPool* workers) : batch_(batch), workers_(workers) {
+  // The effort-conditioned logistic model's runs are too short for a
+  // thread's hand-over to pay (measured: its fits were slower with them).
+  RestartPipeline(BatchObjective& batch, WorkerPool* workers)
+      : batch_(batch), workers_(batch.step_lanes() > 1 ? workers : nullptr) {
     const int groups = workers_ != nullptr ? std::min(workers_->width(), kMaxGroups) : 1;
     for (int g = 0; g < groups; ++g) groups_.emplace_back(batch, batch.step_lanes());
   }
