@@ -239,9 +239,11 @@ TEST(HelperThreads, ChangeNoOutput) {
   const Case cases[] = {
       // Restarts run ahead on the helpers.
       {"logistic bootstrap", "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT 3 20 80"},
-      // Restarts ahead, and the lanes of the Fox model's searches.
+      // Restarts ahead, the lanes of the Fox model's searches, and its
+      // simplex runs looking ahead.
       {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 1 500 80", "BOT 1 2 80"},
-      // The generalized model's searches; its restarts never run ahead.
+      // The generalized model's searches and simplex runs looking ahead;
+      // its restarts never run ahead.
       {"GENFIT fit", "hake-genfit.d7inp", "FIT 1", "FIT 2"},
   };
   for (const Case& c : cases) {
