@@ -113,11 +113,11 @@ def compare_benchmarks(old_dir, new_dir, pairs, reps, workdir):
     print("%-44s %9s %9s %9s %9s %7s %9s" % ("benchmark (wall s, median)", "old", "new",
                                             "1 thread", "seq", "old/new", "new CPU"))
     for binary, base in pairs:
-        sides = [("old", os.path.join(old_dir, "bench", binary), None)]
+        old_path = os.path.join(old_dir, "bench", binary)
+        new_path = os.path.join(new_dir, "bench", binary)
+        sides = [("old", old_path, pick(old_path, base))]
         for label, batched, helpers in VARIANTS:
-            path = os.path.join(new_dir, "bench", binary)
-            sides.append((label, path, pick(path, base, batched, helpers)))
-        sides[0] = ("old", sides[0][1], pick(sides[0][1], base))
+            sides.append((label, new_path, pick(new_path, base, batched, helpers)))
         runs = {s[0]: [] for s in sides}
         cpu = {s[0]: [] for s in sides}
         trial = {s[0]: [] for s in sides}

@@ -501,8 +501,7 @@ class AmoebaChains {
       m.give(have[c], &f_[first[c]]);
       const int l = likely[c];
       const double* next;
-      if (l >= 0 && m.needed(&next, 1) == 1 &&
-          std::memcmp(next, point_[l].data(), sizeof(double) * m.ndim()) == 0) {
+      if (l >= 0 && m.needed(&next, 1) == 1 && same_point(next, l, m.ndim())) {
         batch_.take(x[l], tag_[l], slot_[c].chain);
         m.give(1, &f_[l]);
       }
@@ -513,10 +512,14 @@ class AmoebaChains {
     std::copy(x, x + ndim, point_[lane].begin());
   }
 
-  // The lane holding the point x (ndim values) among the first n, or -1.
+  // Whether lane `lane` holds the point x (ndim values), bit for bit.
+  bool same_point(const double* x, int lane, int ndim) const {
+    return std::memcmp(x, point_[lane].data(), sizeof(double) * ndim) == 0;
+  }
+  // The lane holding the point x among the first n, or -1.
   int lane_of(const double* x, int n, int ndim) const {
     for (int l = 0; l < n; ++l)
-      if (std::memcmp(x, point_[l].data(), sizeof(double) * ndim) == 0) return l;
+      if (same_point(x, l, ndim)) return l;
     return -1;
   }
 

@@ -12,7 +12,7 @@
 namespace dorek {
 namespace {
 
-// Checks of the generation before a helper sleeps, a tenth of a
+// Checks of the work word before a helper sleeps, a tenth of a
 // millisecond or so: the pieces of work of a fit follow each other that
 // closely while it searches, but a longer spin takes the processor from
 // the program's own thread when the helpers share its core.
@@ -25,10 +25,6 @@ inline void spin_pause() {
   std::this_thread::yield();
 #endif
 }
-
-}  // namespace
-
-namespace {
 
 // The state of the work word that ends the pool.
 constexpr std::uint64_t kEnd = ~std::uint64_t{0};
@@ -61,9 +57,10 @@ constexpr double kOftenHeld = 0.15;
 
 }  // namespace
 
-WorkerPool::WorkerPool(int helpers) {
+WorkerPool::WorkerPool(int helpers) : backoff_ns_(kLeastBackoffNs) {
   helpers = std::clamp(helpers, 0, 255);
-  errors_.resize(static_cast<size_t>(helpers) + 1);
+  // Without helpers every piece runs on the calling thread: nothing more
+  // is needed.
   if (helpers == 0) return;
   // The helpers inherit this mask: no signal is ever delivered to them.
   sigset_t all, before;

@@ -81,7 +81,7 @@ class WorkerPool {
   // Until when (steady clock, nanoseconds) the pool runs its work on the
   // calling thread alone, and for how long the next hold-up sets it.
   std::atomic<std::int64_t> serial_until_ns_{0};
-  std::int64_t backoff_ns_ = 1000000;
+  std::int64_t backoff_ns_;
   // The share of recent pieces that were held up (a moving average).
   double held_share_ = 0;
   void* target_ = nullptr;

@@ -217,6 +217,18 @@ void finish_lanes(const FitState& s, Console& console, const Live<M>& in, const 
     f[l] = finish_score(s, console, in.x[l], sc.objective[l], sc.unmatched[l]);
 }
 
+// The end of year y under yield conditioning: the year scored, then each
+// lane's biomass and collapse flag carried into the next year.
+template <int M>
+void end_year(const FitState& s, int y, const Live<M>& in, const YearValues<M>& v, Score<M>& sc,
+              double* B, bool* prev_hit) {
+  score_year(s, y, in.x, v, sc);
+  for (int l = 0; l < M; ++l) {
+    B[l] = v.bnext[l];
+    prev_hit[l] = v.hit[l];
+  }
+}
+
 // The F of every "CE" and "CC" series from its effort, and their total, as
 // PRODL1 and PRODG1 set FMORT.
 template <int M>
@@ -424,11 +436,7 @@ void lanes_prodl2(const FitState& s, Console& console, const Live<M>& in, double
                        ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
                        : B[l] / (1.0 + B[l] * rk[l]);
     }
-    score_year(s, y, in.x, v, sc);
-    for (int l = 0; l < M; ++l) {
-      B[l] = v.bnext[l];
-      prev_hit[l] = v.hit[l];
-    }
+    end_year(s, y, in, v, sc, B, prev_hit);
   }
   finish_lanes(s, console, in, sc, f);
 }
@@ -624,11 +632,7 @@ void lanes_prodg2(const FitState& s, Console& console, const Live<M>& in, double
       v.bio[l] = B[l];
       v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
     }
-    score_year(s, y, in.x, v, sc);
-    for (int l = 0; l < M; ++l) {
-      B[l] = v.bnext[l];
-      prev_hit[l] = v.hit[l];
-    }
+    end_year(s, y, in, v, sc, B, prev_hit);
   }
   finish_lanes(s, console, in, sc, f);
 }
@@ -769,13 +773,13 @@ bool BatchObjective::ready() const {
 }
 
 int BatchObjective::split_parts(int most) const {
-  if (workers_ == nullptr || !workers_->parallel()) return 1;
+  if (workers_ == nullptr) return 1;
   switch (s_.MODCONTYPE) {
     case ModConType::kGenEft:
     case ModConType::kGenYld:
     case ModConType::kFoxEft:
     case ModConType::kFoxYld:
-      return std::clamp(workers_->width(), 1, most);
+      return workers_->parallel() ? std::clamp(workers_->width(), 1, most) : 1;
     default:
       // The logistic model's evaluations are too short for a thread's
       // hand-over to pay.
