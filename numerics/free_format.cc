@@ -171,8 +171,37 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
   return result;
 }
 
+LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr || !in.good()) return LineRead::kEnd;
+  size_t length = 0;
+  bool any = false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    if (++length > kMaxInputLineLength) {
+      in.setstate(std::ios::failbit);  // nothing after it is read
+      return LineRead::kTooLong;
+    }
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
+  }
+  return any ? LineRead::kLine : LineRead::kEnd;
+}
+
 bool LineSource::next(std::string& line) {
-  if (!std::getline(in_, line)) return false;
+  const LineRead read = read_bounded_line(in_, line);
+  if (read == LineRead::kTooLong) {
+    if (too_long_) too_long_(line_number_ + 1);
+    line.clear();
+    return false;
+  }
+  if (read == LineRead::kEnd) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;
   return true;

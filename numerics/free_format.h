@@ -27,6 +27,7 @@
 #define DOREK_NUMERICS_FREE_FORMAT_H_
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <istream>
 #include <span>
@@ -69,11 +70,27 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
   return read_free_format(record, std::span<const FreeItem>(items.begin(), items.size()));
 }
 
+// No line of a text input file of the suite is longer: a longer one (a
+// file without line ends, a binary file, a device that never ends) is
+// refused rather than read to its end.
+inline constexpr size_t kMaxInputLineLength = 4096;
+
+// One line of in, read up to its line end ("\n", not kept) or the end of
+// the stream. At most keep characters are stored in line, so a long line
+// takes no memory; one of more than kMaxInputLineLength characters is not
+// read on (kTooLong). kEnd: the stream ended before any character.
+enum class LineRead { kLine, kEnd, kTooLong };
+LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength);
+
 // The lines of a text stream for reads that go on over several lines,
-// counted from 1; a trailing CR is dropped.
+// counted from 1; a trailing CR is dropped. A line longer than
+// kMaxInputLineLength characters is handed, by its number, to too_long,
+// which ends the reading with the reader's own message (it must throw);
+// without one it ends the lines as the end of the stream does.
 class LineSource {
  public:
-  explicit LineSource(std::istream& in) : in_(in) {}
+  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {})
+      : in_(in), too_long_(std::move(too_long)) {}
   // The next line; false at the end of the stream (or a read failure).
   bool next(std::string& line);
   // Number of the last line returned; 0 before the first.
@@ -83,6 +100,7 @@ class LineSource {
 
  private:
   std::istream& in_;
+  std::function<void(int line_number)> too_long_;
   int line_number_ = 0;
 };
 
