@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/path.h"
+#include "base/platform.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/path.h"
-#include "numerics/platform.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

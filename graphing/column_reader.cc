@@ -1,8 +1,8 @@
 #include "graphing/column_reader.h"
 
-#include "numerics/free_format.h"
-
 #include <algorithm>
+
+#include "base/input_line.h"
 
 namespace dorek {
 

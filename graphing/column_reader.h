@@ -27,7 +27,7 @@ class ReportLines {
 
   // Reads the next line (without its line end and a CR before it; cut to
   // kLineKeep characters) into line(). False at the end of the file, and
-  // at a line longer than kMaxInputLineLength (numerics/free_format.h):
+  // at a line longer than kMaxInputLineLength (base/input_line.h):
   // no report has one, and nothing after it is read.
   bool next();
   const std::string& line() const { return line_; }

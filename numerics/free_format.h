@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/input_line.h"
+
 namespace dorek {
 
 enum class ReadOutcome { kSuccess, kError, kEnd };
@@ -69,18 +71,6 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
 inline ReadResult read_free_format(std::string_view record, std::initializer_list<FreeItem> items) {
   return read_free_format(record, std::span<const FreeItem>(items.begin(), items.size()));
 }
-
-// No line of a text input file of the suite is longer: a longer one (a
-// file without line ends, a binary file, a device that never ends) is
-// refused rather than read to its end.
-inline constexpr size_t kMaxInputLineLength = 4096;
-
-// One line of in, read up to its line end ("\n", not kept) or the end of
-// the stream. At most keep characters are stored in line, so a long line
-// takes no memory; one of more than kMaxInputLineLength characters is not
-// read on (kTooLong). kEnd: the stream ended before any character.
-enum class LineRead { kLine, kEnd, kTooLong };
-LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength);
 
 // The lines of a text stream for reads that go on over several lines,
 // counted from 1; a trailing CR is dropped. A line longer than

@@ -16,8 +16,8 @@
 
 #include <ostream>
 
-#include "numerics/console.h"
-#include "numerics/output_file.h"
+#include "base/console.h"
+#include "base/output_file.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

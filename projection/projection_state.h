@@ -28,9 +28,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/output_file.h"
+#include "base/output_lock.h"
 #include "numerics/fixed_array.h"
-#include "numerics/output_file.h"
-#include "numerics/output_lock.h"
 #include "numerics/random.h"
 
 namespace dorek {

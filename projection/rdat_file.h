@@ -18,11 +18,11 @@
 
 #include <functional>
 
-#include "numerics/console.h"
-#include "numerics/output_file.h"
-#include "numerics/platform.h"
+#include "base/console.h"
+#include "base/output_file.h"
+#include "base/platform.h"
 #include "projection/projection_state.h"
-#include "rdata/kelvo.h"
+#include "shared_output/kelvo.h"
 
 namespace dorek {
 

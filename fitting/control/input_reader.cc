@@ -4,7 +4,6 @@
 #include <string>
 
 #include "numerics/fortran_format.h"
-#include "numerics/free_format.h"
 
 namespace dorek {
 

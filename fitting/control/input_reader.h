@@ -9,14 +9,14 @@
 #include <istream>
 #include <string>
 
+#include "base/console.h"
+#include "base/input_line.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
-#include "numerics/free_format.h"
 
 namespace dorek {
 
 // Lines are read up to their 120th character (and none may be longer than
-// kMaxInputLineLength, numerics/free_format.h).
+// kMaxInputLineLength, base/input_line.h).
 inline constexpr size_t kInputLineLength = 120;
 
 // Returns in line the next line of in that is neither blank nor a comment
