@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "numerics/bio_layout.h"
-#include "numerics/output_file.h"
+#include "base/output_file.h"
+#include "shared_output/bio_layout.h"
 
 namespace dorek {
 
@@ -32,10 +32,9 @@ void write_prb_file(const ProjectionRun& run, std::ostream& out) {
   }
 }
 
-void write_prb_file(const ProjectionRun& run, Console& console) {
-  std::ostringstream text;
-  write_prb_file(run, text);
-  write_output_file(console, run.settings.PRBFILE, text.str());
+void write_prb_file(const ProjectionRun& run, OutputFile& out, Console& console) {
+  out.open(run.settings.PRBFILE, console);
+  write_prb_file(run, out);
 }
 
 }  // namespace dorek

@@ -44,7 +44,7 @@ phase "sanitizer whole runs" ctest --test-dir build-asan --output-on-failure -j 
   -R "$sanitized_runs" --no-tests=error
 phase "thread sanitizer build" bash -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDOREK_TSAN=ON -DDOREK_BENCH=OFF >/dev/null &&
-  cmake --build build-tsan --target numerics_tests fitting_model_tests dorek7_runs_tests'
+  cmake --build build-tsan --target base_tests fitting_model_tests dorek7_runs_tests'
 export TSAN_OPTIONS=halt_on_error=1
 phase "thread sanitizer threaded tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
   -L threads --no-tests=error

@@ -23,7 +23,7 @@
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

@@ -11,10 +11,10 @@
 
 #include <string_view>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/model_lanes.h"
 #include "fitting/model/parameters.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

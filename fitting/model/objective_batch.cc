@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/worker_pool.h"
 #include "fitting/model/parameters.h"
-#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {

@@ -23,11 +23,11 @@
 #include <array>
 #include <vector>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_context.h"
 #include "fitting/model/model_lanes.h"
 #include "fitting/model/objective.h"
-#include "numerics/console.h"
 #include "numerics/simplex.h"
 
 namespace dorek {

@@ -1,0 +1,2013 @@
+// End-to-end cases of dorek7's start-up and input reading: each case is a
+// small input file (and command line, console input, files present), run
+// through the real dorek7 binary in a directory of its own; the console
+// text and the exit status must be exactly those given.
+//
+// Inputs are built from a valid template, one line per setting; a case
+// replaces the lines it is about. Line numbers of the template: version 1,
+// title 2, run type 3, model 4, sizes 5, search 6, tolerances 7, restarts
+// 8, seed 9, B1K 10, MSY 11, Fmsy 12, q 13, "DATA" 14 (later when "POS"
+// lines or more "q" lines come before it), then the series.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/fit_input.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// The template's lines by key, in file order. An empty value leaves the
+// line out; a value may hold several lines.
+const Lines kTemplate = {
+    {"VERSION", "DOREK-V7"},
+    {"TITLE", "'Test stock'"},
+    {"RUN", "FIT 0"},
+    {"MODEL", "LOGISTIC YLD SSE"},
+    {"SIZES", "5 1"},
+    {"SEARCH", "0 0"},
+    {"EPS", "1e-8 3e-8 1e-4"},
+    {"RESTARTS", "5.0 5"},
+    {"SEED", "1234"},
+    {"B1K", "B1K 0.8 1 0.2 1.2 penalty 0"},
+    {"MSY", "MSY 20 1 5 100"},
+    {"FMSY", "Fmsy 0.16 1 0.01 1.5"},
+    {"Q", "q 0.25 1 1.0 0.01 1.0"},
+    {"POS", ""},
+    {"DATA", "DATA"},
+    // A logistic stock (K 250, r 0.32, q 0.25) with a little noise: the
+    // fit of the template ends normally (result code 0).
+    {"SERIES",
+     "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"},
+};
+
+std::string make_input(const Lines& changes) {
+  std::string text;
+  for (const auto& [key, value] : kTemplate) {
+    std::string v = value;
+    for (const auto& [k, changed] : changes)
+      if (k == key) v = changed;
+    if (!v.empty()) text += v + "\n";
+  }
+  return text;
+}
+
+// n yearly lines from the first year on, each with the same values.
+std::string years(int n, const char* values, int first = 1990) {
+  std::string s;
+  for (int j = 0; j < n; ++j) s += std::to_string(first + j) + " " + values + "\n";
+  s.pop_back();
+  return s;
+}
+
+// One blank, 28 dashes, two blanks, "DOREK Version" and 7.05 in five
+// columns, two blanks, 28 dashes; then an empty line.
+const std::string kBanner =
+    " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
+// The end of a complete run at verbosity level 0, and above 0.
+const std::string kEnd0 = "\nElapsed time: {TIME}\n";
+std::string end1(const char* report) {
+  return kEnd0 + "\nNOTE: DOREK v.7 ended normally.\nOutput file: {DIR}/" + report + "\n";
+}
+const std::string kFitEnd1 = end1("case.fit");
+// The end of a complete run whose fit ended at a bound (result codes 1 to
+// 39, 50, 51), at any level.
+const std::string kEndAtBound =
+    kEnd0 +
+    "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
+    "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
+// The end of a complete run whose best Bmsy/K lies at an end of its range
+// (result codes 40 and 41), at any level.
+const std::string kEndAtRangeEnd =
+    kEnd0 +
+    "\nWARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\n"
+    "         This is not a true minimum. Examine output file {DIR}/case.fit carefully.\n";
+// The console line of the logistic fit that starts every generalized and
+// Fox fit, at any level.
+const std::string kLogisticStart = "Fitting logistic model to improve starting guesses....\n";
+// A bootstrap at level 1 and above starts with the driver's note.
+const std::string kBotEnd1 = "Starting initial fit...\n" + end1("case.bot");
+const char* const kNotFound =
+    "not found in this directory.\n"
+    "NOTE:  Give a valid filename on command line, or use drag and drop.\n"
+    "       Use \"dorek7 -help\" for more information.\n";
+const char* const kHelp =
+    "Command line:\n"
+    "   dorek7g filename.d7inp   (opens a new graphical console)\n"
+    "        or\n"
+    "   dorek7 filename.d7inp  (runs in existing console)\n"
+    "\n"
+    "DOREK has no GUI -- you provide an input file and receive an output file.\n"
+    "For further help, consult DOREK Quick Start Guide and DOREK User's Guide.\n"
+    "Also, refer to the sample input files distributed with DOREK.\n";
+const std::string kLongName = std::string(600, 'x') + ".d7inp";
+// A title line longer than 120 characters whose value would end after it.
+const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
+
+struct Case {
+  std::string name = {};
+  Lines changes = {};                             // template lines replaced
+  std::string expected = {};                      // console text after the banner
+  int status = 0;                                 // exit status
+  std::optional<std::string> raw = std::nullopt;  // the whole input instead of the template
+  std::vector<std::string> args = {"case.d7inp"};
+  std::string input_name = "case.d7inp";  // written there unless empty
+  Lines files = {};                       // further files present before the run
+  const char* console_input = nullptr;    // nullptr: no console input at all
+  Lines after = {};                       // files and their content after the run
+  Lines after_start = {};                 // files and the first line they hold
+  std::vector<std::string> dirs = {};     // directories present before the run, still after it
+  std::vector<std::string> fifos = {};    // named pipes present before the run
+  Lines links = {};                       // symbolic links (name, target) present before the run
+  int seconds = 600;                      // the run fails when it takes longer
+  std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> k = {
+      // --- command line ---
+      {.name = "HelpSlash", .expected = kHelp, .args = {"/help"}, .input_name = ""},
+      {.name = "HelpDash", .expected = kHelp, .args = {"-help"}, .input_name = ""},
+      {.name = "HelpDashDash", .expected = kHelp, .args = {"--help"}, .input_name = ""},
+      // Help options are case-sensitive: this one is a file name.
+      {.name = "HelpInCapitalsIsAName",
+       .expected = std::string("FATAL: Input file \"-HELP\" ") + kNotFound,
+       .status = 1,
+       .args = {"-HELP"},
+       .input_name = ""},
+      {.name = "NoArgumentNoDefaultFile",
+       .expected = std::string("NOTE:  No input file specified -- trying 'dorek.d7inp'.\n"
+                               "FATAL: Input file \"dorek.d7inp\" ") +
+                   kNotFound,
+       .status = 1,
+       .args = {},
+       .input_name = ""},
+      {.name = "NoArgumentReadsDefaultFile",
+       .expected = "NOTE:  No input file specified -- trying 'dorek.d7inp'.\n" + kEnd0,
+       .args = {},
+       .input_name = "dorek.d7inp",
+       .after_start = {{"dorek.fit", "Test stock" + std::string(103, ' ') + "Page 1"}}},
+      {.name = "MissingFile",
+       .expected = std::string("FATAL: Input file \"other.d7inp\" ") + kNotFound,
+       .status = 1,
+       .args = {"other.d7inp"}},
+      // File names hold at most 512 characters.
+      {.name = "NameTooLong",
+       .expected = "FATAL: Input file name has 606 characters; at most 512 are allowed.\n"
+                   "       Use \"dorek7 -help\" for more information.\n",
+       .status = 1,
+       .args = {kLongName},
+       .input_name = ""},
+      {.name = "WrongExtension",
+       .expected = "FATAL: Input file \"{DIR}/case.inp\"\n"
+                   "   does not have required file extension \".d7inp\".\n",
+       .status = 1,
+       .args = {"case.inp"},
+       .input_name = "case.inp"},
+      {.name = "ExtensionOneCharacterLonger",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inpx\"\n"
+                   "   does not have required file extension \".d7inp\".\n",
+       .status = 1,
+       .args = {"case.d7inpx"},
+       .input_name = "case.d7inpx"},
+      {.name = "ExtensionInCapitals",
+       .changes = {{"RUN", "FIT 1"}},
+       .expected = end1("CASE.fit"),
+       .args = {"CASE.D7INP"},
+       .input_name = "CASE.D7INP"},
+      // Backslashes separate directories; every name is written with "/".
+      {.name = "BackslashPath",
+       .changes = {{"RUN", "FIT 2"}},
+       .expected = "NOTE: Reading input file {DIR}/sub/case.d7inp\nTITLE: Test stock\n\n" +
+                   end1("sub/case.fit"),
+       .args = {"sub\\case.d7inp"},
+       .input_name = "sub/case.d7inp"},
+      {.name = "RelativeDirectory",
+       .changes = {{"RUN", "FIT 1"}},
+       .expected = end1("case.fit"),
+       .args = {"sub/../case.d7inp"},
+       .files = {{"sub/keep", ""}}},
+      {.name = "SummaryNameGetsExtension",
+       .expected = "NOTE: Using SUM file: runs.sum\n" + kEnd0,
+       .args = {"case.d7inp", "runs"}},
+      {.name = "SummaryNameWithExtensionInCapitals",
+       .expected = "NOTE: Using SUM file: runs.SUM\n" + kEnd0,
+       .args = {"case.d7inp", "runs.SUM"}},
+      {.name = "ExistingSummaryFileIsResolved",
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", "old\n"}}},
+      {.name = "ExistingSummaryFileWithoutExtension",
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
+       .args = {"case.d7inp", "runs"},
+       .files = {{"runs", "old\n"}}},
+
+      // --- overwrite question ---
+      {.name = "OverwriteRefused",
+       .changes = {{"RUN", "FIT 1"}},
+       .expected = "WARNING: Overwrite \"case.fit\"? [default=yes] ---> \n\n",
+       .status = 1,
+       .files = {{"case.fit", "old report\n"}},
+       .console_input = "n\n",
+       .after = {{"case.fit", "old report\n"}}},
+      {.name = "OverwriteEndOfInputIsNo",
+       .changes = {{"RUN", "FIT 1"}},
+       .expected = "WARNING: Overwrite \"case.fit\"? [default=yes] ---> \n\n",
+       .status = 1,
+       .files = {{"case.fit", "old report\n"}},
+       .console_input = "",
+       .after = {{"case.fit", "old report\n"}}},
+      {.name = "OverwriteAccepted",
+       .changes = {{"RUN", "FIT 1"}},
+       .expected = "WARNING: Overwrite \"case.fit\"? [default=yes] ---> \n\n" + kFitEnd1,
+       .files = {{"case.fit", "old report\n"}},
+       .console_input = "y\n",
+       .after_start = {{"case.fit", "Test stock" + std::string(103, ' ') + "Page 1"}}},
+      {.name = "OverwriteEmptyAnswerIsYes",
+       .changes = {{"RUN", "BOT 1 100"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:  100\n"
+                   "WARNING: Overwrite \"case.bot\"? [default=yes] ---> \n\n" +
+                   kBotEnd1,
+       .files = {{"case.bot", "old report\n"}},
+       .console_input = "\n"},
+      {.name = "NoQuestionAtNegativeVerbosity",
+       .changes = {{"RUN", "FIT -1"}},
+       .expected = kFitEnd1,
+       .files = {{"case.fit", "old report\n"}}},
+      {.name = "NoQuestionAtLevelZero",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"case.fit", "old report\n"}}},
+
+      // --- version line ---
+      {.name = "EmptyFile",
+       .expected = "FATAL input read error in DOREK input file, line 1\n",
+       .status = 1,
+       .raw = ""},
+      {.name = "OnlyBlankAndCommentLines",
+       .expected = "FATAL input read error in DOREK input file, line 4\n",
+       .status = 1,
+       .raw = "\n  # comment\n   \n"},
+      {.name = "OtherVersion",
+       .changes = {{"VERSION", "DOREK-V6"}},
+       .expected = "\n\nFATAL: Input file format is not for DOREK 7. Please see User's Guide.\n",
+       .status = 1},
+      {.name = "VersionJudgedByEightCharacters",
+       .changes = {{"VERSION", "dorek-v7x"}, {"RUN", "FIT 1"}},
+       .expected = kFitEnd1},
+      // A comment line and a blank line before the version line do not count.
+      {.name = "CommentsBeforeVersionLine",
+       .changes = {{"VERSION", "# one\n   # two\n# three\n\nDOREK-V7"}, {"RUN", "RUN 1"}},
+       .expected = " FATAL: 'RUN' is bad value for program runtype (line 3 of "
+                   "{DIR}/case.d7inp).\n Value should be 'FIT' or 'BOT'.\n",
+       .status = 1},
+
+      // --- line reader ---
+      {.name = "CommentBetweenTitleAndRunType",
+       .changes = {{"TITLE", "'Test stock'\n# run type next"}, {"RUN", "FIT x"}},
+       .expected = "FATAL input error: DOREK input file, line 4\nExpecting pgm mode, verbosity.\n",
+       .status = 1},
+      {.name = "FileEndsAfterLine6",
+       .expected = "FATAL input read error in DOREK input file, line 7\n",
+       .status = 1,
+       .raw = "DOREK-V7\n'T'\nFIT 0\nLOGISTIC YLD SSE\n5 1\n0 0\n"},
+      {.name = "CharactersAfterColumn120AreNotRead",
+       .changes = {{"SIZES", kSizes121}},
+       .expected = "FATAL input error: N years, N series: *.INP, line 5 (two integers needed).\n",
+       .status = 1},
+      {.name = "CrLfAndTabs",
+       .expected = kEnd0,
+       .raw = "DOREK-V7\r\n'Test\tstock'\r\nFIT\t0\r\nLOGISTIC\tYLD\tSSE\r\n5\t1\r\n0 0\r\n"
+              "1e-8\t3e-8\t1e-4\r\n5.0 5\r\n1234\r\n\tB1K 0.8 1 0.2 1.2 penalty 0\r\n"
+              "MSY 20 1 5 100\r\nFmsy 0.16 1 0.01 1.5\r\nq 0.25 1 1.0 0.01 1.0\r\nDATA\r\n"
+              "'Index'\r\nCC\r\n1990 48.89 30\r\n1991 42.80 35\r\n1992 39.76 35\r\n"
+              "1993\t36.33\t25\r\n1994 36.59 15\r\n"},
+
+      // --- run-type line ---
+      {.name = "RunTypeAloneInLowerCase", .changes = {{"RUN", "fit"}}, .expected = kEnd0},
+      {.name = "RunTypeUnreadableVerbosity",
+       .changes = {{"RUN", "FIT x"}},
+       .expected = "FATAL input error: DOREK input file, line 3\nExpecting pgm mode, verbosity.\n",
+       .status = 1},
+      {.name = "VerbosityTooLargeForAnInteger",
+       .changes = {{"RUN", "FIT 99999999999"}},
+       .expected = "FATAL input error: DOREK input file, line 3\nExpecting pgm mode, verbosity.\n",
+       .status = 1},
+      {.name = "VerbosityMostNegativeInteger",
+       .changes = {{"RUN", "FIT -2147483648"}},
+       .expected = "FATAL input error: DOREK input file, line 3\nExpecting pgm mode, verbosity.\n",
+       .status = 1},
+      {.name = "BadRunType",
+       .changes = {{"RUN", "RUN 1"}},
+       .expected = " FATAL: 'RUN' is bad value for program runtype (line 3 of "
+                   "{DIR}/case.d7inp).\n Value should be 'FIT' or 'BOT'.\n",
+       .status = 1},
+      {.name = "RunTypeKeepsThreeCharacters", .changes = {{"RUN", "FITTING 0"}}, .expected = kEnd0},
+      {.name = "LevelTwoShowsInputAndTitle",
+       .changes = {{"RUN", "FIT 112"}},
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: Test stock\n\n" + kFitEnd1},
+      {.name = "UnquotedTitleKeepsFirstWord",
+       .changes = {{"TITLE", "My stock 1980-2005"}, {"RUN", "FIT 2"}},
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: My\n\n" + kFitEnd1},
+      {.name = "QuotedTitleWithCommaAndSlash",
+       .changes = {{"TITLE", "\"Stock A, 1980/2005\""}, {"RUN", "FIT 2"}},
+       .expected =
+           "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: Stock A, 1980/2005\n\n" + kFitEnd1},
+      {.name = "BootstrapTooManyTrialsAndBadPercentile",
+       .changes = {{"RUN", "BOT 1 5000 10"}},
+       .expected = "WARNING: Too many bootstrap trials on line 3 of input file. Set to 3000\n"
+                   "ERROR: User percentile (30 <= ipctl <= 95) on line 3 out of range. Set to "
+                   "50.\nNOTE: Bootstrap mode entered -- trials: 3000\n" +
+                   kBotEnd1},
+      {.name = "BootstrapTooFewTrials",
+       .changes = {{"RUN", "BOT 1 2"}},
+       .expected = "WARNING: Too few  bootstrap trials on line 3 of input file. Set to 3.\n"
+                   "NOTE: Bootstrap mode entered -- trials:    3\n" +
+                   kBotEnd1},
+      {.name = "BootstrapTrialsMissing",
+       .changes = {{"RUN", "BOT 1"}},
+       .expected = "FATAL input error: DOREK input file, line 3\n"
+                   "Expecting pgm mode, verbosity, N bootstraps.\n",
+       .status = 1},
+      {.name = "BootstrapAloneOnTheLine",
+       .changes = {{"RUN", "BOT"}},
+       .expected = "FATAL input error: DOREK input file, line 3\n"
+                   "Expecting pgm mode, verbosity, N bootstraps.\n",
+       .status = 1},
+      {.name = "BootstrapLevelZeroNoNotes",
+       .changes = {{"RUN", "BOT 0 500 80"}},
+       .expected = kEnd0},
+      {.name = "BootstrapUserPercentile",
+       .changes = {{"RUN", "BOTTOM 1 500 80"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:  500\n"
+                   "NOTE: User percentile for boostrap intervals: 80%\n" +
+                   kBotEnd1},
+      {.name = "BootstrapPercentileLimitsKept",
+       .changes = {{"RUN", "BOT 1 3000 95"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials: 3000\n"
+                   "NOTE: User percentile for boostrap intervals: 95%\n" +
+                   kBotEnd1},
+      {.name = "BootstrapPercentileBelowRangeAtLevelZero",
+       .changes = {{"RUN", "BOT 0 3 29"}},
+       .expected =
+           "ERROR: User percentile (30 <= ipctl <= 95) on line 3 out of range. Set to 50.\n" +
+           kEnd0},
+      {.name = "BootstrapPercentileUnreadableIsFifty",
+       .changes = {{"RUN", "BOT 1 500 x"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:  500\n" + kBotEnd1},
+
+      // --- model line ---
+      {.name = "ModelLineInLowerCase",
+       .changes = {{"MODEL", "logistic yld sse"}},
+       .expected = kEnd0},
+      {.name = "ModelTypeKeepsEightCharacters",
+       .changes = {{"MODEL", "LOGISTICAL YLD SSE"}},
+       .expected = kEnd0},
+      {.name = "GridWithBootstrap",
+       .changes = {{"RUN", "BOT 1 100"}, {"MODEL", "GENGRID YLD SSE"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:  100\n\n\n"
+                   "FATAL: Bootstrapping not allowed with GENGRID fitting.\n",
+       .status = 1},
+      {.name = "BadModelType",
+       .changes = {{"MODEL", "POWER YLD SSE"}},
+       .expected =
+           "FATAL: Bad model shape on line 4 of input file.\n"
+           "       Value read: POWER . Acceptable values: LOGISTIC, FOX, GENFIT, GENGRID.\n",
+       .status = 1},
+      {.name = "ObjectiveMissing",
+       .changes = {{"MODEL", "GENFIT YLD"}},
+       .expected = "FATAL: Input error on line 4 of input file.\n"
+                   "       Expected: Model shape, conditioning type, objective function (3 "
+                   "character vars).\n",
+       .status = 1},
+      {.name = "BadConditioning",
+       .changes = {{"MODEL", "LOGISTIC CPUE SSE"}},
+       .expected = "FATAL: Bad conditioning type, 2nd value on line 4 of input file.\n"
+                   "       Use 'YLD' or 'EFT' to condition on yield or effort, respectively.\n",
+       .status = 1},
+      {.name = "BadObjective",
+       .changes = {{"MODEL", "LOGISTIC YLD lsq"}},
+       .expected = "FATAL: Bad objective function type, 3rd value on line 4 of input file.\n"
+                   "       Acceptable values: 'SSE', 'LAV', 'MLE', and 'MAP'.\n"
+                   "       Value read from file is 'LSQ'.\n\n",
+       .status = 1},
+      // B1/K is fixed so that the five observations outnumber the estimated
+      // parameters (here and in the generalized cases below).
+      {.name = "GridNote",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
+                   {"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 5 8"}},
+       .expected = "NOTE: Grid-search mode entered for generalized model.\n" + kLogisticStart +
+                   "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                   "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                   "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                   "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                   "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                   "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                   "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                   "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                   "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                   "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                   "\nRe-fitting with exponent: 0.353\n" +
+                   kEndAtRangeEnd},
+      {.name = "GeneralizedFitNote",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"RUN", "FIT 1"},
+                   {"MODEL", "GENFIT EFT LAV"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80 8"}},
+       .expected = "NOTE: Fitting generalized model by direct search.\n" + kLogisticStart +
+                   "\nFitting generalized model....\n" + kFitEnd1},
+      // Six years: a bootstrap needs more observations than the five
+      // estimated parameters.
+      {.name = "GeneralizedBootstrapHasNoFitNote",
+       .changes = {{"RUN", "BOT 1 3"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"SIZES", "6 1"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80 8"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1992 50 25\n1993 45 25\n"
+                    "1994 40 20\n1995 38 18"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\nStarting initial fit...\n" +
+                   kLogisticStart + "\nFitting generalized model....\n" + end1("case.bot")},
+      {.name = "FoxNote",
+       .changes = {{"RUN", "FIT 1"},
+                   {"MODEL", "FOX EFT MLE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.2")}},
+       .expected = "NOTE: Fitting Fox exponential-yield model.\n" + kLogisticStart +
+                   "\nFitting Fox model....\n" + kFitEnd1},
+
+      // --- sizes ---
+      {.name = "TooFewYears",
+       .changes = {{"SIZES", "4 1"}},
+       .expected =
+           "FATAL input error: number of years in input file: 4\n Range allowed: 5 to 150.\n",
+       .status = 1},
+      {.name = "TooManyYears",
+       .changes = {{"SIZES", "151 1"}},
+       .expected =
+           "FATAL input error: number of years in input file: 151\n Range allowed: 5 to 150.\n",
+       .status = 1},
+      {.name = "NoSeries",
+       .changes = {{"SIZES", "30 0"}},
+       .expected = "FATAL: The number 0 is invalid for number of data series.\n"
+                   " Number must be between 1 and 12.\n",
+       .status = 1},
+      {.name = "TooManySeries",
+       .changes = {{"SIZES", "30 13"}},
+       .expected = "FATAL: The number 13 is invalid for number of data series.\n"
+                   " Number must be between 1 and 12.\n",
+       .status = 1},
+      {.name = "SeriesCountMissing",
+       .changes = {{"SIZES", "30"}},
+       .expected = "FATAL input error: N years, N series: *.INP, line 5 (two integers needed).\n",
+       .status = 1},
+      {.name = "YearsNotAnInteger",
+       .changes = {{"SIZES", "5.0 1"}},
+       .expected = "FATAL input error: N years, N series: *.INP, line 5 (two integers needed).\n",
+       .status = 1},
+      {.name = "SearchLineShort",
+       .changes = {{"SEARCH", "1"}},
+       .expected = "FATAL input error: MC search parameters, line 6 (two integers required).\n",
+       .status = 1},
+
+      // --- tolerances ---
+      {.name = "TolerancesAllReset",
+       .changes = {{"RUN", "FIT 1"}, {"EPS", "0 0 0"}},
+       .expected = "WARNING: Value of convergence criterion #1 is out of range on line 7\n"
+                   "         of input file. Reset to default value of 1.0e-8.\n"
+                   "WARNING: Value of convergence criterion #2 is out of range on line 7\n"
+                   "         of input file. Reset to default value of 3.0e-8.\n"
+                   "WARNING: Value of convergence criterion #3 is out of range on line 7\n"
+                   "         of input file. Reset to default value of 1.0e-4.\n" +
+                   kFitEnd1},
+      {.name = "TolerancesResetSilentlyAtLevelZero",
+       .changes = {{"EPS", "0 0 0"}},
+       .expected = kEnd0},
+      {.name = "SecondToleranceNotAboveFirst",
+       .changes = {{"RUN", "FIT 1"}, {"EPS", "1e-6 1e-7 1e-4"}},
+       .expected = "WARNING: Value of convergence criterion #2 on line 7 must be greater\n"
+                   "         than convergence criterion #1. Reset to 3.000E-06.\n" +
+                   kFitEnd1},
+      {.name = "ToleranceUpperLimitsKept",
+       .changes = {{"RUN", "FIT 1"}, {"EPS", "0.002 0.003 0.01"}},
+       .expected = kFitEnd1},
+      {.name = "ToleranceLowerLimitReset",
+       .changes = {{"RUN", "FIT 1"}, {"EPS", "1e-12 0.001 1e-4"}},
+       .expected = "WARNING: Value of convergence criterion #1 is out of range on line 7\n"
+                   "         of input file. Reset to default value of 1.0e-8.\n" +
+                   kFitEnd1},
+      {.name = "TolerancesTooFew",
+       .changes = {{"EPS", "1e-8 3e-8"}},
+       .expected =
+           "FATAL input error: Convergence criteria, line 7 (three real numbers required).\n",
+       .status = 1},
+
+      // --- restarts and integration steps ---
+      {.name = "RestartsRaisedForLogistic",
+       .changes = {{"RUN", "FIT 1"}, {"RESTARTS", "2.0 3"}},
+       .expected = "WARNING: Required number of convergences too small on line 8 of input file.\n"
+                   "         Reset to default of 5 for model with 4 parameters.\n\n" +
+                   kFitEnd1},
+      {.name = "RestartsLineShortForLogistic",
+       .changes = {{"RESTARTS", "5.0"}},
+       .expected = "FATAL input error: Maximum F, N restarts, on line 8 (real number and integer "
+                   "required).\n",
+       .status = 1},
+      {.name = "StepsMissingForGeneralized",
+       .changes = {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 8"}},
+       .expected = "FATAL input error: Maximum F, N restarts, N steps, on line 8 (real number "
+                   "and two integers required).\n",
+       .status = 1},
+      {.name = "TooManyStepsAndRestartsRaised",
+       .changes = {{"RUN", "FIT 1"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"SIZES", "5 3"},
+                   {"RESTARTS", "2.0 3 200"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"POS", "pos 50 1 20 80 8"},
+                   // Data that the model cannot fit exactly: an objective of 0 would
+                   // never let the restarts agree.
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n"
+                    "1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0\n"
+                    "'C'\nI2\n1990 4.3\n1991 4.2\n1992 3.7\n1993 3.8\n1994 3.6"}},
+       .expected =
+           "NOTE: Fitting generalized model by direct search.\n"
+           " NOTE: Input file, line 8: too many integration steps. Reset to 100.\n"
+           "WARNING: Required number of convergences too small on line 8 of input file.\n"
+           "         Reset to default of 7 for model with 7 parameters.\n\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n" +
+           kEndAtBound},
+      // The step notes come at every level.
+      {.name = "TooFewSteps",
+       .changes = {{"MODEL", "FOX YLD SSE"}, {"RESTARTS", "5.0 5 1"}},
+       .expected = " NOTE: Input file, line 8: too few integration steps specified. Reset to 2.\n" +
+                   kLogisticStart + kEnd0},
+
+      // --- seed ---
+      {.name = "SeedZero",
+       .changes = {{"SEED", "0"}},
+       .expected = "NOTE: Random seed can't be zero. Reset to 9360214\n" + kEnd0},
+      {.name = "SeedNotAnInteger",
+       .changes = {{"SEED", "12.5"}},
+       .expected = "FATAL input error: Random number seed, input file line 9 (integer needed).\n",
+       .status = 1},
+      {.name = "SeedTooLargeForAnInteger",
+       .changes = {{"SEED", "3000000000"}},
+       .expected = "FATAL input error: Random number seed, input file line 9 (integer needed).\n",
+       .status = 1},
+
+      // --- parameter lines ---
+      {.name = "LabelCaseMatters",
+       .changes = {{"B1K", "b1k 0.5 0"}},
+       .expected = "FATAL: At start of line 10, string 'B1K' was expected. Check input file!\n",
+       .status = 1},
+      {.name = "FmsyLabelCaseMatters",
+       .changes = {{"FMSY", "FMSY 0.16 1 0.01 1.5"}},
+       .expected = "FATAL: At start of line 12, string 'Fmsy' was expected. Check input file!\n",
+       .status = 1},
+      {.name = "FlagMissing",
+       .changes = {{"B1K", "B1K 0.5"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      // Unreadable numbers are reported before a wrong label.
+      {.name = "WrongLabelUnreadableNumbers",
+       .changes = {{"MSY", "MAX x 1"}},
+       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      {.name = "PenaltyWordWrong",
+       .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 pen 2.5"}},
+       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n",
+       .status = 1},
+      {.name = "PenaltyWeightMissing",
+       .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 penalty"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      {.name = "PenaltyInCapitals",
+       .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 PENALTY 2.5"}},
+       .expected = kEndAtBound},  // B1/K ends at its upper bound
+      {.name = "BoundsMissing",
+       .changes = {{"FMSY", "Fmsy 0.16 1 0.01"}},
+       .expected = "FATAL input error: Fmsy parameters, input file, line 12. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      {.name = "QWeightMissing",
+       .changes = {{"Q", "q 1e-4 0"}},
+       .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
+                   "Guide.\n",
+       .status = 1},
+      {.name = "QBoundsMissing",
+       .changes = {{"Q", "q 1e-4 1 2.0"}},
+       .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
+                   "Guide.\n",
+       .status = 1},
+      {.name = "QLineMissing",
+       .changes = {{"SIZES", "5 2"}},
+       .expected = "FATAL input error: q parameters, input file, line 14. Check file and User's "
+                   "Guide.\n",
+       .status = 1},
+      {.name = "FixedParametersNeedNoBounds",
+       .changes = {{"B1K", "B1K 1.0 0"}, {"Q", "q 1e-4 0 2.0"}},
+       .expected = kEndAtBound},  // q held far too low
+
+      // --- priors ---
+      {.name = "PriorsShownInDebugMode",
+       .changes = {{"VERSION", "DOREK-V7 debug"},
+                   {"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.5 1 0.1 1.0 Prior Normal 0.5 0.2"},
+                   {"MSY", "MSY,20,1,5,100 prior lognormal,20,0.5"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior triangular 0.01 0.2 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 PRIOR BETA 2 3 0.01 1"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.3")}},
+       .expected = "B1/K prior values are: normal 0.5 0.2 0 0\n"
+                   "MSY prior values are: lognormal 20 0.5 0 0\n"
+                   "Fmsy prior values are: triangular 0.01 0.2 1.5 0\n"
+                   "q prior values are: beta 2 3 0.01 1\n"
+                   // The starting guesses' debug lines.
+                   " Internal MSY guess is:     1.275E+01\n"
+                   " Internal Fmsy guess is:   0.115\n"
+                   " Internal B1/K guess is:   1.000\n"
+                   "qgues  =  2.500E-01  \n"
+                   "qgues2 =  4.597E-01  \n" +
+                   kEnd0},
+      {.name = "FixedParameterReadsNoPrior",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.5 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 0 prior gamma"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.3")}},
+       .expected = kEnd0},
+      {.name = "UnknownPrior",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"}, {"B1K", "B1K 0.5 1 0.1 1.0 prior gamma 1 2"}},
+       .expected = "FATAL: 'gamma' is invalid prior type on line 10\n",
+       .status = 1},
+      {.name = "PriorParametersTooFew",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"}, {"B1K", "B1K 0.5 1 0.1 1.0 prior beta 2 2 0"}},
+       .expected = "FATAL: Error reading prior parameters on line 10\n",
+       .status = 1},
+      {.name = "PriorWithoutName",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"}, {"B1K", "B1K 0.5 1 0.1 1.0 prior"}},
+       .expected = "FATAL: '' is invalid prior type on line 10\n",
+       .status = 1},
+      // Without the word "prior" the reading starts at the line's fifth character.
+      {.name = "PriorWordMissing",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.5 1 0.1 1.0 prior uniform 0.1 1"},
+                   {"MSY", "MSY 20 1 5 100"}},
+       .expected = "FATAL: '20' is invalid prior type on line 11\n",
+       .status = 1},
+
+      // --- POS and DATA lines ---
+      {.name = "DataInMixedCase", .changes = {{"DATA", "Data"}}, .expected = kEnd0},
+      {.name = "UnknownTextBeforeData",
+       .changes = {{"DATA", "DATASET"}},
+       .expected = "FATAL input error: Unknown text at line 14. Expecting 'POS' or 'DATA'.\n",
+       .status = 1},
+      {.name = "PosLineSkippedForLogistic",
+       .changes = {{"POS", "POS anything at all"}},
+       .expected = kEnd0},
+      {.name = "GeneralizedWithoutPos",
+       .changes = {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}},
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .status = 1},
+      {.name = "GeneralizedFixedPosition",
+       .changes = {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 0"}},
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .status = 1},
+      {.name = "PosLineUnreadable",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      {.name = "PositionGuessOutsideRange",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 5 1 20 60 8"}},
+       .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
+                   "         Guess was reset to (min+max)/2.\n" +
+                   kLogisticStart + kEndAtRangeEnd},
+      {.name = "GridPosLineShort",
+       .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n",
+       .status = 1},
+      {.name = "GridWithTwentyOnePositions",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 10 90 4 8"}},
+       .expected = "FATAL: Too many values in generalized-model grid search for exponent.  "
+                   "Maximum is 20\n  Please correct input file.\n",
+       .status = 1},
+      {.name = "GridStepTooLarge",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 10 90 41 8"}},
+       .expected = "FATAL: Step size for grid search is too large.\n",
+       .status = 1},
+      {.name = "GridStepZero",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 10 90 0 8"}},
+       .expected = "FATAL: Step size for phi grid search must be > zero.\n",
+       .status = 1},
+      {.name = "PositionMinimumTooHigh",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 81 90 1 8"}},
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .status = 1},
+      {.name = "PositionMaximumTooHigh",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 10 91 5 8"}},
+       .expected = "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.\n",
+       .status = 1},
+      {.name = "PositionRangeEmpty",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 50 50 8"}},
+       .expected = "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
+                   "maximum.\n",
+       .status = 1},
+      {.name = "PositionPriorUnknown",
+       .changes = {{"MODEL", "GENGRID YLD MAP"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 0"},
+                   {"FMSY", "Fmsy 0.2 0"},
+                   {"Q", "q 0.25 0 1.0"},
+                   {"POS", "pos 20 80 5 8 prior weibull 1 1"}},
+       .expected = "FATAL: 'weibull' is invalid prior type on line 14\n",
+       .status = 1},
+
+      // --- data series ---
+      {.name = "TitleLineMissing",
+       .changes = {{"SERIES", ""}},
+       .expected = "FATAL input read error in DOREK input file, line 15\n",
+       .status = 1},
+      {.name = "FileEndsInsideSeries",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(3, "60 15")}},
+       .expected = "FATAL input read error in DOREK input file, line 20\n",
+       .status = 1},
+      {.name = "BadSeriesType",
+       .changes = {{"SERIES", "'Index'\nxy\n" + years(5, "60 15")}},
+       .expected = "FATAL: Input error on line 16 of input file {DIR}/case.d7inp.\n"
+                   "       'XY' is bad value for series type, data series 1.\n"
+                   "       Allowable values are: CE, CC, B0, B1, B2, I0, I1, or I2.\n",
+       .status = 1},
+      {.name = "CatchLineUnreadable",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 x 15\n" + years(3, "10 15", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n",
+       .status = 1},
+      // A short yearly line keeps no value of the year before.
+      {.name = "CatchLineShort",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 12\n" + years(3, "10 15", 1992)}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 1 needs year, effort and catch on every yearly line.\n",
+       .status = 1},
+      {.name = "CatchLineNullValue",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 60 15\n1991,,20\n" + years(3, "60 15", 1992)}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 1 needs year, CPUE and catch on every yearly line.\n",
+       .status = 1},
+      {.name = "CvMissingForLikelihood",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15 0.2\n1991 55 20\n" + years(3, "60 15 .2", 1992)}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
+       .status = 1},
+      {.name = "IndexLineUnreadable",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1990 2\n1991 two\n" +
+                                  years(3, "2")}},
+       .expected = "FATAL: Data error on line 26 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 2 needs year and value on every yearly line.\n",
+       .status = 1},
+      {.name = "EffortZeroCatchPositive",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 0 15\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       When effort is zero, catch must be zero.\n",
+       .status = 1},
+      {.name = "EffortPositiveCatchZero",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 0\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       When effort is nonzero, catch must not be zero. CPUE=0 not allowed.\n",
+       .status = 1},
+      // Fmsy is fixed: four observations for three estimated parameters.
+      {.name = "EffortAndCatchZeroAccepted",
+       .changes = {{"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES", "'Index'\nCE\n1990 0 0\n" + years(4, "10 15", 1991)}},
+       .expected = kEnd0},
+      {.name = "EffortMissingUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       Negative (missing) effort is not allowed when conditioning on effort.\n",
+       .status = 1},
+      {.name = "EffortMissingUnderYieldConditioning",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCE\n1990 -1 15\n" + years(4, "10 15", 1991)}},
+       .expected = kEnd0},
+      {.name = "CatchMissingUnderYieldConditioning",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       Negative (missing) catch is not allowed when conditioning on catch.\n",
+       .status = 1},
+      {.name = "CatchMissingUnderEffortConditioning",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC EFT SSE"},
+                   {"SERIES", "'Index'\nCE\n1990 10 -1\n" + years(4, "10 15", 1991)}},
+       .expected = kEnd0},
+      {.name = "CpueZero",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 0 15\n" + years(4, "60 15", 1991)}},
+       .expected = " FATAL: In data series 1, index is zero for year 1990.\n"
+                   "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n",
+       .status = 1},
+      {.name = "CpueCatchNegative",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(4, "60 15") + "\n1994 60 -5"}},
+       .expected = "FATAL: Data error on line 21 of input file {DIR}/case.d7inp.\n"
+                   "       Negative (missing) catch is not allowed in CC data series.\n",
+       .status = 1},
+      {.name = "CpueMissingUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       Negative (missing) or zero CPUE is not allowed when conditioning on "
+                   "effort.\n",
+       .status = 1},
+      {.name = "CpueMissingUnderYieldConditioning",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 15\n" + years(4, "60 15", 1991)}},
+       .expected = kEnd0},
+      {.name = "IndexZero",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nB2\n1990 2\n1991 1e-16\n" +
+                                  years(3, "2")}},
+       .expected = " FATAL: In data series 2, index is zero for year 1991.\n"
+                   "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n",
+       .status = 1},
+      {.name = "IndexMissing",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nb1\n" + years(4, "2") +
+                                  "\n1994 -999"}},
+       .expected = kEndAtBound},  // flat data
+      {.name = "YearsNotContiguous",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
+                    "1995 40 20"}},
+       .expected = "\nFATAL: Non-contiguous year IDs in input file.  Values are:   1991   1993\n",
+       .status = 1},
+      {.name = "SecondSeriesOtherYears",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES",
+                    "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1989 2\n" + years(4, "2")}},
+       .expected = "\nFATAL: Year of fishery #2 does not match fishery #1.\n"
+                   "Expected:  1990    Year found:  1989\n",
+       .status = 1},
+      {.name = "NoCatchSeries",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nI0\n" + years(5, "3") + "\n'B'\nB1\n" + years(5, "2")}},
+       .expected = "\nFATAL: No data series have qtype of 'CE' or 'CC.'  At least one such "
+                   "series is required.\n",
+       .status = 1},
+      {.name = "LastYearHasNoFollowingYear",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n2147483643 60 15\n2147483644 55 20\n"
+                    "2147483645 50 25\n2147483646 45 25\n2147483647 40 20"}},
+       .expected = "FATAL: Data error on line 21 of input file {DIR}/case.d7inp.\n"
+                   "       Year 2147483647 is out of range.\n",
+       .status = 1},
+  };
+  return k;
+}
+
+// Settings of a run that has more series or years than the template.
+std::string many_series_input(int nq, int nyr, const std::string& last_series,
+                              const std::string& q_line = "q 0.5 1 1.0 0.01 1.0",
+                              const Lines& more = {}) {
+  Lines changes = {{"SIZES", std::to_string(nyr) + " " + std::to_string(nq)}};
+  changes.insert(changes.end(), more.begin(), more.end());
+  std::string q, series = "'A'\nCC\n" + years(nyr, "60 15");
+  for (int i = 1; i <= nq; ++i) q += std::string(i > 1 ? "\n" : "") + q_line;
+  for (int i = 2; i < nq; ++i) series += "\n'I'\nI1\n" + years(nyr, "2");
+  if (nq > 1) series += "\n" + last_series;
+  changes.push_back({"Q", q});
+  changes.push_back({"SERIES", series});
+  return make_input(changes);
+}
+
+const std::vector<Case>& generated_cases() {
+  static const std::vector<Case> k = {
+      // The series number of message 1575 has one column: 10 prints "*".
+      {.name = "TenthSeriesOtherYears",
+       .expected = "\nFATAL: Year of fishery #* does not match fishery #1.\n"
+                   "Expected:  1990    Year found:  1991\n",
+       .status = 1,
+       .raw = many_series_input(10, 5, "'J'\nI1\n1991 2\n" + years(4, "2"))},
+      // The line number of message 350 has two columns: 100 prints "**".
+      {.name = "UnreadableCatchLineBeyondLine99",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line **\n",
+       .status = 1,
+       .raw = make_input({{"SIZES", "90 1"},
+                          {"SERIES", "'A'\nCC\n" + years(83, "60 15") + "\n2073 sixty 15\n" +
+                                         years(6, "60 15")}})},
+      // Only MSY is estimated, so that the fit of these flat data stays small.
+      {.name = "TwelveSeriesOneHundredFiftyYears",
+       .expected = kEnd0,
+       .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
+                                {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
+  };
+  return k;
+}
+
+// A title of "x" and n "é" (two bytes each), quoted.
+std::string accented_title(int n) {
+  std::string t = "'x";
+  for (int i = 0; i < n; ++i) t += "\xC3\xA9";
+  return t + "'";
+}
+
+// A run title of 121 bytes and two series titles that their 40 bytes and
+// the 32 of the correlation table cut inside a character: 30 "ü", and "y"
+// and 12 "x€".
+Lines utf8_title_changes(const char* run) {
+  std::string u, e = "y";
+  for (int i = 0; i < 30; ++i) u += "\xC3\xBC";
+  for (int i = 0; i < 12; ++i) e += "x\xE2\x82\xAC";
+  return {{"TITLE", accented_title(60)},
+          {"RUN", run},
+          {"SIZES", "5 2"},
+          {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+          {"SERIES", "'" + u + "'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n" +
+                         "1993 36.33 25\n1994 36.59 15\n'" + e +
+                         "'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n1994 3.0"}};
+}
+
+// The template's series with a CV column: 0.2 in every year but 1991.
+std::string cv_series(const char* cv1991) {
+  return std::string("'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 ") + cv1991 +
+         "\n1992 39.76 35 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2";
+}
+
+const std::string kBiomassTooLarge =
+    "FATAL input error: The bounds of B1/K, MSY and Fmsy on lines 10, 11 and 12 allow a biomass "
+    "above 1e+100\n"
+    "       (K at the largest MSY and the smallest Fmsy, times the larger of 1 and the largest "
+    "B1/K).\n"
+    "       Give catches and biomass in larger units, or narrow the bounds.\n";
+
+// The console lines of a fit that ended without convergence (code 1).
+const std::string kNoConvergence =
+    "ERROR: Unable to converge on parameter estimates.                            \n"
+    "WARNING: In this condition, results are not valid.                           \n"
+    "Another run with new starting estimates and/or seed is recommended.          \n";
+
+const std::string kNoCatch =
+    "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
+    "       A surplus-production model cannot be fitted without catches.\n";
+
+// A second series of weight 0 whose index of 1e+300 no model value with
+// its fixed q of 1e-15 comes near: its residual is infinite, and 0 times
+// that is no number, for every parameter vector the fit can try.
+Lines not_finite_changes(Lines more) {
+  more.push_back({"SIZES", "5 2"});
+  more.push_back({"Q", "q 0.25 1 1.0 0.01 1.0\nq 1e-15 0 0"});
+  more.push_back({"SERIES",
+                  "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                  "1993 36.33 25\n1994 36.59 15\n'B'\nI1\n1990 3.9\n1991 1e300\n"
+                  "1992 3.2\n1993 2.9\n1994 3.0"});
+  return more;
+}
+
+const std::string kNotFiniteEnd =
+    "\nWARNING: The fit ended with an objective or estimate that is not a finite number.\n"
+    "         Its results are not valid--see output file {DIR}/case.fit.\n";
+const std::string kLogisticNotFinite =
+    "\n"
+    " ******************************************************************************\n"
+    " WARNING: Logistic fit encountered a problem.\n"
+    " Fitting error code is 2.\n"
+    "The objective function or an estimate is not a finite number.\n"
+    " ******************************************************************************\n";
+
+// The time limit of each hostile case: each ends well within a second,
+// also under the sanitizers; the limit only stops a run that hangs.
+constexpr int kQuick = 10;
+
+// Hostile settings, degenerate data and odd files: each ends within a few
+// seconds with its message and status (the harness stops a run that hangs).
+const std::vector<Case>& hostile_cases() {
+  static const std::string title109 = accented_title(54).substr(1, 109);
+  static const std::vector<Case> k = {
+      // --- files that are no input files ---
+      {.name = "InputIsNamedPipe",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a named pipe (FIFO).\n",
+       .status = 1,
+       .input_name = "",
+       .fifos = {"case.d7inp"},
+       .seconds = kQuick},
+      {.name = "InputIsDevZero",
+       .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a symbolic link to a character device.\n",
+       .status = 1,
+       .input_name = "",
+       .links = {{"case.d7inp", "/dev/zero"}},
+       .seconds = kQuick},
+      {.name = "InputWithoutLineEnds",
+       .expected = "FATAL input read error in DOREK input file, line 2\n"
+                   "       The line is longer than 4096 characters: this is no DOREK input file.\n",
+       .status = 1,
+       .raw = "DOREK-V7\n" + std::string(100000, 'x'),
+       .seconds = kQuick},
+      {.name = "SummaryNameTooLong",
+       .expected = "FATAL: Summary file name has 600 characters; at most 512 are allowed.\n",
+       .status = 1,
+       .args = {"case.d7inp", std::string(600, 's')},
+       .seconds = kQuick},
+      // --- output names that a directory or pipe holds: refused up front ---
+      {.name = "ReportNameIsDirectory",
+       .expected = "FATAL: Output file \"{DIR}/case.fit\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .dirs = {"case.fit"},
+       .seconds = kQuick},
+      // An empty directory where the .bio goes stays, and nothing is fitted.
+      {.name = "BioNameIsEmptyDirectory",
+       .changes = {{"RUN", "BOT 1 3"}},
+       .expected = "NOTE: Bootstrap mode entered -- trials:    3\n"
+                   "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .dirs = {"case.bio"},
+       .seconds = kQuick},
+      {.name = "BioNameIsDirectoryWithFiles",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.bio\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .files = {{"case.bio/keep", "kept"}},
+       .after = {{"case.bio/keep", "kept"}},
+       .seconds = kQuick},
+      {.name = "TrialTableNameIsPipe",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a named pipe (FIFO).\n",
+       .status = 1,
+       .fifos = {"case.det"},
+       .seconds = kQuick},
+      // The summary file counts only when the verbosity switches it on.
+      {.name = "SummaryNameIsDirectory",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "FATAL: Output file \"{DIR}/dorek.sum\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .dirs = {"dorek.sum"},
+       .seconds = kQuick},
+      {.name = "SummaryDirectoryUnusedAtLevelZero",
+       .expected = kEnd0,
+       .dirs = {"dorek.sum"},
+       .seconds = kQuick},
+      // --- settings at zero, negative, huge and not a number ---
+      {.name = "MaxFNegative",
+       .changes = {{"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MaxFZero",
+       .changes = {{"RESTARTS", "0 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: 0.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MaxFTiny",
+       .changes = {{"RESTARTS", "1e-300 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 (1e-300) is not above the smallest Fmsy "
+                   "on line 12 (0.01):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MaxFNegativeInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "-1 5"}},
+       .expected = "FATAL input error: Maximum F on line 8 must be above 0 when conditioning on "
+                   "yield; value read: -1.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // A fixed Fmsy is the smallest one.
+      {.name = "MaxFBelowFixedFmsy",
+       .changes = {{"RESTARTS", "0.1 5"}, {"FMSY", "Fmsy 0.16 0"}},
+       .expected = "FATAL input error: Maximum F on line 8 (0.1) is not above the smallest Fmsy on "
+                   "line 12 (0.16):\n"
+                   "       no year could be fished at Fmsy.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MaxFNotANumber",
+       .changes = {{"RESTARTS", "nan 5"}},
+       .expected = "FATAL input error: Maximum F, N restarts, on line 8 (real number and integer "
+                   "required).\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MaxFHugeAccepted",
+       .changes = {{"RESTARTS", "1e300 5"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      // Under effort conditioning no catch is matched by F: MAXF plays no part.
+      {.name = "MaxFNegativeUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"}, {"RESTARTS", "-1 5"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "RestartsAtTheirLimit",
+       .changes = {{"RESTARTS", "5.0 100"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "RestartsAboveTheirLimit",
+       .changes = {{"RESTARTS", "5.0 101"}},
+       .expected = "FATAL input error: N restarts on line 8 is 101; at most 100 restarts that must "
+                   "agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // 1000 (NRNEED0 - 1) would not fit an integer.
+      {.name = "RestartsHuge",
+       .changes = {{"RESTARTS", "5.0 2147483647"}},
+       .expected = "FATAL input error: N restarts on line 8 is 2147483647; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // The restart limit of a bootstrap's fits overflowed an int at 3000000.
+      {.name = "RestartsTooManyInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"RESTARTS", "5.0 3000000"}},
+       .expected = "FATAL input error: N restarts on line 8 is 3000000; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // 100000 restarts that must agree kept a generalized fit running for hours.
+      {.name = "RestartsTooManyForGeneralized",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 100000 48"},
+                   {"POS", "pos 50 1 20 80 8"}},
+       .expected = "FATAL input error: N restarts on line 8 is 100000; at most 100 restarts "
+                   "that must agree are allowed.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "RestartsNegativeRaised",
+       .changes = {{"RESTARTS", "5.0 -5"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "SearchTrialsHugeWithoutSearch",
+       .changes = {{"SEARCH", "0 2147483647"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "SearchTrialsNegative",
+       .changes = {{"SEARCH", "2 -5"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "SearchModeHuge",
+       .changes = {{"SEARCH", "2147483647 10"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "TolerancesHugeResetSilently",
+       .changes = {{"EPS", "1e300 1e300 1e300"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "ToleranceNotANumber",
+       .changes = {{"EPS", "nan 3e-8 1e-4"}},
+       .expected =
+           "FATAL input error: Convergence criteria, line 7 (three real numbers required).\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "SeedLargestNegative",
+       .changes = {{"SEED", "-2147483647"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      // --- guesses and bounds whose range makes the model overflow ---
+      {.name = "MsyUpperBoundHuge",
+       .changes = {{"MSY", "MSY 20 1 5 1e308"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = kQuick},
+      // Neither bound alone: K = 2 MSY/Fmsy = 2e+105.
+      {.name = "MsyUpperAndFmsyLowerBoundTogether",
+       .changes = {{"MSY", "MSY 20 1 5 1e90"}, {"FMSY", "Fmsy 0.16 1 1e-15 1.5"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "FixedB1KHuge",
+       .changes = {{"B1K", "B1K 1e308 0"}},
+       .expected = kBiomassTooLarge,
+       .status = 1,
+       .seconds = kQuick},
+      // A lower bound at or below 2^-51 is replaced by the default 0.01.
+      {.name = "FmsyLowerBoundDefaulted",
+       .changes = {{"FMSY", "Fmsy 0.16 1 1e-300 1.5"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "MsyBoundsTooFarApart",
+       .changes = {{"MSY", "MSY 20 1 -1.7e308 1.7e308"}},
+       .expected = "FATAL input error: MSY bounds on line 11 (-1.7e+308 and 1.7e+308) are too far "
+                   "apart:\n"
+                   "       their difference is no finite number.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "MsyBoundInfinite",
+       .changes = {{"MSY", "MSY 20 1 5 1e999"}},
+       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "B1KGuessNotANumber",
+       .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
+                   "Guide.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // A parameter that is not estimated must have a value above 0: at 0
+      // or below every vector draws a penalty (a guess of 0 with flag 0 is
+      // held to the bounds of 0).
+      {.name = "FixedB1KZero",
+       .changes = {{"B1K", "B1K 0 0"}},
+       .expected = "FATAL input error: B1/K on line 10 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "FixedFmsyNegative",
+       .changes = {{"FMSY", "Fmsy -0.2 0"}},
+       .expected = "FATAL input error: Fmsy on line 12 is not estimated, and its value -0.2 is "
+                   "not above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "FixedQZero",
+       .changes = {{"Q", "q 0 0 1.0"}},
+       .expected = "FATAL input error: q on line 13 is not estimated, and its value 0 is not "
+                   "above 0:\n"
+                   "       give a value above 0 or estimate it.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // The q of a biomass series is 1 whatever its line says.
+      {.name = "FixedQZeroOfBiomassSeries",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0 0 1.0"},
+                   {"SERIES",
+                    "'A'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n"
+                    "1993 36.33 25\n1994 36.59 15\n'B'\nB1\n" +
+                        years(5, "150")}},
+       .expected = kEndAtBound,  // flat biomass data
+       .seconds = kQuick},
+      // With flag -1 the bounds stay as read: a guess of 0 becomes one
+      // from the data within them.
+      {.name = "FixedB1KZeroWithBoundsAccepted",
+       .changes = {{"B1K", "B1K 0 -1 0.2 1.2 penalty 0"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      {.name = "CatchAboveTheLargestBiomass",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 48.89 1e300\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       A catch of 1e+300 is above 1e+100, the largest biomass the model "
+                   "allows.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // Values below that limit are data, however odd. A CPUE of 2^63 - 1
+      // under effort conditioning: the least absolute values fit the other
+      // years and end normally.
+      {.name = "IndexHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 9223372036854775807 35\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      // A catch of 2^63 - 1 gives an effort that drives every stock the fit
+      // tries to collapse: no convergence (code 1), said as such.
+      {.name = "CatchHugeUnderEffortLav",
+       .changes = {{"MODEL", "LOGISTIC EFT LAV"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 9223372036854775807\n"
+                    "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kNoConvergence + kEndAtBound +
+                   "         Every parameter vector tried drew a penalty (objective  1.000E+28):\n"
+                   "         the fit did not converge. Check the fixed parameters, guesses and "
+                   "bounds.\n",
+       .status = 0,
+       .seconds = kQuick},
+      // --- series weights ---
+      {.name = "SeriesWeightNegative",
+       .changes = {{"Q", "q 0.25 1 -1 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight -1 on line 13: it must not be negative.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "SeriesWeightHuge",
+       .changes = {{"Q", "q 0.25 1 1e301 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 1e+301 on line 13: it must not be above "
+                   "1e+300.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "SeriesWeightZeroUnderLikelihood",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: the MLE and MAP objectives "
+                   "divide the CV by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "SeriesWeightZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = "FATAL input error: Series weight 0 on line 13: a bootstrap scales the "
+                   "residuals of the series by it, so it must be above 0.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // --- CVs of the likelihood objectives ---
+      {.name = "CvZero",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("0")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "0.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "CvNegative",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0"},
+                   {"SERIES", cv_series("-0.2")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       The CV must be above 0 with the MLE and MAP objectives; value read: "
+                   "-0.2.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // 1 + (1e-9)^2 rounds to 1.
+      {.name = "CvTooSmallForItsWeight",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e-9")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e-09 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of 0;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "CvTooLarge",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("1e200")}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       CV 1e+200 with series weight 1 gives a log variance ln(1 + "
+                   "(CV/weight)^2) of inf;\n"
+                   "       it must be above 0 and finite.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // The CV of a missing observation is not used.
+      {.name = "CvZeroOfMissingObservation",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kEnd0,
+       .seconds = kQuick},
+      // --- degenerate data: refused before the fit ---
+      {.name = "AllCatchesZero",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = kQuick},
+      // Catches below 2^-51 count as none, as everywhere in the model.
+      {.name = "AllCatchesDenormal",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 1e-310")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = kQuick},
+      // Refused before the report and the trial files are written.
+      {.name = "AllCatchesZeroInBootstrap",
+       .changes = {{"RUN", "BOT 0 3"}, {"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
+       .expected = kNoCatch,
+       .status = 1,
+       .seconds = kQuick},
+      // More estimated parameters than observations cannot give a fit.
+      {.name = "OneObservationThreeParameters",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 48.89 30\n" + years(4, "-1 30", 1991)}},
+       .expected = "FATAL: The fit has 1 observation(s) for 3 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // Nor as many: the fit would match every observation and leave no
+      // residual variance.
+      {.name = "AsManyObservationsAsParameters",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // A grid's exponent counts as an estimated parameter.
+      {.name = "GridCountsItsExponent",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 5 8"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES", "'Index'\nCC\n1990 -1 30\n" + years(4, "45 30", 1991)}},
+       .expected = "FATAL: The fit has 4 observation(s) for 4 estimated parameters.\n"
+                   "       A fit needs more observations than estimated parameters.\n",
+       .status = 1,
+       .seconds = kQuick},
+      // --- fits that end on values that are no finite numbers: code 2 ---
+      // The report, the R file and the summary line carry the code; the run
+      // ends with a warning and exit status 1.
+      {.name = "LogisticFitNotFinite",
+       .changes = not_finite_changes({}),
+       .expected = kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "GeneralizedFitNotFinite",
+       .changes = not_finite_changes(
+           {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 1 20 80 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite + kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
+      // No Monte Carlo re-fit is tried for a grid fit that is not finite.
+      {.name = "GridFitNotFinite",
+       .changes = not_finite_changes(
+           {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 30 8"}}),
+       .expected = kLogisticStart + kLogisticNotFinite +
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "NOTE: Initializing with logistic estimates....\n" +
+                   kEnd0 + kNotFiniteEnd,
+       .status = 1,
+       .seconds = kQuick},
+      // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
+      // "é" (109 bytes) of 61.
+      {.name = "TitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}},
+       .expected = kEnd0,
+       .after_start = {{"case.fit", title109 + "    Page 1"}},
+       .seconds = kQuick},
+      // Series titles cut at 40 bytes, at 32 in the correlation table, and
+      // where a column after an a40 field starts inside the 40th byte.
+      {.name = "SeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("FIT 100"),
+       .expected = kEndAtBound,  // the second series pulls q(2) to its bound
+       .seconds = kQuick,
+       .utf8_files = {"case.fit", "case.rdat"}},
+      {.name = "BootstrapSeriesTitlesCutOnCharacterBoundary",
+       .changes = utf8_title_changes("BOT 100 3"),
+       .expected = kEnd0,
+       .seconds = kQuick,
+       .utf8_files = {"case.bot", "case.bio", "case.det", "case.rdatb"}},
+      {.name = "BootstrapTitleCutOnCharacterBoundary",
+       .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
+       .expected = kEnd0,
+       .after_start = {{"case.bio", title109 + " "}},
+       .seconds = kQuick},
+  };
+  return k;
+}
+
+using testing::replace_all;
+
+using testing::read_file;
+using testing::write_file;
+
+// The settings dump: the item names in their fixed order, the values as
+// written by hand from the example file.
+std::string dump(const std::vector<std::string>& values) {
+  static const char* const kNames[] = {
+      "ILINE",    "TITLE",   "RUNTYPE",  "VERBOSE_USER", "VERBOSE",    "DO_RFILE",   "DO_SUMFILE",
+      "DO_SFILE", "NBOOT",   "IPCTL",    "MODELTYPE",    "CONDTYPE",   "OBJFNTYPE",  "POSMIN",
+      "POSMAX",   "POSSTEP", "POSGUES",  "MINMAXFACTOR", "MODELSHAPE", "MODCONTYPE", "NPARM",
+      "NQ",       "NYR",     "ISEARCH",  "NSEARCH",      "EPS1",       "EPS2",       "EPS3",
+      "MAXF",     "NRNEED0", "NSTEP",    "USRSEED",      "B1KGUES",    "B1WT",       "MSYGUES",
+      "MSYMIN",   "MSYMAX",  "FMSYGUES", "FMSYMIN",      "FMSYMAX",    "QGUES",      "QMIN",
+      "QMAX",     "EMPH",    "EFLAG",    "NPARME"};
+  EXPECT_EQ(values.size(), std::size(kNames));
+  std::string s = "&INPUT_DATA\n";
+  for (size_t k = 0; k < values.size() && k < std::size(kNames); ++k)
+    s += std::string(kNames[k]) + " = " + values[k] + "\n";
+  return s + "/\nDevelopment stop in readinp_seven.\n";
+}
+
+// First entry given, the other 11 of the 12 series 0.
+std::string series(const char* first) { return std::string(first) + " 0 0 0 0 0 0 0 0 0 0 0"; }
+
+struct Example {
+  const char* file;
+  const char* report;               // report of a normal run
+  std::string notes;                // console lines before the dump (and the end)
+  std::string priors;               // prior lines of the debug modes
+  std::vector<std::string> values;  // the dump's values
+  bool fit_at_bound = false;        // the fit ends at a bound: the warning ends the run
+  std::string fit = "";             // console lines of the fit, after the notes
+};
+
+const std::vector<Example>& examples() {
+  static const std::vector<Example> k = {
+      {"albacore-logistic.d7inp",
+       "albacore-logistic.fit",
+       "NOTE: Reading input file {DIR}/albacore-logistic.d7inp\n"
+       "TITLE: South Atlantic albacore, logistic model, 1967-1989\n\n",
+       "",
+       {"{LINES}",
+        "\"South Atlantic albacore, logistic model, 1967-1989\"",
+        "\"FIT\"",
+        "112",
+        "2",
+        "T",
+        "T",
+        "T",
+        "0",
+        "50",
+        "\"LOGISTIC\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "0",
+        "0",
+        "0",
+        "0",
+        "0",
+        "\"L\"",
+        "\"LOGYLD\"",
+        "4",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "6140893",
+        "1",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.16",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "3"}},  // B1 = K held: the fit ends normally
+      {"albacore-fox-bot.d7inp",
+       "albacore-fox-bot.bot",
+       "NOTE: Bootstrap mode entered -- trials:  500\n"
+       "NOTE: User percentile for boostrap intervals: 80%\n"
+       "NOTE: Fitting Fox exponential-yield model.\n",
+       "",
+       {"{LINES}",
+        "\"South Atlantic albacore, Fox model, bootstrap\"",
+        "\"BOT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "500",
+        "80",
+        "\"FOX\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "37",
+        "37",
+        "0",
+        "0",
+        "8",
+        "\"F\"",
+        "\"FOXYLD\"",
+        "4",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "2718281",
+        "0.8",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.12",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "4"}},
+      {"albacore-genfit-map.d7inp",
+       "albacore-genfit-map.fit",
+       "NOTE: Fitting generalized model by direct search.\n",
+       "B1/K prior values are: uniform 0.2 1.2 0 0\n"
+       "MSY prior values are: lognormal 20 0.5 0 0\n"
+       "Fmsy prior values are: normal 0.16 0.5 0 0\n"
+       "q prior values are: uniform 0.01 1 0 0\n",
+       {"{LINES}",
+        "\"South Atlantic albacore, generalized model with priors\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENFIT\"",
+        "\"YLD\"",
+        "\"MAP\"",
+        "25",
+        "75",
+        "0",
+        "50",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "5",
+        "1",
+        "23",
+        "1",
+        "20000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "5",
+        "8",
+        "48",
+        "777",
+        "0.8",
+        "0",
+        "20",
+        "5",
+        "100",
+        "0.16",
+        "0.01",
+        "1.5",
+        series("0.25"),
+        series("0.01"),
+        series("1"),
+        series("1"),
+        "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
+        "5"},
+       true,  // the generalized fit ends at a bound
+       // The logistic start ends with B1/K at its upper bound three times.
+       kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
+           kLogisticStart +
+           "\n"
+           " ******************************************************************************\n"
+           " WARNING: Logistic fit encountered a problem.\n"
+           " Fitting error code is 51.\n"
+           " B1/K is at at maximum bound.\n"
+           " ******************************************************************************\n"
+           "\nFitting generalized model....\n"},
+      {"hake-genfit.d7inp",
+       "hake-genfit.fit",
+       "NOTE: Fitting generalized model by direct search.\n",
+       "",
+       {"{LINES}",
+        "\"Namibian hake, generalized model, 1964-1988\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENFIT\"",
+        "\"YLD\"",
+        "\"MLE\"",
+        "25",
+        "75",
+        "0",
+        "45",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "5",
+        "1",
+        "25",
+        "2",
+        "10000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "3",
+        "8",
+        "48",
+        "20260214",
+        "1",
+        "0",
+        "300",
+        "100",
+        "1000",
+        "0.2",
+        "0.02",
+        "1",
+        series("5e-04"),
+        series("1e-05"),
+        series("0.01"),
+        series("1"),
+        "0 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
+        "4"},
+       false,
+       kLogisticStart + "\nFitting generalized model....\n"
+                        "NOTE: Fit better than logistic. Skipping Monte Carlo search.\n"},
+      {"hake-gengrid.d7inp",
+       "hake-gengrid.fit",
+       "NOTE: Grid-search mode entered for generalized model.\n",
+       "",
+       {"{LINES}",
+        "\"Namibian hake, grid of generalized models, 1964-1988\"",
+        "\"FIT\"",
+        "1",
+        "1",
+        "F",
+        "F",
+        "F",
+        "0",
+        "50",
+        "\"GENGRID\"",
+        "\"YLD\"",
+        "\"SSE\"",
+        "20",
+        "80",
+        "5",
+        "0",
+        "8",
+        "\"G\"",
+        "\"GENYLD\"",
+        "4",
+        "1",
+        "25",
+        "1",
+        "10000",
+        "1e-08",
+        "3e-08",
+        "1e-04",
+        "3",
+        "8",
+        "48",
+        "4141",
+        "1",
+        "0",
+        "300",
+        "100",
+        "1000",
+        "0.2",
+        "0.02",
+        "1",
+        series("5e-04"),
+        series("1e-05"),
+        series("0.01"),
+        series("1"),
+        "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "3"},
+       false,
+       kLogisticStart + "\nFitting generalized model with exponent = 1.544 (Bmsy/K = 0.450)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 1.188 (Bmsy/K = 0.400)....\n"
+                        "\nFitting generalized model with exponent = .907 (Bmsy/K = 0.350)....\n"
+                        "\nFitting generalized model with exponent = .681 (Bmsy/K = 0.300)....\n"
+                        "\nFitting generalized model with exponent = .500 (Bmsy/K = 0.250)....\n"
+                        "\nFitting generalized model with exponent = .353 (Bmsy/K = 0.200)....\n"
+                        "\nFitting generalized model with exponent = 2.595 (Bmsy/K = 0.550)....\n"
+                        "NOTE: Initializing with logistic estimates....\n"
+                        "\nFitting generalized model with exponent = 3.390 (Bmsy/K = 0.600)....\n"
+                        "\nFitting generalized model with exponent = 4.482 (Bmsy/K = 0.650)....\n"
+                        "\nFitting generalized model with exponent = 6.044 (Bmsy/K = 0.700)....\n"
+                        "\nFitting generalized model with exponent = 8.396 (Bmsy/K = 0.750)....\n"
+                        "\nFitting generalized model with exponent = 12.215 (Bmsy/K = 0.800)....\n"
+                        "\nRe-fitting with exponent: 0.500\n"},
+  };
+  return k;
+}
+
+// Each example as shipped, and in the second debug mode.
+const std::vector<Case>& example_cases() {
+  static const std::vector<Case> k = [] {
+    std::vector<Case> cases;
+    for (const Example& e : examples()) {
+      std::string text = read_file(testing::example_path(e.file));
+      std::string stem = std::string(e.file).substr(0, std::string(e.file).size() - 6);
+      std::string name;
+      for (char c : stem) name += c == '-' ? '_' : c;
+      const std::string at_bound =
+          kEnd0 +
+          "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
+          "         Solution may be trivial--examine output file {DIR}/" +
+          e.report + " carefully.\n";
+      // A bootstrap example runs with 5 trials here (its 500 take minutes);
+      // the debug run below reads it as shipped.
+      std::string run_text = text;
+      std::string notes = e.notes;
+      if (const size_t bot = run_text.find("\nBOT 1 500 80\n"); bot != std::string::npos) {
+        run_text.replace(bot, 14, "\nBOT 1 5 80\n");
+        notes = replace_all(notes, "trials:  500", "trials:    5");
+      }
+      // The bootstrap runs are checked by the bootstrap tests.
+      if (run_text.find("\nBOT ") == std::string::npos)
+        cases.push_back({.name = name,
+                       .expected = notes + e.fit + (e.fit_at_bound ? at_bound : end1(e.report)),
+                       .raw = run_text,
+                       .args = {e.file},
+                       .input_name = e.file});
+      std::string debug = text;
+      EXPECT_EQ(debug.rfind("DOREK-V7\n", 0), 0u) << e.file;
+      debug.replace(0, 8, "DOREK-V7 DEBUG2");
+      size_t lines = std::count(text.begin(), text.end(), '\n');
+      cases.push_back({.name = name + "_debug2",
+                       .expected = replace_all(e.notes + e.priors + dump(e.values), "{LINES}",
+                                               std::to_string(lines)),
+                       .raw = debug,
+                       .args = {e.file},
+                       .input_name = e.file,
+                       .after = {{e.report, ""}}});
+    }
+    return cases;
+  }();
+  return k;
+}
+
+// The elapsed time differs from run to run.
+std::string mask_time(std::string text) {
+  const std::string head = "Elapsed time: ";
+  const std::string tail = " seconds.";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t line_end = text.find('\n', at);
+    const size_t end = text.find(tail, at);
+    if (end == std::string::npos || end > line_end) continue;
+    text.replace(at, end + tail.size() - at, head + "{TIME}");
+  }
+  return text;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The fit's progress records ("R:" lines, one after each simplex run),
+// Monte Carlo lines and the bootstrap's trial records ("Tr:" lines) and
+// notes on replaced trials: the fitting and bootstrap tests check them;
+// here they are left out.
+std::string drop_fit_progress(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const std::string bare = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    const bool progress = (starts_with(bare, "R:") && bare.size() > 2 && std::isdigit(
+                               static_cast<unsigned char>(bare[2]))) ||
+                          starts_with(bare, " ---Start Monte Carlo search") ||
+                          starts_with(bare, " ---End Monte Carlo search") ||
+                          starts_with(bare, " -  Trial ") || starts_with(bare, "Tr:") ||
+                          (starts_with(bare, "NOTE: ") &&
+                           bare.ends_with(" Pending trial will be replaced."));
+    if (!progress) out += line;
+    start = end;
+  }
+  return out;
+}
+
+// The offset of the first byte that does not belong to a well-formed UTF-8
+// sequence (no overlong, surrogate or out-of-range forms), or npos.
+size_t first_invalid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    // Bytes that follow the lead byte, and the range of the first of them.
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else if (b >= 0x80) {
+      return i;
+    }
+    if (i + n >= text.size() && n > 0) return i;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return i;
+    }
+    i += n + 1;
+  }
+  return std::string::npos;
+}
+
+class Dorek7Case : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Dorek7Case, ConsoleTextAndStatus) {
+  const Case& c = GetParam();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  if (!c.input_name.empty()) write_file(dir / c.input_name, c.raw ? *c.raw : make_input(c.changes));
+  for (const auto& [name, text] : c.files) write_file(dir / name, text);
+  for (const std::string& name : c.dirs) fs::create_directories(dir / name);
+  for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+  for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  std::optional<std::string> input;
+  if (c.console_input) input = c.console_input;
+  // A run that hangs fails here instead of blocking the test run.
+  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorek7"), c.args, dir,
+                                                      input, std::chrono::seconds(c.seconds));
+  ASSERT_FALSE(run.timed_out) << "no end within " << c.seconds << " s";
+  ASSERT_LT(run.status, 128) << "ended by a signal";
+  EXPECT_EQ(run.status, c.status);
+  std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
+  EXPECT_EQ(drop_fit_progress(mask_time(run.out)), expected);
+  EXPECT_EQ(run.err, "");
+  for (const auto& [name, text] : c.after)
+    EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
+  for (const std::string& name : c.dirs) EXPECT_TRUE(fs::is_directory(dir / name)) << name;
+  for (const auto& [name, line] : c.after_start) {
+    const std::string text = read_file(dir / name);
+    EXPECT_EQ(text.substr(0, text.find('\n')), line) << name;
+  }
+  for (const std::string& name : c.utf8_files) {
+    const std::string text = read_file(dir / name);
+    const size_t bad = first_invalid_utf8(text);
+    EXPECT_EQ(bad, std::string::npos)
+        << name << " at byte " << bad << ": " << text.substr(bad < 60 ? 0 : bad - 60, 70);
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Input, Dorek7Case, ::testing::ValuesIn(cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Generated, Dorek7Case, ::testing::ValuesIn(generated_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Hostile, Dorek7Case, ::testing::ValuesIn(hostile_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Examples, Dorek7Case, ::testing::ValuesIn(example_cases()), case_name);
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,126 @@
+#include "dorekp/projection_main.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/output_file.h"
+#include "base/output_lock.h"
+#include "numerics/fortran_format.h"
+#include "numerics/random.h"
+#include "projection/bio_file.h"
+#include "projection/control_file.h"
+#include "projection/prb_file.h"
+#include "projection/prj_plots.h"
+#include "projection/prj_report.h"
+#include "projection/rdat_file.h"
+#include "projection/statistics_tables.h"
+#include "projection/trial_projection.h"
+
+namespace dorek {
+
+namespace {
+
+void write_banner(Console& console) {
+  console.write_line("");
+  console.write_line("");
+  console.write_line(fortran_format("('*** DOREKP version ',f4.2,' ***')", kDorekpVersion));
+  console.write_line("");
+}
+
+// Only the first of the generator's four words takes the control file's
+// seed; the other three keep their current values.
+void seed_random_generator(ProjectionRun& run) {
+  RandomState& g = run.random;
+  ran_seed(g, static_cast<std::uint32_t>(run.settings.ISEED), g.z2, g.z3, g.z4);
+}
+
+// The report with its plots, then the .prb and .rdat files when asked,
+// each under a temporary name; then all are put in place together, the
+// report last, so that a run that stops on the way leaves the earlier
+// run's files as they were. A failed B/Bmsy plot stops the run after the
+// report (as far as it goes) has been put in place alone.
+void write_outputs(ProjectionRun& run, Console& console,
+                   const std::function<LocalDateTime()>& clock) {
+  const ProjectionState& s = run.settings;
+  run.prj_file.open(s.PRJFILE, console);
+  write_prj_report(run, clock(), run.prj_file, console);
+  if (!write_prj_plots(run, run.prj_file, console)) {
+    run.prj_file.commit();
+    throw ProgramStop(1);
+  }
+  std::vector<OutputFile*> outputs;
+  if (s.DO_PRB) {
+    write_prb_file(run, run.prb_file, console);
+    outputs.push_back(&run.prb_file);
+  }
+  if (s.DO_RDAT) {
+    write_rdat_file(run, run.rdat_file, console, clock);
+    outputs.push_back(&run.rdat_file);
+  }
+  outputs.push_back(&run.prj_file);
+  commit_together(outputs);
+}
+
+// Takes the lock named after the report, so that a second run on the same
+// outputs stops at once instead of mixing its files with this one's, and
+// removes what runs killed while writing them left behind.
+void lock_outputs(ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  const std::string name = projection_lock_name(s);
+  int error = 0;
+  switch (run.lock.acquire(name, error)) {
+    case OutputLock::Outcome::kHeld:
+      break;
+    case OutputLock::Outcome::kBusy:
+      console.write_line("FATAL: Another run is writing " + s.PRJSHORT +
+                         " and its companion files (it holds the lock file " + s.PRJSHORT + ".lock" +
+                         ").");
+      fatal_stop(console,
+                 "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
+    case OutputLock::Outcome::kFailed:
+      output_failure(console, name, error);
+  }
+  remove_leftover_temporaries({s.PRJFILE, s.PRBFILE, s.RDATFILE});
+}
+
+// vistel on the report, as one argument without a shell: the vistel
+// beside this program, else the one on PATH. Its outcome is not looked
+// at, and one that cannot be started is passed over in silence.
+void start_graphing_program(const ProjectionState& s) {
+  run_program({companion_program("vistel"), s.PRJFILE});
+}
+
+}  // namespace
+
+void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Console& console,
+                    const std::function<LocalDateTime()>& clock) {
+  write_banner(console);
+  read_control_file(args, run.settings, console);
+  lock_outputs(run, console);
+  seed_random_generator(run);
+  read_bio_file(run, console);
+  // Nothing is written to a file before the tables are final.
+  project_trials(run, console);
+  build_statistics_tables(run, console);
+  smooth_statistics_tables(run, console);
+  check_finite_results(run, console);
+  write_outputs(run, console, clock);
+  console.write_line("");
+  console.write_line("DONE. Output file is " + run.settings.PRJSHORT);
+  console.write_line("");
+  if (run.settings.DO_GRAPH) start_graphing_program(run.settings);
+}
+
+int projection_main(const std::vector<std::string>& args, Console& console) {
+  // About 17 MB of trial arrays: on the heap, never on a (worker) thread's stack.
+  auto run = std::make_unique<ProjectionRun>();
+  try {
+    run_projection(args, *run, console);
+  } catch (const ProgramStop& stop) {
+    return stop.status();
+  }
+  return 0;
+}
+
+}  // namespace dorek
