@@ -1,3 +1,8 @@
+// Library shared_output (folder shared_output/): what dorek7 and dorekp
+// write alike: the line-printer plots, the Kelvo R structure writer and the
+// .bio file layout. It uses numerics/ and base/ only, knowing nothing of
+// either program's state.
+//
 // Line-printer scatter plot: up to five series of points against one X
 // variable, drawn as a grid of characters with a labelled Y axis on the
 // left and a labelled X axis below. The fitting report's time plots and
