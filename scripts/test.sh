@@ -18,14 +18,16 @@ phase() {
 # The whole runs that the sanitizers see: every program's normal end and a
 # stop, each fitting path once (logistic, generalized, Fox, bootstrap, R
 # file, the fits' helper threads), the input checks of dorek7 that handle
-# long and odd texts, and every output of dorek7 failing on a full disk.
+# long and odd texts, every output of dorek7 and dorekp failing on a full
+# disk, and the programs' refusals of endless lines and devices.
 sanitized_runs='^('
 sanitized_runs+='Examples/Dorek7Case\.ConsoleTextAndStatus/(albacore_logistic|hake_genfit)'
 sanitized_runs+='|Input/Dorek7Case\.ConsoleTextAndStatus/(NameTooLong|CrLfAndTabs|QuotedTitleWithCommaAndSlash|OverwriteEndOfInputIsNo)'
 sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)|HelperThreads\..*'
 sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
 sanitized_runs+='|OutputFailures\.AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles'
-sanitized_runs+='|DorekpRun\.ConsoleAndExitStatus|ProjectionOfBootstrap\..*'
+sanitized_runs+='|DorekpRun\.(ConsoleAndExitStatus|FailedOutputs|AnOutputThatFailsLeavesTheEarlierSet)|ProjectionOfBootstrap\..*'
+sanitized_runs+='|LineWithoutEnd\..*|FourPrograms/SpecialFile\.IsRefusedAndLeftAsItWas/.*_devzero'
 sanitized_runs+='|Runs/ConverterCase\.ConsoleTextStatusAndFiles/(NoCom|ReplacesOutput|MissingFile)'
 sanitized_runs+=')( |$)'
 
