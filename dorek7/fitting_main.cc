@@ -18,8 +18,8 @@
 #include "fitting/model/gengrid.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
-#include "fitting/model/objective_batch.h"
 #include "fitting/model/priors.h"
+#include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
 #include "rdata/boot_rfile.h"
@@ -53,7 +53,7 @@ void fit_generalized(FittingRun& run, Console& console) {
   WorkerPool workers(fit_helpers(run));
   ModelFitEngine engine(run.fit, run.random, console, run.simplex);
   engine.set_workers(&workers);
-  GenDriverContext ctx{run.fit,    run.gen,         engine,        console,
+  GenDriverContext ctx{run.fit,    run.gen,           engine,       console,
                        run.report, run.files.GENFILE, &run.gen_file};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
   driver(ctx, run.outcome);

@@ -2,21 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
-#include <vector>
 
-#include "base/worker_pool.h"
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
-#include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/progress.h"
+#include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 #include "numerics/simplex.h"
 
@@ -28,10 +24,13 @@ namespace {
 // before a uniform value is taken.
 constexpr int kMaxVertexDraws = 2000;
 
-// The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
+}  // namespace
+
 bool trace_simplex(const FitState& s) {
   return (s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) || s.VERBOSE > 3;
 }
+
+namespace {
 
 // True when a + (b - a) u, u in (0, 1), can fall strictly between lo and
 // hi, so that redrawing it until it does ends.
@@ -154,9 +153,8 @@ void take_point(FitState& s, std::span<const double> point, FitEstimates& est) {
   est.exponent = s.EXPONENT;
 }
 
-// The value of element j of a new simplex that is not drawn: the fixed q
-// of a biomass series, or the caller's value of a parameter that is not
-// estimated (for the exponent, EXPONENT).
+}  // namespace
+
 double fixed_element(const FitState& s, const FitEstimates& est, int j) {
   switch (element_kind(s, j)) {
     case Element::kB1K:
@@ -173,12 +171,12 @@ double fixed_element(const FitState& s, const FitEstimates& est, int j) {
   return s.EXPONENT;
 }
 
-// Whether element j of vertices 2 onward of a new simplex is drawn: an
-// estimated parameter other than the fixed q of a biomass series.
 bool drawn_element(const FitState& s, int j) {
   const bool biomass_q = element_kind(s, j) == Element::kQ && is_biomass_series(s.QTYPE(j - 3));
   return !biomass_q && s.EFLAG(j) != 0;
 }
+
+namespace {
 
 // The point of vertex 1 of PSIMP into est (and EXPONENT).
 void take_best_vertex(FitContext& ctx, FitEstimates& est) {
@@ -400,202 +398,6 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }
 
-namespace {
-
-// Whether restart nrest begins with a Monte Carlo search (the first one at
-// restart 3, the periodic ones with ISEARCH > 1), for the best value fbest
-// and the logistic fit's value flog.
-bool search_due(const FitState& s, int nrest, double fbest, double flog) {
-  const bool shape_g_or_f =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  const int periodic = s.NRNEED0 / 2;
-  if (nrest == 3 && s.ISEARCH > 0 &&
-      (s.MODELSHAPE == ModelShape::kLogistic || (shape_g_or_f && fbest > flog)))
-    return true;
-  return s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
-}
-
-// What a restart's simplex is built from besides the random stream: the
-// best point, the values of the elements that are not drawn, EXPONENT,
-// and the best value (which decides the searches).
-struct SimplexInputs {
-  std::array<double, 2 * kMaxParms + 2> v{};
-
-  SimplexInputs() = default;
-  SimplexInputs(const FitContext& ctx, const FitEstimates& est, double fbest) {
-    const FitState& s = ctx.s;
-    for (int j = 1; j <= s.NPARM; ++j) {
-      v[j - 1] = ctx.simplex.PBEST[j - 1];
-      if (!drawn_element(s, j)) v[kMaxParms + j - 1] = fixed_element(s, est, j);
-    }
-    v[2 * kMaxParms] = s.EXPONENT;
-    v[2 * kMaxParms + 1] = fbest;
-  }
-  bool operator==(const SimplexInputs& o) const {
-    return std::memcmp(v.data(), o.v.data(), sizeof v) == 0;
-  }
-};
-
-// Restarts run ahead of the sequential run, side by side. Once the simplex
-// of a run converges, the next restarts are usually built from the same
-// best point (a run that agrees with the best value does not change it),
-// and their simplices draw only from the random stream, which no simplex
-// run uses. So the next restarts' simplices are built at once, in their
-// order, and their runs go together, each evaluating one point a round
-// beside the others; the restart loop then takes them one by one, and a
-// run built from inputs that the restarts before it changed is dropped,
-// with the random stream put back to where its simplex began.
-class RestartPipeline {
- public:
-  // workers, when given, runs the runs ahead in groups, one a thread,
-  // for a model whose runs pay for a thread's hand-over.
-  RestartPipeline(BatchObjective& batch, WorkerPool* workers)
-      : batch_(batch), workers_(batch.threads_for_runs_ahead() ? workers : nullptr) {
-    const int groups = workers_ != nullptr ? std::min(workers_->width(), kMaxGroups) : 1;
-    for (int g = 0; g < groups; ++g) groups_.emplace_back(batch, batch.step_lanes());
-  }
-
-  bool holds(int nrest) const { return count_ > first_ && run_[first_].nrest == nrest; }
-
-  // Builds the simplices of restarts nrest .. nrest + n - 1 (InitSimp in
-  // their order) and starts their runs; each begins with its vertices.
-  void build(FitContext& ctx, int nrest, int n, const FitEstimates& est, double fbest) {
-    FitState& s = ctx.s;
-    SimplexState& ss = ctx.simplex;
-    first_ = 0;
-    count_ = n;
-    for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
-    // One group while the pool runs its work on one thread: the runs then
-    // go on together, as many points a round as on one thread.
-    group_count_ = workers_ != nullptr && workers_->parallel()
-                       ? std::min(n, static_cast<int>(groups_.size()))
-                       : 1;
-    const SimplexInputs inputs(ctx, est, fbest);
-    for (int i = 0; i < n; ++i) {
-      Run& r = run_[i];
-      r.nrest = nrest + i;
-      r.stream = ctx.rng;
-      r.inputs = inputs;
-      InitSimp(ctx, 2, r.nrest, est);
-      r.p = ss.PSIMP;
-      for (int j = 1; j <= s.NPARM; ++j) r.xvec[j - 1] = ss.psimp(s.NPARM + 1, j);
-      // As run_amoeba, a run whose first vertex is not a number ends there
-      // (first_vertex_ends_run).
-      r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
-                      SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
-      r.group = i % group_count_;
-      r.slot = groups_[r.group].add(r.machine, i + 1);
-    }
-  }
-
-  // Whether the front run was built from the inputs the sequential run has
-  // now; if not, every run is dropped and the stream put back.
-  void check_front(FitContext& ctx, const FitEstimates& est, double fbest) {
-    if (count_ > first_ && !(run_[first_].inputs == SimplexInputs(ctx, est, fbest))) drop(ctx);
-  }
-
-  // Finishes the front run and makes it the sequential run's restart: the
-  // simplex, its values and XVEC as INIT_Y and AMOEBA leave them, and its
-  // evaluations counted and settled. False (every run dropped) when it
-  // cannot be taken; the caller then makes the restart itself.
-  bool take_front(FitContext& ctx, int& nfunk) {
-    Run& r = run_[first_];
-    run_ahead(r);
-    if (!batch_.commit_chain(first_ + 1)) {
-      drop(ctx);
-      return false;
-    }
-    SimplexState& ss = ctx.simplex;
-    ss.PSIMP = r.p;
-    ss.YSIMP = r.y;
-    for (int j = 0; j < ctx.s.NPARM; ++j) ss.XVEC[j] = r.xvec[j];
-    nfunk = r.machine.nfunk();
-    batch_.settle();
-    ++first_;
-    return true;
-  }
-
-  // Drops the runs not taken; the random stream goes back to where the
-  // first of them began.
-  void drop(FitContext& ctx) {
-    if (count_ > first_) ctx.rng = run_[first_].stream;
-    for (int i = first_; i < count_; ++i) batch_.drop_chain(i + 1);
-    first_ = count_ = 0;
-    for (AmoebaChains<BatchObjective>& g : groups_) g.clear();
-  }
-
- private:
-  static constexpr int kMaxGroups = 8;
-  struct Run {
-    int nrest = 0;
-    RandomState stream;  // before its simplex was drawn
-    SimplexInputs inputs;
-    std::array<double, SimplexState::kRows * SimplexState::kCols> p{};
-    std::array<double, SimplexState::kRows> y{};
-    std::array<double, SimplexState::kCols> xvec{};  // its last vertex
-    AmoebaMachine machine;
-    int group = 0, slot = 0;
-  };
-
-  // Brings run r to its end, the other runs going on with it meanwhile:
-  // on one thread together with those of its group, in the same rounds;
-  // with several, each group on a thread of its own, until r has ended.
-  // The groups share nothing but the fit state, which no run writes, and
-  // a run's values do not depend on the runs it goes with or on where it
-  // pauses.
-  void run_ahead(Run& r) {
-    if (group_count_ <= 1 || !workers_->parallel()) {
-      groups_[r.group].run_until_done(r.slot);
-      return;
-    }
-    if (r.machine.done()) return;
-    std::atomic<bool> ended{false};
-    // r's group first: the calling thread most often takes it.
-    auto part = [&](int p) {
-      const int g = (r.group + p) % group_count_;
-      if (g == r.group) {
-        groups_[g].run_until_done(r.slot);
-        ended.store(true, std::memory_order_release);
-      } else {
-        groups_[g].run_while([&] { return !ended.load(std::memory_order_acquire); });
-      }
-    };
-    workers_->run(group_count_, part);
-  }
-
-  BatchObjective& batch_;
-  WorkerPool* workers_;
-  std::vector<AmoebaChains<BatchObjective>> groups_;
-  int group_count_ = 1;
-  std::array<Run, BatchObjective::kMaxChains> run_;
-  int first_ = 0, count_ = 0;
-};
-
-// How many restarts from nrest on can run ahead together: those that
-// follow without a Monte Carlo search (the search of restart nrest has
-// run), up to the number the fit needs if they all agree; 0 when the
-// runs cannot go ahead (no batch objective, or traces that would come out
-// of order, or "GENFIT", whose every restart draws its exponent around the
-// last run's), or while they are unlikely to be taken: before a restart has
-// agreed with the best value, restarts still improve on it, and each
-// improvement changes the point the next simplex is built around (restart
-// 1 goes ahead when restart 1 of the last fit agreed: refits of similar
-// data sets).
-int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog) {
-  const FitState& s = ctx.s;
-  if (ready_batch(ctx) == nullptr || trace_simplex(s) || s.MODELTYPE == ModelType::kGenfit)
-    return 0;
-  if (nagree < 1 && !(nrest == 1 && ctx.simplex.first_restart_agreed)) return 0;
-  const int needed = s.NRNEED0 - 1 - nagree;
-  int n = 0;
-  while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
-         (n == 0 || !search_due(s, nrest + n, fbest, flog)))
-    ++n;
-  return n >= 2 ? n : 0;
-}
-
-}  // namespace
-
 void FIT(FitContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   FitEstimates& est = fit.est;
@@ -639,12 +441,12 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
 
   int nagree = 0;  // consecutive runs that agreed with fbest
   const int periodic = s.NRNEED0 / 2;
-  std::optional<RestartPipeline> ahead;
+  std::optional<RestartsAhead> ahead;
   if (ctx.batch != nullptr) ahead.emplace(*ctx.batch, ctx.workers);
   // However the fit ends, the runs ahead that it did not take give their
   // draws back to the random stream.
   struct DropAhead {
-    std::optional<RestartPipeline>& ahead;
+    std::optional<RestartsAhead>& ahead;
     FitContext& ctx;
     ~DropAhead() {
       if (ahead) ahead->drop(ctx);

@@ -62,6 +62,17 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est);
 // The result-code tests after convergence, on the returned point and K.
 int fit_result_code(const FitState& s, const FitEstimates& est);
 
+// Parts of the fit that the restarts ahead (work_ahead.h) share with it.
+// The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
+bool trace_simplex(const FitState& s);
+// The value of element j of a new simplex that is not drawn: the fixed q
+// of a biomass series, or the caller's value of a parameter that is not
+// estimated (for the exponent, EXPONENT).
+double fixed_element(const FitState& s, const FitEstimates& est, int j);
+// Whether element j of vertices 2 onward of a new simplex is drawn: an
+// estimated parameter other than the fixed q of a biomass series.
+bool drawn_element(const FitState& s, int j);
+
 }  // namespace dorek
 
 #endif  // DOREK_FITTING_MODEL_FIT_H_

@@ -49,7 +49,7 @@ class ObjectiveRef {
 // current MODCONTYPE ("LOGEFT" PRODL1, "LOGYLD" PRODL2, "GENEFT" and
 // "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2); a driver that changes
 // MODCONTYPE between fits sets it again. `batch`, when given, is the same
-// objective with batched evaluation (objective_batch.h), and `model` must
+// objective with batched evaluation (work_ahead.h), and `model` must
 // then be that batch objective's sequential call: the simplex, its
 // starting vertices and the Monte Carlo search then evaluate independent
 // points together, with the sequential run's results. Without it every

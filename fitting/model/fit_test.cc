@@ -16,7 +16,7 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
-#include "fitting/model/objective_batch.h"
+#include "fitting/model/work_ahead.h"
 #include "testing/fit_records.h"
 #include "testing/fit_test_data.h"
 
@@ -40,9 +40,9 @@ struct FitRun {
   SimplexState simplex;
   std::unique_ptr<Objective> objective;
   std::unique_ptr<BatchObjective> batch;
-  bool batched = false;  // through a batch objective, evaluating points together
+  bool batched = false;           // through a batch objective, evaluating points together
   WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
-  long evaluations = 0;  // those the sequential run makes
+  long evaluations = 0;           // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
   double b1k = 0, msy = 0, fmsy = 0, fval = 0;
   SeriesArray<double> q;

@@ -4,7 +4,7 @@
 #include "fitting/model/fit.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
-#include "fitting/model/objective_batch.h"
+#include "fitting/model/work_ahead.h"
 
 namespace dorek {
 

@@ -31,7 +31,7 @@ class ModelFitEngine : public FitEngine {
   long evaluations() const { return evaluations_; }
 
   // Whether the fits and searches evaluate independent points together
-  // (objective_batch.h; the default) or one after another. Both give the
+  // (work_ahead.h; the default) or one after another. Both give the
   // same results; the benchmarks and tests compare them.
   void set_batched(bool batched) { batched_ = batched; }
   // Threads for the simplex runs that go ahead of the sequential run

@@ -8,8 +8,8 @@
 
 #include "base/text.h"
 #include "fitting/control/position.h"
-#include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
+#include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -290,11 +290,6 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
   move_second_guesses_inside(s, rng);
 }
 
-namespace {
-
-// The estimated elements of trial point k, into x: odd k uniform between
-// the bounds, even k (1 + z) times the best point xb, redrawn until
-// strictly inside them.
 void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
   const FitState& s = ctx.s;
   const bool odd = k % 2 == 1;
@@ -338,57 +333,6 @@ void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest
   }
 }
 
-// The trials evaluated search_lanes() at a time. The points of a batch
-// are drawn ahead from the best point as it stands; once a trial improves
-// on it, the even trials after it in the batch were drawn from an old
-// best point: the random stream goes back to where the first of them
-// began, and the search goes on from there as the sequential search does.
-// (An odd trial does not look at the best point, and the stream before it
-// is the sequential one's, so it stays.)
-void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
-                   double& fbest, int ntrials) {
-  const int nparm = ctx.s.NPARM;
-  const int lanes = std::clamp(batch.search_lanes(), 1, kMaxBatch);
-  std::array<std::array<double, kMaxParms>, kMaxBatch> point;
-  std::array<RandomState, kMaxBatch> stream;  // before each trial's draws
-  std::array<double, kMaxBatch> f;
-  std::array<int, kMaxBatch> end;
-  const double* lane[kMaxBatch];
-  int64_t k = 1;  // wide: ntrials may be the largest int
-  while (k <= ntrials) {
-    const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));
-    for (int l = 0; l < n; ++l) {
-      stream[l] = ctx.rng;
-      std::copy(x.begin(), x.begin() + nparm, point[l].begin());
-      draw_trial(ctx, k + l, point[l].data(), xb);
-      lane[l] = point[l].data();
-    }
-    batch.evaluate(n, lane, f.data(), end.data());
-    bool improved = false;
-    int done = 0;
-    for (int l = 0; l < n; ++l) {
-      const int64_t trial = k + l;
-      if (improved && trial % 2 == 0) {
-        ctx.rng = stream[l];
-        break;
-      }
-      write_trial_count(ctx, trial, ntrials);
-      batch.take(point[l].data(), f[l], end[l], 0);
-      if (fbest > f[l]) {
-        fbest = f[l];
-        std::copy(point[l].begin(), point[l].begin() + nparm, xb);
-        improved = true;
-        write_improvement(ctx, trial, point[l].data(), fbest);
-      }
-      done = l + 1;
-    }
-    k += done;
-  }
-  batch.settle();
-}
-
-}  // namespace
-
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   FitState& s = ctx.s;
   const int nparm = s.NPARM;
@@ -401,7 +345,7 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   const double fstart = fbest;
 
   if (BatchObjective* batch = ready_batch(ctx); batch != nullptr && ntrials > 0) {
-    monte_batched(ctx, *batch, x, xb.data(), fbest, ntrials);
+    search_ahead(ctx, *batch, x, xb.data(), fbest, ntrials);
   } else {
     // A wide counter: ntrials may be the largest int.
     for (int64_t k = 1; k <= ntrials; ++k) {

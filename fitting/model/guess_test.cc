@@ -10,7 +10,7 @@
 
 #include "fitting/model/derived.h"
 #include "fitting/model/objective.h"
-#include "fitting/model/objective_batch.h"
+#include "fitting/model/work_ahead.h"
 #include "testing/model_test_data.h"
 
 namespace dorek {

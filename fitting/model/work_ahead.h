@@ -1,33 +1,70 @@
-// The objective at several parameter vectors at once, with the results of
-// one vector after another.
+// The work that a fit does ahead of its sequential run, and the rules that
+// keep every result, count and console line exactly the sequential run's.
 //
 // A fit spends nearly all its time in objective evaluations, and one
 // evaluation is a chain of exp, log, pow and divisions that each wait for
 // the one before (a year's biomass needs the year before it). Points that
-// do not depend on each other (the candidate points of a simplex step, its
-// starting vertices, the trials of a random search) are evaluated here
-// together, their chains interleaved operation by operation, so that the
-// processor overlaps them. Each lane runs the model routine's own
-// operations in the same order on its own values: the value of a lane is
-// bit for bit what the model routine returns for that vector.
+// do not depend on each other are evaluated ahead of need, together:
+//  - simplex candidates: a step's reflection with the contraction it is
+//    likely to ask for, or with the points of its likeliest ways on; the
+//    starting vertices and those of a shrink (AmoebaChains, INIT_Y);
+//  - Monte Carlo batches: the trials of a search, drawn and evaluated
+//    several at a time (search_ahead);
+//  - restarts ahead: the simplex runs of the next restarts, built at once
+//    and run side by side, on helper threads where that pays
+//    (RestartsAhead).
+// Their points go through one BatchObjective: evaluate gives their values
+// (the model's lane form, model_lanes.h, several points interleaved
+// operation by operation, parts of a batch on helper threads), take tells
+// which of them the sequential run evaluates, in its order, and settle
+// brings the fit state to what the sequential run leaves.
 //
-// Evaluating a lane changes nothing: the fit state stays as it was. The
-// minimisers then tell which lanes the sequential run would have evaluated
-// (take), in its order, and before anything reads the fit state they
-// settle it: the last of those evaluations are replayed with the model
-// routine, so the trajectories, residuals, loss components, K and
-// EXPONENT are exactly those the sequential run leaves behind.
-#ifndef DOREK_FITTING_MODEL_OBJECTIVE_BATCH_H_
-#define DOREK_FITTING_MODEL_OBJECTIVE_BATCH_H_
+// The contracts:
+//  - What a point ahead may read: the fit state's inputs only (data,
+//    weights, settings, bounds, priors, and a grid fit's EXPONENT), which
+//    nothing changes while work ahead is pending; never what evaluations
+//    write (trajectories, residuals, loss components, K, the working
+//    values). The lanes write nothing, not even to the console, and while
+//    work ahead runs on helper threads no thread writes the fit state. A
+//    point's value does not depend on the points it is evaluated with, on
+//    the thread, or on how long ahead it is evaluated.
+//  - What the sequential run sees: exactly the points it would evaluate,
+//    in its order, with their values, and only those are counted; before
+//    anything reads the fit state it is settled, by the model routine run
+//    on the taken evaluations that decide it (TakeLog).
+//  - The random stream: work ahead draws from the run's stream in the
+//    order of the sequential run. Work that is dropped (a restart built
+//    from inputs that a restart before it changed; the trials of a batch
+//    drawn from a best point that an earlier trial improved) gives its
+//    draws back: the stream is put back exactly where they began
+//    (give_back_draws), so that the sequential run draws them again.
+//  - When nothing runs ahead: without a batch objective in the fit's
+//    context; while ready_batch gives none, that is where the model routine
+//    would trace to the console at this verbosity (ModelRoutines::quiet)
+//    or the lanes do not give its value in the fit state as it stands
+//    (lanes_match_model). Restarts do not run ahead either with the
+//    simplex traces on, for "GENFIT" (each restart draws its exponent
+//    around the last run's), or before a restart has agreed with the best
+//    value (restarts_ahead).
+//  - Checking: with DOREK_CHECK_AHEAD=1 every point taken from the work
+//    ahead is evaluated again on its own and compared bit for bit
+//    (BatchObjective::set_check_ahead).
+#ifndef DOREK_FITTING_MODEL_WORK_AHEAD_H_
+#define DOREK_FITTING_MODEL_WORK_AHEAD_H_
 
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "base/console.h"
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_context.h"
 #include "fitting/model/model_lanes.h"
 #include "fitting/model/objective.h"
+#include "numerics/random.h"
 #include "numerics/simplex.h"
 
 namespace dorek {
@@ -192,6 +229,74 @@ class BatchObjective {
 // one test of every caller that evaluates ahead.
 BatchObjective* ready_batch(const FitContext& ctx);
 
+// The random stream as it was before the draws of work that is dropped:
+// put back there, so that the sequential run draws them again.
+inline void give_back_draws(RandomState& rng, const RandomState& before) { rng = before; }
+
+// Restarts run ahead of the sequential run, side by side. Once the simplex
+// of a run converges, the next restarts are usually built from the same
+// best point (a run that agrees with the best value does not change it),
+// and their simplices draw only from the random stream, which no simplex
+// run uses. So the next restarts' simplices are built at once, in their
+// order, and their runs go together, each evaluating one point a round
+// beside the others; the restart loop then takes them one by one, and a
+// run built from inputs that the restarts before it changed is dropped,
+// with the random stream put back to where its simplex began.
+class RestartsAhead {
+ public:
+  // workers, when given, runs the runs ahead in groups, one a thread, for
+  // a model whose runs pay for a thread's hand-over
+  // (BatchObjective::threads_for_runs_ahead).
+  RestartsAhead(BatchObjective& batch, WorkerPool* workers);
+  ~RestartsAhead();
+  RestartsAhead(const RestartsAhead&) = delete;
+  RestartsAhead& operator=(const RestartsAhead&) = delete;
+
+  // Whether the front run ahead is restart nrest.
+  bool holds(int nrest) const;
+  // Builds the simplices of restarts nrest .. nrest + n - 1 (InitSimp in
+  // their order) and starts their runs; each begins with its vertices.
+  void build(FitContext& ctx, int nrest, int n, const FitEstimates& est, double fbest);
+  // Whether the front run was built from the inputs the sequential run has
+  // now; if not, every run is dropped and the stream put back.
+  void check_front(FitContext& ctx, const FitEstimates& est, double fbest);
+  // Finishes the front run and makes it the sequential run's restart: the
+  // simplex, its values and XVEC as INIT_Y and AMOEBA leave them, and its
+  // evaluations counted and settled. False (every run dropped) when it
+  // cannot be taken; the caller then makes the restart itself.
+  bool take_front(FitContext& ctx, int& nfunk);
+  // Drops the runs not taken; the random stream goes back to where the
+  // first of them began.
+  void drop(FitContext& ctx);
+
+ private:
+  class Pipeline;
+  std::unique_ptr<Pipeline> pipeline_;
+};
+
+// How many restarts from nrest on can run ahead together: those that
+// follow without a Monte Carlo search (the search of restart nrest has
+// run), up to the number the fit needs if they all agree; 0 when the
+// runs cannot go ahead (no batch objective, or traces that would come out
+// of order, or "GENFIT", whose every restart draws its exponent around the
+// last run's), or while they are unlikely to be taken: before a restart has
+// agreed with the best value, restarts still improve on it, and each
+// improvement changes the point the next simplex is built around (restart
+// 1 goes ahead when restart 1 of the last fit agreed: refits of similar
+// data sets).
+int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog);
+
+// A Monte Carlo search of ntrials trials from x, search_lanes() trials at
+// a time (MONTE with a ready batch objective): the points of a batch are
+// drawn ahead from the best point xb as it stands; once a trial improves on
+// it, the even trials after it in the batch were drawn from an old best
+// point: they give their draws back, and the search goes on from there as
+// the sequential search does. (An odd trial does not look at the best
+// point, and the stream before it is the sequential one's, so it stays.)
+// xb and fbest: the best point and value, updated.
+void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
+                  double& fbest, int ntrials);
+
 }  // namespace dorek
 
-#endif  // DOREK_FITTING_MODEL_OBJECTIVE_BATCH_H_
+#endif  // DOREK_FITTING_MODEL_WORK_AHEAD_H_

@@ -1,4 +1,4 @@
-#include "fitting/model/objective_batch.h"
+#include "fitting/model/work_ahead.h"
 
 #include <gtest/gtest.h>
 
