@@ -16,8 +16,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/worker_pool.h"
 #include "bench/fit_variants.h"
-#include "apps/fitting_run.h"
+#include "dorek7/fitting_run.h"
 #include "fitting/control/command_line.h"
 #include "fitting/model/bootstrap.h"
 #include "fitting/model/derived.h"
@@ -27,7 +28,6 @@
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
 #include "numerics/random.h"
-#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {

@@ -10,14 +10,14 @@
 #include <cmath>
 #include <memory>
 
+#include "base/worker_pool.h"
 #include "bench/fit_variants.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
-#include "fitting/model/fit_test_data.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/objective_batch.h"
-#include "numerics/worker_pool.h"
+#include "testing/fit_test_data.h"
 
 namespace dorek {
 namespace {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/worker_pool.h"
 #include "bench/fit_variants.h"
 #include "fitting/control/command_line.h"
 #include "fitting/model/derived.h"
@@ -26,7 +27,6 @@
 #include "fitting/model/priors.h"
 #include "fitting/model/simplex_state.h"
 #include "numerics/random.h"
-#include "numerics/worker_pool.h"
 
 namespace dorek {
 namespace {

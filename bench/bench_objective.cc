@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "fitting/model/model_test_data.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/objective_batch.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 #include "projection/statistics_tables.h"
 #include "projection/trial_projection.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/path.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/path.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

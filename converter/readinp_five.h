@@ -6,8 +6,8 @@
 
 #include <istream>
 
+#include "base/console.h"
 #include "converter/converter_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "converter/version5_testing.h"
-#include "numerics/console.h"
+#include "base/console.h"
+#include "testing/version5_testing.h"
 
 namespace dorek {
 namespace {

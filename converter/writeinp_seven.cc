@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -8,8 +8,8 @@
 
 #include <ostream>
 
+#include "base/platform.h"
 #include "converter/converter_state.h"
-#include "numerics/platform.h"
 
 namespace dorek {
 

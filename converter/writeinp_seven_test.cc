@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "converter/derived.h"
 #include "converter/readinp_five.h"
-#include "converter/version5_testing.h"
-#include "numerics/console.h"
 #include "testing/test_files.h"
+#include "testing/version5_testing.h"
 
 namespace dorek {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphing/plot_testing.h"
+#include "testing/plot_testing.h"
 
 namespace dorek {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "graphing/draw_kit.h"
 #include "graphing/fix_eps.h"
-#include "graphing/tool_testing.h"
 #include "testing/test_files.h"
+#include "testing/tool_testing.h"
 
 namespace dorek {
 namespace {

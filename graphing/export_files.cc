@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/output_file.h"
+#include "base/text.h"
 #include "graphing/draw_kit.h"
-#include "numerics/output_file.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -31,7 +31,7 @@ std::string make_temporary_beside(const std::string& target, std::string_view su
                                   std::string& error);
 
 // Makes path hold exactly content, through the suite's whole-file writer
-// (numerics/output_file.h): written to a temporary file beside it that
+// (base/output_file.h): written to a temporary file beside it that
 // then replaces it, so that a failed write leaves an existing file as it
 // was. A new file gets the permissions the process's umask gives; a
 // replaced one keeps its own. error: "Cannot write PATH (REASON)".

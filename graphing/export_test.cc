@@ -10,10 +10,10 @@
 #include "graphing/export_files.h"
 #include "graphing/plot_frame.h"
 #include "graphing/recording_device.h"
-#include "graphing/sample_picture_testing.h"
-#include "graphing/tool_testing.h"
 #include "testing/failing_file_calls.h"
+#include "testing/sample_picture_testing.h"
 #include "testing/test_files.h"
+#include "testing/tool_testing.h"
 
 namespace dorek {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
 #include "graphing/column_reader.h"
 #include "numerics/fixed_array.h"
-#include "numerics/text.h"
 
 namespace dorek {
 namespace {

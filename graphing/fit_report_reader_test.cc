@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphing/report_fixtures.h"
+#include "testing/report_fixtures.h"
 
 namespace dorek {
 namespace {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <optional>
 
+#include "base/text.h"
 #include "graphing/export_files.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

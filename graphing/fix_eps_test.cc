@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphing/tool_testing.h"
+#include "testing/tool_testing.h"
 
 namespace dorek {
 namespace {

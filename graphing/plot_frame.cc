@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "numerics/text.h"
+#include "base/text.h"
 
 namespace dorek {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
 #include "graphing/column_reader.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 namespace {

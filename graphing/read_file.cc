@@ -2,11 +2,11 @@
 
 #include <fstream>
 
+#include "base/platform.h"
+#include "base/text.h"
 #include "graphing/fit_report_reader.h"
 #include "graphing/projection_report_reader.h"
 #include "numerics/fortran_format.h"
-#include "numerics/platform.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

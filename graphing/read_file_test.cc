@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "graphing/report_fixtures.h"
+#include "testing/report_fixtures.h"
 
 namespace dorek {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "graphing/read_file.h"
-#include "graphing/report_fixtures.h"
 #include "testing/program_run.h"
+#include "testing/report_fixtures.h"
 #include "testing/test_files.h"
 
 namespace dorek {

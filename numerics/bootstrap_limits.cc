@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "numerics/normal.h"
 #include "numerics/sort.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

@@ -7,7 +7,7 @@
 #ifndef DOREK_NUMERICS_BRATIO_H_
 #define DOREK_NUMERICS_BRATIO_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

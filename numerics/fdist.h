@@ -3,7 +3,7 @@
 #ifndef DOREK_NUMERICS_FDIST_H_
 #define DOREK_NUMERICS_FDIST_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "numerics/text.h"
+#include "base/text.h"
 
 namespace dorek {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "numerics/text.h"
+#include "base/text.h"
 
 namespace dorek {
 

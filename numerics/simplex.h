@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "numerics/worker_pool.h"
+#include "base/worker_pool.h"
 
 namespace dorek {
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

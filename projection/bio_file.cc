@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "numerics/bio_layout.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
+#include "shared_output/bio_layout.h"
 
 namespace dorek {
 

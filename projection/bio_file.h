@@ -18,7 +18,7 @@
 
 #include <istream>
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 namespace {

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/platform.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/platform.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "numerics/free_format.h"
 #include "projection/projection_state.h"
 

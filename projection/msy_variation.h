@@ -4,7 +4,7 @@
 #ifndef DOREK_PROJECTION_MSY_VARIATION_H_
 #define DOREK_PROJECTION_MSY_VARIATION_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "numerics/random.h"
 
 namespace dorek {

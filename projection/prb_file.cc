@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "numerics/bio_layout.h"
-#include "numerics/output_file.h"
+#include "base/output_file.h"
+#include "shared_output/bio_layout.h"
 
 namespace dorek {
 

@@ -16,7 +16,7 @@
 
 #include <ostream>
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

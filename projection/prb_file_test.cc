@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "projection/projection_test_support.h"
+#include "testing/projection_test_support.h"
 #include "testing/test_files.h"
 
 namespace dorek {

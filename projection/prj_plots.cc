@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "fitting/report/scatter_plot.h"
 #include "numerics/fortran_format.h"
 #include "projection/prj_report.h"
+#include "shared_output/scatter_plot.h"
 
 namespace dorek {
 

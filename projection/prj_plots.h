@@ -20,7 +20,7 @@
 #include <array>
 #include <ostream>
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

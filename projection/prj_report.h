@@ -26,8 +26,8 @@
 #include <ostream>
 #include <string>
 
-#include "numerics/console.h"
-#include "numerics/platform.h"
+#include "base/console.h"
+#include "base/platform.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

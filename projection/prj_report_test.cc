@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "numerics/text.h"
+#include "base/text.h"
 #include "projection/bio_file.h"
 #include "projection/statistics_tables.h"
 #include "projection/trial_projection.h"

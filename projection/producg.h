@@ -18,7 +18,7 @@
 #ifndef DOREK_PROJECTION_PRODUCG_H_
 #define DOREK_PROJECTION_PRODUCG_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "numerics/random.h"
 #include "projection/projection_state.h"
 

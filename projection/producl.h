@@ -12,7 +12,7 @@
 #ifndef DOREK_PROJECTION_PRODUCL_H_
 #define DOREK_PROJECTION_PRODUCL_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "numerics/random.h"
 #include "projection/projection_state.h"
 

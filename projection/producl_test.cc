@@ -6,7 +6,7 @@
 #include <string>
 
 #include "numerics/random.h"
-#include "projection/projection_test_support.h"
+#include "testing/projection_test_support.h"
 
 namespace dorek {
 namespace {

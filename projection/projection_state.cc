@@ -1,6 +1,6 @@
 #include "projection/projection_state.h"
 
-#include "numerics/text.h"
+#include "base/text.h"
 
 namespace dorek {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/output_file.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -18,10 +18,10 @@
 
 #include <functional>
 
-#include "numerics/console.h"
-#include "numerics/platform.h"
+#include "base/console.h"
+#include "base/platform.h"
 #include "projection/projection_state.h"
-#include "rdata/kelvo.h"
+#include "shared_output/kelvo.h"
 
 namespace dorek {
 

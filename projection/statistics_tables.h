@@ -5,7 +5,7 @@
 #ifndef DOREK_PROJECTION_STATISTICS_TABLES_H_
 #define DOREK_PROJECTION_STATISTICS_TABLES_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numerics/bootstrap_limits.h"
-#include "projection/projection_test_support.h"
+#include "testing/projection_test_support.h"
 
 namespace dorek {
 namespace {

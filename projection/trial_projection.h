@@ -2,7 +2,7 @@
 #ifndef DOREK_PROJECTION_TRIAL_PROJECTION_H_
 #define DOREK_PROJECTION_TRIAL_PROJECTION_H_
 
-#include "numerics/console.h"
+#include "base/console.h"
 #include "projection/projection_state.h"
 
 namespace dorek {

@@ -7,7 +7,7 @@
 
 #include "projection/producg.h"
 #include "projection/producl.h"
-#include "projection/projection_test_support.h"
+#include "testing/projection_test_support.h"
 
 namespace dorek {
 namespace {

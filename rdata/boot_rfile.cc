@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/text.h"
+#include "base/text.h"
 #include "rdata/rfile_inputs.h"
 
 namespace dorek {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "rdata/rfile_test_fixture.h"
+#include "testing/rfile_test_fixture.h"
 
 namespace dorek {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 #include "rdata/rfile_inputs.h"
 
 namespace dorek {

@@ -13,12 +13,12 @@
 
 #include <string_view>
 
+#include "base/console.h"
+#include "base/output_file.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
-#include "rdata/kelvo.h"
 #include "rdata/rfile_inputs.h"
+#include "shared_output/kelvo.h"
 
 namespace dorek {
 

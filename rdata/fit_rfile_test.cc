@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "numerics/text.h"
-#include "rdata/rfile_test_fixture.h"
+#include "base/text.h"
+#include "testing/rfile_test_fixture.h"
 
 namespace dorek {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fitting/control/fit_state.h"
-#include "rdata/kelvo.h"
+#include "shared_output/kelvo.h"
 
 namespace dorek {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "numerics/output_file.h"
+#include "base/output_file.h"
 
 namespace dorek::testing {
 

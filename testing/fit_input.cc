@@ -2,8 +2,8 @@
 
 #include <sstream>
 
+#include "base/console.h"
 #include "fitting/control/command_line.h"
-#include "numerics/console.h"
 
 namespace dorek::testing {
 

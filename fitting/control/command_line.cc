@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <fstream>
 
+#include "base/path.h"
+#include "base/platform.h"
+#include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/path.h"
-#include "numerics/platform.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

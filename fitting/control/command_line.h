@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

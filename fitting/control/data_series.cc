@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

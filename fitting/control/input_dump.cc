@@ -1,9 +1,9 @@
 // The settings dump of the second debug mode.
 #include <string>
 
+#include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -4,8 +4,8 @@
 #ifndef DOREK_FITTING_CONTROL_POSITION_H_
 #define DOREK_FITTING_CONTROL_POSITION_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -1,10 +1,10 @@
 // Settings lines 2 to 9 of the input file.
 #include <string>
 
+#include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -6,8 +6,8 @@
 
 #include "fitting/control/position.h"
 #include "fitting/model/progress.h"
-#include "numerics/bio_layout.h"
 #include "numerics/fortran_format.h"
+#include "shared_output/bio_layout.h"
 
 namespace dorek {
 namespace {

@@ -8,7 +8,7 @@
 // 12 series q(12) goes on a continuation line.
 //
 // The .bio file, which dorekp reads, follows the layout of
-// numerics/bio_layout.h: a header of four lines, then two records a trial,
+// shared_output/bio_layout.h: a header of four lines, then two records a trial,
 //   Bmsy, B(1) .. B(NYR+1)          B at the start of each year
 //   Fmsy, F(1) .. F(NYR) [, n]      total F of each data year; shape "G"
 //                                   adds the trial's exponent n
@@ -17,11 +17,11 @@
 
 #include <string>
 
+#include "base/console.h"
+#include "base/output_file.h"
 #include "fitting/control/command_line.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
 
 namespace dorek {
 

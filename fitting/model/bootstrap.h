@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
+#include "base/output_file.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/boot_files.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
 #include "numerics/random.h"
 
 namespace dorek {

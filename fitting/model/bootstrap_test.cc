@@ -14,11 +14,11 @@
 
 #include "fitting/control/position.h"
 #include "fitting/model/boot_files.h"
-#include "fitting/model/model_test_data.h"
 #include "fitting/model/objective.h"
 #include "numerics/bootstrap_limits.h"
 #include "numerics/random.h"
 #include "testing/fit_records.h"
+#include "testing/model_test_data.h"
 #include "testing/test_files.h"
 
 namespace dorek {

@@ -5,9 +5,9 @@
 #ifndef DOREK_FITTING_MODEL_DERIVED_H_
 #define DOREK_FITTING_MODEL_DERIVED_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective_batch.h"
@@ -18,7 +19,6 @@
 #include "fitting/model/progress.h"
 #include "numerics/fortran_format.h"
 #include "numerics/simplex.h"
-#include "numerics/worker_pool.h"
 
 namespace dorek {
 

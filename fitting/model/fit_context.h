@@ -7,9 +7,9 @@
 #include <concepts>
 #include <span>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/simplex_state.h"
-#include "numerics/console.h"
 #include "numerics/random.h"
 
 namespace dorek {

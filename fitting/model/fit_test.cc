@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "fitting/control/position.h"
 #include "fitting/model/derived.h"
-#include "fitting/model/fit_test_data.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/objective_batch.h"
-#include "numerics/worker_pool.h"
 #include "testing/fit_records.h"
+#include "testing/fit_test_data.h"
 
 namespace dorek {
 namespace {

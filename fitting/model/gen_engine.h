@@ -7,10 +7,10 @@
 
 #include <span>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_context.h"
 #include "fitting/model/genfit.h"
-#include "numerics/console.h"
 #include "numerics/random.h"
 
 namespace dorek {

@@ -15,9 +15,9 @@
 #ifndef DOREK_FITTING_MODEL_GENERALIZED_MODEL_H_
 #define DOREK_FITTING_MODEL_GENERALIZED_MODEL_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/parameters.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

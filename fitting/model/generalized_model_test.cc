@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fitting/model/logistic_model.h"
-#include "fitting/model/model_test_data.h"
 #include "fitting/model/objective.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

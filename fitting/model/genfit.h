@@ -13,11 +13,11 @@
 #include <span>
 #include <string_view>
 
+#include "base/console.h"
+#include "base/output_file.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/gen_driver_state.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
 
 namespace dorek {
 

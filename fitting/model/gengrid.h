@@ -6,9 +6,9 @@
 #ifndef DOREK_FITTING_MODEL_GENGRID_H_
 #define DOREK_FITTING_MODEL_GENGRID_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/genfit.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

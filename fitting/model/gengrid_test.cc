@@ -8,9 +8,9 @@
 
 #include "fitting/control/position.h"
 #include "fitting/model/gen_report.h"
-#include "fitting/model/gen_test_engine.h"
 #include "numerics/fortran_format.h"
 #include "testing/fit_records.h"
+#include "testing/gen_test_engine.h"
 
 namespace dorek {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
 #include "fitting/control/position.h"
 #include "fitting/model/objective_batch.h"
 #include "fitting/model/parameters.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

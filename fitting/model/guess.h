@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_context.h"
-#include "numerics/console.h"
 #include "numerics/random.h"
 
 namespace dorek {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fitting/model/model_test_data.h"
 #include "fitting/model/objective.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

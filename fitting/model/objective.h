@@ -11,9 +11,9 @@
 
 #include <string_view>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/parameters.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/worker_pool.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
-#include "numerics/worker_pool.h"
 
 // Every expression below is the model routine's own, written the same way
 // (the same operands, the same order), so that each lane computes exactly

@@ -22,9 +22,9 @@
 
 #include <array>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/objective.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

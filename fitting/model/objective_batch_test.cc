@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fitting/model/model_test_data.h"
 #include "numerics/random.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

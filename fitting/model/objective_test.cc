@@ -8,8 +8,8 @@
 
 #include "fitting/model/generalized_model.h"
 #include "fitting/model/logistic_model.h"
-#include "fitting/model/model_test_data.h"
 #include "fitting/model/priors.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

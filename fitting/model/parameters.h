@@ -6,8 +6,8 @@
 #ifndef DOREK_FITTING_MODEL_PARAMETERS_H_
 #define DOREK_FITTING_MODEL_PARAMETERS_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 #include "numerics/fixed_array.h"
 
 namespace dorek {

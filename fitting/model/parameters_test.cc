@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "fitting/model/logistic_model.h"
-#include "fitting/model/model_test_data.h"
+#include "testing/model_test_data.h"
 
 namespace dorek {
 namespace {

@@ -8,8 +8,8 @@
 #ifndef DOREK_FITTING_MODEL_PRIORS_H_
 #define DOREK_FITTING_MODEL_PRIORS_H_
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

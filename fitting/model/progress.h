@@ -4,9 +4,9 @@
 
 #include <string_view>
 
+#include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "fitting/report/report_lines.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

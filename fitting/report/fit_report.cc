@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "fitting/control/position.h"
 #include "fitting/report/messages.h"
 #include "fitting/report/report_lines.h"
-#include "fitting/report/residual_chart.h"
 #include "numerics/fdist.h"
-#include "numerics/text.h"
+#include "shared_output/residual_chart.h"
 
 namespace dorek {
 

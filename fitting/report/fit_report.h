@@ -12,9 +12,9 @@
 #include <ostream>
 #include <span>
 
+#include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
 
 namespace dorek {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fitting/report/report_test_fixture.h"
-#include "fitting/report/residual_chart.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
+#include "shared_output/residual_chart.h"
 #include "testing/fit_records.h"
+#include "testing/report_test_fixture.h"
 
 namespace dorek {
 

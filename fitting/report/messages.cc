@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "numerics/console.h"
+#include "base/console.h"
 
 namespace dorek {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

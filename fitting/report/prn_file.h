@@ -6,9 +6,9 @@
 
 #include <ostream>
 
+#include "base/console.h"
+#include "base/output_file.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
 
 namespace dorek {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/path.h"
+#include "base/text.h"
 #include "fitting/report/report_lines.h"
 #include "numerics/fortran_format.h"
-#include "numerics/path.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fitting/report/report_test_fixture.h"
+#include "testing/report_test_fixture.h"
 
 namespace dorek {
 namespace {

@@ -1,6 +1,6 @@
 #include "fitting/report/report_lines.h"
 
-#include "numerics/text.h"
+#include "base/text.h"
 
 namespace dorek {
 

@@ -1,7 +1,7 @@
 // Small helpers shared by the fitting report's writers: the report's
 // page-break line and the missing-value note. (write_record is in
 // numerics/fortran_format.h, right_align and month_abbreviation in
-// numerics/text.h.)
+// base/text.h.)
 #ifndef DOREK_FITTING_REPORT_REPORT_LINES_H_
 #define DOREK_FITTING_REPORT_REPORT_LINES_H_
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/text.h"
 #include "fitting/report/report_lines.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
 
 namespace dorek {
 

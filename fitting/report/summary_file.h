@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "base/console.h"
+#include "base/output_file.h"
+#include "base/platform.h"
 #include "fitting/control/fit_state.h"
-#include "numerics/console.h"
-#include "numerics/output_file.h"
-#include "numerics/platform.h"
 
 namespace dorek {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fitting/report/report_test_fixture.h"
 #include "testing/failing_file_calls.h"
 #include "testing/outside_programs.h"
+#include "testing/report_test_fixture.h"
 
 namespace dorek {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "fitting/report/scatter_plot.h"
+#include "base/text.h"
 #include "numerics/fortran_format.h"
-#include "numerics/text.h"
+#include "shared_output/scatter_plot.h"
 
 namespace dorek {
 namespace {

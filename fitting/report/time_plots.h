@@ -15,7 +15,7 @@
 #include <ostream>
 
 #include "fitting/control/fit_state.h"
-#include "fitting/report/time_plot_axes.h"
+#include "shared_output/time_plot_axes.h"
 
 namespace dorek {
 

@@ -1,0 +1,316 @@
+#include "base/output_file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace dorek {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large enough that a report goes to the system in a few writes.
+constexpr size_t kBufferSize = 64 * 1024;
+
+// What a temporary's name adds to its target's.
+constexpr std::string_view kTemporaryMark = ".incomplete";
+constexpr size_t kUniqueLength = 6;
+
+// The file that writing through name replaces: name itself, or the end of
+// the chain of symbolic links at name.
+std::string link_target(const std::string& name) {
+  fs::path p(name);
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p.string();
+}
+
+// A new file "target.incomplete-XXXXXX" of this call's own; -1 with errno
+// set when the folder does not take one.
+int create_unique(const std::string& target, std::string& temporary) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string unique(kUniqueLength, ' ');
+    for (char& c : unique) c = kChars[pick(device)];
+    temporary = target + std::string(kTemporaryMark) + "-" + unique;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool is_unique_part(std::string_view text) {
+  if (text.size() != kUniqueLength) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+ssize_t FileCalls::write(const std::string&, int fd, const char* data, size_t size) {
+  return ::write(fd, data, size);
+}
+int FileCalls::fsync(const std::string&, int fd) { return ::fsync(fd); }
+int FileCalls::close(const std::string&, int fd) { return ::close(fd); }
+
+FileCalls& system_file_calls() {
+  static FileCalls calls;  // no state: the system's calls
+  return calls;
+}
+
+std::string output_failure_message(const std::string& name, int error_number) {
+  return "FATAL: Cannot write output file \"" + name +
+         "\": " + std::system_category().message(error_number) + ".";
+}
+
+void output_failure(Console& console, const std::string& name, int error_number) {
+  console.write_line(output_failure_message(name, error_number));
+  throw OutputFailure(error_number);
+}
+
+namespace output_detail {
+
+FileBuffer::FileBuffer() : storage_(kBufferSize) { setp(nullptr, nullptr); }
+
+void FileBuffer::attach(int fd, FileCalls& calls, const std::string& name, OutputFile& owner) {
+  fd_ = fd;
+  error_ = 0;
+  calls_ = &calls;
+  name_ = &name;
+  owner_ = &owner;
+  setp(storage_.data(), storage_.data() + storage_.size());
+}
+
+bool FileBuffer::drain() {
+  const char* p = pbase();
+  size_t left = static_cast<size_t>(pptr() - pbase());
+  while (left > 0) {
+    const ssize_t n = calls_->write(*name_, fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing but reports no error would repeat forever.
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    // A short write goes on with the rest; a disk that is full then says so.
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  setp(storage_.data(), storage_.data() + storage_.size());
+  return true;
+}
+
+FileBuffer::int_type FileBuffer::overflow(int_type c) {
+  if (fd_ < 0) return traits_type::eof();
+  if (!drain()) owner_->fail(error_, true);
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int FileBuffer::sync() {
+  if (fd_ < 0) return -1;
+  if (!drain()) owner_->fail(error_, true);
+  return 0;
+}
+
+}  // namespace output_detail
+
+OutputFile::OutputFile(FileCalls& calls) : std::ostream(&buffer), calls_(calls) {
+  setstate(badbit);  // writes nothing until opened
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::open(const std::string& name, Console& console, std::string_view fixed_suffix) {
+  discard();
+  console_ = &console;
+  name_ = name;
+  target_ = link_target(name);
+  temporary_.clear();
+  // A file that the process may not write stays as it is, as it would if
+  // it were opened for writing.
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) fail(errno);
+  int fd = -1;
+  if (fixed_suffix.empty()) {
+    fd = create_unique(target_, temporary_);
+  } else {
+    temporary_ = target_ + std::string(fixed_suffix);
+    ::unlink(temporary_.c_str());  // left by a run that was killed
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) {
+    temporary_.clear();
+    fail(errno);
+  }
+  struct stat old {};
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  state_ = State::kOpen;
+  buffer.attach(fd, calls_, name_, *this);
+  clear();
+  exceptions(badbit);  // a failing write throws its OutputFailure through the stream
+}
+
+void OutputFile::finish() {
+  if (state_ != State::kOpen) return;
+  if (!buffer.drain()) fail(buffer.error());
+  if (bad()) fail(EIO);
+  const int fd = buffer.fd();
+  if (calls_.fsync(name_, fd) != 0) fail(errno);
+  buffer.detach();
+  if (calls_.close(name_, fd) != 0) fail(errno);
+  state_ = State::kFinished;
+  stop_writing();
+}
+
+void OutputFile::commit() {
+  if (state_ == State::kOpen) finish();
+  if (state_ != State::kFinished) return;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  state_ = State::kCommitted;
+}
+
+void OutputFile::discard() noexcept {
+  close_and_remove();
+  stop_writing();
+}
+
+void OutputFile::close_and_remove() noexcept {
+  if (buffer.fd() >= 0) {
+    ::close(buffer.fd());
+    buffer.detach();
+  }
+  if ((state_ == State::kOpen || state_ == State::kFinished) && !temporary_.empty())
+    ::unlink(temporary_.c_str());
+  if (state_ != State::kCommitted) state_ = State::kClosed;
+}
+
+void OutputFile::stop_writing() {
+  exceptions(goodbit);
+  setstate(badbit);
+}
+
+void OutputFile::fail(int error_number, bool in_stream) {
+  close_and_remove();
+  // Inside a write the stream must still pass the exception on; it marks
+  // itself bad on the way.
+  if (!in_stream) stop_writing();
+  output_failure(*console_, name_, error_number);
+}
+
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&stops, signal_number);
+  pthread_sigmask(SIG_BLOCK, &stops, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void commit_together(std::span<OutputFile* const> outputs) {
+  for (OutputFile* out : outputs) out->finish();
+  const StopSignalsHeld held;
+  for (OutputFile* out : outputs) out->commit();
+}
+
+void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
+                           Console& console, FileCalls& calls) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) output_failure(console, name, errno);
+  int error = 0;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  struct stat before {};
+  if (error == 0 && ::fstat(fd, &before) != 0) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    output_failure(console, name, error);
+  }
+  std::string data;
+  if (before.st_size == 0) data = header;
+  data += text;
+  // One write of everything: another writer that does not lock still
+  // never splits it.
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = calls.write(name, fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (error == 0 && calls.fsync(name, fd) != 0) error = errno;
+  // Still under the lock: what this call appended goes again.
+  if (error != 0 && ::ftruncate(fd, before.st_size) != 0) {
+    // The cut line stays; the message still says the file was not written.
+  }
+  if (calls.close(name, fd) != 0 && error == 0) error = errno;
+  if (error != 0) output_failure(console, name, error);
+}
+
+bool write_whole_file(const std::string& name, std::string_view text, std::string& error) {
+  StringConsole quiet;
+  try {
+    OutputFile file;
+    file.open(name, quiet);
+    file << text;
+    file.commit();
+  } catch (const OutputFailure& failure) {
+    error = std::system_category().message(failure.error_number());
+    return false;
+  }
+  return true;
+}
+
+void write_output_file(Console& console, const std::string& name, std::string_view text) {
+  OutputFile file;
+  file.open(name, console);
+  file << text;
+  file.commit();
+}
+
+void remove_leftover_temporaries(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const fs::path p(name);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const std::string own = p.filename().string() + std::string(kTemporaryMark);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      const bool leftover =
+          entry == own || (entry.size() == own.size() + 1 + kUniqueLength &&
+                           entry.compare(0, own.size(), own) == 0 && entry[own.size()] == '-' &&
+                           is_unique_part(entry.substr(own.size() + 1)));
+      std::error_code ignored;
+      if (leftover && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+}  // namespace dorek

@@ -1,0 +1,216 @@
+// Output files written whole or not at all.
+//
+// An OutputFile is a stream onto a temporary file beside its target, in
+// the target's own folder so that the last step, a rename, is atomic: the
+// temporary is "NAME.incomplete-XXXXXX" (six letters or digits of its
+// own), or NAME followed by a fixed suffix for a caller that alone writes
+// NAME. Every system write is checked (a short write, ENOSPC, EFBIG are
+// errors); finish() flushes, syncs the file to the disk and closes it,
+// each step checked; commit() then renames it over NAME. A file that
+// fails, that is discarded, or that is destroyed before its commit (a run
+// that stops with an exception) is removed, and NAME keeps what it held.
+// A process killed outright leaves at most its temporaries, under their
+// recognisable names, never a cut file under NAME.
+//
+// A symbolic link at NAME is followed: its target is replaced, as writing
+// through the link would replace it. A replaced file keeps its
+// permissions; a new one gets those that the process's umask gives.
+//
+// Every failure is a fatal stop that names the file: the console line
+//   FATAL: Cannot write output file "NAME": REASON.
+// (REASON the system's text, "No space left on device"), then an
+// OutputFailure, a ProgramStop with status 1. A write fails at once, in
+// the `<<` whose data no longer fit the buffer; a file's last data fail
+// in finish() or commit().
+#ifndef DOREK_BASE_OUTPUT_FILE_H_
+#define DOREK_BASE_OUTPUT_FILE_H_
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <ostream>
+#include <span>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/console.h"
+
+namespace dorek {
+
+// The stop after an output could not be written whole; its message has
+// been written to the console.
+class OutputFailure : public ProgramStop {
+ public:
+  explicit OutputFailure(int error_number) : ProgramStop(1), error_number_(error_number) {}
+  // The system's error number of the failure (errno).
+  int error_number() const { return error_number_; }
+
+ private:
+  int error_number_;
+};
+
+// The system calls through which an output's data reach the disk. The
+// programs use system_file_calls(); a test passes a stand-in that fails
+// them, by name (an output's final name, as given) to fail one output
+// only. Each returns what the system call returns, with errno set on
+// failure.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual ssize_t write(const std::string& name, int fd, const char* data, size_t size);
+  virtual int fsync(const std::string& name, int fd);
+  virtual int close(const std::string& name, int fd);
+};
+
+// The calls themselves (a stateless object shared by every output).
+FileCalls& system_file_calls();
+
+// The message of a failure: "FATAL: Cannot write output file "name":
+// reason." with the system's text for the error number.
+std::string output_failure_message(const std::string& name, int error_number);
+
+// Writes that message to the console and throws OutputFailure.
+[[noreturn]] void output_failure(Console& console, const std::string& name, int error_number);
+
+class OutputFile;
+
+namespace output_detail {
+
+// The buffer of an OutputFile: collects the text and hands it to the
+// system in large writes, each checked; a write that fails stops the run
+// through its OutputFile.
+class FileBuffer : public std::streambuf {
+ public:
+  FileBuffer();
+  void attach(int fd, FileCalls& calls, const std::string& name, OutputFile& owner);
+  void detach() { fd_ = -1; }
+  int fd() const { return fd_; }
+  // Hands every pending byte to the system; false (error() set) when a
+  // write failed.
+  bool drain();
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  std::vector<char> storage_;
+  int fd_ = -1;
+  int error_ = 0;
+  FileCalls* calls_ = nullptr;
+  const std::string* name_ = nullptr;
+  OutputFile* owner_ = nullptr;
+};
+
+// Holds the buffer so that it is built before the stream that uses it.
+struct FileBufferHolder {
+  FileBuffer buffer;
+};
+
+}  // namespace output_detail
+
+class OutputFile : private output_detail::FileBufferHolder, public std::ostream {
+ public:
+  explicit OutputFile(FileCalls& calls = system_file_calls());
+  // An output that was not committed is discarded.
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the temporary beside name and makes the stream write into it;
+  // messages of later failures go to console. With fixed_suffix the
+  // temporary is the target's name followed by it, and a file left there
+  // by an earlier run is replaced: only for a caller that alone writes
+  // name. A temporary that cannot be created is a fatal stop.
+  void open(const std::string& name, Console& console, std::string_view fixed_suffix = {});
+
+  // Open, being written.
+  bool is_open() const { return state_ == State::kOpen; }
+  // Finished or committed: complete and closed.
+  bool is_complete() const { return state_ == State::kFinished || state_ == State::kCommitted; }
+  bool is_committed() const { return state_ == State::kCommitted; }
+  // The final name as given to open, and where the data are until the
+  // commit.
+  const std::string& name() const { return name_; }
+  const std::string& temporary() const { return temporary_; }
+
+  // Flushes, syncs and closes the temporary; nothing to do unless open.
+  // A failure is a fatal stop and removes the temporary.
+  void finish();
+  // Finishes the file when it is open, then renames the temporary over
+  // the target; nothing to do unless open or finished.
+  void commit();
+  // Closes and removes the temporary of a file not committed; the stream
+  // writes nothing from now on. Never fails.
+  void discard() noexcept;
+
+ private:
+  friend class output_detail::FileBuffer;
+  enum class State { kClosed, kOpen, kFinished, kCommitted };
+  // Removes the temporary, writes the message and throws OutputFailure;
+  // in_stream: called by the buffer, inside a write of the stream.
+  [[noreturn]] void fail(int error_number, bool in_stream = false);
+  void close_and_remove() noexcept;
+  void stop_writing();
+
+  FileCalls& calls_;
+  Console* console_ = nullptr;
+  State state_ = State::kClosed;
+  std::string name_;       // as given
+  std::string target_;     // what the rename replaces: name_, or the end of its links
+  std::string temporary_;  // beside target_
+};
+
+// While the object lives, the signals that ask a program to stop (SIGHUP,
+// SIGINT, SIGQUIT, SIGTERM) are held back on the calling thread; one that
+// came meanwhile takes effect as the object goes. For a step that a stop
+// must not cut in two.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Puts outputs that belong together in place: finishes each (a failure is
+// the fatal stop of an OutputFile, with none of them renamed yet), then
+// commits each in the order given with the stop signals held, so that a
+// run stopped on the way leaves either all of them new or all of them as
+// they were. (A kill that cannot be held, SIGKILL, may still come among
+// the renames: the order given says which files can then be new.)
+void commit_together(std::span<OutputFile* const> outputs);
+
+// Appends text to the file name, created when missing, in one system
+// write under an exclusive advisory lock (flock) on the file; when the
+// file is empty under the lock, header comes first in the same write. So
+// runs that append to one file at once never tear a line, and only the
+// run that finds the file empty writes the header. A write that fails is
+// cut off again (the file keeps its size from before); sync and close are
+// checked. A failure is the fatal stop of an OutputFile.
+void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
+                           Console& console, FileCalls& calls = system_file_calls());
+
+// Makes text the whole content of the file name, through an OutputFile.
+// Returns false with the system's reason in error (no message, no stop)
+// when the file cannot be written; nothing new is then left behind.
+bool write_whole_file(const std::string& name, std::string_view text, std::string& error);
+
+// The same with the fatal stop of an OutputFile on failure.
+void write_output_file(Console& console, const std::string& name, std::string_view text);
+
+// Removes the temporaries that runs killed while writing one of names
+// left beside it: "NAME.incomplete" and "NAME.incomplete-XXXXXX". Only for
+// a caller that alone writes those names (under a lock), since another
+// writer's temporaries look the same. Never fails.
+void remove_leftover_temporaries(const std::vector<std::string>& names);
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_OUTPUT_FILE_H_

@@ -1,0 +1,418 @@
+#include "base/output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/failing_file_calls.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FailingFileCalls;
+using testing::read_file;
+using testing::write_file;
+using Step = FailingFileCalls::Step;
+
+// The names in the folder, sorted.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+// Text of n bytes in lines, so a cut shows.
+std::string lines_of(size_t n) {
+  std::string text;
+  while (text.size() < n) text += "line " + std::to_string(text.size()) + "\n";
+  text.resize(n);
+  return text;
+}
+
+TEST(OutputFile, WritesUnderATemporaryAndRenamesWhenComplete) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("run.fit");
+  write_file(name, "the report of an earlier run\n");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  StringConsole console;
+  OutputFile out;
+  out.open(name, console);
+  EXPECT_TRUE(out.is_open());
+  // The temporary lies beside the report with a name of its own.
+  const std::string temporary = fs::path(out.temporary()).filename().string();
+  EXPECT_EQ(temporary.substr(0, 19), "run.fit.incomplete-");
+  EXPECT_EQ(temporary.size(), 25u);
+  EXPECT_EQ(fs::path(out.temporary()).parent_path(), tmp.path());
+  const std::string text = lines_of(200000);  // several buffers
+  out << text;
+  // Until the commit the name holds the old file.
+  EXPECT_EQ(read_file(name), "the report of an earlier run\n");
+  out.finish();
+  EXPECT_FALSE(out.is_open());
+  EXPECT_TRUE(out.is_complete());
+  EXPECT_EQ(read_file(name), "the report of an earlier run\n");
+  out.commit();
+  EXPECT_TRUE(out.is_committed());
+  EXPECT_EQ(read_file(name), text);
+  EXPECT_EQ(mode_of(name), 0640u);  // a replaced file keeps its permissions
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.fit"});
+  EXPECT_EQ(console.output(), "");
+}
+
+TEST(OutputFile, ANewFileGetsTheUmasksPermissions) {
+  const testing::ScopedTempDir tmp;
+  const mode_t mask = ::umask(022);
+  StringConsole console;
+  {
+    OutputFile out;
+    out.open(tmp.file("new.prn"), console);
+    out << "x\n";
+    out.commit();
+  }
+  ::umask(mask);
+  EXPECT_EQ(mode_of(tmp.file("new.prn")), 0644u);
+}
+
+TEST(OutputFile, ALinkIsFollowedAndItsTargetReplaced) {
+  const testing::ScopedTempDir tmp;
+  fs::create_directories(tmp.path() / "store");
+  write_file(tmp.path() / "store" / "real.fit", "old\n");
+  fs::create_symlink("store/real.fit", tmp.path() / "run.fit");
+  StringConsole console;
+  OutputFile out;
+  out.open(tmp.file("run.fit"), console);
+  EXPECT_EQ(fs::path(out.temporary()).parent_path(), tmp.path() / "store");
+  out << "new\n";
+  out.commit();
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "run.fit"));
+  EXPECT_EQ(read_file(tmp.path() / "store" / "real.fit"), "new\n");
+}
+
+TEST(OutputFile, AFixedSuffixNamesTheTemporaryAndReplacesALeftover) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("run.bio");
+  write_file(name + ".incomplete", "left by a killed run\n");
+  StringConsole console;
+  OutputFile out;
+  out.open(name, console, ".incomplete");
+  EXPECT_EQ(out.temporary(), name + ".incomplete");
+  out << "trials\n";
+  out.finish();
+  EXPECT_EQ(read_file(name + ".incomplete"), "trials\n");
+  out.commit();
+  EXPECT_EQ(read_file(name), "trials\n");
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bio"});
+}
+
+TEST(OutputFile, AnOutputNotCommittedLeavesTheOldFile) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("run.det");
+  write_file(name, "old\n");
+  StringConsole console;
+  // Discarded, finished but never renamed, and unwound by an exception.
+  const std::vector<std::function<void(OutputFile&)>> ends = {
+      [](OutputFile& out) { out.discard(); },
+      [](OutputFile& out) { out.finish(); },
+      [](OutputFile&) { throw ProgramStop(1); },
+  };
+  for (size_t k = 0; k < ends.size(); ++k) {
+    try {
+      OutputFile out;
+      out.open(name, console);
+      out << lines_of(1000);
+      ends[k](out);
+    } catch (const ProgramStop&) {
+    }
+    EXPECT_EQ(read_file(name), "old\n") << k;
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.det"}) << k;
+  }
+  // A discarded stream writes nothing more, and no exception.
+  OutputFile out;
+  out.open(name, console);
+  out.discard();
+  out << "more";
+  EXPECT_TRUE(out.bad());
+}
+
+// A file whose writes, sync or close fail, at every step of the way: the
+// stop names the file and the reason, no temporary is left and the name
+// keeps its old content.
+TEST(OutputFile, AFailureStopsNamingTheFileAndLeavesNothingCut) {
+  struct Case {
+    const char* what;
+    Step step;
+    size_t after;  // bytes written before the failing write
+    int error;
+    size_t size;          // bytes the writer writes
+    bool fails_in_write;  // the stop comes from a << (a full buffer), not finish
+    const char* reason;
+  } cases[] = {
+      {"nothing goes", Step::kWrite, 0, ENOSPC, 100, false, "No space left on device"},
+      {"a short write", Step::kWrite, 37, ENOSPC, 100, false, "No space left on device"},
+      {"file too large", Step::kWrite, 4096, EFBIG, 10000, false, "File too large"},
+      {"full during writing", Step::kWrite, 1000, ENOSPC, 300000, true, "No space left on device"},
+      {"the sync", Step::kSync, 0, EIO, 5000, false, "Input/output error"},
+      {"the close", Step::kClose, 0, EDQUOT, 5000, false, "Disk quota exceeded"},
+  };
+  for (const Case& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const std::string name = tmp.file("run.fit");
+    write_file(name, "old\n");
+    FailingFileCalls calls("run.fit", c.step, c.after, c.error);
+    StringConsole console;
+    OutputFile out(calls);
+    out.open(name, console);
+    bool stopped_in_write = false;
+    int status = 0;
+    try {
+      try {
+        out << lines_of(c.size);
+      } catch (const OutputFailure&) {
+        stopped_in_write = true;
+        throw;
+      }
+      out.commit();
+    } catch (const OutputFailure& failure) {
+      status = failure.status();
+      EXPECT_EQ(failure.error_number(), c.error) << c.what;
+    }
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_EQ(stopped_in_write, c.fails_in_write) << c.what;
+    EXPECT_EQ(console.output(),
+              "FATAL: Cannot write output file \"" + name + "\": " + c.reason + ".\n")
+        << c.what;
+    EXPECT_EQ(read_file(name), "old\n") << c.what;
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.fit"}) << c.what;
+    EXPECT_FALSE(out.is_open()) << c.what;
+    out.discard();  // what a run does after a stop: nothing left to do
+  }
+}
+
+TEST(OutputFile, OtherOutputsAreWrittenAsUsual) {
+  const testing::ScopedTempDir tmp;
+  FailingFileCalls calls(".prn", Step::kWrite);
+  StringConsole console;
+  OutputFile out(calls);
+  out.open(tmp.file("run.fit"), console);
+  out << "report\n";
+  out.commit();
+  EXPECT_EQ(read_file(tmp.file("run.fit")), "report\n");
+  EXPECT_EQ(calls.failures(), 0);
+}
+
+TEST(OutputFile, AFolderThatTakesNoFileOrANameThatIsAFolder) {
+  const testing::ScopedTempDir tmp;
+  StringConsole console;
+  OutputFile out;
+  const std::string missing = tmp.file("gone/run.fit");
+  EXPECT_THROW(out.open(missing, console), OutputFailure);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"" + missing + "\": No such file or directory.\n");
+  // A folder made where the file goes after the file was opened: the
+  // rename fails and the folder stays.
+  console.clear();
+  const std::string name = tmp.file("run.bot");
+  out.open(name, console);
+  out << "x\n";
+  fs::create_directory(name);
+  EXPECT_THROW(out.commit(), OutputFailure);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"" + name + "\": Is a directory.\n");
+  EXPECT_TRUE(fs::is_directory(name));
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bot"});
+}
+
+// Outputs put in place together: all of them new, or, when one cannot be
+// finished, all of them as they were.
+TEST(CommitTogether, AllOrNone) {
+  const testing::ScopedTempDir tmp;
+  const std::string names[] = {tmp.file("run.bio"), tmp.file("run.det"), tmp.file("run.bot")};
+  for (const std::string& name : names) write_file(name, "earlier\n");
+  for (const bool fail : {true, false}) {
+    FailingFileCalls calls("run.det", Step::kSync, 0, EIO);
+    FileCalls& used = fail ? calls : system_file_calls();
+    OutputFile bio(used), det(used), bot(used);
+    OutputFile* outputs[] = {&bio, &det, &bot};
+    StringConsole console;
+    for (int i = 0; i < 3; ++i) {
+      outputs[i]->open(names[i], console);
+      *outputs[i] << "new\n";
+    }
+    if (fail) {
+      EXPECT_THROW(commit_together(outputs), OutputFailure);
+      for (OutputFile* out : outputs) out->discard();
+    } else {
+      commit_together(outputs);
+    }
+    for (const std::string& name : names)
+      EXPECT_EQ(read_file(name), fail ? "earlier\n" : "new\n") << name;
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+  }
+}
+
+// A stop signal that comes while the signals are held takes effect only
+// once they are let go: the work in between is done. (In a child process,
+// which the signal ends.)
+TEST(StopSignalsHeld, AStopWaitsUntilTheyAreLetGo) {
+  const testing::ScopedTempDir tmp;
+  const std::string marker = tmp.file("done");
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    ::unlink(marker.c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      {
+        const StopSignalsHeld held;
+        ::kill(::getpid(), signal_number);
+        const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
+        ::close(fd);
+      }
+      ::_exit(0);  // not reached: the signal ends the child as it is let go
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_TRUE(fs::exists(marker)) << signal_number;
+  }
+}
+
+TEST(WriteWholeFile, ReplacesAndKeepsPermissions) {
+  const testing::ScopedTempDir tmp;
+  const fs::path name = tmp.path() / "out.d7inp";
+  write_file(name, "a much longer old content\n");
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(write_whole_file(name.string(), "new\n", error)) << error;
+  EXPECT_EQ(read_file(name), "new\n");
+  EXPECT_EQ(mode_of(name), 0640u);
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"out.d7inp"});  // no temporary left
+}
+
+TEST(WriteWholeFile, FailureLeavesNothing) {
+  const testing::ScopedTempDir tmp;
+  std::string error;
+  EXPECT_FALSE(write_whole_file((tmp.path() / "missing" / "out.d7inp").string(), "new\n", error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_TRUE(entries(tmp.path()).empty());
+}
+
+TEST(WholeFile, WritesOrGivesTheReason) {
+  const testing::ScopedTempDir tmp;
+  std::string error;
+  EXPECT_TRUE(write_whole_file(tmp.file("a.d7inp"), "text\n", error));
+  EXPECT_EQ(read_file(tmp.file("a.d7inp")), "text\n");
+  EXPECT_FALSE(write_whole_file(tmp.file("none/a.d7inp"), "text\n", error));
+  EXPECT_EQ(error, "No such file or directory");
+  StringConsole console;
+  EXPECT_THROW(write_output_file(console, tmp.file("none/b.prb"), "x"), OutputFailure);
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + tmp.file("none/b.prb") +
+                                  "\": No such file or directory.\n");
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"a.d7inp"});
+}
+
+TEST(SharedFile, TheHeaderOnlyWhenEmptyAndAFailedLineCutOff) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("dorek.sum");
+  StringConsole console;
+  append_to_shared_file(name, "header\n", "run 1\n", console);
+  append_to_shared_file(name, "header\n", "run 2\n", console);
+  EXPECT_EQ(read_file(name), "header\nrun 1\nrun 2\n");
+  // An empty file gets the header, as a new one does.
+  write_file(tmp.file("empty.sum"), "");
+  append_to_shared_file(tmp.file("empty.sum"), "header\n", "run\n", console);
+  EXPECT_EQ(read_file(tmp.file("empty.sum")), "header\nrun\n");
+  EXPECT_EQ(console.output(), "");
+
+  struct Case {
+    Step step;
+    size_t after;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {Step::kWrite, 0, ENOSPC, "No space left on device"},
+      {Step::kWrite, 4, ENOSPC, "No space left on device"},  // part of the line went
+      {Step::kSync, 0, EIO, "Input/output error"},
+      {Step::kClose, 0, EIO, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    FailingFileCalls calls("dorek.sum", c.step, c.after, c.error);
+    console.clear();
+    EXPECT_THROW(append_to_shared_file(name, "header\n", "run 3\n", console, calls), OutputFailure);
+    EXPECT_EQ(console.output(),
+              "FATAL: Cannot write output file \"" + name + "\": " + c.reason + ".\n");
+    // A close that fails comes after the line went in whole.
+    EXPECT_EQ(read_file(name),
+              std::string("header\nrun 1\nrun 2\n") + (c.step == Step::kClose ? "run 3\n" : ""));
+    if (c.step == Step::kClose) write_file(name, "header\nrun 1\nrun 2\n");
+  }
+  // The header of a new file fails with the line.
+  FailingFileCalls calls("new.sum", Step::kWrite, 3);
+  EXPECT_THROW(append_to_shared_file(tmp.file("new.sum"), "header\n", "run\n", console, calls),
+               OutputFailure);
+  EXPECT_EQ(read_file(tmp.file("new.sum")), "");
+}
+
+TEST(SharedFile, WritersAtOnceNeverTearALineOrRepeatTheHeader) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("dorek.sum");
+  const std::string header(300, 'h');
+  constexpr int kWriters = 16, kLines = 5;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      StringConsole console;
+      for (int k = 0; k < kLines; ++k)
+        append_to_shared_file(name, header + "\n",
+                              std::string(280, static_cast<char>('a' + w)) + "\n", console);
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  const std::vector<std::string> lines = testing::split_lines(read_file(name));
+  ASSERT_EQ(lines.size(), 1u + kWriters * kLines);
+  EXPECT_EQ(lines[0], header);
+  std::vector<int> per_writer(kWriters, 0);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 280u) << i;
+    const int w = lines[i][0] - 'a';
+    ASSERT_TRUE(w >= 0 && w < kWriters) << lines[i];
+    EXPECT_EQ(lines[i], std::string(280, lines[i][0])) << i;
+    ++per_writer[static_cast<size_t>(w)];
+  }
+  EXPECT_EQ(per_writer, std::vector<int>(kWriters, kLines));
+}
+
+TEST(LeftoverTemporaries, OnlyThoseOfTheNamesGo) {
+  const testing::ScopedTempDir tmp;
+  for (const char* name :
+       {"run.bio.incomplete", "run.bot.incomplete-a8Bx2Q", "run.det.incomplete-Zz0000", "run.bot",
+        "run.bot.incomplete-toolong1", "run.bot.incomplete-sh", "other.bot.incomplete-abcdef",
+        "run.bot.incomplete-ab.def"})
+    write_file(tmp.path() / name, "x");
+  remove_leftover_temporaries({tmp.file("run.bot"), tmp.file("run.det"), tmp.file("run.bio")});
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{"other.bot.incomplete-abcdef", "run.bot",
+                                      "run.bot.incomplete-ab.def", "run.bot.incomplete-sh",
+                                      "run.bot.incomplete-toolong1"}));
+}
+
+}  // namespace
+}  // namespace dorek

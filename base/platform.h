@@ -1,0 +1,62 @@
+// Operating-system services of the console programs: file existence, the
+// working directory, local date and time, a millisecond clock and starting
+// another program. Everything else goes through streams and the Console.
+#ifndef DOREK_BASE_PLATFORM_H_
+#define DOREK_BASE_PLATFORM_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dorek {
+
+// True when a regular file (or anything that is not a directory) of that
+// name exists.
+bool file_exists(const std::string& name);
+
+// True when name is a regular file, or a link to one: not a directory,
+// device, pipe or socket.
+bool is_regular_file(const std::string& name);
+
+// True when something of that name exists that is not a regular file: a
+// directory, device, pipe or socket, or a link to one.
+bool is_special_file(const std::string& name);
+
+// The current working directory in the platform's own form (as getcwd
+// returns it); empty when it cannot be read.
+std::string current_directory();
+
+struct LocalDateTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+  int utc_offset_minutes = 0;  // local time minus UTC
+};
+LocalDateTime local_now();
+
+// Milliseconds from an arbitrary fixed origin (a steady clock), for
+// elapsed-time reports.
+int64_t milliseconds_clock();
+
+// Runs the program argv[0] with the arguments argv[1..] (no shell; argv[0]
+// is looked up on PATH when it holds no "/"), waits for it to end and
+// returns its exit status, or -1 when it could not be started. Standard
+// output is flushed first, so the program's output follows ours.
+int run_program(const std::vector<std::string>& argv);
+
+// The directory that holds the running executable, or empty.
+std::string executable_directory();
+
+// Ignores SIGXFSZ, so that a write past the process's file-size limit
+// (ulimit -f) fails with EFBIG, which the outputs report with the file's
+// name, instead of killing the program with its outputs half made. For a
+// program's main.
+void ignore_file_size_signal();
+
+// A program of the suite that another one starts: name in the running
+// executable's directory when an executable file of that name is there,
+// else name itself (which run_program then looks up on PATH).
+std::string companion_program(const std::string& name);
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_PLATFORM_H_

@@ -1,0 +1,54 @@
+// Text utilities on blank-padded text: ASCII case conversion, character
+// replacement, day names and the console pause.
+#ifndef DOREK_BASE_TEXT_H_
+#define DOREK_BASE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "base/console.h"
+
+namespace dorek {
+
+// a..z become A..Z in place; every other byte (codes above 127 too) stays.
+void upcase(std::string& text);
+// A..Z become a..z in place; every other byte stays.
+void lowcase(std::string& text);
+// Every occurrence of old_char becomes new_char, in place.
+void replace_chars(std::string& text, char old_char, char new_char);
+
+// English weekday name of a Gregorian date, exactly 9 characters,
+// blank-padded ("Monday   "). February is taken to have 29 days in every
+// year; a day outside its month gives nine blanks.
+std::string day_name(int year, int month, int day);
+
+// Writes "Press a key to continue....", reads one line (end of input also
+// continues) and ends the output line.
+void pause_for_key(Console& console);
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+// The text without leading and trailing blanks.
+std::string_view trim(std::string_view text);
+// Fixed-length assignment: text cut to width or blank-padded to it.
+std::string fixed_length(std::string_view text, size_t width);
+// The text cut or blank-padded to width, then with its trailing blanks
+// moved to the front: a fixed-length text printed right-aligned.
+std::string right_align(std::string_view text, size_t width);
+
+// Three-letter month name of month 1..12 ("Jan".."Dec"); three blanks for
+// any other number.
+std::string_view month_abbreviation(int month);
+
+// The longest start of text of at most width bytes that does not end inside
+// a UTF-8 character: a cut that would split a multi-byte character drops
+// the whole character. Bytes that are not UTF-8 are cut like ASCII.
+std::string_view utf8_prefix(std::string_view text, size_t width);
+// Whether the byte continues a UTF-8 character (10xxxxxx).
+inline bool utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_TEXT_H_

@@ -1,0 +1,83 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace dorek {
+namespace {
+
+TEST(Text, CaseConversionTouchesOnlyAsciiLetters) {
+  std::string s = "pos Data 12,.;\xe9 ";
+  upcase(s);
+  EXPECT_EQ(s, "POS DATA 12,.;\xe9 ");
+  lowcase(s);
+  EXPECT_EQ(s, "pos data 12,.;\xe9 ");
+}
+
+TEST(Text, ReplaceChars) {
+  std::string s = "C:\\runs\\stock.d7inp";
+  replace_chars(s, '\\', '/');
+  EXPECT_EQ(s, "C:/runs/stock.d7inp");
+  std::string t = "plain";
+  replace_chars(t, '\\', '/');
+  EXPECT_EQ(t, "plain");
+}
+
+TEST(Text, DayName) {
+  struct Case {
+    int y, m, d;
+    const char* name;
+  } cases[] = {
+      {2026, 12, 14, "Monday   "},
+      {2000, 2, 29, "Tuesday  "},
+      {2001, 2, 29, "Thursday "},  // accepted: the weekday of 1 March 2001
+      {2026, 12, 16, "Wednesday"},
+      {2026, 1, 1, "Thursday "},
+      {1900, 3, 1, "Thursday "},
+      {2026, 4, 31, "         "},  // 31 April: no name
+      {2026, 5, 0, "         "},
+      {2026, 5, 32, "         "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(day_name(c.y, c.m, c.d), c.name) << c.y << "-" << c.m << "-" << c.d;
+}
+
+TEST(Text, PauseForKeyReturnsAfterAnyLineOrEndOfInput) {
+  for (const char* input : {"\n", "x\n", ""}) {
+    StringConsole console(input);
+    pause_for_key(console);
+    EXPECT_EQ(console.output(), "Press a key to continue....\n");
+  }
+}
+
+TEST(Text, TrimAndFixedLength) {
+  EXPECT_EQ(trim_right("ab  "), "ab");
+  EXPECT_EQ(trim_right("   "), "");
+  EXPECT_EQ(trim("  a b "), "a b");
+  EXPECT_EQ(fixed_length("abc", 5), "abc  ");
+  EXPECT_EQ(fixed_length("abcdef", 3), "abc");
+}
+
+// "é" is two bytes (C3 A9), "€" three (E2 82 AC), "𝄞" four (F0 9D 84 9E).
+TEST(Text, Utf8PrefixNeverSplitsACharacter) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string prefix;
+  } cases[] = {
+      {"abc", 5, "abc"},                // short enough
+      {"abcdef", 3, "abc"},             // ASCII is cut at the width
+      {"ab\xC3\xA9", 3, "ab"},          // é would be split: dropped
+      {"ab\xC3\xA9", 4, "ab\xC3\xA9"},  // é fits whole
+      {"a\xE2\x82\xAC", 2, "a"},        // € cut after its lead byte
+      {"a\xE2\x82\xAC", 3, "a"},        // and after its second byte
+      {"\xF0\x9D\x84\x9Ex", 3, ""},     // 𝄞 cut after three of four bytes
+      {"\xF0\x9D\x84\x9Ex", 4, "\xF0\x9D\x84\x9E"},
+      {"ab\xE9z", 3, "ab\xE9"},                 // Latin-1 é is no UTF-8: cut as bytes
+      {"\xA9\xA9\xA9\xA9\xA9", 2, "\xA9\xA9"},  // stray continuation bytes too
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_prefix(c.text, c.width), c.prefix) << c.text;
+  // The fixed-length assignment pads what a dropped character leaves.
+  EXPECT_EQ(fixed_length("ab\xC3\xA9", 3), "ab ");
+}
+
+}  // namespace
+}  // namespace dorek

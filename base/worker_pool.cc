@@ -1,0 +1,202 @@
+#include "base/worker_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace dorek {
+namespace {
+
+// Checks of the work word before a helper sleeps, a tenth of a
+// millisecond or so: the pieces of work of a fit follow each other that
+// closely while it searches, but a longer spin takes the processor from
+// the program's own thread when the helpers share its core.
+constexpr int kSpins = 5000;
+
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// The state of the work word that ends the pool.
+constexpr std::uint64_t kEnd = ~std::uint64_t{0};
+
+constexpr std::uint64_t piece_of(std::uint64_t work) { return work >> 32; }
+constexpr int parts_of(std::uint64_t work) { return static_cast<int>((work >> 16) & 0xffff); }
+constexpr int next_of(std::uint64_t work) { return static_cast<int>(work & 0xffff); }
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// A piece is held up when it took longer than twice its longest part's
+// processor time and this much more (a helper's wake-up included).
+constexpr std::int64_t kHoldUpSlackNs = 300000;
+// How long the pool runs its work on the calling thread alone after a
+// hold-up: a millisecond, or, while hold-ups are frequent (about three of
+// the last sixteen pieces or more), twice as long as the last time, up to
+// half a second.
+constexpr std::int64_t kLeastBackoffNs = 1000000, kMostBackoffNs = 500000000;
+constexpr double kOftenHeld = 0.15;
+
+}  // namespace
+
+WorkerPool::WorkerPool(int helpers) : backoff_ns_(kLeastBackoffNs) {
+  helpers = std::clamp(helpers, 0, 255);
+  // Without helpers every piece runs on the calling thread: nothing more
+  // is needed.
+  if (helpers == 0) return;
+  // The helpers inherit this mask: no signal is ever delivered to them.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  try {
+    threads_.reserve(static_cast<size_t>(helpers));
+    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
+  } catch (...) {
+    // Fewer threads than asked for: the pool works with those it has.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errors_.resize(threads_.size() + 1);
+  part_cpu_.resize(threads_.size() + 1);
+}
+
+WorkerPool::~WorkerPool() {
+  if (threads_.empty()) return;
+  work_.store(kEnd, std::memory_order_release);
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::run_parts(int n, void* target, Call call) {
+  if (n <= 0) return;
+  const std::int64_t start = now_ns();
+  if (n == 1 || n > width() || start < serial_until_ns_.load(std::memory_order_relaxed) ||
+      busy_.exchange(true, std::memory_order_acquire)) {
+    for (int i = 0; i < n; ++i) call(target, i);
+    return;
+  }
+  struct Free {
+    std::atomic<bool>& busy;
+    ~Free() { busy.store(false, std::memory_order_release); }
+  } free_pool{busy_};
+  // Every part of the last piece has ended: nothing reads these now.
+  for (std::exception_ptr& e : errors_) e = nullptr;
+  target_ = target;
+  call_ = call;
+  ended_.store(0, std::memory_order_relaxed);
+  // Piece numbers run from 1 to 2^32 - 2.
+  pieces_ = pieces_ >= 0xfffffffeu ? 1 : pieces_ + 1;
+  const std::uint64_t work = (std::uint64_t{pieces_} << 32) | (static_cast<std::uint64_t>(n) << 16);
+  work_.store(work, std::memory_order_release);
+  work_.notify_all();
+  take_parts(work);
+  // Parts that helpers took may still run.
+  for (std::uint32_t ended;
+       (ended = ended_.load(std::memory_order_acquire)) != static_cast<std::uint32_t>(n);)
+    ended_.wait(ended, std::memory_order_acquire);
+  const std::int64_t end = now_ns();
+  const std::int64_t longest = *std::max_element(part_cpu_.begin(), part_cpu_.begin() + n);
+  const bool held = end - start > 2 * longest + kHoldUpSlackNs;
+  held_share_ += ((held ? 1.0 : 0.0) - held_share_) / 16;
+  if (held) {
+    // A hold-up costs about a time slice of the scheduler, many times what
+    // a piece gains: when they come often, the pool waits long before it
+    // tries again.
+    if (held_share_ > kOftenHeld) {
+      backoff_ns_ = std::min(2 * backoff_ns_, kMostBackoffNs);
+    } else {
+      backoff_ns_ = kLeastBackoffNs;
+    }
+    serial_until_ns_.store(end + backoff_ns_, std::memory_order_relaxed);
+  }
+  for (int i = 0; i < n; ++i)
+    if (errors_[i]) std::rethrow_exception(errors_[i]);
+}
+
+std::uint64_t WorkerPool::take_parts(std::uint64_t work) {
+  for (;;) {
+    // The settings of a piece stay as published with it until every part
+    // has ended, and the part taken here has not.
+    if (work == kEnd || next_of(work) >= parts_of(work)) return work;
+    if (!work_.compare_exchange_weak(work, work + 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+      continue;
+    const int part = next_of(work);
+    const int parts = parts_of(work);
+    const std::int64_t cpu = thread_cpu_ns();
+    try {
+      call_(target_, part);
+    } catch (...) {
+      errors_[part] = std::current_exception();
+    }
+    part_cpu_[part] = thread_cpu_ns() - cpu;
+    if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<std::uint32_t>(parts))
+      ended_.notify_one();
+    work = work_.load(std::memory_order_acquire);
+  }
+}
+
+void WorkerPool::serve() {
+  // The state of the work word when this helper last found nothing to
+  // take; it waits for the next change.
+  std::uint64_t seen = 0;
+  for (;;) {
+    // A short spin first: pieces of work follow each other closely while
+    // a fit searches, and a sleep and wake-up cost more than the wait.
+    std::uint64_t now = work_.load(std::memory_order_acquire);
+    for (int k = 0; k < kSpins && now == seen; ++k) {
+      spin_pause();
+      now = work_.load(std::memory_order_acquire);
+    }
+    while (now == seen) {
+      work_.wait(seen, std::memory_order_acquire);
+      now = work_.load(std::memory_order_acquire);
+    }
+    if (now == kEnd) return;
+    seen = take_parts(now);
+    if (seen == kEnd) return;
+  }
+}
+
+bool WorkerPool::parallel() const {
+  return !threads_.empty() && !busy_.load(std::memory_order_relaxed) &&
+         now_ns() >= serial_until_ns_.load(std::memory_order_relaxed);
+}
+
+int helper_threads(int most) {
+  cpu_set_t cpus;
+  int usable = 0;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
+  if (usable <= 0) usable = static_cast<int>(std::thread::hardware_concurrency());
+  // Processors that other programs keep busy now are not to spare: the
+  // tasks ready to run, from the fourth field of /proc/loadavg
+  // ("running/all"), this one's thread not counted.
+  int others = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    double a, b, c;
+    int running, all;
+    if (std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all) == 5)
+      others = std::max(running - 1, 0);
+    std::fclose(f);
+  }
+  return std::clamp(usable - 1 - others, 0, std::max(most, 0));
+}
+
+}  // namespace dorek

@@ -1,0 +1,99 @@
+// Threads that run the independent parts of one piece of work side by
+// side, for work whose result must not depend on how it was split: each
+// part writes only its own data, and the caller reads them after run()
+// returns, as if the parts had run one after another.
+//
+// The pool belongs to one run (the program's run record holds it); the
+// threads wait between pieces of work and end with the pool. They are
+// started with every signal blocked, so that a stop signal always reaches
+// the program's own thread, which holds such signals while it puts its
+// outputs in place.
+#ifndef DOREK_BASE_WORKER_POOL_H_
+#define DOREK_BASE_WORKER_POOL_H_
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace dorek {
+
+class WorkerPool {
+ public:
+  // A pool of `helpers` threads besides the caller's (0: every part runs
+  // on the calling thread).
+  explicit WorkerPool(int helpers);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Parts that can run at once: the helpers and the calling thread.
+  int width() const { return static_cast<int>(threads_.size()) + 1; }
+
+  // Whether run() would now run parts side by side: the pool has helpers,
+  // is not busy, and its last piece of work was not held up, or was so
+  // long ago. A piece is held up when it takes much longer than its
+  // longest part took of processor time: on a machine busy with other
+  // work, a helper that took a part and then lost its processor makes the
+  // caller wait. The pool then runs its work on the calling thread alone
+  // for a while (a millisecond; while hold-ups are frequent, about three
+  // of the last sixteen pieces or more, twice as long as the last time, up
+  // to half a second) before it tries its helpers again. A caller
+  // that can do its work either way (more points a round, or fewer) asks
+  // this first.
+  bool parallel() const;
+
+  // Runs part(0) .. part(n - 1) and returns when all have ended. The
+  // calling thread and the helpers take the parts in turn, in their order,
+  // each the next one not yet taken: on a busy machine a helper that has
+  // not woken up yet takes none, and the caller runs them itself. An
+  // exception of a part is thrown here once every part has ended (that of
+  // the lowest part when several throw). With more parts than width(),
+  // called while the pool is busy (from a part, or from another thread),
+  // or while parallel() is false, it runs the parts one after another on
+  // the calling thread.
+  template <class F>
+  void run(int n, F& part) {
+    run_parts(n, &part, [](void* p, int i) { (*static_cast<F*>(p))(i); });
+  }
+
+ private:
+  using Call = void (*)(void*, int);
+  void run_parts(int n, void* target, Call call);
+  void serve();
+  // Takes and runs parts while the current piece has any left, from the
+  // state `work` of the work word on; returns the state in which none was
+  // left.
+  std::uint64_t take_parts(std::uint64_t work);
+
+  std::vector<std::thread> threads_;
+  std::vector<std::exception_ptr> errors_;
+  // The piece of work: its number (bits 32 to 63; all bits set when the
+  // pool ends), its parts (bits 16 to 31) and the next part to take (bits
+  // 0 to 15). The helpers wait on it.
+  std::atomic<std::uint64_t> work_{0};
+  // Parts of the current piece that have ended; the caller waits on it.
+  std::atomic<std::uint32_t> ended_{0};
+  std::uint32_t pieces_ = 0;
+  // Processor time of each part of the current piece, in nanoseconds.
+  std::vector<std::int64_t> part_cpu_;
+  // Until when (steady clock, nanoseconds) the pool runs its work on the
+  // calling thread alone, and for how long the next hold-up sets it.
+  std::atomic<std::int64_t> serial_until_ns_{0};
+  std::int64_t backoff_ns_;
+  // The share of recent pieces that were held up (a moving average).
+  double held_share_ = 0;
+  void* target_ = nullptr;
+  Call call_ = nullptr;
+  std::atomic<bool> busy_{false};
+};
+
+// Helper threads for a run's pool: one fewer than the processors the
+// program may use that other programs do not keep busy at the moment (at
+// least 0), at most `most`.
+int helper_threads(int most);
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_WORKER_POOL_H_

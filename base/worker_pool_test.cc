@@ -1,0 +1,156 @@
+#include "base/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace dorek {
+namespace {
+
+// Every part runs once, and run() returns only when all have ended;
+// repeated pieces of work of every size reuse the same threads.
+TEST(WorkerPool, RunsEachPartOnceAndWaitsForAll) {
+  WorkerPool pool(3);
+  ASSERT_EQ(pool.width(), 4);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + round % 4;
+    std::array<std::atomic<int>, 4> runs{};
+    std::atomic<int> ended{0};
+    auto part = [&](int i) {
+      ++runs[i];
+      // Some parts end long after the others.
+      if (i == round % n) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++ended;
+    };
+    pool.run(n, part);
+    EXPECT_EQ(ended.load(), n) << "round " << round;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(runs[i].load(), i < n ? 1 : 0) << "round " << round;
+  }
+}
+
+// Parts that wait for each other: as many run at once as the pool is wide,
+// each on a thread of its own, and the helpers block every signal, so that
+// a stop signal reaches the program's own thread, which holds such signals
+// while it puts its outputs in place.
+TEST(WorkerPool, PartsRunSideBySideAndHelpersBlockEverySignal) {
+  WorkerPool pool(3);
+  std::atomic<int> started{0};
+  std::array<std::thread::id, 4> thread{};
+  std::array<bool, 4> blocked{}, met{};
+  auto part = [&](int i) {
+    thread[i] = std::this_thread::get_id();
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    blocked[i] = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
+                 sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGQUIT) == 1;
+    ++started;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (started.load() < 4 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    met[i] = started.load() == 4;
+  };
+  pool.run(4, part);
+  int on_caller = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(met[i]) << "part " << i;
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(thread[i], thread[j]);
+    if (thread[i] == std::this_thread::get_id()) {
+      ++on_caller;
+      EXPECT_FALSE(blocked[i]);  // the caller's mask is its own
+    } else {
+      EXPECT_TRUE(blocked[i]) << "part " << i;
+    }
+  }
+  EXPECT_EQ(on_caller, 1);
+}
+
+// A piece that takes much longer than its parts' processor time (here a
+// part that sleeps, as a helper that lost its processor would) makes the
+// pool run its work on the calling thread alone for a while; then it uses
+// its helpers again.
+TEST(WorkerPool, AHeldUpPieceMakesItRunAloneForAWhile) {
+  WorkerPool pool(2);
+  EXPECT_TRUE(pool.parallel());
+  auto held = [](int i) {
+    if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  pool.run(2, held);
+  EXPECT_FALSE(pool.parallel());
+  std::array<std::thread::id, 3> thread{};
+  auto where = [&](int i) { thread[i] = std::this_thread::get_id(); };
+  pool.run(3, where);
+  for (const std::thread::id& id : thread) EXPECT_EQ(id, std::this_thread::get_id());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the longest wait
+  EXPECT_TRUE(pool.parallel());
+}
+
+// More parts than the pool is wide run in their order on the caller.
+TEST(WorkerPool, PartsBeyondItsWidthRunOneAfterAnotherOnTheCaller) {
+  for (int helpers : {0, 2}) {
+    WorkerPool pool(helpers);
+    EXPECT_EQ(pool.width(), helpers + 1);
+    int order = 0;
+    std::array<int, 5> seen{};
+    std::array<std::thread::id, 5> thread{};
+    auto part = [&](int i) {
+      seen[i] = order++;
+      thread[i] = std::this_thread::get_id();
+    };
+    pool.run(5, part);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(seen[i], i);
+      EXPECT_EQ(thread[i], std::this_thread::get_id());
+    }
+  }
+}
+
+// A part's exception reaches the caller after every part has ended; the
+// lowest part's when several throw, and the pool still works afterwards.
+TEST(WorkerPool, ExceptionOfAPartIsThrownToTheCaller) {
+  WorkerPool pool(3);
+  std::atomic<int> ended{0};
+  auto part = [&](int i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * (4 - i)));
+    ++ended;
+    if (i == 2) throw std::runtime_error("part 2");
+    if (i == 3) throw std::runtime_error("part 3");
+  };
+  try {
+    pool.run(4, part);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "part 2");
+  }
+  EXPECT_EQ(ended.load(), 4);
+  int sum = 0;
+  std::array<int, 4> value{};
+  auto add = [&](int i) { value[i] = i + 1; };
+  pool.run(4, add);
+  for (int v : value) sum += v;
+  EXPECT_EQ(sum, 10);
+}
+
+// A part that asks the pool for more parts gets them one after another on
+// its own thread (a part must not wait for threads that are busy with the
+// piece of work it belongs to).
+TEST(WorkerPool, NestedWorkRunsOnTheCallingThread) {
+  WorkerPool pool(3);
+  std::array<std::array<std::thread::id, 4>, 4> inner{};
+  std::array<std::thread::id, 4> outer{};
+  auto part = [&](int i) {
+    outer[i] = std::this_thread::get_id();
+    auto sub = [&](int j) { inner[i][j] = std::this_thread::get_id(); };
+    pool.run(4, sub);
+  };
+  pool.run(4, part);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(inner[i][j], outer[i]);
+}
+
+}  // namespace
+}  // namespace dorek

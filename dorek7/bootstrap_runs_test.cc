@@ -1,0 +1,283 @@
+// "BOT" runs of dorek7 from the input file to the trial files: the example
+// inputs of every model type that may be bootstrapped, with few trials;
+// reproducibility from the seed; the bootstrap statistics against the
+// trial table; the stop after a failed initial fit.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dorek7/fitting_main.h"
+#include "fitting/model/boot_files.h"
+#include "numerics/bootstrap_limits.h"
+#include "testing/fit_input.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::read_file;
+using testing::split_lines;
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// An example input with its run line replaced and, optionally, one more
+// line replaced, written to dir as run.d7inp.
+fs::path write_example(const fs::path& dir, const char* example, const std::string& run_line,
+                       const std::string& bot_line, const std::string& from = "",
+                       const std::string& to = "") {
+  std::string input = read_file(testing::example_path(example));
+  const size_t at = input.find("\n" + run_line + "\n");
+  EXPECT_NE(at, std::string::npos) << example;
+  input.replace(at + 1, run_line.size(), bot_line);
+  if (!from.empty()) {
+    const size_t line = input.find(from);
+    EXPECT_NE(line, std::string::npos) << from;
+    input.replace(line, from.size(), to);
+  }
+  const fs::path path = dir / "run.d7inp";
+  testing::write_file(path, input);
+  return path;
+}
+
+// Runs dorek7 on the input through the run control, keeping its state.
+std::unique_ptr<FittingRun> run_input(const fs::path& input, int expected_status = 0) {
+  auto run = std::make_unique<FittingRun>();
+  StringConsole console;
+  int status = 0;
+  try {
+    run_fitting({input.string()}, *run, console);
+  } catch (const ProgramStop& stop) {
+    status = stop.status();
+  }
+  EXPECT_EQ(status, expected_status) << console.output();
+  return run;
+}
+
+TEST(BootstrapRun, TrialFilesOfEveryModelType) {
+  struct Case {
+    const char* what;
+    const char* example;
+    const char* run_line;
+    int nboot;
+    char shape;
+    int first_year, nyr;
+  };
+  const Case cases[] = {
+      {"logistic", "albacore-logistic-bot.d7inp", "BOT 111 500 50", 6, 'L', 1967, 23},
+      {"Fox", "albacore-fox-bot.d7inp", "BOT 111 500 50", 4, 'F', 1967, 23},
+      {"generalized", "albacore-genfit-map.d7inp", "FIT 1", 4, 'G', 1967, 23},
+  };
+  for (const Case& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    const fs::path input =
+        write_example(dir, c.example, c.run_line, "BOT -1 " + std::to_string(c.nboot) + " 80");
+    auto run = run_input(input);
+    const FitState& s = run->fit;
+    EXPECT_EQ(s.trial_counter, c.nboot + 1) << c.what;
+
+    // The trial table: header and one row a trial, numbered from 1.
+    const std::vector<std::string> det = split_lines(read_file(dir / "run.det"));
+    ASSERT_EQ(static_cast<int>(det.size()), 1 + c.nboot) << c.what;
+    EXPECT_EQ(det[0], det_header(1));
+    for (int t = 1; t <= c.nboot; ++t) {
+      const std::vector<double> row = numbers(det[t]);
+      ASSERT_EQ(row.size(), 9u) << c.what;
+      EXPECT_EQ(row[0], t);
+    }
+
+    // The trajectory file: the header, then two records a trial.
+    const std::vector<std::string> bio = split_lines(read_file(dir / "run.bio"));
+    ASSERT_EQ(static_cast<int>(bio.size()), 4 + 2 * c.nboot) << c.what;
+    EXPECT_EQ(bio[0].size(), 110u);
+    char line[32];
+    std::snprintf(line, sizeof line, "%4d  %c", c.nboot, c.shape);
+    EXPECT_EQ(bio[1], line) << c.what;
+    EXPECT_EQ(bio[2], std::to_string(c.first_year));
+    EXPECT_EQ(bio[3].substr(0, 6), std::to_string(c.first_year + c.nyr) + "  ");
+    // The total catch of 1989 as read, although the catches are resampled
+    // in no trial here (yield conditioning).
+    EXPECT_EQ(bio[3].substr(6), " 2.530E+01") << c.what;
+    for (int t = 1; t <= c.nboot; ++t) {
+      const std::vector<double> biomass = numbers(bio[4 + 2 * (t - 1)]);
+      const std::vector<double> fmort = numbers(bio[5 + 2 * (t - 1)]);
+      EXPECT_EQ(static_cast<int>(biomass.size()), c.nyr + 2) << c.what << ", trial " << t;
+      EXPECT_EQ(static_cast<int>(fmort.size()), c.nyr + 1 + (c.shape == 'G')) << c.what;
+      // Bmsy and Fmsy as the trial table has them.
+      const std::vector<double> row = numbers(det[t]);
+      EXPECT_EQ(biomass[0], row[3]) << c.what << ", trial " << t;
+      EXPECT_EQ(fmort[0], row[7]) << c.what << ", trial " << t;
+      if (c.shape == 'G') {
+        EXPECT_GT(fmort.back(), s.PWRMIN);
+        EXPECT_LT(fmort.back(), s.PWRMAX);
+      }
+    }
+    EXPECT_FALSE(fs::exists(partial_bio_name((dir / "run.bio").string())));
+    EXPECT_TRUE(fs::exists(dir / "run.bot"));
+  }
+}
+
+TEST(BootstrapRun, SameSeedSameFilesOtherSeedOthers) {
+  auto trial_files = [](const char* seed) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT -1 10 80",
+                            "6140893", seed));
+    return std::pair{read_file(dir / "run.det"), read_file(dir / "run.bio")};
+  };
+  const auto first = trial_files("6140893");
+  const auto again = trial_files("6140893");
+  const auto other = trial_files("20260214");
+  EXPECT_EQ(first.first, again.first);
+  EXPECT_EQ(first.second, again.second);
+  EXPECT_NE(first.first, other.first);
+  EXPECT_NE(first.second, other.second);
+  EXPECT_EQ(split_lines(first.first).size(), 11u);
+}
+
+TEST(BootstrapRun, StatisticsAgreeWithTheTrialTable) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  auto run =
+      run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT -1 40 70"));
+  const std::vector<std::string> det = split_lines(read_file(dir / "run.det"));
+  ASSERT_EQ(det.size(), 41u);
+  std::vector<std::vector<double>> columns(10);
+  for (size_t t = 1; t < det.size(); ++t) {
+    const std::vector<double> row = numbers(det[t]);
+    for (size_t c = 0; c < row.size(); ++c) columns[c + 1].push_back(row[c]);
+  }
+  // .det column and results row of the same quantity; B1/K is held at 1.
+  struct Case {
+    const char* what;
+    int column, row;
+  };
+  const Case cases[] = {{"MSY", 3, 1},  {"Bmsy", 4, 2}, {"B./Bmsy", 5, 4}, {"F./Fmsy", 6, 5},
+                        {"B1/K", 7, 9}, {"Fmsy", 8, 3}, {"q(1)", 9, 21}};
+  // The table holds 9 significant digits: the statistics in a quantity's
+  // units agree to that relative to the estimate, the relative bias (in
+  // percent) and the relative inter-quartile range to that in their units.
+  constexpr double kDigits = 2e-8;
+  StringConsole console;
+  for (const Case& c : cases) {
+    std::array<double, 11> expected{};
+    bc_limits(console, columns[c.column], expected, 40, 70);
+    for (int stat = 1; stat <= 11; ++stat) {
+      const double unit = stat == 3 ? 100.0 : stat == 9 ? 1.0 : std::fabs(expected[0]);
+      const double value = expected[stat - 1];
+      EXPECT_NEAR(run->bootres(c.row, stat), value, kDigits * (unit + std::fabs(value)))
+          << c.what << ", statistic " << stat;
+    }
+  }
+  // The report's bootstrap section shows the trials and the counters.
+  const std::string report = read_file(dir / "run.bot");
+  EXPECT_NE(report.find("- Bootstrap results were computed from 40 trials."), std::string::npos);
+  EXPECT_NE(report.find("Residual inflation factor:"), std::string::npos);
+}
+
+TEST(BootstrapRun, FailedInitialFitStopsTheRun) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  testing::write_file(dir / "run.bio", "an earlier run\n");
+  // MSY held below what the data need: the initial fit ends at the upper
+  // bound. Verbosity 10: the summary file at level 0.
+  const fs::path input =
+      write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 10 5 80",
+                    "MSY   20.0    1   5.0  100.0", "MSY   10.0    1   5.0  12.0");
+  StringConsole console;
+  EXPECT_EQ(fitting_main({input.string()}, console), 1);
+  const std::string message = "ERROR: MSY for initial fit is out of bounds.\n";
+  const std::string out = console.output();
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+  const std::string report = read_file(dir / "run.bot");
+  ASSERT_GE(report.size(), message.size());
+  EXPECT_EQ(report.substr(report.size() - message.size()), message);
+  EXPECT_FALSE(fs::exists(dir / "run.det"));
+  EXPECT_EQ(read_file(dir / "run.bio"), "an earlier run\n");
+  const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
+  ASSERT_EQ(summary.size(), 2u);  // header and the run's line
+  EXPECT_NE(summary[1].find("ABORTED "), std::string::npos) << summary[1];
+}
+
+// The run's clock in a report or console text: the date line, times of
+// day and the elapsed time.
+std::string without_clock(const std::string& text) {
+  static const std::regex clock(
+      "(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [0-9]+ [A-Z][a-z]+ [0-9]+"
+      "|[0-9]{1,2}:[0-9]{2}:[0-9]{2}|Elapsed time: [^\n]*");
+  return std::regex_replace(text, clock, "CLOCK");
+}
+
+// The fits' helper threads change nothing a run writes: without them and
+// with three, the same files byte for byte and the same console text (the
+// run's clock aside), for each fitting path that uses them.
+TEST(HelperThreads, ChangeNoOutput) {
+  struct Case {
+    const char* what;
+    const char* example;
+    const char* run_line;
+    const char* new_line;
+  };
+  const Case cases[] = {
+      // Restarts run ahead on the helpers.
+      {"logistic bootstrap", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 3 20 80"},
+      // Restarts ahead, the lanes of the Fox model's searches, and its
+      // simplex runs looking ahead.
+      {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 1 2 80"},
+      // The generalized model's searches and simplex runs looking ahead;
+      // its restarts never run ahead.
+      {"GENFIT fit", "hake-genfit.d7inp", "FIT 1", "FIT 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    std::map<std::string, std::string> files[2];
+    std::string console_text[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path input = write_example(dir, c.example, c.run_line, c.new_line);
+      auto run = std::make_unique<FittingRun>();
+      run->fit_helpers = k == 0 ? 0 : 3;
+      StringConsole console;
+      try {
+        run_fitting({input.string()}, *run, console);
+      } catch (const ProgramStop& stop) {
+        ADD_FAILURE() << "status " << stop.status() << "\n" << console.output();
+      }
+      console_text[k] = without_clock(console.output());
+      for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        if (e.path() == input) continue;
+        files[k][e.path().filename().string()] = without_clock(read_file(e.path()));
+        fs::remove(e.path());
+      }
+    }
+    EXPECT_GE(files[0].size(), 2u);
+    EXPECT_EQ(console_text[0], console_text[1]);
+    for (const auto& [name, text] : files[0]) {
+      ASSERT_EQ(files[1].count(name), 1u) << name;
+      EXPECT_TRUE(text == files[1][name]) << name << " differs";
+    }
+    EXPECT_EQ(files[0].size(), files[1].size());
+  }
+}
+
+}  // namespace
+}  // namespace dorek

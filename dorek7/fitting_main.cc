@@ -1,0 +1,317 @@
+#include "dorek7/fitting_main.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "base/output_file.h"
+#include "base/output_lock.h"
+#include "base/platform.h"
+#include "base/worker_pool.h"
+#include "dorek7/report_services.h"
+#include "fitting/control/command_line.h"
+#include "fitting/model/bootstrap.h"
+#include "fitting/model/derived.h"
+#include "fitting/model/fit.h"
+#include "fitting/model/fit_context.h"
+#include "fitting/model/gen_engine.h"
+#include "fitting/model/genfit.h"
+#include "fitting/model/gengrid.h"
+#include "fitting/model/guess.h"
+#include "fitting/model/objective.h"
+#include "fitting/model/objective_batch.h"
+#include "fitting/model/priors.h"
+#include "numerics/fortran_format.h"
+#include "numerics/random.h"
+#include "rdata/boot_rfile.h"
+#include "rdata/fit_rfile.h"
+
+namespace dorek {
+
+namespace {
+
+// Threads besides the program's own for a fit's evaluations side by
+// side: its simplex runs ahead (a few at once) and the lanes of the
+// generalized model's searches. More gained little when measured.
+constexpr int kFitHelpers = 3;
+
+int fit_helpers(const FittingRun& run) {
+  return run.fit_helpers >= 0 ? run.fit_helpers : helper_threads(kFitHelpers);
+}
+
+// Seeds the uniform generator with USRSEED (positive after the input
+// checks) and the generator's current second, third and fourth words.
+void seed_random_generator(FittingRun& run) {
+  RandomState& g = run.random;
+  ran_seed(g, static_cast<std::uint32_t>(run.fit.USRSEED), g.z2, g.z3, g.z4);
+}
+
+// GENGRID, GENFIT ("GENFIT", "FOX"): from the starting guesses in
+// run.outcome, the logistic start fit, the generalized or Fox fit (or the
+// grid) and their report sections; run.outcome is that of the generalized
+// or Fox fit.
+void fit_generalized(FittingRun& run, Console& console) {
+  WorkerPool workers(fit_helpers(run));
+  ModelFitEngine engine(run.fit, run.random, console, run.simplex);
+  engine.set_workers(&workers);
+  GenDriverContext ctx{run.fit,    run.gen,         engine,        console,
+                       run.report, run.files.GENFILE, &run.gen_file};
+  auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
+  driver(ctx, run.outcome);
+}
+
+// "LOGISTIC": one restart-driven fit from the starting guesses, summarised
+// in LOG_SUMMARY without F-test probability or information criterion.
+void fit_logistic(FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  BatchObjective batch(fit, console, objective);
+  WorkerPool workers(fit_helpers(run));
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
+  FIT(ctx, run.outcome);
+  store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
+}
+
+// The estimated index series, contrast and nearness of the fit.
+void estimate_index_series(FittingRun& run, Console& console) {
+  GETCPUEHAT(run.fit, console, run.outcome.est.q);
+  comp_contrast(run.fit, console);
+}
+
+// The run as the R-file writers read it.
+RFileRun rfile_run(const FittingRun& run) { return {run.fit, run.files, run.botcounters}; }
+
+void write_banner(Console& console) {
+  console.write_line(
+      fortran_format("(1x,28(\"-\"),2x,\"DOREK Version\",F5.2,2x,28(\"-\")/)", kDorekVersion));
+}
+
+void fit_branch(FittingRun& run, Console& console) {
+  normalize_series_weights(run.fit, console);
+  switch (run.fit.MODELTYPE) {
+    case ModelType::kLogistic:
+      fit_logistic(run, console);
+      break;
+    case ModelType::kGengrid:
+    case ModelType::kGenfit:
+    case ModelType::kFox:
+      fit_generalized(run, console);
+      break;
+    case ModelType::kNone:
+      fatal_stop(console, "Bad MODELTYPE in DOREK near line 100");
+  }
+  run.result_code = run.outcome.result_code;
+  estimate_index_series(run, console);
+  WRT_OUT(run, run.outcome, run.negcorr, run.yfmsy, console);
+  plot_cpue_fit(run);
+  plot_ratio_series(run, 1, run.outcome.est.fmsy);
+  report_elapsed_time(run, 2, console);
+  wrt_rfile(rfile_run(run), run.rfile, console, kDorekVersion, run.outcome, run.yfmsy,
+            run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  write_prn_file(run, run.outcome.est.fmsy, console);
+}
+
+// The bootstrap with this run's fits, derived quantities and report writers.
+void bootstrap_branch(FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
+  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  BatchObjective batch(fit, console, objective);
+  WorkerPool workers(fit_helpers(run));
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
+  ModelFitEngine engine(fit, run.random, console, run.simplex);
+  engine.set_workers(&workers);
+  GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  BootstrapRoutines routines;
+  // FIT for the logistic shape, GENFIT (the logistic start fit and the
+  // generalized or Fox fit of trial 1, refits of later trials) otherwise.
+  // The fit to the data as read (trial 1) fills the summary records as a
+  // "FIT" run's fit does, so that the bootstrap's summary line carries it.
+  routines.fit = [&](FitOutcome& outcome) {
+    if (fit.MODELSHAPE == ModelShape::kLogistic) {
+      FIT(ctx, outcome);
+      if (fit.trial_counter == 1) store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
+    } else {
+      GENFIT(gen, outcome);
+    }
+  };
+  routines.estimate_index_series = [&](const SeriesArray<double>& q) {
+    GETCPUEHAT(fit, console, q);
+    comp_contrast(fit, console);
+  };
+  routines.sum_catch = [&] { sum_catch(fit); };
+  routines.yield_at_f = &yield_at_f;
+  routines.write_fit_sections = [&](const FitOutcome& outcome, int negcorr) {
+    double yfmsy = 0;  // not used by the bootstrap
+    WRT_OUT(run, outcome, negcorr, yfmsy, console);
+  };
+  routines.write_boot_results = [&](const BootTable& bootres, double ref, double cv) {
+    write_boot_results(run, bootres, ref, cv);
+  };
+  routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
+  BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report, run.trial_files};
+  run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
+  report_elapsed_time(run, 2, console);
+  wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed.hours,
+                 run.elapsed.minutes, run.elapsed.seconds, run.result_code, run.bootres);
+}
+
+// Takes the lock named after the run's report, so that a second run on the
+// same outputs stops at once instead of mixing its files with this one's,
+// and removes what runs killed while writing them left behind.
+void lock_outputs(FittingRun& run, Console& console) {
+  const std::string name = lock_file_name(run.fit, run.files);
+  int error = 0;
+  switch (run.lock.acquire(name, error)) {
+    case OutputLock::Outcome::kHeld:
+      break;
+    case OutputLock::Outcome::kBusy:
+      fatal_stop(console,
+                 fortran_format(R"F(('FATAL: Another run is writing "',a,'" and its companion )F"
+                                R"F(files',/,7x,'(it holds the lock file "',a,'").',/,7x,)F"
+                                R"F('This run stops and writes nothing; run it again when the )F"
+                                R"F(other has ended.'))F",
+                                report_file_name(run.fit, run.files), name));
+    case OutputLock::Outcome::kFailed:
+      output_failure(console, name, error);
+  }
+  remove_leftover_temporaries(output_file_names(run.fit, run.files));
+}
+
+// The phases from the report to the summary line. A stop on the way puts
+// none of the run's outputs in place; a bootstrap whose outputs cannot be
+// written ends as an aborted bootstrap does, with its summary line.
+void run_with_report(FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  try {
+    open_report(run, kDorekVersion, console);
+
+    FitEstimates& start = run.outcome.est;
+    start.b1k = fit.B1KGUES;
+    start.msy = fit.MSYGUES;
+    start.fmsy = fit.FMSYGUES;
+    for (int i = 1; i <= fit.NQ; ++i) start.q(i) = fit.QGUES(i);
+    fit.trial_counter = 1;
+    fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
+    start.exponent = fit.EXPONENT;
+
+    if (fit.RUNTYPE == RunType::kFit)
+      fit_branch(run, console);
+    else if (fit.RUNTYPE == RunType::kBot)
+      bootstrap_branch(run, console);
+    close_report(run);
+  } catch (const OutputFailure&) {
+    discard_outputs(run);
+    if (fit.RUNTYPE == RunType::kBot) write_sum_record(run, 1, console);
+    throw;
+  } catch (...) {
+    discard_outputs(run);
+    throw;
+  }
+  write_end_messages(run, console);
+  write_sum_record(run, 0, console);
+}
+
+}  // namespace
+
+ClockReading read_system_clock() {
+  ClockReading r;
+  r.count = milliseconds_clock() % (r.max + 1);
+  return r;
+}
+
+void elapsed_time(int64_t start_count, const ClockReading& now, ElapsedTime& elapsed) {
+  int64_t count = now.count;
+  if (count < start_count) count += now.max;
+  const int64_t d = count - start_count;
+  const int64_t s = d / now.rate;
+  elapsed.hours = static_cast<int>(s / 3600);
+  elapsed.minutes = static_cast<int>((s - 3600 * elapsed.hours) / 60);
+  const int64_t r = s - 3600 * elapsed.hours - 60 * elapsed.minutes;
+  const float seconds =
+      (static_cast<float>(d) / static_cast<float>(now.rate) - static_cast<float>(s)) +
+      static_cast<float>(r);
+  elapsed.seconds = seconds;
+}
+
+void report_elapsed_time(FittingRun& run, int mode, Console& console) {
+  if (mode == 1) {
+    run.elapsed.start_count = read_system_clock().count;
+  } else if (mode == 2) {
+    elapsed_time(run.elapsed.start_count, read_system_clock(), run.elapsed);
+    std::string line = fortran_format(
+        "(/\"Elapsed time:\",1x,i0,1x,\"hours,\",1x,i0,1x,\"minutes,\",1x,f6.3,1x,\"seconds.\")",
+        run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+    if (run.report.is_open()) run.report << line << '\n';
+    console.write_line(line);
+  }
+}
+
+void write_end_messages(const FittingRun& run, Console& console) {
+  const std::string& out = run.files.OUTFILE;
+  if (run.negcorr != 0)
+    console.write_line(fortran_format(
+        "(/\"WARNING: Negative correlation(s) detected among data series.\"/t10,\"See output "
+        "file\",1x,a,1x,\" for more information.\")",
+        out));
+  const int rc = run.result_code;
+  if (rc == kNotFiniteCode) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: The fit ended with an objective or estimate that is not a finite number.\","
+        "/,9x,\"Its results are not valid--see output file\",1x,a,\".\")",
+        out));
+  } else if (rc == 40 || rc == 41) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: Minimum SSE found at lowest or highest Bmsy/K in user range.\",/,9x,\"This "
+        "is not a true minimum. Examine output file\",1x,a,1x,\"carefully.\")",
+        out));
+  } else if ((rc >= 1 && rc <= 39) || rc == 50 || rc == 51) {
+    console.write_line(fortran_format(
+        "(/\"WARNING: At least one parameter estimate is at or near a constraint.\",/,9x,"
+        "\"Solution may be trivial--examine output file\",1x,a,1x,\"carefully.\")",
+        out));
+    // A "converged" fit whose objective is still a penalty found no
+    // admissible vector at all (FIT gives it code 1): say why.
+    if (rc == 1 && run.outcome.objfn >= kPenaltyFloor) {
+      console.write_line(fortran_format(
+          "(9x,\"Every parameter vector tried drew a penalty (objective\",es11.3,\"):\",/,9x,"
+          "\"the fit did not converge. Check the fixed parameters, guesses and bounds.\")",
+          run.outcome.objfn));
+    }
+  } else if (run.fit.VERBOSE > 0) {
+    console.write_line(
+        fortran_format("(/,\"NOTE: DOREK v.7 ended normally.\"/\"Output file: \",A)", out));
+  }
+}
+
+void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console& console) {
+  FitState& fit = run.fit;
+  report_elapsed_time(run, 1, console);
+  write_banner(console);
+  get_input_file(args, fit, run.files, console);
+  check_output_files(fit, run.files, console);
+  lock_outputs(run, console);
+  seed_random_generator(run);
+  PREPARE_OBJFN(fit, console);
+  sum_catch(fit);
+  check_index_corr(fit, console, run.negcorr);
+  check_fit_data(fit, console);
+  GUESS(fit, run.random, console, run.files.INFILE);
+  if (fit.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(fit, console);
+  run_with_report(run, console);
+  // The report, R file and summary line record the failure; the exit
+  // status says so too.
+  if (run.result_code == kNotFiniteCode) throw ProgramStop(1);
+}
+
+int fitting_main(const std::vector<std::string>& args, Console& console) {
+  // The run state is large (fixed-size tables): keep it off the stack.
+  auto run = std::make_unique<FittingRun>();
+  try {
+    run_fitting(args, *run, console);
+  } catch (const ProgramStop& stop) {
+    return stop.status();
+  }
+  return 0;
+}
+
+}  // namespace dorek

@@ -1,0 +1,433 @@
+// dorek7's outputs on a disk that fails, under runs that are stopped or
+// killed part way and beside other runs: each output is complete or is the
+// file that was there before, and a run that lost output ends with status 1.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/console.h"
+#include "dorek7/fitting_main.h"
+#include "testing/failing_file_calls.h"
+#include "testing/fit_input.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FailingFileCalls;
+using testing::read_file;
+using testing::split_lines;
+using Step = FailingFileCalls::Step;
+using std::chrono::milliseconds;
+
+// dorek7 on the input with the output calls given: its exit status.
+int run_dorek7(const fs::path& input, Console& console, FileCalls& calls) {
+  auto run = std::make_unique<FittingRun>(calls);
+  try {
+    run_fitting({input.string()}, *run, console);
+  } catch (const ProgramStop& stop) {
+    return stop.status();
+  }
+  return 0;
+}
+
+// Line replacements of an example input.
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The example with its lines edited, as dir/name.d7inp.
+fs::path write_input(const fs::path& dir, const char* example, const Edits& edits,
+                     const std::string& name = "run") {
+  std::string text = read_file(testing::example_path(example));
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find("\n" + from + "\n");
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at + 1, from.size(), to);
+  }
+  const fs::path path = dir / (name + ".d7inp");
+  testing::write_file(path, text);
+  return path;
+}
+
+// A logistic fit that writes every file a fit can (R file, .prn table,
+// summary line) without a Monte Carlo search; the negative verbosity asks
+// no question before it replaces a report.
+const Edits kLogisticFit = {{"FIT 112", "FIT -111"}, {"1 20000", "0 0"}};
+// A small grid of generalized models with its .gen table.
+const Edits kGrid = {{"FIT 1", "FIT -111"},
+                     {"1 10000", "0 0"},
+                     {"3.0 8 48", "3.0 2 8"},
+                     {"pos    20     80     5     8.0", "pos    40     60     10     8.0"}};
+// A logistic bootstrap of nboot trials with every file a bootstrap writes.
+Edits bootstrap_of(int nboot) {
+  return {{"BOT 111 500 50", "BOT -111 " + std::to_string(nboot) + " 80"}, {"1 20000", "0 0"}};
+}
+
+const std::vector<std::string> kFitOutputs = {"run.fit", "run.rdat", "run.prn"};
+const std::vector<std::string> kGridOutputs = {"run.fit", "run.gen", "run.rdat", "run.prn"};
+const std::vector<std::string> kBootOutputs = {"run.bot", "run.det", "run.bio", "run.rdatb"};
+
+std::string old_content(const std::string& name) { return "an earlier " + name + "\n"; }
+const std::string kOldSummary = "an earlier summary line\n";
+
+// Files of an earlier run under every output name, and a summary file.
+void write_earlier_files(const fs::path& dir, const std::vector<std::string>& outputs) {
+  for (const std::string& name : outputs) testing::write_file(dir / name, old_content(name));
+  testing::write_file(dir / "dorek.sum", kOldSummary);
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::set<std::string> with_input_and_summary(const std::vector<std::string>& outputs) {
+  std::set<std::string> names(outputs.begin(), outputs.end());
+  names.insert({"run.d7inp", "dorek.sum"});
+  return names;
+}
+
+// Every output in turn on a disk that fails: exit status 1, the message
+// naming the file, every output of the run left as the earlier run wrote
+// it and no temporary left; a bootstrap adds its "ABORTED " summary line.
+// A summary file that fails comes after the outputs are in place.
+TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
+  const struct {
+    const char* what;
+    const char* example;
+    Edits edits;
+    std::vector<std::string> outputs;
+    const char* target;
+    Step step;
+    size_t after;  // bytes that reach the disk before a write fails
+    int error;
+    const char* reason;
+  } cases[] = {
+      {"the report of a fit", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "run.fit",
+       Step::kWrite, 5000, ENOSPC, "No space left on device"},
+      {"the R file of a fit", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "run.rdat",
+       Step::kSync, 0, EIO, "Input/output error"},
+      {"the .prn table", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "run.prn",
+       Step::kWrite, 0, ENOSPC, "No space left on device"},
+      {"the .gen table, while the grid runs", "hake-gengrid.d7inp", kGrid, kGridOutputs, "run.gen",
+       Step::kWrite, 100, EDQUOT, "Disk quota exceeded"},
+      {"the report of a bootstrap", "albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs,
+       "run.bot", Step::kClose, 0, EIO, "Input/output error"},
+      {"the .det table", "albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs, "run.det",
+       Step::kWrite, 300, ENOSPC, "No space left on device"},
+      {"the .bio file", "albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs, "run.bio",
+       Step::kWrite, 0, ENOSPC, "No space left on device"},
+      {"the R file of a bootstrap", "albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs,
+       "run.rdatb", Step::kWrite, 2000, EFBIG, "File too large"},
+      {"the summary file", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "dorek.sum",
+       Step::kWrite, 10, ENOSPC, "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    const fs::path input = write_input(dir, c.example, c.edits);
+    write_earlier_files(dir, c.outputs);
+    FailingFileCalls calls(c.target, c.step, c.after, c.error);
+    StringConsole console;
+    EXPECT_EQ(run_dorek7(input, console, calls), 1) << c.what;
+    EXPECT_GT(calls.failures(), 0) << c.what;
+    const std::string message = std::string("FATAL: Cannot write output file \"") +
+                                (dir / c.target).string() + "\": " + c.reason + ".\n";
+    EXPECT_NE(console.output().find(message), std::string::npos) << c.what << console.output();
+    // No end message after a stop; the summary line comes after it.
+    const bool summary_failed = std::string(c.target) == "dorek.sum";
+    EXPECT_EQ(console.output().find("ended normally") != std::string::npos, summary_failed)
+        << c.what;
+
+    for (const std::string& name : c.outputs) {
+      const std::string text = read_file(dir / name);
+      if (summary_failed) {
+        EXPECT_NE(text, old_content(name)) << c.what << ": " << name << " is in place";
+      } else {
+        EXPECT_EQ(text, old_content(name)) << c.what << ": " << name;
+      }
+    }
+    const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
+    const bool bootstrap = c.outputs == kBootOutputs;
+    ASSERT_EQ(summary.size(), bootstrap ? 2u : 1u) << c.what;
+    EXPECT_EQ(summary[0] + "\n", kOldSummary) << c.what;
+    if (bootstrap) {
+      EXPECT_NE(summary[1].find(" BOT ABORTED  SSE"), std::string::npos) << summary[1];
+    }
+    EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.what;
+  }
+}
+
+// The same on a real limit of the system: a file-size limit (as "ulimit -f"
+// sets) below the size of the report. The program is told of it by EFBIG,
+// not killed by SIGXFSZ.
+TEST(OutputFailures, AFileSizeLimitOfTheSystem) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  const fs::path input = write_input(dir, "albacore-logistic.d7inp", kLogisticFit);
+  write_earlier_files(dir, kFitOutputs);
+  const testing::ProgramRun run = testing::run_binary(
+      "/usr/bin/prlimit", {"--fsize=20000", testing::program_path("dorek7"), input.string()}, dir,
+      std::nullopt, std::chrono::seconds(60));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("FATAL: Cannot write output file \"" + (dir / "run.fit").string() +
+                         "\": File too large.\n"),
+            std::string::npos)
+      << run.out;
+  for (const std::string& name : kFitOutputs) EXPECT_EQ(read_file(dir / name), old_content(name));
+  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
+  EXPECT_EQ(entries(dir), with_input_and_summary(kFitOutputs));
+}
+
+// A disk that is really full: a small file system of its own (tmpfs,
+// mounted in a mount namespace of the test's own), where the report does
+// not fit. Only where the test may mount one (root, mounts allowed).
+TEST(OutputFailures, AFullFileSystem) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  fs::create_directory(dir / "disk");
+  const fs::path input = write_input(dir, "albacore-logistic.d7inp", kLogisticFit);
+  // Inside the namespace: mount, put the input and the earlier files there,
+  // run, and show the status and what the disk holds.
+  const std::string script =
+      "mount -t tmpfs -o size=16k tmpfs disk || { echo NO-MOUNT; exit 0; }\n"
+      "cp run.d7inp disk/ && cd disk\n"
+      "for f in run.fit run.rdat run.prn; do echo \"an earlier $f\" > $f; done\n"
+      "\"$0\" run.d7inp; echo \"status $?\"\n"
+      "for f in *; do echo \"file $f\"; done\n"
+      "for f in run.fit run.rdat run.prn; do cat $f; done\n";
+  const testing::ProgramRun run = testing::run_binary(
+      "/usr/bin/unshare", {"--mount", "/bin/sh", "-c", script, testing::program_path("dorek7")},
+      dir, std::nullopt, std::chrono::seconds(60));
+  if (run.status != 0 || run.out.find("NO-MOUNT") != std::string::npos)
+    GTEST_SKIP() << "cannot mount a file system here: " << run.err;
+  // The first file whose data do not fit: the report, held back until the
+  // run is complete, reaches the disk after the R file.
+  const std::string disk = (dir / "disk").string();
+  EXPECT_NE(run.out.find("FATAL: Cannot write output file \"" + disk +
+                         "/run.rdat\": No space left on device.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("status 1\n"
+                         "file run.d7inp\nfile run.fit\nfile run.prn\nfile run.rdat\n"
+                         "an earlier run.fit\nan earlier run.rdat\nan earlier run.prn\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// ------------------------------------------------ runs killed part way
+
+// What each final name of a bootstrap holds: the earlier run's file, or a
+// complete one of a run of nboot trials.
+struct BootFilesState {
+  bool new_bot = false, new_det = false, new_bio = false, new_rdatb = false;
+};
+
+BootFilesState check_bootstrap_files(const fs::path& dir, int nboot, const std::string& when) {
+  BootFilesState st;
+  const auto is_new = [&](const std::string& name) {
+    return read_file(dir / name) != old_content(name);
+  };
+  st.new_bio = is_new("run.bio");
+  st.new_det = is_new("run.det");
+  st.new_rdatb = is_new("run.rdatb");
+  st.new_bot = is_new("run.bot");
+  if (st.new_bio) {
+    const auto bio = split_lines(read_file(dir / "run.bio"));
+    EXPECT_EQ(bio.size(), 4u + 2u * static_cast<unsigned>(nboot)) << when;
+    if (bio.size() > 1) {
+      EXPECT_EQ(std::stoi(bio[1].substr(0, 4)), nboot) << when;
+    }
+  }
+  if (st.new_det) {
+    EXPECT_EQ(split_lines(read_file(dir / "run.det")).size(), 1u + nboot) << when;
+  }
+  if (st.new_rdatb) {
+    const std::string r = read_file(dir / "run.rdatb");
+    EXPECT_TRUE(r.ends_with("\"bootstrap\"))\n")) << when;
+  }
+  if (st.new_bot) {
+    const std::string report = read_file(dir / "run.bot");
+    EXPECT_NE(
+        report.find("Bootstrap results were computed from " + std::to_string(nboot) + " trials."),
+        std::string::npos)
+        << when;
+    EXPECT_NE(report.find("Elapsed time:"), std::string::npos) << when;
+  }
+  // None of them before the .bio file it belongs to; the report last.
+  EXPECT_TRUE(!st.new_det || st.new_bio) << when;
+  EXPECT_TRUE(!st.new_rdatb || (st.new_bio && st.new_det)) << when;
+  EXPECT_TRUE(!st.new_bot || (st.new_bio && st.new_det && st.new_rdatb)) << when;
+  // Beside them at most the lock file and temporaries with their marks.
+  for (const std::string& name : entries(dir)) {
+    const bool expected = with_input_and_summary(kBootOutputs).count(name) > 0 ||
+                          name == "run.bot.lock" || name.find(".incomplete") != std::string::npos;
+    EXPECT_TRUE(expected) << when << ": " << name;
+  }
+  return st;
+}
+
+// Waits until the predicate holds (at most 60 s).
+void wait_for(const std::function<bool()>& ready) {
+  for (int i = 0; i < 12000 && !ready(); ++i) std::this_thread::sleep_for(milliseconds(5));
+}
+
+bool exists_with_mark(const fs::path& dir, const std::string& start) {
+  for (const std::string& name : entries(dir))
+    if (name.starts_with(start)) return true;
+  return false;
+}
+
+// One folder, runs of a bootstrap killed (SIGKILL and SIGTERM) at several
+// points: once started, with the report begun, with the trial files begun,
+// a little later, and as the run puts its files in place. After each kill
+// every file in place is whole and none claims more than the .bio file;
+// then a complete run puts its files in place and clears what the killed
+// runs left.
+TEST(KilledRuns, LeaveOnlyWholeFiles) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  write_earlier_files(dir, kBootOutputs);
+  const std::string dorek7 = testing::program_path("dorek7");
+
+  const auto report_begun = [&] { return exists_with_mark(dir, "run.bot.incomplete-"); };
+  const auto trials_begun = [&] { return fs::exists(dir / "run.bio.incomplete"); };
+  const struct {
+    const char* when;
+    int signal_number;
+    int nboot;
+    std::function<bool()> ready;  // the point at which the run is killed
+    milliseconds later;           // and how much later
+  } kills[] = {
+      {"at its start", SIGTERM, 500, [] { return true; }, milliseconds(0)},
+      {"with the report begun", SIGKILL, 500, report_begun, milliseconds(0)},
+      {"with the trial files begun", SIGTERM, 500, trials_begun, milliseconds(0)},
+      {"part way through the trials", SIGKILL, 500, trials_begun, milliseconds(150)},
+      // The report's working name goes last when the run puts its files in
+      // place: the kill comes among the renames or after them.
+      {"as the files are put in place", SIGKILL, 8,
+       [&] { return !report_begun() || read_file(dir / "run.bio") != old_content("run.bio"); },
+       milliseconds(0)},
+  };
+  for (const auto& k : kills) {
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(k.nboot));
+    testing::StartedProgram run(dorek7, {"run.d7inp"}, dir);
+    if (k.nboot < 500) wait_for([&] { return report_begun() || run.ended(); });
+    wait_for([&] { return k.ready() || run.ended(); });
+    std::this_thread::sleep_for(k.later);
+    run.signal(k.signal_number);
+    const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
+    // Killed, unless the short run had ended before the signal.
+    EXPECT_TRUE(done.status == 128 + k.signal_number || (k.nboot < 500 && done.status == 0))
+        << k.when << ": " << done.status;
+    const BootFilesState st = check_bootstrap_files(dir, k.nboot, k.when);
+    if (k.nboot == 500) {
+      EXPECT_FALSE(st.new_bio || st.new_det || st.new_rdatb || st.new_bot) << k.when;
+    }
+    // A run killed before its end writes no summary line.
+    if (k.nboot == 500) {
+      EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << k.when;
+    }
+    testing::write_file(dir / "dorek.sum", kOldSummary);
+  }
+
+  // A run to its end clears what the killed runs left.
+  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+  const testing::ProgramRun done =
+      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
+  EXPECT_EQ(done.status, 0) << done.out;
+  const BootFilesState st = check_bootstrap_files(dir, 5, "a complete run");
+  EXPECT_TRUE(st.new_bio && st.new_det && st.new_rdatb && st.new_bot);
+  EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs));
+  EXPECT_EQ(split_lines(read_file(dir / "dorek.sum")).size(), 2u);
+}
+
+// A second run on the same input while the first runs stops at once with
+// its message, writes nothing and leaves the first run's files alone.
+TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  write_earlier_files(dir, kBootOutputs);
+  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
+  const std::string dorek7 = testing::program_path("dorek7");
+  testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
+  wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
+  const std::set<std::string> before = entries(dir);
+
+  const testing::ProgramRun second =
+      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
+  EXPECT_EQ(second.status, 1);
+  const std::string report = (dir / "run.bot").string();
+  EXPECT_NE(second.out.find("FATAL: Another run is writing \"" + report +
+                            "\" and its companion files\n"
+                            "       (it holds the lock file \"" +
+                            report +
+                            ".lock\").\n"
+                            "       This run stops and writes nothing; run it again when the "
+                            "other has ended.\n"),
+            std::string::npos)
+      << second.out;
+  // The first run's temporaries and lock are still there.
+  const std::set<std::string> after = entries(dir);
+  for (const std::string& name : before) {
+    if (name.find(".incomplete") != std::string::npos || name.ends_with(".lock")) {
+      EXPECT_EQ(after.count(name), 1u) << name;
+    }
+  }
+  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
+  first.signal(SIGKILL);
+  first.wait();
+
+  // The lock goes with the process: the next run goes ahead.
+  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3));
+  const testing::ProgramRun third =
+      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs));
+}
+
+// Sixteen runs that end at once append to one summary file: one header
+// and sixteen whole lines, one a run.
+TEST(RunsAtOnce, SixteenRunsAppendOneSummaryFile) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  constexpr int kRuns = 16;
+  std::vector<std::unique_ptr<testing::StartedProgram>> runs;
+  for (int r = 1; r <= kRuns; ++r) {
+    const std::string name = "stock" + std::to_string(100 + r).substr(1);
+    write_input(dir, "albacore-logistic.d7inp", {{"FIT 112", "FIT 10"}, {"1 20000", "0 0"}}, name);
+    runs.push_back(std::make_unique<testing::StartedProgram>(
+        testing::program_path("dorek7"),
+        std::vector<std::string>{name + ".d7inp", (dir / "all.sum").string()}, dir));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->wait(std::chrono::seconds(60)).status, 0);
+  const std::vector<std::string> lines = split_lines(read_file(dir / "all.sum"));
+  ASSERT_EQ(lines.size(), 1u + kRuns);
+  EXPECT_TRUE(lines[0].starts_with("day month year time inpfile runtype")) << lines[0];
+  std::set<std::string> inputs;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_EQ(f.size(), 32u) << lines[i];
+    EXPECT_EQ(f[5], "FIT") << lines[i];
+    inputs.insert(fs::path(f[4]).filename().string());
+  }
+  EXPECT_EQ(inputs.size(), static_cast<size_t>(kRuns));
+}
+
+}  // namespace
+}  // namespace dorek

@@ -1,0 +1,61 @@
+#include "dorek7/report_services.h"
+
+#include <array>
+
+#include "base/platform.h"
+#include "fitting/model/derived.h"
+#include "fitting/report/boot_report.h"
+#include "fitting/report/fit_report.h"
+#include "fitting/report/prn_file.h"
+#include "fitting/report/report_header.h"
+#include "fitting/report/summary_file.h"
+#include "fitting/report/time_plots.h"
+
+namespace dorek {
+
+void open_report(FittingRun& run, float version, Console& console) {
+  open_report(run.fit, run.files, version, run.report, console, local_now());
+}
+
+namespace {
+
+// In the order in which they take their names.
+std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
+  return {&run.trial_files.bio, &run.trial_files.det, &run.gen_file,
+          &run.rfile,           &run.prn_file,        &run.report};
+}
+
+}  // namespace
+
+void close_report(FittingRun& run) { commit_together(outputs_in_order(run)); }
+
+void discard_outputs(FittingRun& run) {
+  for (OutputFile* out : outputs_in_order(run)) out->discard();
+}
+
+void WRT_OUT(FittingRun& run, const FitOutcome& fit, int negcorr, double& yfmsy, Console& console) {
+  WRT_OUT(run.report, console, run.fit, &yield_at_f, fit, negcorr, yfmsy);
+}
+
+void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio_ref,
+                        double fratio_cv) {
+  write_boot_results(run.report, run.fit, run.botcounters, bootres, fratio_ref, fratio_cv);
+}
+
+void write_sum_record(FittingRun& run, int aborted, Console& console) {
+  if (run.summary_written) return;
+  run.summary_written = true;
+  write_sum_record(run.fit, run.files, aborted, local_now(), console, run.file_calls);
+}
+
+void write_prn_file(FittingRun& run, double fmsy, Console& console) {
+  write_prn_file(run.fit, run.files, fmsy, run.prn_file, console);
+}
+
+void plot_cpue_fit(FittingRun& run) { plot_cpue_fit(run.fit, run.report); }
+
+void plot_ratio_series(FittingRun& run, int flag, double fmsy) {
+  plot_ratio_series(run.fit, flag, run.report, fmsy);
+}
+
+}  // namespace dorek

@@ -1,0 +1,393 @@
+// Runs of the dorekp program: the console of the binary with its exit
+// status (banner, names, the overwrite question, stops, the end message),
+// and .bio files written by dorek7 bootstraps of the shipped examples,
+// read back and checked against the same runs' trial tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "numerics/fortran_format.h"
+#include "projection/bio_file.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// A small .bio file of ntrial logistic trials over 1990 to 1993 and the
+// year after; line 4 with the reference yield when asked.
+std::string small_bio(int ntrial, bool reference_yield) {
+  std::string text = fixed_length("Test stock", 110) + "\n" + fortran_format("(i4,'  L')", ntrial) +
+                     "\n1990\n" + (reference_yield ? "1994   2.530E+01\n" : "1994\n");
+  for (int i = 1; i <= ntrial; ++i) {
+    text +=
+        fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{100, 200, 190, 180, 170, 160});
+    text += "\n";
+    text += fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{0.2, 0.1, 0.2, 0.3, 0.2});
+    text += "\n";
+  }
+  return text;
+}
+
+// switches: line 7, start vistel, write .prb, write .rdat.
+std::string control(const std::string& projection_lines, const std::string& switches = "0 1 1") {
+  return "DOREKP-V4\n\"Test projection\"\ntrial.bio\n0\nBC 1\n0\n" + switches + "\n1234\n" +
+         projection_lines;
+}
+
+TEST(DorekpRun, ConsoleAndExitStatus) {
+  const std::string banner = "\n\n*** DOREKP version 5.01 ***\n\n";
+  const std::string reading = "NOTE: Reading control file (run.ctl)....\n";
+  const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
+  // The projection, a "..." before each table and each of the four
+  // smoothings, one to end the line; the end message.
+  auto done = [](int tables, const char* report) {
+    return "Working..." + std::string(static_cast<size_t>(3 * (tables + 4 + 1)), '.') +
+           "\n\nDONE. Output file is " + report + "\n\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string ctl_name;  // empty: none
+    std::string ctl;
+    std::string bio;  // trial.bio; empty: none
+    bool prj;         // an old run.prj
+    std::optional<std::string> input;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a run to the end",
+       {"run"},
+       "run.ctl",
+       control("x 5 1.0 FMSY\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading + done(5, "run.prj")},
+      {"no argument",
+       {},
+       "dorekp.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + "NOTE:  No input file specified -- assuming \"dorekp.ctl\".\n" +
+           "NOTE: Reading control file (dorekp.ctl)....\n" + done(4, "dorekp.prj")},
+      {"no control file",
+       {"missing"},
+       "",
+       "",
+       "",
+       false,
+       std::nullopt,
+       1,
+       banner +
+           "\nFATAL: Input file \"missing.ctl\" not found.\nNOTE:  Full path: missing.ctl\n\n"},
+      {"old report, end of input",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       std::nullopt,
+       1,
+       banner + reading + question +
+           "\nNOTE: No answer (end of input): the existing file \"run.prj\" was kept.\n"},
+      {"old report, answer N",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       "N\n",
+       1,
+       banner + reading + question},
+      {"old report, answer y",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(3, false),
+       true,
+       "y\n",
+       0,
+       banner + reading + question + "\n" + done(4, "run.prj")},
+      {"two trials",
+       {"run.ctl"},
+       "run.ctl",
+       control("%\n"),
+       small_bio(2, true),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "FATAL: Line 2 of BIO file (trial.bio): the file holds 2 trials; confidence limits "
+           "need at least 3.\n"},
+      {"YREL and an older .bio file",
+       {"run.ctl"},
+       "run.ctl",
+       control("1.0 YREL\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "\nFATAL: Line 4 of BIO file. Reference yield value not found.\n"
+           "For YREL input, BIO file must be from DOREK 5.38 or later.\n"
+           "Revise CTL file or rerun bootstrap with a newer DOREK version.\n"},
+      {"YREL and a newer .bio file",
+       {"run.ctl"},
+       "run.ctl",
+       control("1.0 YREL\n%\n"),
+       small_bio(3, true),
+       false,
+       std::nullopt,
+       0,
+       banner + reading + done(4, "run.prj")},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    if (!c.ctl_name.empty()) testing::write_file(dir / c.ctl_name, c.ctl);
+    if (!c.bio.empty()) testing::write_file(dir / "trial.bio", c.bio);
+    if (c.prj) testing::write_file(dir / "run.prj", "old report\n");
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), c.args, dir, c.input);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    // A refused overwrite leaves the old report; a run to the end replaces it.
+    if (c.prj) {
+      EXPECT_EQ(testing::read_file(dir / "run.prj") == "old report\n", c.status != 0) << c.what;
+    }
+  }
+}
+
+// The files of a folder, by name.
+std::vector<std::string> folder_entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs that stop in their outputs: whatever was complete stays, nothing is
+// cut, and the status is 1.
+TEST(DorekpRun, FailedOutputs) {
+  // Biomasses of 1e300 against a Bmsy of 1: B/Bmsy beyond single
+  // precision, which the B/Bmsy plot cannot scale. The report is written
+  // with that page and its notes; no .prb, no .rdat, no end message.
+  {
+    testing::ScopedTempDir temp;
+    std::string bio = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1992\n";
+    for (int i = 1; i <= 3; ++i) bio += " 1 1e300 1e300 1e300\n 0.2 0.1 0.1\n";
+    testing::write_file(temp.path() / "run.ctl", control("%\n"));
+    testing::write_file(temp.path() / "trial.bio", bio);
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path());
+    EXPECT_EQ(run.status, 1);
+    // Four tables, four smoothings, the end of the line.
+    EXPECT_TRUE(run.out.ends_with("Working..." + std::string(27, '.') + "\n IFAULT = 64\n"))
+        << run.out;
+    const std::string report = testing::read_file(temp.path() / "run.prj");
+    EXPECT_NE(report.find("Page 5"), std::string::npos);
+    EXPECT_EQ(report.find("Page 6"), std::string::npos);
+    EXPECT_EQ(folder_entries(temp.path()),
+              (std::vector<std::string>{"run.ctl", "run.prj", "trial.bio"}));
+  }
+  // An R file that cannot be written: the message names it; the report
+  // and the .prb file are complete, and no temporary file stays behind.
+  {
+    testing::ScopedTempDir temp;
+    testing::write_file(temp.path() / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+    testing::write_file(temp.path() / "trial.bio", small_bio(3, false));
+    fs::create_directory(temp.path() / "run.rdat");
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        run.out.ends_with("\nFATAL: Cannot write output file \"run.rdat\": Is a directory.\n"))
+        << run.out;
+    EXPECT_TRUE(testing::read_file(temp.path() / "run.prj").ends_with("listed on page 1.\n"));
+    EXPECT_EQ(testing::split_lines(testing::read_file(temp.path() / "run.prb")).size(), 10u);
+    EXPECT_EQ(folder_entries(temp.path()),
+              (std::vector<std::string>{"run.ctl", "run.prb", "run.prj", "run.rdat", "trial.bio"}));
+  }
+}
+
+// PATH for one test, restored after it.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    if (old != nullptr) old_ = old;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (old_) {
+      ::setenv("PATH", old_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A stand-in vistel that appends the number of its arguments and each of
+// them in brackets to record.
+void write_fake_vistel(const fs::path& program, const fs::path& record) {
+  testing::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" >> '" + record.string() +
+                                   "'\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" +
+                                   record.string() + "'; done\n");
+  fs::permissions(program, fs::perms::owner_all);
+}
+
+// vistel gets the report as its one argument, without a shell: the name
+// holds blanks, quotes and "$(...)". It is looked up beside the running
+// dorekp first, then on PATH; a missing one changes nothing. The run uses a
+// copy of dorekp in a folder of its own, where no vistel lies beside it.
+TEST(DorekpRun, StartsVistelOnTheReport) {
+  const std::string name = "it's \"a\" $(touch pwned) run";
+  const std::string done = "\nDONE. Output file is " + name + ".prj\n\n";
+  struct Case {
+    const char* what;
+    bool on_path, beside;
+  } cases[] = {
+      {"vistel on PATH", true, false},
+      {"vistel beside dorekp and on PATH", true, true},
+      {"no vistel", false, false},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path bin = temp.path() / "bin", path_bin = temp.path() / "path-bin",
+                   work = temp.path() / "work";
+    for (const fs::path& d : {bin, path_bin, work}) fs::create_directory(d);
+    fs::copy_file(testing::program_path("dorekp"), bin / "dorekp");
+    if (c.on_path) write_fake_vistel(path_bin / "vistel", temp.path() / "path.txt");
+    if (c.beside) write_fake_vistel(bin / "vistel", temp.path() / "beside.txt");
+    testing::write_file(work / (name + ".ctl"), control("x 2 1.0 FMSY\n%\n", "1 0 0"));
+    testing::write_file(work / "trial.bio", small_bio(3, false));
+    testing::ProgramRun run;
+    {
+      const ScopedPath path(path_bin.string());
+      run = testing::run_binary((bin / "dorekp").string(), {name + ".ctl"}, work);
+    }
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_TRUE(run.out.ends_with(done)) << c.what << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << c.what;
+    const std::string record = "1\n[" + name + ".prj]\n";
+    EXPECT_EQ(testing::read_file(temp.path() / "beside.txt"), c.beside ? record : "") << c.what;
+    EXPECT_EQ(testing::read_file(temp.path() / "path.txt"), c.on_path && !c.beside ? record : "")
+        << c.what;
+    // Nothing ran the "$(...)": no file of that name anywhere.
+    for (const fs::path& d : {temp.path(), bin, path_bin, work})
+      EXPECT_FALSE(fs::exists(d / "pwned")) << c.what << " " << d;
+  }
+}
+
+// .bio files of real bootstraps against the same runs' .det tables: the
+// trial count, shape, years and reference yield, and trial by trial Bmsy,
+// Fmsy, MSY = Bmsy Fmsy, B/Bmsy of the year after the last data year and
+// F/Fmsy of the last data year. Both files hold nine significant digits.
+struct BootstrapCase {
+  const char* example;
+  const char* run_line;  // replaced by a bootstrap of few trials
+  int nboot;
+  ProjShape shape;
+};
+
+void check_bootstrap_files(const BootstrapCase& c) {
+  // Settings that keep the fits short: no Monte Carlo search, looser
+  // tolerances, two agreeing restarts, four integration steps a year.
+  const std::vector<std::pair<std::string, std::string>> quick = {
+      {"\n1 20000\n", "\n0 0\n"},
+      {"\n1.0e-8 3.0e-8 1.0e-4\n", "\n1.0e-6 3.0e-6 1.0e-3\n"},
+      {"\n5.0 8 48\n", "\n5.0 2 4\n"},
+      {"\n5.0 5 48\n", "\n5.0 2 4\n"},
+      {"\n5.0 8\n", "\n5.0 2\n"},
+  };
+  constexpr double kTol = 2e-8;  // ratios of nine-digit values against nine-digit ratios
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  std::string input = testing::read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / c.example);
+  const std::string run_line = "\n" + std::string(c.run_line) + "\n";
+  ASSERT_NE(input.find(run_line), std::string::npos) << c.example;
+  input.replace(input.find(run_line), run_line.size(),
+                "\nBOT -1 " + std::to_string(c.nboot) + " 80\n");
+  for (const auto& [from, to] : quick)
+    if (input.find(from) != std::string::npos) input.replace(input.find(from), from.size(), to);
+  testing::write_file(dir / "run.d7inp", input);
+  testing::ProgramRun fit =
+      testing::run_binary(testing::program_path("dorek7"), {"run.d7inp"}, dir);
+  ASSERT_EQ(fit.status, 0) << c.example << "\n" << fit.out;
+
+  auto run = std::make_unique<ProjectionRun>();
+  run->settings.BIOFILE = (dir / "run.bio").string();
+  run->settings.BIOSHORT = "run.bio";
+  run->settings.USE_YREL = true;
+  run->settings.NPROJ = 10;
+  StringConsole console;
+  read_bio_file(*run, console);
+  EXPECT_EQ(console.output(), "") << c.example;
+  EXPECT_EQ(run->settings.SHAPE, c.shape) << c.example;
+  EXPECT_EQ(run->NTRIAL, c.nboot) << c.example;
+  EXPECT_EQ(run->FIRSTYR, 1967) << c.example;
+  EXPECT_EQ(run->LASTYR, 1990) << c.example;
+  EXPECT_EQ(run->NY, 24) << c.example;
+  EXPECT_EQ(run->ID(34), 2000) << c.example;
+  EXPECT_EQ(run->reference_yield, 25.3) << c.example;  // the catch of 1989
+
+  // Trial table: trial, objective, MSY, Bmsy, B./Bmsy, F./Fmsy, B1/K, Fmsy, q.
+  const std::vector<std::string> det = testing::split_lines(testing::read_file(dir / "run.det"));
+  ASSERT_EQ(static_cast<int>(det.size()), 1 + c.nboot) << c.example;
+  const int ny = run->NY;
+  for (int i = 1; i <= c.nboot; ++i) {
+    const std::vector<double> row = numbers(det[i]);
+    ASSERT_GE(row.size(), 9u) << c.example;
+    const double bmsy = run->BBMSY(i), fmsy = run->BFMSY(i);
+    EXPECT_EQ(bmsy, row[3]) << c.example << " trial " << i;
+    EXPECT_EQ(fmsy, row[7]) << c.example << " trial " << i;
+    EXPECT_NEAR(bmsy * fmsy / row[2], 1, kTol) << c.example << " trial " << i;
+    EXPECT_NEAR(run->BIO(i, ny) / bmsy / row[4], 1, kTol) << c.example << " trial " << i;
+    EXPECT_NEAR(run->EFF(i, ny - 1) / fmsy / row[5], 1, kTol) << c.example << " trial " << i;
+    if (c.shape != ProjShape::kGeneralized) {
+      EXPECT_EQ(run->BPWR(i), static_cast<double>(1.001f)) << c.example;
+    }
+  }
+}
+
+TEST(DorekpRun, BioFileOfLogisticBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-logistic-bot.d7inp", "BOT 111 500 50", 5, ProjShape::kLogistic});
+}
+
+TEST(DorekpRun, BioFileOfFoxBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-fox-bot.d7inp", "BOT 111 500 50", 4, ProjShape::kFox});
+}
+
+TEST(DorekpRun, BioFileOfGenfitBootstrapMatchesItsTrialTable) {
+  check_bootstrap_files({"albacore-genfit-map.d7inp", "FIT 1", 3, ProjShape::kGeneralized});
+}
+
+}  // namespace
+}  // namespace dorek
