@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "base/platform.h"
+
 namespace dorek {
 
 namespace {
@@ -74,15 +76,41 @@ FileCalls& system_file_calls() {
   return calls;
 }
 
+std::string OutputFailure::reason() const {
+  return reason_.empty() ? std::system_category().message(error_number_) : reason_;
+}
+
+namespace {
+
+std::string failure_message(const std::string& name, const std::string& reason) {
+  return "FATAL: Cannot write output file \"" + name + "\": " + reason + ".";
+}
+
+}  // namespace
+
 std::string output_failure_message(const std::string& name, int error_number) {
-  return "FATAL: Cannot write output file \"" + name +
-         "\": " + std::system_category().message(error_number) + ".";
+  return failure_message(name, std::system_category().message(error_number));
 }
 
 void output_failure(Console& console, const std::string& name, int error_number) {
   console.write_line(output_failure_message(name, error_number));
   throw OutputFailure(error_number);
 }
+
+std::string not_regular_reason(const std::string& kind) {
+  return "It is " + kind + ", not a regular file";
+}
+
+namespace {
+
+[[noreturn]] void not_regular_failure(Console& console, const std::string& name,
+                                      const std::string& kind) {
+  const std::string reason = not_regular_reason(kind);
+  console.write_line(failure_message(name, reason));
+  throw OutputFailure(EINVAL, reason);
+}
+
+}  // namespace
 
 namespace output_detail {
 
@@ -146,6 +174,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   name_ = name;
   target_ = link_target(name);
   temporary_.clear();
+  if (const std::string kind = special_file_kind(name_); !kind.empty()) refuse(kind);
   // A file that the process may not write stays as it is, as it would if
   // it were opened for writing.
   if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) fail(errno);
@@ -184,6 +213,8 @@ void OutputFile::finish() {
 void OutputFile::commit() {
   if (state_ == State::kOpen) finish();
   if (state_ != State::kFinished) return;
+  // Something put in its place meanwhile is not replaced either.
+  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   state_ = State::kCommitted;
 }
@@ -216,6 +247,14 @@ void OutputFile::fail(int error_number, bool in_stream) {
   output_failure(*console_, name_, error_number);
 }
 
+void OutputFile::refuse(const std::string& kind) {
+  // A directory's is the system's own reason, as the rename would give it.
+  if (kind.ends_with("a directory")) fail(EISDIR);
+  close_and_remove();
+  stop_writing();
+  not_regular_failure(*console_, name_, kind);
+}
+
 StopSignalsHeld::StopSignalsHeld() {
   sigset_t stops;
   sigemptyset(&stops);
@@ -233,8 +272,13 @@ void commit_together(std::span<OutputFile* const> outputs) {
 
 void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
                            Console& console, FileCalls& calls) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Never blocks on a pipe, and appends to nothing but a regular file.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) output_failure(console, name, errno);
+  if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    not_regular_failure(console, name, special_file_kind(name));
+  }
   int error = 0;
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -282,7 +326,7 @@ bool write_whole_file(const std::string& name, std::string_view text, std::strin
     file << text;
     file.commit();
   } catch (const OutputFailure& failure) {
-    error = std::system_category().message(failure.error_number());
+    error = failure.reason();
     return false;
   }
   return true;

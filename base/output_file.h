@@ -14,7 +14,11 @@
 //
 // A symbolic link at NAME is followed: its target is replaced, as writing
 // through the link would replace it. A replaced file keeps its
-// permissions; a new one gets those that the process's umask gives.
+// permissions; a new one gets those that the process's umask gives. Only
+// a regular file is ever replaced: a directory, pipe, device or socket at
+// NAME, or at the end of its links, is refused when the file is opened
+// and again just before the rename, and left as it is (REASON "Is a
+// directory", or "It is a named pipe (FIFO), not a regular file").
 //
 // Every failure is a fatal stop that names the file: the console line
 //   FATAL: Cannot write output file "NAME": REASON.
@@ -43,12 +47,17 @@ namespace dorek {
 // been written to the console.
 class OutputFailure : public ProgramStop {
  public:
-  explicit OutputFailure(int error_number) : ProgramStop(1), error_number_(error_number) {}
+  explicit OutputFailure(int error_number, std::string reason = {})
+      : ProgramStop(1), error_number_(error_number), reason_(std::move(reason)) {}
   // The system's error number of the failure (errno).
   int error_number() const { return error_number_; }
+  // The reason as the message gives it: the system's text for the error
+  // number, or the program's own.
+  std::string reason() const;
 
  private:
   int error_number_;
+  std::string reason_;
 };
 
 // The system calls through which an output's data reach the disk. The
@@ -73,6 +82,11 @@ std::string output_failure_message(const std::string& name, int error_number);
 
 // Writes that message to the console and throws OutputFailure.
 [[noreturn]] void output_failure(Console& console, const std::string& name, int error_number);
+
+// The reason given for an output name that something other than a regular
+// file holds: "It is KIND, not a regular file", KIND as special_file_kind
+// (base/platform.h) says.
+std::string not_regular_reason(const std::string& kind);
 
 class OutputFile;
 
@@ -153,6 +167,8 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // Removes the temporary, writes the message and throws OutputFailure;
   // in_stream: called by the buffer, inside a write of the stream.
   [[noreturn]] void fail(int error_number, bool in_stream = false);
+  // The same for a target that is not a regular file; kind: what it is.
+  [[noreturn]] void refuse(const std::string& kind);
   void close_and_remove() noexcept;
   void stop_writing();
 

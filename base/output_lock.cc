@@ -12,9 +12,15 @@ namespace dorek {
 OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error_number) {
   release();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = ::open(lock_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Never blocks on a pipe at the name; only a regular file is a lock.
+    const int fd = ::open(lock_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
       error_number = errno;
+      return Outcome::kFailed;
+    }
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      error_number = EINVAL;
       return Outcome::kFailed;
     }
     int locked;

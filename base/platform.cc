@@ -21,14 +21,18 @@ bool file_exists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool is_regular_file(const std::string& name) {
+std::string special_file_kind(const std::string& name) {
   struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_special_file(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  std::string kind = S_ISDIR(st.st_mode)    ? "a directory"
+                     : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+                     : S_ISCHR(st.st_mode)  ? "a character device"
+                     : S_ISBLK(st.st_mode)  ? "a block device"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a special file";
+  struct stat own;
+  if (::lstat(name.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) kind = "a symbolic link to " + kind;
+  return kind;
 }
 
 std::string current_directory() {

@@ -14,13 +14,14 @@ namespace dorek {
 // name exists.
 bool file_exists(const std::string& name);
 
-// True when name is a regular file, or a link to one: not a directory,
-// device, pipe or socket.
-bool is_regular_file(const std::string& name);
-
-// True when something of that name exists that is not a regular file: a
-// directory, device, pipe or socket, or a link to one.
-bool is_special_file(const std::string& name);
+// What name is when it is something that is not a regular file: "a
+// directory", "a named pipe (FIFO)", "a character device", "a block
+// device", "a socket", or "a symbolic link to " one of these. Empty when
+// name is a regular file, a link to one, or nothing at all. The programs
+// refuse such names as inputs and outputs, in their own messages, before
+// they open them: reading a pipe or device can block or never end, and a
+// write would go into it or replace it.
+std::string special_file_kind(const std::string& name);
 
 // The current working directory in the platform's own form (as getcwd
 // returns it); empty when it cannot be read.

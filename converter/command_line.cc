@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/path.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
 
@@ -60,6 +61,16 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
     write_help(console);
     throw ProgramStop(0);
   }
+  // A pipe or device could block the read or never end it; a directory
+  // is no input either.
+  {
+    std::string name(trim_right(args[0]));
+    replace_chars(name, '\\', '/');
+    if (const std::string kind = special_file_kind(name); !kind.empty()) {
+      console.write_line("ERROR: Input file " + name + " is " + kind + ", not a regular file.");
+      fatal_stop(console, "       Program will end.");
+    }
+  }
   // A name longer than 512 characters is refused whole (resolve_path
   // reports it), never cut to a shorter name that may be another file.
   if (resolve_path(args[0], st.INFILE) != ResolveStatus::kResolved)
@@ -67,6 +78,11 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
   console.write_line("Reading " + st.INFILE);
   st.OUTFILE = converter_output_name(st.INFILE);
   console.write_line("Writing " + st.OUTFILE);
+  // Nothing is written into, or in place of, a directory, pipe or device.
+  if (const std::string kind = special_file_kind(st.OUTFILE); !kind.empty()) {
+    console.write_line("ERROR: Output file " + st.OUTFILE + " is " + kind + ", not a regular file.");
+    fatal_stop(console, "       Program will end; move it away or rename the input file.");
+  }
   if (args.size() >= 2 && is_nocom_option(args[1])) {
     st.COMMENTS = 0;
     console.write_line("Output file will exclude most comments.");

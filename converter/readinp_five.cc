@@ -27,7 +27,15 @@ constexpr size_t kBootLineWidth = 80;    // characters of line 5 taken
 // that cannot be read or that the file ends before.
 class Reader {
  public:
-  Reader(std::istream& in, Console& console) : lines_(in), console_(console) {}
+  Reader(std::istream& in, Console& console)
+      : lines_(in,
+               [&console](int line) {
+                 fatal_stop(console,
+                            fortran_format("(\"FATAL input error: line \",i0,\" of input file is "
+                                           "longer than \",i0,\" characters.\")",
+                                           line, static_cast<int>(kMaxInputLineLength)));
+               }),
+        console_(console) {}
 
   // A list read: starts on the next line and goes on to the following ones
   // while values are missing; what is left on the last line used is

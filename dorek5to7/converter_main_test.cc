@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/test_files.h"
 #include "testing/version5_testing.h"
 
 namespace dorek {
@@ -39,11 +40,7 @@ void write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
+using testing::replace_all;
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";
@@ -185,7 +182,8 @@ const std::vector<Case>& cases() {
       {.name = "SlashQuestionMarkIsAName", .expected = kNotFound, .status = 1, .args = {"/?"}},
       {.name = "MissingFile", .expected = kNotFound, .status = 1, .args = {"other.inp"}},
       {.name = "FolderIsNoFile",
-       .expected = kNotFound,
+       .expected = "ERROR: Input file sub is a directory, not a regular file.\n"
+                   "       Program will end.\n",
        .status = 1,
        .args = {"sub"},
        .files = {{"sub/keep", ""}}},
@@ -353,8 +351,11 @@ const std::vector<Case>& cases() {
                             "data row 2 of series 1.\n",
        .status = 1},
       // The output's name is taken by a folder: nothing is left beside it.
-      {.name = "OutputCannotBeWritten",
-       .expected = kStock + "ERROR: Cannot write output file {DIR}/stock.d7inp: Is a directory\n",
+      // Refused before the input is read, and left as it is.
+      {.name = "OutputNameIsAFolder",
+       .expected = kStock +
+                   "ERROR: Output file {DIR}/stock.d7inp is a directory, not a regular file.\n"
+                   "       Program will end; move it away or rename the input file.\n",
        .status = 1,
        .files = {{"stock.d7inp/keep", ""}}},
   };

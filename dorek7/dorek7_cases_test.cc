@@ -1051,14 +1051,16 @@ const std::vector<Case>& hostile_cases() {
       // --- files that are no input files ---
       {.name = "InputIsNamedPipe",
        .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
-                   "   is not a regular file (a device, pipe or other special file).\n",
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a named pipe (FIFO).\n",
        .status = 1,
        .input_name = "",
        .fifos = {"case.d7inp"},
        .seconds = kQuick},
       {.name = "InputIsDevZero",
        .expected = "FATAL: Input file \"{DIR}/case.d7inp\"\n"
-                   "   is not a regular file (a device, pipe or other special file).\n",
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a symbolic link to a character device.\n",
        .status = 1,
        .input_name = "",
        .links = {{"case.d7inp", "/dev/zero"}},
@@ -1078,7 +1080,8 @@ const std::vector<Case>& hostile_cases() {
       {.name = "ReportNameIsDirectory",
        .expected = "FATAL: Output file \"{DIR}/case.fit\"\n"
                    "   is a directory or other special file. Move it away or rename the input "
-                   "file.\n",
+                   "file.\n"
+                   "   It is a directory.\n",
        .status = 1,
        .dirs = {"case.fit"},
        .seconds = kQuick},
@@ -1088,7 +1091,8 @@ const std::vector<Case>& hostile_cases() {
        .expected = "NOTE: Bootstrap mode entered -- trials:    3\n"
                    "FATAL: Output file \"{DIR}/case.bio\"\n"
                    "   is a directory or other special file. Move it away or rename the input "
-                   "file.\n",
+                   "file.\n"
+                   "   It is a directory.\n",
        .status = 1,
        .dirs = {"case.bio"},
        .seconds = kQuick},
@@ -1096,7 +1100,8 @@ const std::vector<Case>& hostile_cases() {
        .changes = {{"RUN", "BOT 0 3"}},
        .expected = "FATAL: Output file \"{DIR}/case.bio\"\n"
                    "   is a directory or other special file. Move it away or rename the input "
-                   "file.\n",
+                   "file.\n"
+                   "   It is a directory.\n",
        .status = 1,
        .files = {{"case.bio/keep", "kept"}},
        .after = {{"case.bio/keep", "kept"}},
@@ -1105,7 +1110,8 @@ const std::vector<Case>& hostile_cases() {
        .changes = {{"RUN", "BOT 0 3"}},
        .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
                    "   is a directory or other special file. Move it away or rename the input "
-                   "file.\n",
+                   "file.\n"
+                   "   It is a named pipe (FIFO).\n",
        .status = 1,
        .fifos = {"case.det"},
        .seconds = kQuick},
@@ -1114,7 +1120,8 @@ const std::vector<Case>& hostile_cases() {
        .changes = {{"RUN", "FIT 10"}},
        .expected = "FATAL: Output file \"{DIR}/dorek.sum\"\n"
                    "   is a directory or other special file. Move it away or rename the input "
-                   "file.\n",
+                   "file.\n"
+                   "   It is a directory.\n",
        .status = 1,
        .dirs = {"dorek.sum"},
        .seconds = kQuick},
@@ -1512,11 +1519,7 @@ const std::vector<Case>& hostile_cases() {
   return k;
 }
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
-    text.replace(p, from.size(), to);
-  return text;
-}
+using testing::replace_all;
 
 using testing::read_file;
 using testing::write_file;

@@ -80,7 +80,8 @@ TEST(ProjectionOfBootstrap, TrialOneUnderFmsyFollowsTheFit) {
   project_trials(*run, console);
   build_statistics_tables(*run, console);
   smooth_statistics_tables(*run, console);
-  write_prb_file(*run, console);
+  write_prb_file(*run, run->prb_file, console);
+  run->prb_file.commit();
   // "..." before the yield table and each of the four others, and at the end.
   EXPECT_EQ(console.output(), "Working..." + std::string(6 * 3, '.') + "\n");
 

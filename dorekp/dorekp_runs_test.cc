@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/output_lock.h"
 #include "base/text.h"
+#include "dorekp/projection_main.h"
 #include "numerics/fortran_format.h"
 #include "projection/bio_file.h"
+#include "testing/failing_file_calls.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 
@@ -214,8 +221,8 @@ TEST(DorekpRun, FailedOutputs) {
     EXPECT_EQ(folder_entries(temp.path()),
               (std::vector<std::string>{"run.ctl", "run.prj", "trial.bio"}));
   }
-  // An R file that cannot be written: the message names it; the report
-  // and the .prb file are complete, and no temporary file stays behind.
+  // A folder in place of the R file is refused before any work and left
+  // as it is; nothing is written.
   {
     testing::ScopedTempDir temp;
     testing::write_file(temp.path() / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
@@ -224,14 +231,153 @@ TEST(DorekpRun, FailedOutputs) {
     testing::ProgramRun run =
         testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(
-        run.out.ends_with("\nFATAL: Cannot write output file \"run.rdat\": Is a directory.\n"))
+    EXPECT_TRUE(run.out.ends_with("FATAL: Output file (run.rdat) is a directory, not a regular "
+                                  "file.\nNOTE:  Full path: run.rdat\n"
+                                  "NOTE:  Move it away or rename the control file.\n"))
         << run.out;
-    EXPECT_TRUE(testing::read_file(temp.path() / "run.prj").ends_with("listed on page 1.\n"));
-    EXPECT_EQ(testing::split_lines(testing::read_file(temp.path() / "run.prb")).size(), 10u);
+    EXPECT_TRUE(fs::is_directory(temp.path() / "run.rdat"));
     EXPECT_EQ(folder_entries(temp.path()),
-              (std::vector<std::string>{"run.ctl", "run.prb", "run.prj", "run.rdat", "trial.bio"}));
+              (std::vector<std::string>{"run.ctl", "run.rdat", "trial.bio"}));
   }
+}
+
+// The three outputs of an earlier run, each marked as such.
+const std::vector<std::pair<std::string, std::string>> kEarlierSet = {
+    {"run.prj", "earlier report\n"},
+    {"run.prb", "earlier trajectories\n"},
+    {"run.rdat", "earlier R file\n"},
+};
+
+void write_earlier_set(const fs::path& dir) {
+  for (const auto& [name, text] : kEarlierSet) testing::write_file(dir / name, text);
+}
+
+// The outputs in place: all the earlier run's, or all new (every one
+// changed); never some of each.
+enum class SetState { kEarlier, kNew, kMixed };
+SetState output_set(const fs::path& dir) {
+  int earlier = 0;
+  for (const auto& [name, text] : kEarlierSet) earlier += testing::read_file(dir / name) == text;
+  return earlier == 3 ? SetState::kEarlier : earlier == 0 ? SetState::kNew : SetState::kMixed;
+}
+
+// A run whose report, .prb or .rdat file fails in its writes, its sync or
+// its close (a full disk, a failing device) stops naming that file and
+// leaves the earlier run's three files as they were, with no temporary
+// file or lock file behind.
+TEST(DorekpRun, AnOutputThatFailsLeavesTheEarlierSet) {
+  using testing::FailingFileCalls;
+  for (const char* target : {"run.prj", "run.prb", "run.rdat"}) {
+    for (FailingFileCalls::Step step :
+         {FailingFileCalls::Step::kWrite, FailingFileCalls::Step::kSync,
+          FailingFileCalls::Step::kClose}) {
+      const std::string what = std::string(target) + " step " + std::to_string(int(step));
+      testing::ScopedTempDir temp;
+      const fs::path& dir = temp.path();
+      testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+      testing::write_file(dir / "trial.bio", small_bio(3, false));
+      write_earlier_set(dir);
+      FailingFileCalls calls(target, step, 10);
+      auto run = std::make_unique<ProjectionRun>(calls);
+      StringConsole console("y\n");  // the overwrite question answered yes
+      int status = 0;
+      try {
+        run_projection({(dir / "run").string()}, *run, console);
+      } catch (const ProgramStop& stop) {
+        status = stop.status();
+      }
+      run.reset();
+      EXPECT_EQ(status, 1) << what;
+      EXPECT_GE(calls.failures(), 1) << what;
+      EXPECT_TRUE(console.output().ends_with("FATAL: Cannot write output file \"" +
+                                             (dir / target).string() +
+                                             "\": No space left on device.\n"))
+          << what << console.output();
+      EXPECT_EQ(output_set(dir), SetState::kEarlier) << what;
+      EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"run.ctl", "run.prb", "run.prj",
+                                                               "run.rdat", "trial.bio"}))
+          << what;
+    }
+  }
+}
+
+// A run to the end.
+std::string long_bio() {
+  std::string text = fixed_length("Long stock", 110) + "\n3000  L\n1900\n2099\n";
+  std::vector<double> biomass(201, 150.0), fmort(200, 0.1);
+  biomass[0] = 100;
+  fmort[0] = 0.2;
+  const std::string b = fortran_format("(1x,250(:1x,es15.8))", biomass) + "\n";
+  const std::string f = fortran_format("(1x,250(:1x,es15.8))", fmort) + "\n";
+  for (int i = 1; i <= 3000; ++i) text += b + f;
+  return text;
+}
+
+// Runs killed (SIGKILL) part way, at several points of a long projection:
+// after its start, with the report begun and once more a little later.
+// Each leaves the earlier run's three files, or (a run that had ended)
+// all three new, never some of each; then a run to the end replaces them
+// and clears what the killed runs left.
+TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(dir / "run.ctl", control("x 100 50 YABS\n%\n"));
+  testing::write_file(dir / "trial.bio", long_bio());
+  const auto begun = [&] {
+    for (const std::string& name : folder_entries(dir))
+      if (name.find(".incomplete-") != std::string::npos) return true;
+    return false;
+  };
+  const struct {
+    const char* when;
+    std::function<bool(const testing::StartedProgram&)> ready;
+  } kills[] = {
+      {"working", [](const testing::StartedProgram& p) { return p.output().find("Working") !=
+                                                                std::string::npos; }},
+      {"with the outputs begun", [&](const testing::StartedProgram&) { return begun(); }},
+  };
+  for (const auto& k : kills) {
+    write_earlier_set(dir);
+    testing::StartedProgram run(testing::program_path("dorekp"), {"run"}, dir, "y\n");
+    for (int i = 0; i < 12000 && !k.ready(run) && !run.ended(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.signal(SIGKILL);
+    const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
+    // Killed, unless it had ended before the signal; a kill after the
+    // renames leaves the new set.
+    EXPECT_TRUE(done.status == 128 + SIGKILL || done.status == 0) << k.when << done.status;
+    EXPECT_NE(output_set(dir), SetState::kMixed) << k.when;
+  }
+  write_earlier_set(dir);
+  const testing::ProgramRun done = testing::run_binary(testing::program_path("dorekp"), {"run"},
+                                                       dir, "y\n", std::chrono::seconds(120));
+  EXPECT_EQ(done.status, 0) << done.out;
+  EXPECT_EQ(output_set(dir), SetState::kNew);
+  EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"run.ctl", "run.prb", "run.prj",
+                                                           "run.rdat", "trial.bio"}));
+}
+
+// While another run holds the lock on the outputs, a run stops at once
+// with its message and writes nothing; the lock file stays the holder's.
+TEST(DorekpRun, ASecondRunOnTheSameOutputsIsRefused) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  write_earlier_set(dir);
+  OutputLock holder;
+  int error = 0;
+  ASSERT_EQ(holder.acquire((dir / "run.prj.lock").string(), error), OutputLock::Outcome::kHeld);
+  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
+                                                      dir, "y\n", std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with(
+      "FATAL: Another run is writing run.prj and its companion files (it holds the lock file "
+      "run.prj.lock).\n"
+      "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"))
+      << run.out;
+  EXPECT_EQ(output_set(dir), SetState::kEarlier);
+  EXPECT_TRUE(fs::exists(dir / "run.prj.lock"));
 }
 
 // PATH for one test, restored after it.

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
+#include <vector>
 
 #include "base/output_file.h"
+#include "base/output_lock.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
 #include "projection/bio_file.h"
@@ -34,20 +35,53 @@ void seed_random_generator(ProjectionRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.settings.ISEED), g.z2, g.z3, g.z4);
 }
 
-// The report with its plots, then the .prb and .rdat files when asked.
-// Each file is written whole once its text is complete, so a run that
-// stops leaves no file cut short. A failed B/Bmsy plot stops the run
-// after the report (as far as it goes) has been written.
+// The report with its plots, then the .prb and .rdat files when asked,
+// each under a temporary name; then all are put in place together, the
+// report last, so that a run that stops on the way leaves the earlier
+// run's files as they were. A failed B/Bmsy plot stops the run after the
+// report (as far as it goes) has been put in place alone.
 void write_outputs(ProjectionRun& run, Console& console,
                    const std::function<LocalDateTime()>& clock) {
   const ProjectionState& s = run.settings;
-  std::ostringstream report;
-  write_prj_report(run, clock(), report, console);
-  const bool plotted = write_prj_plots(run, report, console);
-  write_output_file(console, s.PRJFILE, report.str());
-  if (!plotted) throw ProgramStop(1);
-  if (s.DO_PRB) write_prb_file(run, console);
-  if (s.DO_RDAT) write_rdat_file(run, console, clock);
+  run.prj_file.open(s.PRJFILE, console);
+  write_prj_report(run, clock(), run.prj_file, console);
+  if (!write_prj_plots(run, run.prj_file, console)) {
+    run.prj_file.commit();
+    throw ProgramStop(1);
+  }
+  std::vector<OutputFile*> outputs;
+  if (s.DO_PRB) {
+    write_prb_file(run, run.prb_file, console);
+    outputs.push_back(&run.prb_file);
+  }
+  if (s.DO_RDAT) {
+    write_rdat_file(run, run.rdat_file, console, clock);
+    outputs.push_back(&run.rdat_file);
+  }
+  outputs.push_back(&run.prj_file);
+  commit_together(outputs);
+}
+
+// Takes the lock named after the report, so that a second run on the same
+// outputs stops at once instead of mixing its files with this one's, and
+// removes what runs killed while writing them left behind.
+void lock_outputs(ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  const std::string name = projection_lock_name(s);
+  int error = 0;
+  switch (run.lock.acquire(name, error)) {
+    case OutputLock::Outcome::kHeld:
+      break;
+    case OutputLock::Outcome::kBusy:
+      console.write_line("FATAL: Another run is writing " + s.PRJSHORT +
+                         " and its companion files (it holds the lock file " + s.PRJSHORT + ".lock" +
+                         ").");
+      fatal_stop(console,
+                 "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
+    case OutputLock::Outcome::kFailed:
+      output_failure(console, name, error);
+  }
+  remove_leftover_temporaries({s.PRJFILE, s.PRBFILE, s.RDATFILE});
 }
 
 // vistel on the report, as one argument without a shell: the vistel
@@ -63,6 +97,7 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
                     const std::function<LocalDateTime()>& clock) {
   write_banner(console);
   read_control_file(args, run.settings, console);
+  lock_outputs(run, console);
   seed_random_generator(run);
   read_bio_file(run, console);
   // Nothing is written to a file before the tables are final.

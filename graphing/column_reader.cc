@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "base/input_line.h"
+
 namespace dorek {
 
 bool ReportLines::next() {
-  std::streambuf* buf = in_.rdbuf();
-  line_.clear();
-  if (buf == nullptr || buf->sgetc() == std::char_traits<char>::eof()) return false;
-  for (int c = buf->sbumpc(); c != std::char_traits<char>::eof() && c != '\n'; c = buf->sbumpc())
-    if (line_.size() < kLineKeep) line_.push_back(static_cast<char>(c));
+  if (read_bounded_line(in_, line_, kLineKeep) != LineRead::kLine) return false;
   if (!line_.empty() && line_.back() == '\r') line_.pop_back();
   return true;
 }

@@ -26,7 +26,9 @@ class ReportLines {
   explicit ReportLines(std::istream& in) : in_(in) {}
 
   // Reads the next line (without its line end and a CR before it; cut to
-  // kLineKeep characters) into line(). False at the end of the file.
+  // kLineKeep characters) into line(). False at the end of the file, and
+  // at a line longer than kMaxInputLineLength (base/input_line.h):
+  // no report has one, and nothing after it is read.
   bool next();
   const std::string& line() const { return line_; }
   // Passes over n lines; false when the file ends first.

@@ -12,6 +12,10 @@ namespace dorek {
 
 bool DiskReportFiles::exists(const std::string& name) const { return file_exists(name); }
 
+std::string DiskReportFiles::special_kind(const std::string& name) const {
+  return special_file_kind(name);
+}
+
 std::unique_ptr<std::istream> DiskReportFiles::open(const std::string& name) const {
   auto in = std::make_unique<std::ifstream>(name, std::ios::binary);
   if (!*in) return nullptr;
@@ -72,8 +76,12 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
   g.file_status = 0;
   std::string name(trim_right(INFILE_VT));
   replace_chars(name, '\\', '/');
-  g.file_exists = files.exists(name);
-  if (!g.file_exists) {
+  const std::string kind = files.special_kind(name);
+  g.file_exists = kind.empty() && files.exists(name);
+  if (!kind.empty()) {
+    g.file_status = 5;
+    out.file_name_box = std::string(kNotRegularFile) + " " + name + " is " + kind;
+  } else if (!g.file_exists) {
     g.file_status = 2;
     out.file_name_box = std::string(kFileNotFound) + name;
   } else {

@@ -22,6 +22,9 @@ class ReportFiles {
  public:
   virtual ~ReportFiles() = default;
   virtual bool exists(const std::string& name) const = 0;
+  // What the name is when it is no regular file ("a directory", "a named
+  // pipe (FIFO)", ..., as special_file_kind says); empty otherwise.
+  virtual std::string special_kind(const std::string&) const { return {}; }
   // The file opened for reading from its first line; null when it cannot
   // be opened.
   virtual std::unique_ptr<std::istream> open(const std::string& name) const = 0;
@@ -30,6 +33,7 @@ class ReportFiles {
 class DiskReportFiles final : public ReportFiles {
  public:
   bool exists(const std::string& name) const override;
+  std::string special_kind(const std::string& name) const override;
   std::unique_ptr<std::istream> open(const std::string& name) const override;
 };
 
@@ -37,6 +41,9 @@ class DiskReportFiles final : public ReportFiles {
 inline constexpr std::string_view kFileNotFound = "File not found:";  // followed by the name
 inline constexpr std::string_view kWrongExtension =
     "Filename must end in '.FIT', '.BOT', or '.PRJ'";
+// "Not a regular file: NAME is KIND" (a directory, pipe, device or
+// socket, or a link to one: never opened, since reading one could block).
+inline constexpr std::string_view kNotRegularFile = "Not a regular file:";
 inline constexpr std::string_view kUnreadableReport = "Error in file: non-DOREK or old format?";
 
 struct SeriesMenuEntry {
@@ -73,7 +80,8 @@ struct ReadFileOutcome {
 
 // Opens the report named by INFILE_VT ("\" in it is taken as "/"). On
 // success g.file_status is 0 and g holds the report. On failure
-// g.file_status is 2 (not found), 3 (wrong extension) or 4 (not readable),
+// g.file_status is 2 (not found), 3 (wrong extension), 4 (not readable) or
+// 5 (not a regular file),
 // g.NQ is 0, INFILE_VT is made blank and the outcome holds the message.
 // stem receives, for every existing file, its name up to the last point
 // with the file's own name (not its directory) in small letters: the base

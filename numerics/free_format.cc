@@ -172,7 +172,13 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
 }
 
 bool LineSource::next(std::string& line) {
-  if (!std::getline(in_, line)) return false;
+  const LineRead read = read_bounded_line(in_, line);
+  if (read == LineRead::kTooLong) {
+    if (too_long_) too_long_(line_number_ + 1);
+    line.clear();
+    return false;
+  }
+  if (read == LineRead::kEnd) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;
   return true;

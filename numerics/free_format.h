@@ -27,11 +27,14 @@
 #define DOREK_NUMERICS_FREE_FORMAT_H_
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <istream>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/input_line.h"
 
 namespace dorek {
 
@@ -70,10 +73,14 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 }
 
 // The lines of a text stream for reads that go on over several lines,
-// counted from 1; a trailing CR is dropped.
+// counted from 1; a trailing CR is dropped. A line longer than
+// kMaxInputLineLength characters is handed, by its number, to too_long,
+// which ends the reading with the reader's own message (it must throw);
+// without one it ends the lines as the end of the stream does.
 class LineSource {
  public:
-  explicit LineSource(std::istream& in) : in_(in) {}
+  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {})
+      : in_(in), too_long_(std::move(too_long)) {}
   // The next line; false at the end of the stream (or a read failure).
   bool next(std::string& line);
   // Number of the last line returned; 0 before the first.
@@ -83,6 +90,7 @@ class LineSource {
 
  private:
   std::istream& in_;
+  std::function<void(int line_number)> too_long_;
   int line_number_ = 0;
 };
 

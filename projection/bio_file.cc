@@ -208,7 +208,12 @@ struct BioReader {
 }  // namespace
 
 void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
-  LineSource lines(in);
+  LineSource lines(in, [&](int line) {
+    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') is longer than ',"
+                                       "i0,' characters: this is no BIO file.')",
+                                       line, run.settings.BIOSHORT,
+                                       static_cast<int>(kMaxInputLineLength)));
+  });
   BioReader r{lines, run, console};
   r.read_title();
   r.read_trials_and_shape();

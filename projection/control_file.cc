@@ -127,18 +127,34 @@ void check_projection_value(double value, const LineSource& lines, Console& cons
   fatal_stop(console, "NOTE:  Projected yields and fishing mortalities must be 0 or more.");
 }
 
+// An output name that a directory, pipe, device or socket (or a link to
+// one) holds is refused, whatever the answer to the overwrite question:
+// the run would write into it or replace it.
+void refuse_special_output(const std::string& name, Console& console) {
+  const std::string kind = special_file_kind(name);
+  if (kind.empty()) return;
+  console.write_line("FATAL: Output file (" + short_name(name) + ") is " + kind +
+                     ", not a regular file.");
+  console.write_line("NOTE:  Full path: " + name);
+  fatal_stop(console, "NOTE:  Move it away or rename the control file.");
+}
+
 // After line 3 (the .bio name) in both formats: completes the .bio name
-// with the control file's directory, stops when the file is missing, and
-// asks before an existing report is overwritten.
+// with the control file's directory, stops when the file is missing or is
+// no regular file, and asks before an existing report is overwritten.
 void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console) {
   s.BIOFILE = with_slashes(s.BIOFILE);
   s.PATH = directory_of(s.CTLFILE);
   if (s.BIOFILE.find('/') == std::string::npos)
     s.BIOFILE = s.PATH + std::string(trim_right(s.BIOFILE));
   s.BIOSHORT = short_name(s.BIOFILE);
+  const std::string lead = format == CtlFormat::kOld ? " " : "";
+  if (const std::string kind = special_file_kind(s.BIOFILE); !kind.empty())
+    fatal_stop(console,
+               lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.");
   if (!file_exists(s.BIOFILE))
-    fatal_stop(console, (format == CtlFormat::kOld ? " " : "") +
-                            ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
+    fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
+  refuse_special_output(s.PRJFILE, console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
   console.write((format == CtlFormat::kOld ? " \aWARNING: Output file " : "WARNING: Output file ") +
@@ -244,8 +260,26 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
   s.CTLSHORT = short_name(s.CTLFILE);
 }
 
+std::string projection_lock_name(const ProjectionState& s) { return s.PRJFILE + ".lock"; }
+
+std::vector<std::string> projection_output_names(const ProjectionState& s) {
+  std::vector<std::string> names{s.PRJFILE, projection_lock_name(s)};
+  if (s.DO_PRB) names.push_back(s.PRBFILE);
+  if (s.DO_RDAT) names.push_back(s.RDATFILE);
+  return names;
+}
+
 void read_control_file(const std::vector<std::string>& args, ProjectionState& s, Console& console) {
   make_control_names(args, s, console);
+  // A pipe or device could block the read or never end it.
+  if (const std::string kind = special_file_kind(s.CTLFILE); !kind.empty()) {
+    console.write_line("");
+    console.write_line("FATAL: Input file \"" + s.CTLSHORT + "\" is " + kind +
+                       ", not a regular file.");
+    console.write_line("NOTE:  Full path: " + s.CTLFILE);
+    console.write_line("");
+    stop_run();
+  }
   if (!file_exists(s.CTLFILE)) {
     console.write_line("");
     console.write_line("FATAL: Input file \"" + s.CTLSHORT + "\" not found.");
@@ -257,7 +291,11 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
   std::ifstream in(s.CTLFILE, std::ios::binary);
   if (!in.is_open())
     fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") cannot be opened.");
-  LineSource lines(in);
+  LineSource lines(in, [&](int line) {
+    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of control file (',a,') is longer "
+                                       "than ',i0,' characters: this is no control file.')",
+                                       line, s.CTLSHORT, static_cast<int>(kMaxInputLineLength)));
+  });
   std::string version;
   read_or_stop(lines, {text_item(version, 9)},
                "Input error, line 1 of control file - title or version string.", console);
@@ -270,6 +308,7 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
+  for (const std::string& name : projection_output_names(s)) refuse_special_output(name, console);
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {

@@ -21,9 +21,20 @@
 namespace dorek {
 
 // args are the command-line arguments after the program name; only the
-// first is used. Sets the names, checks that the control file exists,
-// reads it in its format and returns with every setting filled.
+// first is used. Sets the names, checks that the control file exists and
+// is a regular file, reads it in its format (no line longer than
+// kMaxInputLineLength), checks the output names and returns with every
+// setting filled.
 void read_control_file(const std::vector<std::string>& args, ProjectionState& s, Console& console);
+
+// The lock file that a run holds while it writes its outputs, named after
+// the report, and every file the run writes by its switches: the report,
+// the lock file, the .prb and the .rdat file. Before any work the run
+// refuses each of these names that is not a regular file (a directory,
+// pipe, device or socket, or a link to one), the report's before the
+// overwrite question.
+std::string projection_lock_name(const ProjectionState& s);
+std::vector<std::string> projection_output_names(const ProjectionState& s);
 
 // The names from the command line: PATH, CTLFILE, CTLSHORT, PRJFILE,
 // PRJSHORT, PRBFILE and RDATFILE. Without an argument the control file

@@ -32,10 +32,9 @@ void write_prb_file(const ProjectionRun& run, std::ostream& out) {
   }
 }
 
-void write_prb_file(const ProjectionRun& run, Console& console) {
-  std::ostringstream text;
-  write_prb_file(run, text);
-  write_output_file(console, run.settings.PRBFILE, text.str());
+void write_prb_file(const ProjectionRun& run, OutputFile& out, Console& console) {
+  out.open(run.settings.PRBFILE, console);
+  write_prb_file(run, out);
 }
 
 }  // namespace dorek

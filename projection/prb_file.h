@@ -17,6 +17,7 @@
 #include <ostream>
 
 #include "base/console.h"
+#include "base/output_file.h"
 #include "projection/projection_state.h"
 
 namespace dorek {
@@ -24,10 +25,10 @@ namespace dorek {
 // Writes the whole file to out, every line ended by "\n".
 void write_prb_file(const ProjectionRun& run, std::ostream& out);
 
-// Writes PRBFILE whole (write_output_file), replacing a file of that
-// name; a file that cannot be written stops the run naming it and leaves
-// an older file as it was.
-void write_prb_file(const ProjectionRun& run, Console& console);
+// Opens out on PRBFILE and writes the whole file into it; the caller puts
+// it in place (a file that cannot be written stops the run naming it and
+// leaves an older file as it was).
+void write_prb_file(const ProjectionRun& run, OutputFile& out, Console& console);
 
 }  // namespace dorek
 

@@ -75,7 +75,9 @@ TEST(PrbFile, ReplacesAnOlderLongerFile) {
   run->settings.PRBFILE = (dir / "run.prb").string();
   std::ofstream(dir / "run.prb") << std::string(100000, 'x');
   StringConsole console;
-  write_prb_file(*run, console);
+  OutputFile out;
+  write_prb_file(*run, out, console);
+  out.commit();
   std::ostringstream want;
   write_prb_file(*run, want);
   EXPECT_EQ(testing::read_file(dir / "run.prb"), want.str());
@@ -88,7 +90,8 @@ TEST(PrbFile, UnwritableFileStopsNamingIt) {
   auto run = two_trials(1);
   run->settings.PRBFILE = (dir / "missing" / "run.prb").string();
   StringConsole console;
-  EXPECT_THROW(write_prb_file(*run, console), ProgramStop);
+  OutputFile out;
+  EXPECT_THROW(write_prb_file(*run, out, console), ProgramStop);
   EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + run->settings.PRBFILE +
                                   "\": No such file or directory.\n");
 }

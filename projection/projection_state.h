@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/output_file.h"
+#include "base/output_lock.h"
 #include "numerics/fixed_array.h"
 #include "numerics/random.h"
 
@@ -138,8 +140,23 @@ void set_projection_year(ProjectionState& s, int k, double value, std::string_vi
 
 // The run: settings, random generator, trials and tables.
 struct ProjectionRun {
+  // calls: how the outputs reach the disk (a test's stand-in that fails).
+  explicit ProjectionRun(FileCalls& calls = system_file_calls())
+      : prj_file(calls), prb_file(calls), rdat_file(calls) {}
+  ProjectionRun(const ProjectionRun&) = delete;
+  ProjectionRun& operator=(const ProjectionRun&) = delete;
+
   ProjectionState settings;
   RandomState random;  // seeded with ISEED as its first state
+
+  // Held from the reading of the control file to the end of the run: no
+  // other run writes these outputs meanwhile.
+  OutputLock lock;
+  // The report, the .prb and the .rdat file, each written under a
+  // temporary name until the run puts them in place together at its end.
+  OutputFile prj_file;
+  OutputFile prb_file;
+  OutputFile rdat_file;
 
   // From the .bio file.
   int NTRIAL = 0;   // trials, 1..kMaxTrials; trial 1 is the fit to the data as read

@@ -107,13 +107,12 @@ void write_rdat_file(const ProjectionRun& run, KelvoState& st) {
   wrt_r_close(st);
 }
 
-void write_rdat_file(const ProjectionRun& run, Console& console,
+void write_rdat_file(const ProjectionRun& run, OutputFile& out, Console& console,
                      const std::function<LocalDateTime()>& clock) {
-  std::ostringstream text;
-  KelvoState st(text, console);
+  out.open(run.settings.RDATFILE, console);
+  KelvoState st(out, console);
   st.clock = clock;
   write_rdat_file(run, st);
-  write_output_file(console, run.settings.RDATFILE, text.str());
 }
 
 }  // namespace dorek

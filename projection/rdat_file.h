@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "base/console.h"
+#include "base/output_file.h"
 #include "base/platform.h"
 #include "projection/projection_state.h"
 #include "shared_output/kelvo.h"
@@ -29,10 +30,10 @@ namespace dorek {
 // clock the caller chose). Every table must be final.
 void write_rdat_file(const ProjectionRun& run, KelvoState& st);
 
-// Writes RDATFILE whole (write_output_file), replacing a file of that
-// name; a file that cannot be written stops the run naming it. clock
-// gives the date item.
-void write_rdat_file(const ProjectionRun& run, Console& console,
+// Opens out on RDATFILE and writes the whole file into it; the caller
+// puts it in place (a file that cannot be written stops the run naming
+// it). clock gives the date item.
+void write_rdat_file(const ProjectionRun& run, OutputFile& out, Console& console,
                      const std::function<LocalDateTime()>& clock = local_now);
 
 }  // namespace dorek

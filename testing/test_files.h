@@ -21,6 +21,10 @@ void write_file(const std::filesystem::path& name, std::string_view text);
 // end counts, an empty text has no line.
 std::vector<std::string> split_lines(const std::string& text);
 
+// text with every from replaced by to, from left to right (what to brings
+// in is not looked at again).
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
 // A new, empty folder for one test's files, removed with everything in it
 // when the object goes. It lies under the build tree's "test-tmp" folder
 // and its name holds the running test's name, the process id and a

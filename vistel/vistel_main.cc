@@ -5,12 +5,14 @@
 // For tests only: when VISTEL_TEST_GRAB names a folder, the program takes
 // a picture of its window after start-up (start.png) and after each
 // next-graph command through one whole cycle of the plots (next1.png,
-// next2.png, ...), then ends.
+// next2.png, ...), writes what its file-name box shows after start-up to
+// file-name-box.txt, then ends.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWindow>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ QImage window_picture(QApplication& app, VistelWindow& window) {
 
 void save_plot_cycle(QApplication& app, VistelWindow& window, const std::string& folder) {
   window_picture(app, window).save(QString::fromStdString(folder + "/start.png"));
+  std::ofstream(folder + "/file-name-box.txt") << window.file_name_box().toStdString() << '\n';
   if (window.state().NQ != 0) {
     const int first = window.state().current_plot;
     for (int step = 1; step <= 12; ++step) {

@@ -39,6 +39,18 @@ void read_version_line(std::istream& in, FitState& fit, Console& console) {
   if (word == "DEBUG2") fit.DEBUGFLAG2 = true;
 }
 
+// A directory, device or pipe is refused before it is opened: reading
+// one could block or never end.
+void refuse_special_input(const std::string& name, const std::string& kind, Console& console) {
+  if (kind.empty()) return;
+  fatal_stop(
+      console,
+      fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                     R"F(t4,'is not a regular file (a device, pipe or other special file).',/,)F"
+                     R"F(t4,'It is ',A,'.'))F",
+                     name, kind));
+}
+
 }  // namespace
 
 void write_help_text(Console& console) {
@@ -84,11 +96,12 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
   for (const std::string& name : output_file_names(fit, files)) {
-    if (is_special_file(name))
+    if (const std::string kind = special_file_kind(name); !kind.empty())
       fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
                                          R"F(t4,'is a directory or other special file. Move it )F"
-                                         R"F(away or rename the input file.'))F",
-                                         name));
+                                         R"F(away or rename the input file.',/,)F"
+                                         R"F(t4,'It is ',A,'.'))F",
+                                         name, kind));
   }
 }
 
@@ -138,6 +151,8 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     case ResolveStatus::kResolved:
       break;
     case ResolveStatus::kNoSuchFile:
+      // A directory is there, but no file.
+      refuse_special_input(std::string(trim_right(name)), special_file_kind(name), console);
       fatal_stop(console,
                  fortran_format(
                      R"F(('FATAL: Input file "',A,'" not found in this directory.'/)F"
@@ -159,14 +174,7 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
                                        R"F(t4,'does not have required file extension ".d7inp".'))F",
                                        fullname));
-  // A directory, device or pipe is refused before it is opened: reading
-  // one could block or never end.
-  if (!is_regular_file(fullname))
-    fatal_stop(
-        console,
-        fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
-                       R"F(t4,'is not a regular file (a device, pipe or other special file).'))F",
-                       fullname));
+  refuse_special_input(fullname, special_file_kind(fullname), console);
   make_output_names(fullname, files);
 
   if (args.size() >= 2) {

@@ -7,42 +7,12 @@
 
 namespace dorek {
 
-namespace {
-
-// One line of in without its line end. Only the characters the reader can
-// use are stored (120, and one more for the CR of a CRLF line end), so a
-// long line takes no memory. kEnd: the file ended before any character.
-enum class LineRead { kLine, kEnd, kTooLong };
-LineRead read_bounded_line(std::istream& in, std::string& line) {
-  line.clear();
-  std::streambuf* buf = in.rdbuf();
-  if (buf == nullptr || !in.good()) return LineRead::kEnd;
-  size_t length = 0;
-  bool any = false;
-  for (;;) {
-    const int c = buf->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      in.setstate(std::ios::eofbit);
-      break;
-    }
-    any = true;
-    if (c == '\n') break;
-    if (++length > kMaxInputLineLength) return LineRead::kTooLong;
-    if (line.size() < kInputLineLength + 1) line.push_back(static_cast<char>(c));
-  }
-  if (!any) return LineRead::kEnd;
-  // The CR of a CRLF line end; of a line longer than 120 characters it is
-  // cut off below anyway.
-  if (length <= kInputLineLength + 1 && !line.empty() && line.back() == '\r') line.pop_back();
-  return LineRead::kLine;
-}
-
-}  // namespace
-
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console) {
   for (;;) {
     ++iline;
-    const LineRead read = read_bounded_line(in, line);
+    // Only the characters the reader can use are stored (120, and one
+    // more for the CR of a CRLF line end).
+    const LineRead read = read_bounded_line(in, line, kInputLineLength + 1);
     if (read == LineRead::kEnd)
       fatal_stop(console, fortran_format(
                               "('FATAL input read error in DOREK input file, line',1x,i0)", iline));
@@ -52,6 +22,10 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                                 "t8,'The line is longer than',1x,i0,1x,'characters: this is no "
                                 "DOREK input file.')",
                                 iline, static_cast<int>(kMaxInputLineLength)));
+    // The CR of a CRLF line end; of a line longer than 120 characters it
+    // is cut off below anyway.
+    if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r')
+      line.pop_back();
     if (line.size() > kInputLineLength) line.resize(kInputLineLength);
     for (char& c : line)
       if (c == '\t') c = ' ';

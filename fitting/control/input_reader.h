@@ -10,15 +10,14 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/input_line.h"
 #include "fitting/control/fit_state.h"
 
 namespace dorek {
 
-// Lines are read up to their 120th character.
+// Lines are read up to their 120th character (and none may be longer than
+// kMaxInputLineLength, base/input_line.h).
 inline constexpr size_t kInputLineLength = 120;
-// No line of a text input file is longer: a longer one (a file without line
-// ends, a binary file) is refused rather than read to its end.
-inline constexpr size_t kMaxInputLineLength = 4096;
 
 // Returns in line the next line of in that is neither blank nor a comment
 // (first non-blank character "#"), without its leading blanks, cut to 120

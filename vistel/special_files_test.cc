@@ -1,0 +1,273 @@
+// The four programs with something that is not a regular file in place of
+// each of their inputs and outputs: a named pipe, /dev/zero through a
+// link, a link to a named pipe, a directory. Each program refuses it with
+// its message before it opens it and ends within a few seconds, with
+// status 1 (vistel, a window program, shows the message in its file-name
+// box and goes on); the special file is left as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "numerics/fortran_format.h"
+#include "testing/fit_input.h"
+#include "testing/program_run.h"
+#include "testing/test_files.h"
+#include "testing/version5_testing.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::replace_all;
+
+// What stands in place of the file.
+enum class Special { kPipe, kDevZeroLink, kPipeLink, kDirectory };
+
+struct SpecialKind {
+  Special special;
+  const char* label;
+  const char* kind;  // as the messages name it
+};
+
+const SpecialKind kSpecials[] = {
+    {Special::kPipe, "pipe", "a named pipe (FIFO)"},
+    {Special::kDevZeroLink, "devzero", "a symbolic link to a character device"},
+    {Special::kPipeLink, "pipelink", "a symbolic link to a named pipe (FIFO)"},
+    {Special::kDirectory, "directory", "a directory"},
+};
+
+// The pipe that a link points to lies beside the files, under this name.
+constexpr const char* kPipeElsewhere = "elsewhere.pipe";
+
+void make_special(const fs::path& dir, const std::string& name, Special special) {
+  const fs::path at = dir / name;
+  switch (special) {
+    case Special::kPipe:
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+      break;
+    case Special::kDevZeroLink:
+      fs::create_symlink("/dev/zero", at);
+      break;
+    case Special::kPipeLink:
+      ASSERT_EQ(mkfifo((dir / kPipeElsewhere).c_str(), 0600), 0);
+      fs::create_symlink(kPipeElsewhere, at);
+      break;
+    case Special::kDirectory:
+      fs::create_directory(at);
+      testing::write_file(at / "keep", "kept\n");
+      break;
+  }
+}
+
+// The special file as it was made: same type, link target and content.
+void expect_left_as_it_was(const fs::path& dir, const std::string& name, Special special) {
+  const fs::path at = dir / name;
+  struct stat st {};
+  ASSERT_EQ(::lstat(at.c_str(), &st), 0) << name << " is gone";
+  switch (special) {
+    case Special::kPipe:
+      EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+      break;
+    case Special::kDevZeroLink:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), "/dev/zero");
+      EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+      break;
+    case Special::kPipeLink:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), kPipeElsewhere);
+      EXPECT_TRUE(fs::is_fifo(dir / kPipeElsewhere));
+      break;
+    case Special::kDirectory: {
+      ASSERT_TRUE(S_ISDIR(st.st_mode)) << name;
+      std::vector<std::string> entries;
+      for (const auto& e : fs::directory_iterator(at)) entries.push_back(e.path().filename());
+      EXPECT_EQ(entries, std::vector<std::string>{"keep"});
+      EXPECT_EQ(testing::read_file(at / "keep"), "kept\n");
+      break;
+    }
+  }
+}
+
+// A .bio file of three logistic trials over 1990 to 1993.
+std::string three_trials() {
+  std::string text = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1994\n";
+  for (int i = 1; i <= 3; ++i) {
+    text += fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{100, 200, 190, 180, 170, 160});
+    text += "\n" + fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{0.2, 0.1, 0.2, 0.3, 0.2});
+    text += "\n";
+  }
+  return text;
+}
+
+const std::string kControl =
+    "DOREKP-V4\n\"Test projection\"\ntrial.bio\n0\nBC 1\n0\n0 1 1\n1234\nx 3 1.0 FMSY\n%\n";
+
+enum class Program { kDorek7, kDorekp, kDorek5to7, kVistel };
+
+struct Slot {
+  const char* name;  // what the row is about
+  Program program;
+  std::vector<std::string> args;  // {DIR}: the folder
+  std::vector<std::pair<std::string, std::string>> files;  // the files of a good run
+  std::string at;        // the name in place of which the special file stands
+  std::string expected;  // the end of the console text (vistel: its file-name box); {KIND}
+};
+
+std::string dorek7_input() { return testing::read_file(testing::example_path("albacore-logistic.d7inp")); }
+
+const std::string kDorek7Output =
+    "FATAL: Output file \"{DIR}/{AT}\"\n"
+    "   is a directory or other special file. Move it away or rename the input file.\n"
+    "   It is {KIND}.\n";
+const std::string kDorekpOutput =
+    "FATAL: Output file ({AT}) is {KIND}, not a regular file.\n"
+    "NOTE:  Full path: {AT}\n"
+    "NOTE:  Move it away or rename the control file.\n";
+
+std::vector<Slot> slots() {
+  // An earlier report: the overwrite question is asked and answered yes
+  // before a later output is refused.
+  const std::vector<std::pair<std::string, std::string>> projection = {
+      {"run.ctl", kControl}, {"trial.bio", three_trials()}, {"run.prj", "earlier report\n"}};
+  return {
+      {"Dorek7Input",
+       Program::kDorek7,
+       {"{DIR}/case.d7inp"},
+       {},
+       "case.d7inp",
+       "FATAL: Input file \"{DIR}/case.d7inp\"\n"
+       "   is not a regular file (a device, pipe or other special file).\n"
+       "   It is {KIND}.\n"},
+      {"Dorek7Report", Program::kDorek7, {"case.d7inp"}, {{"case.d7inp", dorek7_input()}}, "case.fit",
+       kDorek7Output},
+      {"Dorek7Lock", Program::kDorek7, {"case.d7inp"}, {{"case.d7inp", dorek7_input()}},
+       "case.fit.lock", kDorek7Output},
+      {"DorekpControlFile",
+       Program::kDorekp,
+       {"run"},
+       {{"trial.bio", three_trials()}},
+       "run.ctl",
+       "\nFATAL: Input file \"run.ctl\" is {KIND}, not a regular file.\n"
+       "NOTE:  Full path: run.ctl\n\n"},
+      {"DorekpBio", Program::kDorekp, {"run"}, {{"run.ctl", kControl}}, "trial.bio",
+       "FATAL: BIO file (trial.bio) is {KIND}, not a regular file.\n"},
+      {"DorekpReport", Program::kDorekp, {"run"}, {projection[0], projection[1]}, "run.prj",
+       kDorekpOutput},
+      {"DorekpTrajectories", Program::kDorekp, {"run"}, projection, "run.prb", kDorekpOutput},
+      {"DorekpRFile", Program::kDorekp, {"run"}, projection, "run.rdat", kDorekpOutput},
+      {"DorekpLock", Program::kDorekp, {"run"}, projection, "run.prj.lock", kDorekpOutput},
+      {"Dorek5to7Input", Program::kDorek5to7, {"stock.inp"}, {}, "stock.inp",
+       "ERROR: Input file stock.inp is {KIND}, not a regular file.\n       Program will end.\n"},
+      {"Dorek5to7Output",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", testing::make_version5({})}},
+       "stock.d7inp",
+       "ERROR: Output file {DIR}/stock.d7inp is {KIND}, not a regular file.\n"
+       "       Program will end; move it away or rename the input file.\n"},
+      {"VistelFitReport", Program::kVistel, {"x.fit"}, {}, "x.fit",
+       "Not a regular file: x.fit is {KIND}\n"},
+      {"VistelProjectionReport", Program::kVistel, {"x.prj"}, {}, "x.prj",
+       "Not a regular file: x.prj is {KIND}\n"},
+  };
+}
+
+struct Row {
+  Slot slot;
+  SpecialKind special;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.slot.name << " " << row.special.label; }
+
+std::vector<Row> rows() {
+  std::vector<Row> all;
+  for (const Slot& slot : slots())
+    for (const SpecialKind& special : kSpecials) all.push_back({slot, special});
+  return all;
+}
+
+const char* program_name(Program p) {
+  switch (p) {
+    case Program::kDorek7:
+      return "dorek7";
+    case Program::kDorekp:
+      return "dorekp";
+    case Program::kDorek5to7:
+      return "dorek5to7";
+    case Program::kVistel:
+      return "vistel";
+  }
+  return "";
+}
+
+std::string filled(std::string text, const fs::path& dir, const Row& row) {
+  text = replace_all(text, "{DIR}", dir.string());
+  text = replace_all(text, "{AT}", row.slot.at);
+  return replace_all(text, "{KIND}", row.special.kind);
+}
+
+class SpecialFile : public ::testing::TestWithParam<Row> {};
+
+TEST_P(SpecialFile, IsRefusedAndLeftAsItWas) {
+  const Row& row = GetParam();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  for (const auto& [name, text] : row.slot.files) testing::write_file(dir / name, text);
+  make_special(dir, row.slot.at, row.special.special);
+  std::vector<std::string> args;
+  for (const std::string& a : row.slot.args) args.push_back(filled(a, dir, row));
+  const bool vistel = row.slot.program == Program::kVistel;
+  const fs::path pictures = dir / "pictures";
+  if (vistel) {
+    fs::create_directory(pictures);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("VISTEL_TEST_GRAB", pictures.c_str(), 1);
+  }
+  // A run that blocks on the pipe or reads on without end fails here
+  // instead of blocking the test run.
+  const testing::ProgramRun run =
+      testing::run_binary(testing::program_path(program_name(row.slot.program)), args, dir,
+                          std::string("y\n"), std::chrono::seconds(10));
+  if (vistel) unsetenv("VISTEL_TEST_GRAB");
+  ASSERT_FALSE(run.timed_out) << "no end within 10 s";
+  const std::string expected = filled(row.slot.expected, dir, row);
+  if (vistel) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(testing::read_file(pictures / "file-name-box.txt"), expected);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.ends_with(expected)) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  expect_left_as_it_was(dir, row.slot.at, row.special.special);
+  // Nothing else was written: no output, no temporary, no lock.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  std::vector<std::string> want{row.slot.at};
+  for (const auto& [name, text] : row.slot.files) want.push_back(name);
+  if (row.special.special == Special::kPipeLink) want.push_back(kPipeElsewhere);
+  if (vistel) want.push_back("pictures");
+  std::sort(left.begin(), left.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+  for (const auto& [name, text] : row.slot.files) EXPECT_EQ(testing::read_file(dir / name), text);
+}
+
+std::string row_name(const ::testing::TestParamInfo<Row>& info) {
+  return std::string(info.param.slot.name) + "_" + info.param.special.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(FourPrograms, SpecialFile, ::testing::ValuesIn(rows()), row_name);
+
+}  // namespace
+}  // namespace dorek
