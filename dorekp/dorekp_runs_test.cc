@@ -200,13 +200,13 @@ std::vector<std::string> folder_entries(const fs::path& dir) {
 // Runs that stop in their outputs: whatever was complete stays, nothing is
 // cut, and the status is 1.
 TEST(DorekpRun, FailedOutputs) {
-  // Biomasses of 1e300 against a Bmsy of 1: B/Bmsy beyond single
+  // Biomasses of 1e50 against a Bmsy of 1: B/Bmsy beyond single
   // precision, which the B/Bmsy plot cannot scale. The report is written
   // with that page and its notes; no .prb, no .rdat, no end message.
   {
     testing::ScopedTempDir temp;
     std::string bio = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1992\n";
-    for (int i = 1; i <= 3; ++i) bio += " 1 1e300 1e300 1e300\n 0.2 0.1 0.1\n";
+    for (int i = 1; i <= 3; ++i) bio += " 1 1e50 1e50 1e50\n 0.2 0.1 0.1\n";
     testing::write_file(temp.path() / "run.ctl", control("%\n"));
     testing::write_file(temp.path() / "trial.bio", bio);
     testing::ProgramRun run =
@@ -218,6 +218,29 @@ TEST(DorekpRun, FailedOutputs) {
     const std::string report = testing::read_file(temp.path() / "run.prj");
     EXPECT_NE(report.find("Page 5"), std::string::npos);
     EXPECT_EQ(report.find("Page 6"), std::string::npos);
+    EXPECT_EQ(folder_entries(temp.path()),
+              (std::vector<std::string>{"run.ctl", "run.prj", "trial.bio"}));
+  }
+  // A Bmsy of 1e-300 against biomasses of 1e100, each within its bounds:
+  // B/Bmsy and the projection's biomass, F and yield reach Infinity and
+  // NaN. The run stops naming the trial and the year and writes nothing;
+  // an earlier report stays.
+  {
+    testing::ScopedTempDir temp;
+    std::string bio = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1994\n";
+    for (int i = 1; i <= 3; ++i) bio += " 1e-300 1e100 190 180 170 1e100\n 0.2 0.1 0.2 0.3 0.2\n";
+    testing::write_file(temp.path() / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+    testing::write_file(temp.path() / "trial.bio", bio);
+    testing::write_file(temp.path() / "run.prj", "earlier report\n");
+    testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, temp.path(), "y\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.ends_with(
+        "Working" + std::string(3 * 11, '.') +
+        "\nFATAL: The projected yield of trial 1 of 3 is not a finite number in 1994.\n"
+        "NOTE:  Check the trials of the BIO file (trial.bio); no output is written.\n"))
+        << run.out;
+    EXPECT_EQ(testing::read_file(temp.path() / "run.prj"), "earlier report\n");
     EXPECT_EQ(folder_entries(temp.path()),
               (std::vector<std::string>{"run.ctl", "run.prj", "trial.bio"}));
   }

@@ -104,6 +104,7 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
   project_trials(run, console);
   build_statistics_tables(run, console);
   smooth_statistics_tables(run, console);
+  check_finite_results(run, console);
   write_outputs(run, console, clock);
   console.write_line("");
   console.write_line("DONE. Output file is " + run.settings.PRJSHORT);

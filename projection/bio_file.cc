@@ -144,6 +144,24 @@ struct BioReader {
   void require_positive(double value, std::string_view what, int trial) {
     if (!(value > 0)) not_positive(value, what, trial);
   }
+  // A biomass above kMaxBioBiomass, or a fishing mortality above
+  // kMaxBioRate, drives the projected biomass, F or yield past what a
+  // number holds (Infinity, NaN); no fit of dorek7 gives one.
+  void require_at_most(double value, double largest, const char* shown, std::string_view what,
+                       int trial) {
+    if (value <= largest) return;
+    fail_on_line(lines.line_number(),
+                 fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must not be above ',"
+                                "a,'.')",
+                                what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value)),
+                                shown));
+  }
+  void require_biomass(double value, std::string_view what, int trial) {
+    require_at_most(value, kMaxBioBiomass, "1e+100", what, trial);
+  }
+  void require_rate(double value, std::string_view what, int trial) {
+    require_at_most(value, kMaxBioRate, "100", what, trial);
+  }
   [[noreturn]] void not_positive(double value, std::string_view what, int trial) {
     fail_on_line(lines.line_number(),
                  fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')",
@@ -183,17 +201,23 @@ struct BioReader {
       // Bmsy, B(1) .. B(NY)
       read_record(biomass, i, "Bmsy and biomass");
       require_positive(biomass[0], "Bmsy", i);
+      require_biomass(biomass[0], "Bmsy", i);
       run.BBMSY(i) = biomass[0];
       for (int j = 1; j <= ny; ++j) {
-        if (!(biomass[j] > 0))
-          not_positive(biomass[j], fortran_format("('the biomass of ',i0)", run.ID(j)), i);
+        const std::string what = fortran_format("('the biomass of ',i0)", run.ID(j));
+        if (!(biomass[j] > 0)) not_positive(biomass[j], what, i);
+        require_biomass(biomass[j], what, i);
         run.BIO(i, j) = biomass[j];
       }
       // Fmsy, F(1) .. F(NY - 1) [, n]
       read_record(fmort, i, second);
       require_positive(fmort[0], "Fmsy", i);
+      require_rate(fmort[0], "Fmsy", i);
       run.BFMSY(i) = fmort[0];
-      for (int j = 1; j <= ny - 1; ++j) run.EFF(i, j) = fmort[j];
+      for (int j = 1; j <= ny - 1; ++j) {
+        require_rate(fmort[j], fortran_format("('the F of ',i0)", run.ID(j)), i);
+        run.EFF(i, j) = fmort[j];
+      }
       if (generalized) {
         require_positive(fmort[ny], "the exponent", i);
         run.BPWR(i) = fmort[ny];

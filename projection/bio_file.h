@@ -11,8 +11,10 @@
 // messages of the format itself are kept, and every other fault (a file
 // cut short, a value that is no finite number, a trial count or years
 // that the run cannot use, a Bmsy, Fmsy, biomass or exponent that is not
-// above 0, and under "YREL" a reference yield below 0, the mark of a
+// above 0, a Bmsy or biomass above kMaxBioBiomass, an Fmsy or F above
+// kMaxBioRate, and under "YREL" a reference yield below 0, the mark of a
 // catch missing in the last data year) names the file and the line.
+// Lines are at most kMaxInputLineLength characters long.
 #ifndef DOREK_PROJECTION_BIO_FILE_H_
 #define DOREK_PROJECTION_BIO_FILE_H_
 
@@ -22,6 +24,12 @@
 #include "projection/projection_state.h"
 
 namespace dorek {
+
+// The largest Bmsy or biomass, and the largest Fmsy or F (a year's rate),
+// that a trial may hold: above them the projection's biomass, F or yield
+// reach values that no number holds.
+inline constexpr double kMaxBioBiomass = 1e100;
+inline constexpr double kMaxBioRate = 100;
 
 // Reads settings.BIOFILE, which the control file's reader has checked to
 // exist, using settings.NPROJ and USE_YREL; fills BIOTITLE and SHAPE,

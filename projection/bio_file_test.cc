@@ -146,17 +146,20 @@ TEST(BioFile, LayoutsThatReadTheSame) {
 TEST(BioFile, ThreeDigitExponentsWithoutE) {
   auto run = std::make_unique<ProjectionRun>();
   std::string text = "T\n3  L\n2000\n2001\n";  // records of 3 and 2 values
-  const double tiny = 1.23456789e-100, huge = 9.87654321e+120;
-  const std::string record =
+  // The largest biomass allowed, 1e+100, and rates of 1e-100 and below.
+  const double tiny = 1.23456789e-100, huge = 1e+100, small = 9.87654321e-120;
+  const std::string biomass =
       fortran_format("(1x,250(1x,es15.8))", std::vector<double>{tiny, huge, 1});
-  ASSERT_EQ(record, "   1.23456789-100  9.87654321+120  1.00000000E+00 ");
-  for (int i = 1; i <= 3; ++i) text += record + "\n" + record + "\n";
+  ASSERT_EQ(biomass, "   1.23456789-100  1.00000000+100  1.00000000E+00 ");
+  const std::string rates = fortran_format("(1x,250(1x,es15.8))", std::vector<double>{tiny, small});
+  ASSERT_EQ(rates, "   1.23456789-100  9.87654321-120 ");
+  for (int i = 1; i <= 3; ++i) text += biomass + "\n" + rates + "\n";
   Outcome out = read_bio(text, *run);
   ASSERT_EQ(out.status, 0) << out.output;
   EXPECT_EQ(run->BBMSY(3), tiny);
   EXPECT_EQ(run->BIO(3, 1), huge);
   EXPECT_EQ(run->BFMSY(2), tiny);
-  EXPECT_EQ(run->EFF(2, 1), huge);
+  EXPECT_EQ(run->EFF(2, 1), small);
 }
 
 TEST(BioFile, ReferenceYieldUnderYrel) {
@@ -295,6 +298,22 @@ TEST(BioFile, MessagesAndStops) {
       {"exponent 0", "T\n3  G\n1967\n1970\n 5 1 2 3 4\n 0.2 0.1 0.1 0.1 0\n",
        "FATAL: Line 6 of BIO file (t.bio): the exponent of trial 1 of 3 is 0.00000000E+00; it "
        "must be above 0.\n"},
+      // Values that would drive the projection past what a number holds.
+      {"a biomass of 1e+308", head + t1 + " 5 1 1e308 3 4\n" + t2 + t3,
+       "FATAL: Line 7 of BIO file (t.bio): the biomass of 1968 of trial 2 of 3 is "
+       "1.00000000+308; it must not be above 1e+100.\n"},
+      {"a biomass just above 1e+100", head + " 5 1 2 3 1.0000001e100\n",
+       "FATAL: Line 5 of BIO file (t.bio): the biomass of 1970 of trial 1 of 3 is "
+       "1.00000010+100; it must not be above 1e+100.\n"},
+      {"Bmsy of 1e+101", head + " 1e101 1 2 3 4\n",
+       "FATAL: Line 5 of BIO file (t.bio): Bmsy of trial 1 of 3 is 1.00000000+101; it must not "
+       "be above 1e+100.\n"},
+      {"an F of 2147483648", head + t1 + t2 + " 5 1 2 3 4\n 0.2 0.1 2147483648 0.1\n",
+       "FATAL: Line 10 of BIO file (t.bio): the F of 1968 of trial 3 of 3 is 2.14748365E+09; it "
+       "must not be above 100.\n"},
+      {"Fmsy of 100.5", head + " 5 1 2 3 4\n 100.5 0.1 0.1 0.1\n",
+       "FATAL: Line 6 of BIO file (t.bio): Fmsy of trial 1 of 3 is 1.00500000E+02; it must not "
+       "be above 100.\n"},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<ProjectionRun>();

@@ -23,6 +23,14 @@ namespace dorek {
 // yearly MSY from run.random, trial by trial and year by year.
 void project_trials(ProjectionRun& run, Console& console);
 
+// After the statistics tables and their smoothing, before anything is
+// written: a projected biomass, F or yield of a trial, or a value of a
+// statistics table, that is not a finite number (trials that a .bio file
+// within its bounds still drives past what a number holds) stops the run
+// with a message that names the trial or the table's year; no output is
+// then written, so no run ends normally with NaN or Infinity in a file.
+void check_finite_results(const ProjectionRun& run, Console& console);
+
 }  // namespace dorek
 
 #endif  // DOREK_PROJECTION_TRIAL_PROJECTION_H_
