@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <cstdint>
+
 namespace dorek {
 
 void upcase(std::string& text) {
@@ -83,6 +85,115 @@ std::string_view utf8_prefix(std::string_view text, size_t width) {
                                                  : 1;
   if (lead < width && lead + length > width) return text.substr(0, lead);
   return text.substr(0, width);
+}
+
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t len;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  // Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+namespace {
+
+// The code point of the well-formed sequence of len bytes at text[i].
+uint32_t code_point(std::string_view text, size_t i, size_t len) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  uint32_t cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+  for (size_t k = 1; k < len; ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return cp;
+}
+
+// Where text stops being UTF-8: its size when all of it is, npos when a
+// byte in it is not UTF-8. A sequence cut off at the end, and only there,
+// gives its first byte when a whole multi-byte character comes before it:
+// the text up to it is UTF-8. (Without one it is taken for a Latin-1 text
+// that ends in a letter such as "\xE9".)
+size_t utf8_end(std::string_view text) {
+  bool multibyte = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = utf8_sequence_length(text, i);
+    if (len > 0) {
+      i += len;
+      multibyte = true;
+      continue;
+    }
+    // A lead byte whose continuation bytes so far are all there is.
+    const size_t want = b >= 0xC2 && b <= 0xDF   ? 2
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+    if (want == 0 || i + want <= text.size() || !multibyte) return std::string_view::npos;
+    for (size_t k = i + 1; k < text.size(); ++k)
+      if (!utf8_continuation(text[k])) return std::string_view::npos;
+    return i;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::string text_as_utf8(std::string_view text) {
+  const size_t end = utf8_end(text);
+  if (end != std::string_view::npos) return std::string(text.substr(0, end));
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string text_as_latin1(std::string_view text, char replacement) {
+  const std::string utf8 = text_as_utf8(text);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t len = utf8_sequence_length(utf8, i);
+    if (len == 0) {
+      out += utf8[i++];
+      continue;
+    }
+    const uint32_t cp = code_point(utf8, i, len);
+    out += cp <= 0xFF ? static_cast<char>(cp) : replacement;
+    i += len;
+  }
+  return out;
 }
 
 }  // namespace dorek

@@ -49,6 +49,24 @@ inline bool utf8_continuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// Length of the well-formed UTF-8 sequence of two to four bytes that
+// starts at text[i], or 0 (an ASCII byte, a byte that is not UTF-8, a
+// sequence cut off by the end of text, an overlong form, a surrogate or a
+// code point above U+10FFFF).
+size_t utf8_sequence_length(std::string_view text, size_t i);
+
+// A text of a file whose encoding no one declared (a report title): as it
+// stands when it is UTF-8, ASCII included, where a multi-byte character
+// cut off at the very end (a fixed column that a writer counted in bytes)
+// is dropped when a whole one comes before it; otherwise read as Latin-1,
+// every byte one character, and given in UTF-8.
+std::string text_as_utf8(std::string_view text);
+
+// The same text in Latin-1, one byte a character, for an output whose
+// fonts have that encoding (EPS, WMF): a character outside Latin-1 becomes
+// replacement, one byte for the whole character.
+std::string text_as_latin1(std::string_view text, char replacement = '?');
+
 }  // namespace dorek
 
 #endif  // DOREK_BASE_TEXT_H_

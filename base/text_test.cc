@@ -79,5 +79,43 @@ TEST(Text, Utf8PrefixNeverSplitsACharacter) {
   EXPECT_EQ(fixed_length("ab\xC3\xA9", 3), "ab ");
 }
 
+// Titles in UTF-8 (as dorek7 writes them from a UTF-8 input) and in
+// Latin-1 (older files): each read as what it is, and given in Latin-1
+// for the fonts of the exports.
+TEST(Text, TitlesAsUtf8AndAsLatin1) {
+  const struct {
+    const char* what;
+    std::string text, utf8, latin1;
+  } cases[] = {
+      {"ASCII", "Cod 1990", "Cod 1990", "Cod 1990"},
+      {"UTF-8", "Atl\xC3\xA2ntico", "Atl\xC3\xA2ntico", "Atl\xE2ntico"},
+      {"Latin-1", "Atl\xE2ntico", "Atl\xC3\xA2ntico", "Atl\xE2ntico"},
+      {"UTF-8 outside Latin-1: one replacement a character",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xE2\x82\xAC",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xE2\x82\xAC",
+       "?\xF3"
+       "d? ?"},
+      {"a four-byte character", "a\xF0\x9F\x90\x9F", "a\xF0\x9F\x90\x9F", "a?"},
+      {"cut in its last character", "Atl\xC3\xA2nt\xC3", "Atl\xC3\xA2nt", "Atl\xE2nt"},
+      {"cut in a three-byte character", "\xC3\xA9 \xE2\x82", "\xC3\xA9 ", "\xE9 "},
+      // Ends like a cut character, with no whole one before: Latin-1.
+      {"Latin-1 ending in a letter", "Caf\xE9", "Caf\xC3\xA9", "Caf\xE9"},
+      // A cut that is not at the end, an overlong form, a surrogate: not
+      // UTF-8, so Latin-1.
+      {"a lone lead byte inside", "\xC3 b", "\xC3\x83 b", "\xC3 b"},
+      {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", "\xED\xA0\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_as_utf8(c.text), c.utf8) << c.what;
+    EXPECT_EQ(text_as_latin1(c.text), c.latin1) << c.what;
+    // What text_as_utf8 gives is UTF-8 and stays as it is.
+    EXPECT_EQ(text_as_utf8(c.utf8), c.utf8) << c.what;
+  }
+  EXPECT_EQ(text_as_latin1("\xE2\x82\xAC", '*'), "*");
+}
+
 }  // namespace
 }  // namespace dorek

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
 #include "graphing/draw_kit.h"
 #include "graphing/font_metrics.h"
 #include "numerics/fortran_format.h"
@@ -117,7 +118,8 @@ void EpsDevice::text(Point start, float angle, float size, FontFamily family, st
   (family == FontFamily::kSerif ? used_serif_ : used_sans_) = true;
   body_ += pt(start.x) + " " + pt(start.y) + " M " + num(angle) + " " + pt(size) + " /" +
            face_name(family) + "\n";
-  body_ += ps_string_lines(text, " T");
+  // The faces have the Latin-1 encoding.
+  body_ += ps_string_lines(text_as_latin1(text), " T");
   // The box of the text from the face's widths, with a tenth to spare.
   const double length = text_width_em(family, text) * size * 1.1;
   const double rad = angle * 3.14159265358979323846 / 180.0;

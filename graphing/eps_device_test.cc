@@ -16,16 +16,9 @@ namespace {
 
 using dorek::testing::split_lines;
 
-// Texts from a report may hold anything: PostScript's own characters, a
-// "%" that must not start a comment line, a line's worth of text. The
-// file keeps within 80 characters a line, so that the repair loses
-// nothing, and Ghostscript shows every text whole.
-TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
-  const std::string texts[] = {
-      "Albacore (South) \\ run 100% %%Pages: 1",
-      "Run title " + std::string(100, 'x') + " end",
-      "%%BoundingBox: 0 0 1 1",
-  };
+// The lines of an EPS file of texts drawn one below the other, before
+// the export's repair.
+std::vector<std::string> eps_of_texts(const std::vector<std::string>& texts) {
   EpsDevice device(208, 269);
   DrawKit k;
   k.settings = default_kit_settings();
@@ -37,24 +30,69 @@ TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
     kit::chastr(k, t);
     y -= 10;
   }
-  const std::vector<std::string> raw = split_lines(device.finish());
+  return split_lines(device.finish());
+}
+
+// The texts that Ghostscript reads from the EPS file (in UTF-8).
+std::string ghostscript_text(const std::string& eps_text, int& status) {
+  namespace fs = std::filesystem;
+  const testing::ScopedTempDir tmp;
+  const fs::path eps = tmp.path() / "texts.eps";
+  { std::ofstream(eps) << eps_text; }
+  return testing::run_command(
+      "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " + testing::quoted(eps),
+      status);
+}
+
+// Texts from a report may hold anything: PostScript's own characters, a
+// "%" that must not start a comment line, a line's worth of text. The
+// file keeps within 80 characters a line, so that the repair loses
+// nothing, and Ghostscript shows every text whole.
+TEST(EpsDevice, TextsSurviveTheRepairAndRender) {
+  const std::vector<std::string> texts = {
+      "Albacore (South) \\ run 100% %%Pages: 1",
+      "Run title " + std::string(100, 'x') + " end",
+      "%%BoundingBox: 0 0 1 1",
+  };
+  const std::vector<std::string> raw = eps_of_texts(texts);
   for (const std::string& line : raw) EXPECT_LE(line.size(), 80u) << line;
   const std::string fixed = fix_eps_lines(raw);
   for (const std::string& line : split_lines(fixed))
     EXPECT_FALSE(line.starts_with("%%BoundingBox: 0 0 1 1")) << "a text passed for the box";
 
   DOREK_REQUIRE_PROGRAM("gs");
-  namespace fs = std::filesystem;
-  const testing::ScopedTempDir tmp;
-  const fs::path& dir = tmp.path();
-  const fs::path eps = dir / "texts.eps";
-  { std::ofstream(eps) << fixed; }
   int status = 0;
-  const std::string out = testing::run_command(
-      "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -sOutputFile=- " + testing::quoted(eps),
-      status);
+  const std::string out = ghostscript_text(fixed, status);
   ASSERT_EQ(status, 0) << out;
   for (const std::string& t : texts) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+}
+
+// A title in UTF-8 and the same in Latin-1 come out alike, in the fonts'
+// Latin-1 encoding; a character outside Latin-1 becomes one "?", never two
+// broken bytes. Ghostscript reads the texts back.
+TEST(EpsDevice, Utf8AndLatin1TextsInTheLatin1Encoding) {
+  const std::vector<std::string> drawn = {
+      "Atl\xC3\xA2ntico Sul, C\xC3\xB4te",
+      "Atl\xE2ntico Norte, C\xF4te",
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA 2\xE2\x82\xAC",
+  };
+  const std::vector<std::string> read = {
+      "Atl\xC3\xA2ntico Sul, C\xC3\xB4te",
+      "Atl\xC3\xA2ntico Norte, C\xC3\xB4te",
+      "?\xC3\xB3"
+      "d? 2?",
+  };
+  const std::string eps_text = fix_eps_lines(eps_of_texts(drawn));
+  // Only Latin-1 bytes in the file: no lead byte of a UTF-8 sequence.
+  EXPECT_EQ(eps_text.find("\xC3"), std::string::npos);
+  EXPECT_EQ(eps_text.find("\xC5"), std::string::npos);
+
+  DOREK_REQUIRE_PROGRAM("gs");
+  int status = 0;
+  const std::string out = ghostscript_text(eps_text, status);
+  ASSERT_EQ(status, 0) << out;
+  for (const std::string& t : read) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
 }
 
 // Dashes end flat, so that a heavy broken line keeps its gaps; solid

@@ -27,7 +27,9 @@ class FitReportRead {
   bool run() {
     // Line 1: the run title; line 2 (date and time) is passed over.
     if (!lines_.next()) return false;
-    g_.run_title = std::string(trim_right(columns(lines_.line(), 1, kRunTitleLength)));
+    // Titles in UTF-8 as dorek7 writes them from a UTF-8 input, or in
+    // Latin-1 as older files have them: held in UTF-8.
+    g_.run_title = text_as_utf8(trim_right(columns(lines_.line(), 1, kRunTitleLength)));
     if (!lines_.next()) return false;
     if (!read_sizes()) return false;
     allocate();
@@ -110,7 +112,7 @@ class FitReportRead {
     // "RESULTS FOR DATA SERIES #", the number in columns 26 and 27, the
     // title in columns 80 to 119 (77 to 119 are read).
     g_.series_number_text = columns(lines_.line(), 26, 27);
-    const std::string title(trim(columns(lines_.line(), 77, 119)));
+    const std::string title = text_as_utf8(trim(columns(lines_.line(), 77, 119)));
     g_.STITLE(j) = std::string(
         trim_right(fixed_length("Series" + g_.series_number_text + ": " + title, kStitleLength)));
     // The line of hyphens, then the "Data type " line: column 11 holds the

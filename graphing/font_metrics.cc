@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/text.h"
+
 namespace dorek {
 
 namespace {
@@ -29,7 +31,7 @@ constexpr std::array<short, 95> kSerifWidths = {
 float text_width_em(FontFamily family, std::string_view text) {
   const auto& widths = family == FontFamily::kSerif ? kSerifWidths : kSansWidths;
   long total = 0;
-  for (unsigned char c : text) total += (c >= 32 && c <= 126) ? widths[c - 32] : 600;
+  for (unsigned char c : text_as_latin1(text)) total += (c >= 32 && c <= 126) ? widths[c - 32] : 600;
   return static_cast<float>(total) / 1000.0f;
 }
 

@@ -29,7 +29,7 @@ class ProjectionReportRead {
     // Lines 1 and 2 are passed over, line 3 is the projection title, line 4
     // is passed over.
     if (!lines_.skip(2) || !lines_.next()) return false;
-    const std::string title(trim_right(columns(lines_.line(), 1, kRunTitleLength)));
+    const std::string title = text_as_utf8(trim_right(columns(lines_.line(), 1, kRunTitleLength)));
     if (!lines_.next()) return false;
     g_.run_title = title;
     g_.NQ = -1;

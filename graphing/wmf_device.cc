@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "graphing/export_files.h"
 
 extern "C" {
@@ -142,7 +143,8 @@ void WmfDevice::text(Point start, float angle, float size, FontFamily family, st
     impl_->text_colour = colour;
     impl_->have_text_colour = true;
   }
-  std::string s(text.substr(0, 30000));
+  // One byte a character, as the ANSI character set of the fonts has them.
+  std::string s = text_as_latin1(utf8_prefix(text, 30000));
   add(U_WMRTEXTOUT_set(
       U_POINT16{to16(start.x * kUnitsPerMm), to16((height_ - start.y) * kUnitsPerMm)}, s.data()));
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text.h"
+
 namespace dorek {
 
 namespace {
@@ -20,9 +22,11 @@ QColor to_qcolor(Rgb c) {
   return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b));
 }
 
-// The text is taken as Latin-1, as the EPS and WMF files take it.
+// The text is UTF-8 when it is, else Latin-1 (text_as_utf8); the EPS and
+// WMF files take the same characters in Latin-1.
 QString to_qstring(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  const std::string utf8 = text_as_utf8(text);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 }  // namespace

@@ -196,36 +196,6 @@ bool is_syntactic_name(std::string_view s) {
   return true;
 }
 
-// Length of the well-formed UTF-8 sequence at s[i] (2 to 4), or 0.
-size_t utf8_length(std::string_view s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len;
-  uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  // Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return len;
-}
-
 std::string to_hex_escape(unsigned char c) {
   static constexpr char kHex[] = "0123456789abcdef";
   return std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
@@ -252,7 +222,7 @@ std::string r_string_literal(std::string_view text) {
       s += to_hex_escape(c);
     } else if (c < 0x80) {
       s += static_cast<char>(c);
-    } else if (size_t len = utf8_length(text, i); len > 0) {
+    } else if (size_t len = utf8_sequence_length(text, i); len > 0) {
       // Kept as is: R reads it in a UTF-8 and in a C locale alike.
       s.append(text.substr(i, len));
       i += len - 1;

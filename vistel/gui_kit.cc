@@ -15,7 +15,8 @@
 namespace dorek {
 
 QString report_text(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  const std::string utf8 = text_as_utf8(text);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 QString file_name_text(std::string_view name) {
@@ -42,7 +43,9 @@ QKeySequence key_sequence(int code) {
 }
 
 QString menu_label(std::string_view label, int access_key) {
-  QString out;
+  // The marks go in byte by byte: "&" and the key are ASCII, which no
+  // byte of a UTF-8 character is.
+  std::string out;
   bool marked = false;
   auto lower = [](int ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; };
   for (char ch : label) {
@@ -51,9 +54,9 @@ QString menu_label(std::string_view label, int access_key) {
       marked = true;
     }
     if (ch == '&') out += '&';
-    out += QChar::fromLatin1(ch);
+    out += ch;
   }
-  return out;
+  return report_text(out);
 }
 
 QString box_text(std::string_view message) {

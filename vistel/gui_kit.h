@@ -44,8 +44,8 @@ QString menu_label(std::string_view label, int access_key);
 // the system's encoding, as the file names they may hold.
 QString box_text(std::string_view message);
 
-// A text of a report (titles) for a widget: Latin-1, as the drawing
-// devices take it.
+// A text of a report (titles) for a widget: UTF-8 when it is, else
+// Latin-1 (text_as_utf8), as the drawing devices take it.
 QString report_text(std::string_view text);
 
 // A file name (bytes in the system's encoding) for a widget and back.

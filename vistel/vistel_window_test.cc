@@ -1,6 +1,7 @@
 #include "vistel/vistel_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -13,7 +14,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
+#include "base/text.h"
 #include "graphing/recording_device.h"
 #include "testing/vistel_testing.h"
 
@@ -530,20 +534,101 @@ TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
                   {"darkblue", "teal", "dimgray"}}});
 }
 
-// An export that cannot be written shows an error box and the program
-// goes on.
+// A report whose run and series titles are in UTF-8 (as dorek7 writes a
+// UTF-8 input's) and one whose titles are in Latin-1 (older files): both
+// show the same letters in the menus, on the screen and on paper.
+TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
+  DOREK_REQUIRE_PROGRAM("pdftotext");
+  const std::string run_utf8 = "Atl\xC3\xA2ntico Sul, C\xC3\xB4te d'Ivoire";
+  const std::string series_utf8 = "\xC3\x8Dndice ac\xC3\xBAstico";
+  const struct {
+    const char* what;
+    std::string run_title, series_title;
+  } cases[] = {
+      {"UTF-8", run_utf8, series_utf8},
+      {"Latin-1", "Atl\xE2ntico Sul, C\xF4te d'Ivoire", "\xCDndice ac\xFAstico"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines =
+        testing::split_lines(testing::read_file(testing::fixture_path("cc-index.fit")));
+    lines[0] = fixed_length(c.run_title, 110) + lines[0].substr(110);
+    for (std::string& line : lines)
+      if (line.starts_with("RESULTS FOR DATA SERIES # 1"))
+        line = line.substr(0, 79) + right_align(c.series_title, 40);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const fs::path fit = dir / (std::string(c.what) + ".fit");
+    testing::write_file(fit, text);
+    VistelWindow& w = start(fit.string());
+    ASSERT_EQ(w.state().file_status, 0);
+    // Held in UTF-8 whatever the file's encoding.
+    EXPECT_EQ(w.state().run_title, run_utf8);
+    EXPECT_EQ(label(201).remove('&'), QString::fromUtf8("Series 1: " + series_utf8));
+    w.dispatch(201);
+    bool drawn = false;
+    for (const DisplayItem& item : screen()) drawn = drawn || item.text == run_utf8;
+    EXPECT_TRUE(drawn);
+    // On paper through the window's own painter, read back by poppler.
+    dialogs.print = true;
+    dialogs.pdf = (dir / (std::string(c.what) + ".pdf")).string();
+    w.dispatch(kCodePrint);
+    int status = 0;
+    const std::string printed =
+        testing::run_command("pdftotext -layout " + testing::quoted(dialogs.pdf) + " -", status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find(run_utf8), std::string::npos) << printed;
+    EXPECT_NE(printed.find(series_utf8), std::string::npos) << printed;
+  }
+}
+
+// An export whose name a directory, a named pipe, or a link to a device
+// or a pipe holds shows an error box that says what is there, leaves it
+// as it was (the device untouched, the pipe never opened), and the
+// program goes on.
 TEST_F(WindowTest, AnExportThatCannotBeWrittenShowsAnErrorBox) {
   const fs::path fit = testing::copy_fixture("cc-index.fit", dir, "cc-index.fit");
-  VistelWindow& w = start(fit.string());
-  fs::create_directory(dir / "cc-index_relbf.eps");  // a folder where the file would go
-  w.dispatch(kCodeEps);
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_TRUE(dialogs.boxes[0].error);
-  EXPECT_EQ(dialogs.boxes[0].title, "EPS Export");
-  EXPECT_TRUE(dialogs.boxes[0].message.starts_with("File not written:|"))
-      << dialogs.boxes[0].message;
-  w.dispatch(202);
-  EXPECT_EQ(w.state().current_plot, 2);
+  ASSERT_EQ(mkfifo((dir / "elsewhere.pipe").c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string reason;
+  } cases[] = {
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "It is a named pipe (FIFO), not a regular file"},
+      {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "It is a symbolic link to a character device, not a regular file"},
+      {"a link to a named pipe", [](const fs::path& p) { fs::create_symlink("elsewhere.pipe", p); },
+       "It is a symbolic link to a named pipe (FIFO), not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [code, title, name] :
+         {std::tuple{kCodeEps, "EPS Export", "cc-index_relbf.eps"},
+          std::tuple{kCodeWmf, "WMF Export", "cc-index_relbf.wmf"}}) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      dialogs.boxes.clear();
+      const fs::path at = dir / name;
+      c.make(at);
+      const auto before = fs::symlink_status(at).type();
+      VistelWindow& w = start(fit.string());
+      w.dispatch(code);
+      ASSERT_EQ(dialogs.boxes.size(), 1u);
+      EXPECT_TRUE(dialogs.boxes[0].error);
+      EXPECT_EQ(dialogs.boxes[0].title, title);
+      EXPECT_EQ(dialogs.boxes[0].message,
+                "File not written:|Cannot write " + at.string() + " (" + c.reason + ")");
+      EXPECT_EQ(fs::symlink_status(at).type(), before);
+      w.dispatch(202);
+      EXPECT_EQ(w.state().current_plot, 2);
+      fs::remove(at);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "elsewhere.pipe"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // No temporary file is left.
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_FALSE(e.path().filename().string().starts_with("vt_temp")) << e.path();
 }
 
 TEST_F(WindowTest, ExitReleasesTheArraysAndClosesTheWindow) {
