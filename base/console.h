@@ -1,3 +1,8 @@
+// Library base (folder base/): the base services of every program: the
+// console, output files written whole and the lock on a run's outputs,
+// paths, text utilities, the platform layer and the worker pool. It uses no
+// other folder.
+//
 // The console of a program: where its messages go and where its few
 // questions are answered. The console programs use the process's standard
 // streams, the windowed builds a text window, the tests a string buffer.

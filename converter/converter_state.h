@@ -1,3 +1,7 @@
+// Library converter (folder converter/): dorek5to7's command line, version-5
+// reader, derived values and .d7inp writer. It uses numerics/ and base/,
+// nothing of dorek7.
+//
 // The converter's one record for a run: the command-line results and file
 // names, every value read from the version-5 file and the values derived
 // from them for the .d7inp file. Texts are held without their trailing

@@ -1,3 +1,7 @@
+// Library dorek5to7_program (folder dorek5to7/): dorek5to7's run, shared by
+// dorek5to7 and dorek5to7g, with their mains and the whole-run tests. It
+// uses converter/ and, for dorek5to7g, windowed_console/.
+//
 // dorek5to7's main program: banner, command line, reading the version-5
 // file, the derived values, writing the .d7inp file, "Done!".
 #ifndef DOREK_DOREK5TO7_CONVERTER_MAIN_H_

@@ -10,14 +10,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testing/program_run.h"
 #include "testing/test_files.h"
 #include "testing/version5_testing.h"
 
@@ -26,19 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::make_version5;
+using testing::program_path;
+using testing::read_file;
+using testing::write_file;
 using testing::V5Lines;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 using testing::replace_all;
 
@@ -46,11 +37,6 @@ std::string shell_quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
-}
-
-std::string program_path(const char* name) {
-  const char* bin = std::getenv("DOREK_BIN");
-  return std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/" + name;
 }
 
 // A folder of this test process's own, emptied first.

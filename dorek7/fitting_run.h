@@ -1,3 +1,8 @@
+// Library dorek7_program (folder dorek7/): dorek7's run, shared by the
+// console build dorek7 and the windowed build dorek7g, with their mains and
+// the whole-run tests. It uses fitting/, rdata/ and, for dorek7g,
+// windowed_console/.
+//
 // The state of one run of dorek7, owned by fitting_main for the whole run
 // and handed by reference to every phase: the fit state, the file names,
 // the bootstrap counters, the random generator, the model's own stores,

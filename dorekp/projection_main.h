@@ -1,3 +1,7 @@
+// Library dorekp_program (folder dorekp/): dorekp's run, shared by dorekp
+// and dorekpg, with their mains and the whole-run tests. It uses projection/
+// and, for dorekpg, windowed_console/.
+//
 // dorekp's main program: one run from start to end in fixed phases:
 // banner, command line and control file, seeding, .bio file, the
 // projection of every trial ("Working..."), the statistics tables and

@@ -1,3 +1,7 @@
+// Library graphing (folder graphing/): vistel's plain C++ part: graph state,
+// report readers, the drawing kit and plot frame, the plots, the display-
+// list, EPS and WMF devices. It uses numerics/ and base/; no Qt.
+//
 // The graphing program's one state: the data read from the open report
 // (years, relative biomass and fishing mortality, index series, percentile
 // limits), the counts that size them, the outcome of the last open, the plot

@@ -1,3 +1,6 @@
+// Library graphing_qt (folder graphing_qt/): the drawing kit's Qt devices
+// for the screen and the printer. It uses graphing/ and Qt.
+//
 // Qt painting for the screen and the printer. QtPainterDevice paints the
 // kit's pieces with a QPainter; the graphics frame keeps the plot on show
 // as a display list and paints it whenever the window needs it; a printed

@@ -1,3 +1,8 @@
+// Library numerics (folder numerics/): the numerical routines: the Fortran-
+// style formatter, the free-format reader, random numbers, the normal and F
+// distributions, the incomplete beta, bootstrap limits, sorting and the
+// simplex. It uses base/ only.
+//
 // Fortran-style formatted output: a format string as a Fortran program
 // writes it, "(i4,18(1x,es15.8))", "(a,t114,'Page 1')", and a list of
 // values give the text of one or more records. Every report and data file

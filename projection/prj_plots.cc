@@ -97,8 +97,11 @@ Largest fill_plot(const PlotFrame& f, const StatTable& t, int last_column, PlotM
 }
 
 int draw(const PlotMatrix& a, const PlotFrame& f, float top, std::ostream& out) {
-  return SCATPL(a, kPositions, kPlotColumns, kSeriesColumns, 4, 1, kPlotRows, kPlotWidth,
-                {0.0f, top}, f.x, 1, out, kSymbols);
+  return SCATPL(
+      {.PTS = a, .NPTS = kPositions, .NVAR = kPlotColumns, .IYCOL = kSeriesColumns, .NYSER = 4},
+      {.NROWS = kPlotRows, .NCOLS = kPlotWidth, .YLIM = {0.0f, top}, .XLIM = f.x,
+       .MARKCH = kSymbols},
+      out);
 }
 
 void write_title(std::ostream& out, std::string_view head, std::string_view interval) {

@@ -1,3 +1,7 @@
+// Library projection (folder projection/): dorekp's run state, its control-
+// file and .bio readers, the projection steps, statistics tables and report.
+// It uses shared_output/, numerics/ and base/, nothing of dorek7.
+//
 // The state of one run of dorekp: the settings read from the control file
 // and the .bio header (ProjectionState), and the run's trial trajectories,
 // per-trial parameters and statistics tables (ProjectionRun, which owns

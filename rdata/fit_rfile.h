@@ -1,3 +1,7 @@
+// Library rdata (folder rdata/): dorek7's R data files (.rdat, .rdatb),
+// written through the shared Kelvo writer. It uses fitting/control/,
+// shared_output/, numerics/ and base/.
+//
 // The R data file of a "FIT" run (.rdat): one R object that dget reads,
 // with the run's identification ("info"), its inputs ("inputs", with the
 // q settings and, under "MAP", the priors as data frames), the fit

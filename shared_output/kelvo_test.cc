@@ -16,11 +16,15 @@
 
 #include "base/output_file.h"
 #include "base/text.h"
+#include "testing/outside_programs.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -67,52 +71,12 @@ std::string body(const std::function<void(KelvoState&)>& calls,
 
 // ---------------------------------------------------------------- R itself
 
-bool ci_mode() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
-std::string find_rscript() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return "";
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    fs::path p = fs::path(dir) / "Rscript";
-    std::error_code ec;
-    if (fs::exists(p, ec) && !fs::is_directory(p, ec)) return p.string();
-  }
-  return "";
-}
-
-// R cannot be asked: a failure in CI, where R is installed, else a skip.
-#define REQUIRE_RSCRIPT()                                                \
-  do {                                                                   \
-    if (find_rscript().empty()) {                                        \
-      if (ci_mode()) FAIL() << "Rscript is not on PATH but CI=true";     \
-      GTEST_SKIP() << "Rscript is not on PATH; R read-back not checked"; \
-    }                                                                    \
-  } while (0)
-
 fs::path test_dir() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(testing::TempDir()) /
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  fs::path dir = fs::path(::testing::TempDir()) /
                  ("kelvo_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   return dir;
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Runs R on the script in the given locale; true when it ends normally.
@@ -122,8 +86,9 @@ bool run_r(const fs::path& dir, const std::string& script, const std::string& lo
   const fs::path script_file = dir / "check.R";
   const fs::path out_file = dir / "r_output.txt";
   write_file(script_file, script);
-  const std::string command = "LC_ALL=" + locale + " '" + find_rscript() + "' --vanilla '" +
-                              script_file.string() + "' > '" + out_file.string() + "' 2>&1";
+  const std::string command = "LC_ALL=" + locale + " '" + *testing::find_program("Rscript") +
+                              "' --vanilla '" + script_file.string() + "' > '" +
+                              out_file.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   log += "--- R (" + locale + "):\n" + read_file(out_file);
   return status == 0;
@@ -253,7 +218,7 @@ TEST(Kelvo, SmallFileExactText) {
 }
 
 TEST(KelvoR, SmallFileReadsBack) {
-  REQUIRE_RSCRIPT();
+  DOREK_REQUIRE_RSCRIPT();
   const fs::path file = test_dir() / "small.rdat";
   StringConsole console;
   {
@@ -837,7 +802,7 @@ std::string r_raw(std::string_view text) {
 }
 
 TEST(KelvoR, TextsReadBackUnchanged) {
-  REQUIRE_RSCRIPT();
+  DOREK_REQUIRE_RSCRIPT();
   const std::string title = "Run \"A\" of C:\\data\\x.d7inp\ttab";
   const char kOdd[] =
       "l1\nl2\x01"
@@ -881,7 +846,7 @@ TEST(KelvoR, TextsReadBackUnchanged) {
 }
 
 TEST(KelvoR, MissingAndNonFiniteValues) {
-  REQUIRE_RSCRIPT();
+  DOREK_REQUIRE_RSCRIPT();
   const std::vector<double> r = {1.0, kInf, -kInf, kNaN, 5.0};
   const bool na5[] = {false, false, false, false, true};
   const std::vector<int> iv = {1, -2147483647, 3, 4, 5};
@@ -923,7 +888,7 @@ stopifnot(is.na(x$df$i[1]), x$df$i[5] == 5)
 }
 
 TEST(KelvoR, EmptyVectorsAndFrames) {
-  REQUIRE_RSCRIPT();
+  DOREK_REQUIRE_RSCRIPT();
   const std::vector<double> r;
   const std::vector<int> i;
   const std::vector<std::string> c;
@@ -965,7 +930,7 @@ stopifnot(identical(names(f$none), c("a", "b")), is.character(f$none$b))
 }
 
 TEST(KelvoR, NamesNestingAndLayouts) {
-  REQUIRE_RSCRIPT();
+  DOREK_REQUIRE_RSCRIPT();
   // A 3 x 3 table of which the leading 2 x 2 is written, with integer ids.
   const std::vector<double> table = {11, 21, 31, 12, 22, 32, 13, 23, 33};
   const std::vector<int> years = {2001, 2002};

@@ -250,94 +250,108 @@ ScatplAxisValues scatpl_axis_values(float V0, float STEP, int NLAB, int W, int D
   }
 }
 
-int SCATPL(std::span<const float> PTS, int NPTS, int NVAR, std::span<const int> IYCOL, int NYSER,
-           int IXCOL, int NROWS, int NCOLS, const std::array<float, 2>& YLIM,
-           const std::array<float, 2>& XLIM, int MODE, std::ostream& out, std::string_view MARKCH) {
+namespace {
+
+// The faults of the arguments, found before anything is drawn: the sum of
+// 1, 2, 4 and 8, or 16 for a Y column outside the matrix.
+int argument_fault(const ScatplPoints& p) {
   int IFAULT = 0;
-  if (NPTS < 1) IFAULT += 1;
-  if (NVAR < 2) IFAULT += 2;
-  if (IXCOL < 1 || IXCOL > NVAR) IFAULT += 4;
-  if (NYSER < 1 || NYSER > kScatplMaxSeries) IFAULT += 8;
+  if (p.NPTS < 1) IFAULT += 1;
+  if (p.NVAR < 2) IFAULT += 2;
+  if (p.IXCOL < 1 || p.IXCOL > p.NVAR) IFAULT += 4;
+  if (p.NYSER < 1 || p.NYSER > kScatplMaxSeries) IFAULT += 8;
   if (IFAULT > 0) return IFAULT;
-  assert(static_cast<int>(IYCOL.size()) >= NYSER);
-  for (int j = 0; j < NYSER; ++j) {
-    if (IYCOL[j] < 1 || IYCOL[j] > NVAR) return 16;
+  assert(static_cast<int>(p.IYCOL.size()) >= p.NYSER);
+  for (int j = 0; j < p.NYSER; ++j) {
+    if (p.IYCOL[j] < 1 || p.IYCOL[j] > p.NVAR) return 16;
   }
-  assert(PTS.size() >= static_cast<size_t>(NPTS) * static_cast<size_t>(NVAR));
+  assert(p.PTS.size() >= static_cast<size_t>(p.NPTS) * static_cast<size_t>(p.NVAR));
+  return 0;
+}
 
-  auto value = [&](int i, int col) {  // element (i, col), both from 1
-    return PTS[static_cast<size_t>(col - 1) * static_cast<size_t>(NPTS) +
+// Element (i, col) of the matrix, both from 1.
+float value(const ScatplPoints& p, int i, int col) {
+  return p.PTS[static_cast<size_t>(col - 1) * static_cast<size_t>(p.NPTS) +
                static_cast<size_t>(i - 1)];
-  };
+}
 
-  int R = std::min(NROWS, kScatplPageLength - 5);
-  if (R <= 5) R = kMinRows;
-  int Cn = std::min(NCOLS, kScatplLineWidth - 11);
-  if (Cn <= 10) Cn = kMinCols;
-
-  // X axis.
-  float XLO = XLIM[0];
-  float XHI = XLIM[1];
-  if (!(XLIM[0] < XLIM[1])) {
-    XLO = XHI = value(1, IXCOL);
-    for (int i = 2; i <= NPTS; ++i) {
-      const float x = value(i, IXCOL);
-      if (x < XLO) XLO = x;
-      if (x > XHI) XHI = x;
+// The range of an axis: the limits when they are in order, else the
+// smallest and largest value of the columns cols[0..ncols-1].
+void axis_range(const ScatplPoints& p, const std::array<float, 2>& limits, const int* cols,
+                int ncols, float& lo, float& hi) {
+  lo = limits[0];
+  hi = limits[1];
+  if (limits[0] < limits[1]) return;
+  lo = hi = value(p, 1, cols[0]);
+  for (int j = 0; j < ncols; ++j) {
+    for (int i = 1; i <= p.NPTS; ++i) {
+      const float v = value(p, i, cols[j]);
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
     }
   }
-  const ScatplScale xs = scatpl_scale(XLO, XHI, Cn, kColsPerXLabel);
-  if (xs.IERR > 0) return IFAULT + 32;
+}
 
-  // Y axis.
-  float YLO = YLIM[0];
-  float YHI = YLIM[1];
-  if (!(YLIM[0] < YLIM[1])) {
-    YLO = YHI = value(1, IYCOL[0]);
-    for (int j = 0; j < NYSER; ++j) {
-      for (int i = 1; i <= NPTS; ++i) {
-        const float y = value(i, IYCOL[j]);
-        if (y < YLO) YLO = y;
-        if (y > YHI) YHI = y;
-      }
+// Where the points fall: the grid column of each point (0 off the grid)
+// and the height in cells of each Y, computed once. The tests stay in
+// floating point: a point placed far off the grid to hide it (a missing
+// value) is simply never in range, where converting its huge row or
+// column number to an integer would overflow.
+struct PointCells {
+  std::vector<int> column;    // by point, from 1
+  std::vector<float> height;  // by series, then point
+  float at(const ScatplPoints& p, int series, int i) const {
+    return height[static_cast<size_t>(series) * p.NPTS + (i - 1)];
+  }
+};
+
+PointCells place_points(const ScatplPoints& p, const ScatplScale& xs, const ScatplScale& ys,
+                        int Cn) {
+  PointCells cells;
+  const float dx = xs.STEP / 10;
+  const float dy = ys.STEP / 5;
+  cells.column.assign(static_cast<size_t>(p.NPTS) + 1, 0);
+  for (int i = 1; i <= p.NPTS; ++i) {
+    const float c = std::trunc(1.5f + (value(p, i, p.IXCOL) - xs.START) / dx);
+    if (c >= 1 && c <= static_cast<float>(Cn)) cells.column[i] = static_cast<int>(c);
+  }
+  cells.height.resize(static_cast<size_t>(p.NPTS) * static_cast<size_t>(p.NYSER));
+  for (int j = 0; j < p.NYSER; ++j) {
+    for (int i = 1; i <= p.NPTS; ++i) {
+      cells.height[static_cast<size_t>(j) * p.NPTS + (i - 1)] =
+          (value(p, i, p.IYCOL[j]) - ys.START) / dy;
     }
   }
-  const ScatplScale ys = scatpl_scale(YLO, YHI, R, kRowsPerYLabel);
-  if (ys.IERR > 0) return IFAULT + 64;
+  return cells;
+}
 
-  std::array<float, kScatplMaxLabels> VALS{};
-  const ScatplAxisValues ya =
-      scatpl_axis_values(ys.START, ys.STEP, ys.NLAB, kLabelDigits, ys.DEC, VALS);
-  if (ya.IERR > 0) return IFAULT + 64;
+// The " times 10**" and " offset" lines of an axis's labels, above the
+// grid for Y (indent 0) and below it for X.
+void write_label_notes(std::ostream& out, const ScatplAxisValues& a, bool below) {
+  if (a.IPOW != 0) {
+    out << fortran_format(below ? "(' ',14x,'times 10**',i3)" : "(' times 10**',i3)", a.IPOW)
+        << '\n';
+  }
+  if (std::fabs(a.OFFSET) > kTiny) {
+    out << fortran_format(below ? "(' ',14x,'offset',f10.0)" : "(' offset',f10.0)", a.OFFSET)
+        << '\n';
+  }
+}
 
+// The R grid rows from the top, each labelled every kRowsPerYLabel rows
+// with the next of the Y labels VALS (from the top down). A cell takes the
+// series' mark, or a count of the points in it. Returns the number of
+// (point, series) pairs drawn.
+int draw_rows(const ScatplPoints& p, const ScatplOptions& o, const PointCells& cells, int R,
+              int Cn, const ScatplScale& ys, const ScatplAxisValues& ya,
+              std::span<const float> VALS, std::ostream& out) {
   std::string row_text = "(' ',f8.0,1x,152a1)";
   row_text[row_text.find("f8.") + 3] = decimals_digit(ya.NDEC);
   const FortranFormat row_format(row_text);
   const FortranFormat plain_row_format("(' ',10x,':',151a1)");
 
-  if (ya.IPOW != 0) out << fortran_format("(' times 10**',i3)", ya.IPOW) << '\n';
-  if (std::fabs(ya.OFFSET) > kTiny) out << fortran_format("(' offset',f10.0)", ya.OFFSET) << '\n';
-
   std::string intch(kIntch);
-  if (MODE == 0) intch[2] = ';';
-
-  // Column of each point and cell height of each Y, once. The tests stay in
-  // floating point: a point placed far off the grid to hide it (a missing
-  // value) is simply never in range, where converting its huge row or
-  // column number to an integer would overflow.
-  const float dx = xs.STEP / 10;
-  const float dy = ys.STEP / 5;
-  std::vector<int> column(static_cast<size_t>(NPTS) + 1, 0);  // 0: off the grid
-  for (int i = 1; i <= NPTS; ++i) {
-    const float c = std::trunc(1.5f + (value(i, IXCOL) - xs.START) / dx);
-    if (c >= 1 && c <= static_cast<float>(Cn)) column[i] = static_cast<int>(c);
-  }
-  std::vector<float> height(static_cast<size_t>(NPTS) * static_cast<size_t>(NYSER));
-  for (int j = 0; j < NYSER; ++j) {
-    for (int i = 1; i <= NPTS; ++i) {
-      height[static_cast<size_t>(j) * NPTS + (i - 1)] = (value(i, IYCOL[j]) - ys.START) / dy;
-    }
-  }
+  if (o.MODE == 0) intch[2] = ';';
 
   int count = 0;
   int next_label = ys.NLAB;  // labels run from the top down
@@ -347,17 +361,17 @@ int SCATPL(std::span<const float> PTS, int NPTS, int NVAR, std::span<const int> 
     const int v = R - r;
     const float fv = static_cast<float>(v);
     iout.assign(static_cast<size_t>(Cn), ' ');
-    for (int i = 1; i <= NPTS; ++i) {
-      const int c = column[i];
+    for (int i = 1; i <= p.NPTS; ++i) {
+      const int c = cells.column[i];
       if (c == 0) continue;
-      for (int j = 0; j < NYSER; ++j) {
-        const float y = height[static_cast<size_t>(j) * NPTS + (i - 1)];
+      for (int j = 0; j < p.NYSER; ++j) {
+        const float y = cells.at(p, j, i);
         if (std::trunc(0.5f + y) != fv) continue;
         ++count;
         char& cell = iout[static_cast<size_t>(c - 1)];
         if (cell == ' ') {
-          if (MODE == 1) {
-            cell = j < static_cast<int>(MARKCH.size()) ? MARKCH[j] : ' ';
+          if (o.MODE == 1) {
+            cell = j < static_cast<int>(o.MARKCH.size()) ? o.MARKCH[j] : ' ';
           } else {
             cell = std::trunc(y) == fv ? '\'' : ',';
           }
@@ -385,15 +399,19 @@ int SCATPL(std::span<const float> PTS, int NPTS, int NVAR, std::span<const int> 
   items.clear();
   for (int c = 0; c < Cn; ++c) items.push_back(text_value("."));
   write_record(out, plain_row_format, items);
+  return count;
+}
 
-  // X labels.
+// The X axis below the grid: a tick every kColsPerXLabel columns and the
+// labels under them. False when the labels fail (nothing written).
+bool write_x_labels(const ScatplScale& xs, std::span<float> VALS, std::ostream& out) {
   const ScatplAxisValues xa =
       scatpl_axis_values(xs.START, xs.STEP, xs.NLAB, kLabelDigits, xs.DEC, VALS);
-  if (xa.IERR > 0) return IFAULT + 32;
+  if (xa.IERR > 0) return false;
   std::string label_text = "(' ',5x,16(f8.0,2x))";
   label_text[label_text.find("f8.") + 3] = decimals_digit(xa.NDEC);
 
-  items.clear();
+  std::vector<FortranValue> items;
   for (int k = 0; k < xs.NLAB; ++k) items.push_back(text_value(":"));
   write_record(out, FortranFormat("(' ',2x,16(9x,a1))"), items);
 
@@ -401,12 +419,41 @@ int SCATPL(std::span<const float> PTS, int NPTS, int NVAR, std::span<const int> 
   for (int k = 0; k < xs.NLAB; ++k) items.push_back(float_value(VALS[static_cast<size_t>(k)]));
   write_record(out, FortranFormat(label_text), items);
 
-  if (xa.IPOW != 0) out << fortran_format("(' ',14x,'times 10**',i3)", xa.IPOW) << '\n';
-  if (std::fabs(xa.OFFSET) > kTiny) {
-    out << fortran_format("(' ',14x,'offset',f10.0)", xa.OFFSET) << '\n';
-  }
+  write_label_notes(out, xa, true);
+  return true;
+}
 
-  return count - NPTS * NYSER;
+}  // namespace
+
+int SCATPL(const ScatplPoints& points, const ScatplOptions& options, std::ostream& out) {
+  const int IFAULT = argument_fault(points);
+  if (IFAULT > 0) return IFAULT;
+
+  int R = std::min(options.NROWS, kScatplPageLength - 5);
+  if (R <= 5) R = kMinRows;
+  int Cn = std::min(options.NCOLS, kScatplLineWidth - 11);
+  if (Cn <= 10) Cn = kMinCols;
+
+  float XLO, XHI;
+  axis_range(points, options.XLIM, &points.IXCOL, 1, XLO, XHI);
+  const ScatplScale xs = scatpl_scale(XLO, XHI, Cn, kColsPerXLabel);
+  if (xs.IERR > 0) return IFAULT + 32;
+
+  float YLO, YHI;
+  axis_range(points, options.YLIM, points.IYCOL.data(), points.NYSER, YLO, YHI);
+  const ScatplScale ys = scatpl_scale(YLO, YHI, R, kRowsPerYLabel);
+  if (ys.IERR > 0) return IFAULT + 64;
+
+  std::array<float, kScatplMaxLabels> VALS{};
+  const ScatplAxisValues ya =
+      scatpl_axis_values(ys.START, ys.STEP, ys.NLAB, kLabelDigits, ys.DEC, VALS);
+  if (ya.IERR > 0) return IFAULT + 64;
+
+  write_label_notes(out, ya, false);
+  const PointCells cells = place_points(points, xs, ys, Cn);
+  const int count = draw_rows(points, options, cells, R, Cn, ys, ya, VALS, out);
+  if (!write_x_labels(xs, VALS, out)) return IFAULT + 32;
+  return count - points.NPTS * points.NYSER;
 }
 
 }  // namespace dorek

@@ -1,3 +1,8 @@
+// Library shared_output (folder shared_output/): what dorek7 and dorekp
+// write alike: the line-printer plots, the Kelvo R structure writer and the
+// .bio file layout. It uses numerics/ and base/ only, knowing nothing of
+// either program's state.
+//
 // Line-printer scatter plot: up to five series of points against one X
 // variable, drawn as a grid of characters with a labelled Y axis on the
 // left and a labelled X axis below. The fitting report's time plots and
@@ -62,25 +67,42 @@ struct ScatplAxisValues {
 ScatplAxisValues scatpl_axis_values(float V0, float STEP, int NLAB, int W, int DEC,
                                     std::span<float> VALS);
 
-// Draws the plot to out and returns IFAULT.
-//   PTS      NPTS x NVAR values, column by column: element (i, j) at
-//            PTS[(j - 1) NPTS + i - 1]; column IXCOL holds X, column
-//            IYCOL[s] the Y of series s + 1.
-//   NROWS    grid rows wanted, clipped to 6..65; NCOLS columns, 11..121.
-//   YLIM     Y range, used when YLIM[0] < YLIM[1], else the data's range;
-//            XLIM the same for X.
-//   MODE     1: series s is drawn with MARKCH[s] (blank when MARKCH is
-//            shorter); other values draw "'" (upper half of a cell) or ","
-//            (lower half); 0 also writes ";" for two points in one cell.
+// The points of a plot: an NPTS x NVAR matrix PTS stored column by column
+// (element (i, j) at PTS[(j - 1) NPTS + i - 1]), column IXCOL holding X
+// and column IYCOL[s] the Y of series s + 1, for the first NYSER series.
+struct ScatplPoints {
+  std::span<const float> PTS;
+  int NPTS = 0;
+  int NVAR = 0;
+  int IXCOL = 1;
+  std::span<const int> IYCOL;
+  int NYSER = 0;
+};
+
+// How a plot is drawn.
+struct ScatplOptions {
+  // Grid rows wanted, clipped to 6..65; columns, 11..121.
+  int NROWS = kScatplPageLength - 5;
+  int NCOLS = kScatplLineWidth - 11;
+  // The Y range, used when YLIM[0] < YLIM[1], else the data's range; XLIM
+  // the same for X.
+  std::array<float, 2> YLIM{};
+  std::array<float, 2> XLIM{};
+  // 1: series s is drawn with MARKCH[s] (blank when MARKCH is shorter);
+  // other values draw "'" (upper half of a cell) or "," (lower half); 0
+  // also writes ";" for two points in one cell.
+  int MODE = 1;
+  std::string_view MARKCH;
+};
+
+// Draws the plot of points to out and returns IFAULT.
 // IFAULT > 0 is a failure: the sum of 1 NPTS < 1, 2 NVAR < 2, 4 IXCOL
 // outside 1..NVAR, 8 NYSER outside 1..5 (nothing written); 16 a Y column
 // outside the matrix, 32 X scaling, 64 Y scaling or labelling (nothing
 // written); 32 also when the X labels fail after the grid was written.
 // IFAULT <= 0: the plot was drawn, and -IFAULT (point, series) pairs fell
 // outside the grid and were not drawn.
-int SCATPL(std::span<const float> PTS, int NPTS, int NVAR, std::span<const int> IYCOL, int NYSER,
-           int IXCOL, int NROWS, int NCOLS, const std::array<float, 2>& YLIM,
-           const std::array<float, 2>& XLIM, int MODE, std::ostream& out, std::string_view MARKCH);
+int SCATPL(const ScatplPoints& points, const ScatplOptions& options, std::ostream& out);
 
 }  // namespace dorek
 

@@ -36,8 +36,11 @@ struct Drawn {
 Drawn draw(const Matrix& m, std::vector<int> iycol, int nrows, int ncols, std::array<float, 2> ylim,
            std::array<float, 2> xlim, int mode = 1, std::string_view markch = "abcde") {
   std::ostringstream out;
-  const int ifault = SCATPL(m.v, m.npts, m.nvar(), iycol, static_cast<int>(iycol.size()), 1, nrows,
-                            ncols, ylim, xlim, mode, out, markch);
+  const int ifault = SCATPL(
+      {.PTS = m.v, .NPTS = m.npts, .NVAR = m.nvar(), .IYCOL = iycol,
+       .NYSER = static_cast<int>(iycol.size())},
+      {.NROWS = nrows, .NCOLS = ncols, .YLIM = ylim, .XLIM = xlim, .MODE = mode, .MARKCH = markch},
+      out);
   return {ifault, split_lines(out.str())};
 }
 
@@ -389,8 +392,14 @@ TEST(Scatpl, FailureCodes) {
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    EXPECT_EQ(SCATPL(pts, c.npts, c.nvar, c.iycol, c.nyser, c.ixcol, 32, 104, {0, 1}, {0, 1}, 1,
-                     out, "abcde"),
+    EXPECT_EQ(SCATPL({.PTS = pts,
+                      .NPTS = c.npts,
+                      .NVAR = c.nvar,
+                      .IXCOL = c.ixcol,
+                      .IYCOL = c.iycol,
+                      .NYSER = c.nyser},
+                     {.NROWS = 32, .NCOLS = 104, .YLIM = {0, 1}, .XLIM = {0, 1}, .MARKCH = "abcde"},
+                     out),
               c.ifault)
         << c.what;
     EXPECT_EQ(out.str(), "") << c.what;
@@ -410,9 +419,11 @@ TEST(Scatpl, FailureCodes) {
   for (const Scaled& c : scaled) {
     std::ostringstream out;
     const Matrix m({c.x, c.y});
-    EXPECT_EQ(
-        SCATPL(m.v, m.npts, 2, std::vector<int>{2}, 1, 1, 32, 104, c.ylim, c.xlim, 1, out, "abcde"),
-        c.ifault)
+    const std::vector<int> iycol = {2};
+    EXPECT_EQ(SCATPL({.PTS = m.v, .NPTS = m.npts, .NVAR = 2, .IYCOL = iycol, .NYSER = 1},
+                     {.NROWS = 32, .NCOLS = 104, .YLIM = c.ylim, .XLIM = c.xlim, .MARKCH = "abcde"},
+                     out),
+              c.ifault)
         << c.what;
     EXPECT_EQ(out.str(), "") << c.what;
   }

@@ -24,6 +24,7 @@
 #include "fitting/control/position.h"
 #include "rdata/rfile_inputs.h"
 #include "testing/outside_programs.h"
+#include "testing/test_files.h"
 
 namespace dorek::testing {
 
@@ -257,13 +258,6 @@ inline fs::path test_dir() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-inline std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 // Has R dget() the file as x and run the checks (R statements, stopifnot)

@@ -1,3 +1,8 @@
+// Library test_support (folder testing/): the support that test binaries
+// share (and only they link): files and temporary folders, running built and
+// outside programs, failing file calls, fit inputs, and the fixtures and
+// test data of several tests. It may use any library it supports.
+//
 // Files for tests: reading and writing whole files, splitting text into
 // lines, and a scoped temporary folder under the build tree. Only test
 // binaries link this library.

@@ -1,3 +1,6 @@
+// Library vistel_program (folder vistel/): vistel's window and commands on
+// Qt Widgets, with its main. It uses graphing_qt/ and graphing/.
+//
 // The graphing program's main window and its commands: a fixed window of
 // 28 x 22 cells whose upper 21 rows are the graphics frame and whose
 // bottom row holds the series-count box, the graph-number box, the

@@ -1,3 +1,7 @@
+// Library windowed_console (folder windowed_console/): the windowed console
+// of the windowed builds: a program's run on a worker thread, its console in
+// a Qt window. It uses base/ and Qt, and knows no program.
+//
 // The main of a windowed build: the program's own run on a worker thread,
 // its console in a window on the main thread.
 #ifndef DOREK_WINDOWED_CONSOLE_WINDOWED_MAIN_H_

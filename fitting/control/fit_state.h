@@ -1,3 +1,7 @@
+// Library fitting_control (folder fitting/control/): dorek7's run control,
+// its .d7inp reader, the fit state and the records of a fit's estimates and
+// outcome. It uses numerics/ and base/.
+//
 // The fit state of dorek7: every setting, data series, parameter, prior,
 // model trajectory and result of one run. One record, owned by the run and
 // passed by reference; nothing in it is allocated per call.

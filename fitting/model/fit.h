@@ -1,3 +1,7 @@
+// Library fitting_model (folder fitting/model/): dorek7's production models,
+// objective functions, fit drivers and bootstrap. It uses fitting/control/,
+// shared_output/ (the .bio layout), numerics/ and base/.
+//
 // The restart-driven fit: the downhill simplex run again and again from
 // freshly built simplices, with Monte Carlo searches in between, until
 // NRNEED0 runs in a row reach the same objective within EPS2; then the

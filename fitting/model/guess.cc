@@ -68,46 +68,54 @@ void element_bounds(const FitState& s, int j, double& lo, double& hi) {
   }
 }
 
-}  // namespace
-
-void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view infile) {
-  const std::string file(trim_right(infile));
-
-  // 1. Average positive total catch, first and largest CPUE of series 1,
-  // and per-series sums of positive efforts or index values.
-  double catch_sum = 0;
-  int catch_count = 0;
+// What the data say about the starting guesses: the average positive
+// total catch, the first and largest CPUE of series 1, and by series the
+// sum of positive efforts (catch series) or index values.
+struct DataSummary {
+  bool have_catch = false;
+  double avgcatch = 0;  // 0 when no year has a positive total catch
   double cfirst = 0, cmax = 0;
   SeriesArray<double> S;
+};
+
+DataSummary summarize_data(const FitState& s) {
+  DataSummary d;
+  double catch_sum = 0;
+  int catch_count = 0;
   for (int j = 1; j <= s.NYR; ++j) {
     if (s.OBS(0, j) > 0) {
       catch_sum += s.OBS(0, j);
       ++catch_count;
     }
     const double c1 = s.CPUE(1, j);
-    if (is_zero(cfirst) && c1 > 0) cfirst = c1;
-    if (c1 > cmax) cmax = c1;
+    if (is_zero(d.cfirst) && c1 > 0) d.cfirst = c1;
+    if (c1 > d.cmax) d.cmax = c1;
     for (int i = 1; i <= s.NQ; ++i) {
       const SeriesType t = s.QTYPE(i);
       if (is_catch_series(t)) {
-        if (s.EFFORT(i, j) > 0) S(i) += s.EFFORT(i, j);
+        if (s.EFFORT(i, j) > 0) d.S(i) += s.EFFORT(i, j);
       } else if (!is_biomass_series(t)) {
-        if (s.CPUE(i, j) > 0) S(i) += s.CPUE(i, j);
+        if (s.CPUE(i, j) > 0) d.S(i) += s.CPUE(i, j);
       }
     }
   }
-  const bool have_catch = catch_count > 0;
-  const double avgcatch = have_catch ? catch_sum / catch_count : 0.0;
+  d.have_catch = catch_count > 0;
+  d.avgcatch = d.have_catch ? catch_sum / catch_count : 0.0;
+  return d;
+}
 
-  // 2. MSY.
-  s.MSYGUES2 = 0.85 * avgcatch;
+// The second guesses from the data, in the order they draw random numbers:
+// MSY, Fmsy, B1/K, Bmsy/K ("GENFIT") and q.
+void second_guesses(FitState& s, const DataSummary& d, RandomState& rng, Console& console) {
+  // MSY.
+  s.MSYGUES2 = 0.85 * d.avgcatch;
   cap_second_guess(s.MSYGUES2, s.MSYMIN, s.MSYMAX, 0.85, 0.15);
   if (s.DEBUGFLAG1) {
     console.write_line(fortran_format("(1x,A,2x,es12.3)", "Internal MSY guess is:", s.MSYGUES2));
   }
 
-  // 3. Fmsy: a guess far from 0.2 is pulled halfway towards it, a guess
-  // near it is scattered by 20 %. The threshold is 0.2 in single precision.
+  // Fmsy: a guess far from 0.2 is pulled halfway towards it, a guess near
+  // it is scattered by 20 %. The threshold is 0.2 in single precision.
   if (std::fabs(s.FMSYGUES - 0.2) > static_cast<double>(0.2f)) {
     s.FMSYGUES2 = 0.5 * (0.2 + s.FMSYGUES);
   } else {
@@ -118,15 +126,15 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
     console.write_line(fortran_format("(1x,A,2x,f6.3)", "Internal Fmsy guess is:", s.FMSYGUES2));
   }
 
-  // 4. B1/K from the first CPUE relative to the largest.
-  s.B1KGUES2 = 0.2 + 0.8 * cfirst / cmax;
+  // B1/K from the first CPUE relative to the largest.
+  s.B1KGUES2 = 0.2 + 0.8 * d.cfirst / d.cmax;
   if (std::fabs(s.B1KGUES - s.B1KGUES2) < 0.05) s.B1KGUES2 = 0.4;
   cap_second_guess(s.B1KGUES2, s.B1KMIN, s.B1KMAX, 0.85, 0.15);
   if (s.DEBUGFLAG1) {
     console.write_line(fortran_format("(1x,A,2x,f6.3)", "Internal B1/K guess is:", s.B1KGUES2));
   }
 
-  // 5. Bmsy/K: 1 + PHIGUES + 0.5 z, drawn until inside the range. When no
+  // Bmsy/K: 1 + PHIGUES + 0.5 z, drawn until inside the range. When no
   // value can ever fall inside, the guess itself is kept.
   if (s.MODELTYPE == ModelType::kGenfit) {
     if (s.PHIMIN < s.PHIMAX && std::isfinite(s.PHIGUES)) {
@@ -138,7 +146,7 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
     }
   }
 
-  // 6. q: catch series share Fmsy and divide by their mean effort; index
+  // q: catch series share Fmsy and divide by their mean effort; index
   // series scale 0.3 MSY by their mean index.
   for (int i = 1; i <= s.NQ; ++i) {
     const SeriesType t = s.QTYPE(i);
@@ -147,24 +155,28 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
       continue;
     }
     if (is_catch_series(t)) {
-      s.QGUES2(i) = s.FMSYGUES2 * s.NOBS(i, i) / (s.NCESERIES * S(i));
+      s.QGUES2(i) = s.FMSYGUES2 * s.NOBS(i, i) / (s.NCESERIES * d.S(i));
       if (s.QGUES2(i) > 0.75) s.QGUES2(i) = 0.75;
     } else if (t == SeriesType::kI0 || t == SeriesType::kI1 || t == SeriesType::kI2) {
-      s.QGUES2(i) = 0.3 * s.MSYGUES2 / (s.NOBS(i, i) * S(i));
+      s.QGUES2(i) = 0.3 * s.MSYGUES2 / (s.NOBS(i, i) * d.S(i));
     } else {
       fatal_stop(console, "FATAL: Bad QTYPE in routine GUESS.");
     }
     cap_second_guess(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.8, 0.2);
   }
-
-  // 7.
   if (s.DEBUGFLAG1) {
     const std::span<const double> qg(s.QGUES.data(), s.NQ), qg2(s.QGUES2.data(), s.NQ);
     console.write_line(fortran_format("(A,12(2x,es9.3))", "qgues  =", qg));
     console.write_line(fortran_format("(A,12(2x,es9.3))", "qgues2 =", qg2));
   }
+}
 
-  // 8. B1/K starting guess.
+// Starting guesses given as 0 take the internal ones (and the second
+// guesses a random scatter of them); guesses given are cautioned about
+// when implausible. file names the input file in the cautions.
+void starting_guesses(FitState& s, const DataSummary& d, RandomState& rng, Console& console,
+                      const std::string& file) {
+  // B1/K.
   if (is_zero(s.B1KGUES)) {
     s.B1KGUES = s.B1KGUES2;
     s.B1KGUES2 = 1.5 * ran_uniform(rng);
@@ -176,27 +188,27 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
     maybe_pause(s, console);
   }
 
-  // 9. MSY starting guess.
+  // MSY.
   if (is_zero(s.MSYGUES)) {
     s.MSYGUES = s.MSYGUES2;
     s.MSYGUES2 = (0.5 + ran_uniform(rng)) * s.MSYGUES2;
-  } else if (s.VERBOSE > 0 && have_catch) {
+  } else if (s.VERBOSE > 0 && d.have_catch) {
     const char* text = nullptr;
-    if (s.MSYGUES < avgcatch / 5) {
+    if (s.MSYGUES < d.avgcatch / 5) {
       text = "CAUTION: Guess for MSY seems too low.  Average nonzero";
-    } else if (s.MSYGUES > 8 * avgcatch) {
+    } else if (s.MSYGUES > 8 * d.avgcatch) {
       text = "CAUTION: Guess for MSY seems too high.  Average nonzero";
     }
     if (text != nullptr) {
       console.write_line(fortran_format(
           "(1x,A,\" catch is\",es9.2,\".\"/t11,\"Guess on line 15 of file '\",A,\"' is\","
           "es9.2,\".\")",
-          text, avgcatch, file, s.MSYGUES));
+          text, d.avgcatch, file, s.MSYGUES));
       maybe_pause(s, console);
     }
   }
 
-  // 10. Fmsy starting guess.
+  // Fmsy.
   if (is_zero(s.FMSYGUES)) {
     s.FMSYGUES = s.FMSYGUES2;
     s.FMSYGUES2 = (0.5 + ran_uniform(rng)) * s.FMSYGUES2;
@@ -213,7 +225,7 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
     }
   }
 
-  // 11. q starting guesses (a negative guess counts as none).
+  // q (a negative guess counts as none).
   for (int i = 1; i <= s.NQ; ++i) {
     if (s.QGUES(i) > kModelTiny) continue;
     if (is_biomass_series(s.QTYPE(i))) {
@@ -224,14 +236,20 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
       s.QGUES2(i) = (0.5 + ran_uniform(rng)) * s.QGUES2(i);
     }
   }
+}
 
-  // 12. Default bounds, from the starting guesses as they now stand.
+// MSY and Fmsy bounds given as 0, from the starting guesses as they now
+// stand.
+void fill_default_bounds(FitState& s) {
   if (s.MSYMIN <= kModelTiny) s.MSYMIN = s.MSYGUES / 80;
   if (s.MSYMAX <= kModelTiny) s.MSYMAX = 100 * s.MSYGUES;
   if (s.FMSYMIN <= kModelTiny) s.FMSYMIN = 0.01;
   if (s.FMSYMAX <= kModelTiny) s.FMSYMAX = 0.99;
+}
 
-  // 13. An estimated parameter must start strictly inside its bounds.
+// An estimated parameter must start strictly inside its bounds; else the
+// run stops.
+void require_guesses_inside(const FitState& s, Console& console) {
   auto outside = [](double g, double lo, double hi) { return g <= lo || g >= hi; };
   if (s.EFLAG(1) != 0 && outside(s.B1KGUES, s.B1KMIN, s.B1KMAX)) {
     fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.");
@@ -250,12 +268,26 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
                                 i));
     }
   }
+}
 
-  // 14. Second guesses back inside their bounds, estimated or not.
+// Second guesses back inside their bounds, estimated or not.
+void move_second_guesses_inside(FitState& s, RandomState& rng) {
   move_inside(s.B1KGUES2, s.B1KMIN, s.B1KMAX, 0.2, rng);
   move_inside(s.MSYGUES2, s.MSYMIN, s.MSYMAX, 0.2, rng);
   move_inside(s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, 0.2, rng);
   for (int i = 1; i <= s.NQ; ++i) move_inside(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.3, rng);
+}
+
+}  // namespace
+
+void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view infile) {
+  const std::string file(trim_right(infile));
+  const DataSummary data = summarize_data(s);
+  second_guesses(s, data, rng, console);
+  starting_guesses(s, data, rng, console, file);
+  fill_default_bounds(s);
+  require_guesses_inside(s, console);
+  move_second_guesses_inside(s, rng);
 }
 
 namespace {

@@ -1,3 +1,7 @@
+// Library fitting_report (folder fitting/report/): dorek7's reports: the
+// .fit and .bot reports, the .prn file and the summary file. It uses
+// fitting/control/, shared_output/, numerics/ and base/.
+//
 // The non-bootstrapped result sections of the fitting report, written by
 // WRT_OUT after the fit: program status, restarts, correlations among the
 // series, goodness of fit and weighting, parameter estimates, management

@@ -109,9 +109,14 @@ void plot_cpue_fit(FitState& fs, std::ostream& report) {
     const float top = cpue_plot_top(largest);
     const float bottom = cpue_plot_bottom(smallest, top);
     static constexpr int kSeriesColumns[] = {2, 3};
-    const int ifault =
-        SCATPL(pts, kPlotYears, 3, kSeriesColumns, 2, 1, kPlotRows, kPlotCols, {bottom, top},
-               {static_cast<float>(f.x0), static_cast<float>(f.xend)}, 1, report, "O*?  ");
+    const int ifault = SCATPL(
+        {.PTS = pts, .NPTS = kPlotYears, .NVAR = 3, .IYCOL = kSeriesColumns, .NYSER = 2},
+        {.NROWS = kPlotRows,
+         .NCOLS = kPlotCols,
+         .YLIM = {bottom, top},
+         .XLIM = {static_cast<float>(f.x0), static_cast<float>(f.xend)},
+         .MARKCH = "O*?  "},
+        report);
     report_failure(report, ifault);
   }
 }
@@ -160,8 +165,13 @@ void plot_ratio_series(FitState& fs, int iswitch, std::ostream& report, double f
   const float top = ratio_plot_top(largest);
   static constexpr int kSeriesColumns[] = {2, 3, 4};
   const int ifault =
-      SCATPL(pts, kPlotYears, 4, kSeriesColumns, 3, 1, kPlotRows, kPlotCols, {0.0f, top},
-             {static_cast<float>(f.x0), static_cast<float>(f.xend)}, 1, report, "FB-  ");
+      SCATPL({.PTS = pts, .NPTS = kPlotYears, .NVAR = 4, .IYCOL = kSeriesColumns, .NYSER = 3},
+             {.NROWS = kPlotRows,
+              .NCOLS = kPlotCols,
+              .YLIM = {0.0f, top},
+              .XLIM = {static_cast<float>(f.x0), static_cast<float>(f.xend)},
+              .MARKCH = "FB-  "},
+             report);
   report_failure(report, ifault);
 }
 
