@@ -228,13 +228,17 @@ std::string without_clock(const std::string& text) {
 
 // The fits' helper threads change nothing a run writes: without them and
 // with three, the same files byte for byte and the same console text (the
-// run's clock aside), for each fitting path that uses them.
+// run's clock aside), for each fitting path that uses them. ctest runs it
+// with DOREK_CHECK_AHEAD=1 (label "threads"): every point taken from the
+// work ahead is also evaluated again on its own.
 TEST(HelperThreads, ChangeNoOutput) {
   struct Case {
     const char* what;
     const char* example;
     const char* run_line;
     const char* new_line;
+    const char* from = "";
+    const char* to = "";
   };
   const Case cases[] = {
       // Restarts run ahead on the helpers.
@@ -242,6 +246,9 @@ TEST(HelperThreads, ChangeNoOutput) {
       // Restarts ahead, the lanes of the Fox model's searches, and its
       // simplex runs looking ahead.
       {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 1 2 80"},
+      // The same under effort conditioning.
+      {"Fox effort-conditioned bootstrap", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 1 2 80",
+       "FOX YLD SSE", "FOX EFT SSE"},
       // The generalized model's searches and simplex runs looking ahead;
       // its restarts never run ahead.
       {"GENFIT fit", "hake-genfit.d7inp", "FIT 1", "FIT 2"},
@@ -253,7 +260,7 @@ TEST(HelperThreads, ChangeNoOutput) {
     std::map<std::string, std::string> files[2];
     std::string console_text[2];
     for (int k = 0; k < 2; ++k) {
-      const fs::path input = write_example(dir, c.example, c.run_line, c.new_line);
+      const fs::path input = write_example(dir, c.example, c.run_line, c.new_line, c.from, c.to);
       auto run = std::make_unique<FittingRun>();
       run->fit_helpers = k == 0 ? 0 : 3;
       StringConsole console;

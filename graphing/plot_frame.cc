@@ -48,13 +48,7 @@ float value_axis_max(float m) {
   return top < 1.1f ? 1.1f : top;
 }
 
-void fit_viewport(DrawKit& k, int mode, std::array<float, 8>& saved_viewport) {
-  if (mode == 2) {
-    kit::setvp2(k, saved_viewport);
-    return;
-  }
-  if (mode != 1) return;
-  saved_viewport = kit::vp2enq(k);
+std::array<float, 8> fitted_mapping(const DrawKit& k) {
   int status = 0;
   float xmin, xmax, ymin, ymax;
   kit::grbenq(k, status, xmin, xmax, ymin, ymax);
@@ -67,7 +61,7 @@ void fit_viewport(DrawKit& k, int mode, std::array<float, 8>& saved_viewport) {
   }
   const float x0 = xmin + ((xmax - xmin) - width) / 1.8f;
   const float y0 = ymin + ((ymax - ymin) - height) / 1.8f;
-  kit::setvp2(k, {0, 192, 0, 144, x0, x0 + width, y0, y0 + height});
+  return {0, 192, 0, 144, x0, x0 + width, y0, y0 + height};
 }
 
 float largest_value(std::span<const float> values, int count, float so_far) {
@@ -137,12 +131,14 @@ void draw_plot_frame(DrawKit& k, GraphState& g, int output_mode, const FrameLayo
   set_year_axis(g, plot.last_year);
   const float w = character_size(output_mode), h = w;
   kit::chasiz(k, w, h);
-  std::array<float, 8> saved_viewport{};
-  if (output_mode >= 2) fit_viewport(k, 1, saved_viewport);
+  // Beyond the screen the picture is drawn fitted to the device, and the
+  // kit keeps its own mapping for the next plot.
+  const std::array<float, 8> kit_mapping = kit::vp2enq(k);
+  if (output_mode >= 2) kit::setvp2(k, fitted_mapping(k));
   frame_axes(k, g, w, h);
   if (series) series(w, h);
   frame_title_block(k, g, output_mode, plot.title_line, w, h);
-  if (output_mode >= 2) fit_viewport(k, 2, saved_viewport);
+  if (output_mode >= 2) kit::setvp2(k, kit_mapping);
 }
 
 }  // namespace dorek

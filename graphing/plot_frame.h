@@ -54,11 +54,10 @@ void set_year_axis(GraphState& g, int last);
 // 1.10 gives 1.2, 2.349 gives 2.4. An m that is not finite gives 1.1.
 float value_axis_max(float m);
 
-// Mode 1 saves the kit's mapping in saved_viewport and maps the picture
-// onto the device's drawing area: at full size when it fits (scaled down
-// to fit otherwise), with 1/1.8 of the free room on its left and below
-// it. Mode 2 restores saved_viewport. Other modes do nothing.
-void fit_viewport(DrawKit& k, int mode, std::array<float, 8>& saved_viewport);
+// The mapping of the 192 x 144 picture onto the device's drawing area: at
+// full size when it fits (scaled down to fit otherwise), with 1/1.8 of the
+// free room on its left and below it. The kit is not changed.
+std::array<float, 8> fitted_mapping(const DrawKit& k);
 
 // Series markers: "Y" of font 76 (a filled circle) for relative biomass,
 // the observed index and a band's fitted points; "M" of font 74 (an open

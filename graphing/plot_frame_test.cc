@@ -89,7 +89,7 @@ TEST(ValueAxis, WorkedValues) {
   }
 }
 
-TEST(FitViewport, WorkedValues) {
+TEST(FittedMapping, WorkedValues) {
   struct Case {
     DeviceArea area;
     std::array<float, 8> mapping;
@@ -107,22 +107,16 @@ TEST(FitViewport, WorkedValues) {
     k.settings = default_kit_settings();
     kit::select_device(k, &device);
     const std::array<float, 8> before = kit::vp2enq(k);
-    std::array<float, 8> saved{};
-    fit_viewport(k, 1, saved);
-    EXPECT_EQ(saved, before);
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(kit::vp2enq(k)[i], c.mapping[i], kTol) << i;
-    fit_viewport(k, 3, saved);  // no change
-    EXPECT_NEAR(kit::vp2enq(k)[4], c.mapping[4], kTol);
-    fit_viewport(k, 2, saved);
+    const std::array<float, 8> fitted = fitted_mapping(k);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(fitted[i], c.mapping[i], kTol) << i;
     EXPECT_EQ(kit::vp2enq(k), before);
   }
   // A device whose area is not a number: full size.
   RecordingDevice odd({0, std::numeric_limits<float>::quiet_NaN(), 0, 100});
   DrawKit k;
   kit::select_device(k, &odd);
-  std::array<float, 8> saved{};
-  fit_viewport(k, 1, saved);
-  EXPECT_EQ(kit::vp2enq(k)[7] - kit::vp2enq(k)[6], 144);
+  const std::array<float, 8> fitted = fitted_mapping(k);
+  EXPECT_EQ(fitted[7] - fitted[6], 144);
 }
 
 // The frame of a relative plot, 1960 to 2010 and 0 to 1.1, in each mode on

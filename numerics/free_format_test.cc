@@ -195,5 +195,45 @@ TEST(FreeFormat, FreeFormatReal) {
   EXPECT_EQ(free_format_real(-1.5), "-1.5");
 }
 
+// Lines of up to 4096 characters are read whole, a CR before the line end
+// dropped; a longer one goes to the reader's handler by its number and is
+// read no further. Without a handler it ends the lines.
+TEST(LineSource, LinesAreBoundedAt4096Characters) {
+  const std::string longest(kMaxInputLineLength, 'a');
+  std::istringstream in("first\r\n" + longest + "\n" + longest + "bc\nnever read\n");
+  int too_long = 0;
+  LineSource lines(in, [&](int line) { too_long = line; });
+  std::string line;
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line, "first");
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line, longest);
+  EXPECT_FALSE(lines.next(line));
+  EXPECT_EQ(too_long, 3);
+  EXPECT_EQ(lines.line_number(), 2);
+  EXPECT_FALSE(lines.next(line));
+
+  std::istringstream endless(std::string(100000, 'x'));
+  LineSource quiet(endless);
+  EXPECT_FALSE(quiet.next(line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(quiet.line_number(), 0);
+}
+
+// The bounded read keeps at most keep characters of a line, and tells a
+// line of 4096 characters from one of 4097.
+TEST(BoundedLine, KeepsThePartAskedForAndRefusesLongLines) {
+  std::string line;
+  std::istringstream in(std::string(4096, 'k') + "\n" + std::string(4097, 'k') + "\n");
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::kLine);
+  EXPECT_EQ(line, std::string(10, 'k'));
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::kTooLong);
+  EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::kEnd);
+  std::istringstream last("no line end");
+  EXPECT_EQ(read_bounded_line(last, line), LineRead::kLine);
+  EXPECT_EQ(line, "no line end");
+  EXPECT_EQ(read_bounded_line(last, line), LineRead::kEnd);
+}
+
 }  // namespace
 }  // namespace dorek

@@ -34,6 +34,8 @@ inline constexpr int kAmoebaMaxDim = 16;
 inline constexpr int kAmoebaLanes = 4;
 // Points a round that looks ahead evaluates at most (AmoebaChains).
 inline constexpr int kAmoebaAheadLanes = 8;
+// Simplex machines that run side by side at most (AmoebaChains).
+inline constexpr int kAmoebaMaxChains = 8;
 
 // The trial point along the line from a vertex through the centroid of the
 // opposite face: with fac1 = (1 - fac) / ndim and fac2 = fac1 - fac,
@@ -77,6 +79,12 @@ double amoeba_try(std::span<double> p, std::span<double> y, std::span<double> ps
   }
   return ytry;
 }
+
+// Whether a run on vertices with the values y ends before its first step:
+// the first vertex's value is not a number, which ranks it as the best of
+// every simplex the steps form (no value compares below it), so that a run
+// would return it after its whole budget.
+inline bool first_vertex_ends_run(std::span<const double> y) { return std::isnan(y[0]); }
 
 // The downhill simplex as a machine that asks for one objective value at
 // a time: needed() gives the points the minimiser evaluates next and
@@ -156,7 +164,7 @@ class AmoebaMachine {
         if (next_row_ < nrows_) return;
         if (state_ == State::kShrink) {
           nfunk_ += ndim_;
-        } else if (nan_first_ends_ && std::isnan(y_[0])) {
+        } else if (nan_first_ends_ && first_vertex_ends_run(y_)) {
           state_ = State::kDone;
           return;
         }
@@ -395,15 +403,15 @@ void AMOEBA(std::span<double> p, std::span<double> y, int mp, int np, int ndim, 
 //       // the values at n points of ndim values (at most kAmoebaLanes, or
 //       // kAmoebaAheadLanes when the chains look ahead), with no other
 //       // effect, and a tag for each, passed back to take
-//   void take(const double* x, int tag, int chain);
+//   void take(const double* x, double f, int tag, int chain);
 //       // the sequential run of the machine added as `chain` evaluates x
-//       // here (x as given to evaluate, with its tag)
+//       // here (x as given to evaluate, with its value and tag)
 // evaluate must give, for a point, what the objective gives there,
 // whatever else it is evaluated with.
 template <class B>
 class AmoebaChains {
  public:
-  static constexpr int kMaxChains = 8;
+  static constexpr int kMaxChains = kAmoebaMaxChains;
 
   // With ahead > 1, a machine that runs alone evaluates up to `ahead`
   // points a round (at most kAmoebaAheadLanes): the trial point it waits
@@ -497,12 +505,15 @@ class AmoebaChains {
     for (int c = 0; c < count_; ++c) {
       if (have[c] == 0) continue;
       AmoebaMachine& m = *slot_[c].m;
-      for (int i = 0; i < have[c]; ++i) batch_.take(x[first[c] + i], tag_[first[c] + i], slot_[c].chain);
+      for (int i = 0; i < have[c]; ++i) {
+        const int l = first[c] + i;
+        batch_.take(x[l], f_[l], tag_[l], slot_[c].chain);
+      }
       m.give(have[c], &f_[first[c]]);
       const int l = likely[c];
       const double* next;
       if (l >= 0 && m.needed(&next, 1) == 1 && same_point(next, l, m.ndim())) {
-        batch_.take(x[l], tag_[l], slot_[c].chain);
+        batch_.take(x[l], f_[l], tag_[l], slot_[c].chain);
         m.give(1, &f_[l]);
       }
     }
@@ -578,14 +589,14 @@ class AmoebaChains {
     const double* x[kAmoebaAheadLanes];
     for (int l = 0; l < lanes; ++l) x[l] = point_[l].data();
     batch_.evaluate(lanes, x, f_.data(), tag_.data());
-    batch_.take(x[0], tag_[0], slot_[0].chain);
+    batch_.take(x[0], f_[0], tag_[0], slot_[0].chain);
     m.give(1, &f_[0]);
     while (m.waits_for_trial()) {
       const double* next = nullptr;
       m.needed(&next, 1);
       const int l = lane_of(next, lanes, ndim);
       if (l < 0) break;
-      batch_.take(x[l], tag_[l], slot_[0].chain);
+      batch_.take(x[l], f_[l], tag_[l], slot_[0].chain);
       m.give(1, &f_[l]);
     }
   }
@@ -606,23 +617,44 @@ class AmoebaChains {
   std::array<int, kAmoebaAheadLanes> tag_{};
 };
 
+// The caller's simplex as AMOEBA takes it: the mp x np matrix p, the
+// values y, and the ndim parameters in use.
+struct AmoebaSimplex {
+  std::span<double> p;
+  std::span<double> y;
+  int mp = 0;
+  int np = 0;
+  int ndim = 0;
+};
+
+// How amoeba_batched runs.
+struct AmoebaOptions {
+  // The relative spread that ends the run, and the evaluation budget (as
+  // AMOEBA's ftol and nmax).
+  double ftol = 0;
+  int nmax = 0;
+  // With width >= 2, a step's reflection is evaluated with the contraction
+  // the step is likely to need (at most kAmoebaLanes points a round).
+  int width = 1;
+  // With ahead > 1, up to `ahead` points a round (at most
+  // kAmoebaAheadLanes): the trial point and those of its likeliest ways
+  // on; with a pool, only while the pool runs its work side by side.
+  int ahead = 0;
+  const WorkerPool* pool = nullptr;
+};
+
 // AMOEBA with the evaluations batched (AmoebaChains with one machine,
-// reported as chain 0): a step's reflection is evaluated with the
-// contraction the step is likely to need when width >= 2, or with the
-// points of its likeliest ways on when ahead > 1 (up to `ahead` points
-// a round, while the pool, if given, runs its work side by side), and the
-// vertices of a shrink kAmoebaLanes at a time. p, y and
-// nfunk end as AMOEBA leaves them, through the same points in the same
-// order.
+// reported as chain 0), the vertices of a shrink kAmoebaLanes at a time.
+// The simplex and its values end as AMOEBA leaves them, through the same
+// points in the same order; returns AMOEBA's nfunk.
 template <class B>
-void amoeba_batched(std::span<double> p, std::span<double> y, int mp, int np, int ndim, double ftol,
-                    B& batch, int width, int& nfunk, int nmax, int ahead = 0,
-                    const WorkerPool* pool = nullptr) {
+int amoeba_batched(const AmoebaSimplex& simplex, B& batch, const AmoebaOptions& options) {
   AmoebaMachine m;
-  m.start(p, y, mp, np, ndim, ftol, nmax, false);
-  AmoebaChains<B> chains(batch, width, ahead, pool);
+  m.start(simplex.p, simplex.y, simplex.mp, simplex.np, simplex.ndim, options.ftol, options.nmax,
+          false);
+  AmoebaChains<B> chains(batch, options.width, options.ahead, options.pool);
   chains.run_until_done(chains.add(m, 0));
-  nfunk = m.nfunk();
+  return m.nfunk();
 }
 
 }  // namespace dorek

@@ -383,7 +383,7 @@ struct RecordingBatch {
       tag[l] = 100 + l;
     }
   }
-  void take(const double* x, int tag, int chain) {
+  void take(const double* x, double, int tag, int chain) {
     EXPECT_GE(tag, 100);
     taken[chain].emplace_back(x, x + ndim);
   }
@@ -465,7 +465,12 @@ TEST(AmoebaBatched, SameEvaluationsAndEndAsTheSequentialMinimiser) {
         RecordingBatch<Fn> bat{c.f, c.ndim};
         int na = -1, nb = -1;
         AMOEBA(a.p, a.y, a.mp, a.np, c.ndim, c.ftol, seq, na, c.nmax);
-        amoeba_batched(b.p, b.y, b.mp, b.np, c.ndim, c.ftol, bat, width, nb, c.nmax, ahead);
+        AmoebaOptions options;
+        options.ftol = c.ftol;
+        options.nmax = c.nmax;
+        options.width = width;
+        options.ahead = ahead;
+        nb = amoeba_batched({b.p, b.y, b.mp, b.np, c.ndim}, bat, options);
         EXPECT_EQ(na, nb);
         EXPECT_TRUE(seq.points == bat.taken[0]);
         expect_same_bits(a.p, b.p);

@@ -3,7 +3,11 @@
 # build; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs there the unit tests (ctest label "unit") and a few whole runs of
 # each program (label "e2e", the names below), so that CI stays within its
-# budget. Each phase prints how long it took.
+# budget; then builds the test binaries of the fits' helper threads with
+# ThreadSanitizer and runs the tests that use the threads (label
+# "threads": the worker pool, the threaded fits and a whole run of each
+# model that uses the threads, in the checking mode of the work ahead).
+# Each phase prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,14 +22,16 @@ phase() {
 # The whole runs that the sanitizers see: every program's normal end and a
 # stop, each fitting path once (logistic, generalized, Fox, bootstrap, R
 # file, the fits' helper threads), the input checks of dorek7 that handle
-# long and odd texts, and every output of dorek7 failing on a full disk.
+# long and odd texts, every output of dorek7 and dorekp failing on a full
+# disk, and the programs' refusals of endless lines and devices.
 sanitized_runs='^('
 sanitized_runs+='Examples/Dorek7Case\.ConsoleTextAndStatus/(albacore_logistic|hake_genfit)'
 sanitized_runs+='|Input/Dorek7Case\.ConsoleTextAndStatus/(NameTooLong|CrLfAndTabs|QuotedTitleWithCommaAndSlash|OverwriteEndOfInputIsNo)'
 sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)|HelperThreads\..*'
 sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
 sanitized_runs+='|OutputFailures\.AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles'
-sanitized_runs+='|DorekpRun\.ConsoleAndExitStatus|ProjectionOfBootstrap\..*'
+sanitized_runs+='|DorekpRun\.(ConsoleAndExitStatus|FailedOutputs|AnOutputThatFailsLeavesTheEarlierSet)|ProjectionOfBootstrap\..*'
+sanitized_runs+='|LineWithoutEnd\..*|FourPrograms/SpecialFile\.IsRefusedAndLeftAsItWas/.*_devzero'
 sanitized_runs+='|Runs/ConverterCase\.ConsoleTextStatusAndFiles/(NoCom|ReplacesOutput|MissingFile)'
 sanitized_runs+=')( |$)'
 
@@ -38,3 +44,9 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 phase "sanitizer unit tests" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 phase "sanitizer whole runs" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e \
   -R "$sanitized_runs" --no-tests=error
+phase "thread sanitizer build" bash -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DDOREK_TSAN=ON -DDOREK_BENCH=OFF >/dev/null &&
+  cmake --build build-tsan --target base_tests fitting_model_tests dorek7_runs_tests'
+export TSAN_OPTIONS=halt_on_error=1
+phase "thread sanitizer threaded tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -L threads --no-tests=error

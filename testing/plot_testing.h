@@ -102,15 +102,12 @@ struct PlotCanvas {
     return out;
   }
   // Where a graph point of the last plot lands on the device: in picture
-  // units mapped as fit_viewport maps the picture (one to one on the
+  // units mapped as fitted_mapping maps the picture (one to one on the
   // screen's 192 x 144 units).
   Point at(float x, float y) {
     Point p;
     kit::graspa(kit, x, y, p.x, p.y);
-    std::array<float, 8> saved{};
-    fit_viewport(kit, 1, saved);
-    const std::array<float, 8> m = kit::vp2enq(kit);
-    fit_viewport(kit, 2, saved);
+    const std::array<float, 8> m = fitted_mapping(kit);
     return {m[4] + (p.x - m[0]) * (m[5] - m[4]) / (m[1] - m[0]),
             m[6] + (p.y - m[2]) * (m[7] - m[6]) / (m[3] - m[2])};
   }

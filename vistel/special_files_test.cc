@@ -102,8 +102,10 @@ void expect_left_as_it_was(const fs::path& dir, const std::string& name, Special
 std::string three_trials() {
   std::string text = fixed_length("Test stock", 110) + "\n   3  L\n1990\n1994\n";
   for (int i = 1; i <= 3; ++i) {
-    text += fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{100, 200, 190, 180, 170, 160});
-    text += "\n" + fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{0.2, 0.1, 0.2, 0.3, 0.2});
+    text +=
+        fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{100, 200, 190, 180, 170, 160});
+    text +=
+        "\n" + fortran_format("(1x,250(:1x,es15.8))", std::vector<double>{0.2, 0.1, 0.2, 0.3, 0.2});
     text += "\n";
   }
   return text;
@@ -117,13 +119,15 @@ enum class Program { kDorek7, kDorekp, kDorek5to7, kVistel };
 struct Slot {
   const char* name;  // what the row is about
   Program program;
-  std::vector<std::string> args;  // {DIR}: the folder
+  std::vector<std::string> args;                           // {DIR}: the folder
   std::vector<std::pair<std::string, std::string>> files;  // the files of a good run
   std::string at;        // the name in place of which the special file stands
   std::string expected;  // the end of the console text (vistel: its file-name box); {KIND}
 };
 
-std::string dorek7_input() { return testing::read_file(testing::example_path("albacore-logistic.d7inp")); }
+std::string dorek7_input() {
+  return testing::read_file(testing::example_path("albacore-logistic.d7inp"));
+}
 
 const std::string kDorek7Output =
     "FATAL: Output file \"{DIR}/{AT}\"\n"
@@ -148,10 +152,18 @@ std::vector<Slot> slots() {
        "FATAL: Input file \"{DIR}/case.d7inp\"\n"
        "   is not a regular file (a device, pipe or other special file).\n"
        "   It is {KIND}.\n"},
-      {"Dorek7Report", Program::kDorek7, {"case.d7inp"}, {{"case.d7inp", dorek7_input()}}, "case.fit",
+      {"Dorek7Report",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7_input()}},
+       "case.fit",
        kDorek7Output},
-      {"Dorek7Lock", Program::kDorek7, {"case.d7inp"}, {{"case.d7inp", dorek7_input()}},
-       "case.fit.lock", kDorek7Output},
+      {"Dorek7Lock",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7_input()}},
+       "case.fit.lock",
+       kDorek7Output},
       {"DorekpControlFile",
        Program::kDorekp,
        {"run"},
@@ -159,14 +171,26 @@ std::vector<Slot> slots() {
        "run.ctl",
        "\nFATAL: Input file \"run.ctl\" is {KIND}, not a regular file.\n"
        "NOTE:  Full path: run.ctl\n\n"},
-      {"DorekpBio", Program::kDorekp, {"run"}, {{"run.ctl", kControl}}, "trial.bio",
+      {"DorekpBio",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}},
+       "trial.bio",
        "FATAL: BIO file (trial.bio) is {KIND}, not a regular file.\n"},
-      {"DorekpReport", Program::kDorekp, {"run"}, {projection[0], projection[1]}, "run.prj",
+      {"DorekpReport",
+       Program::kDorekp,
+       {"run"},
+       {projection[0], projection[1]},
+       "run.prj",
        kDorekpOutput},
       {"DorekpTrajectories", Program::kDorekp, {"run"}, projection, "run.prb", kDorekpOutput},
       {"DorekpRFile", Program::kDorekp, {"run"}, projection, "run.rdat", kDorekpOutput},
       {"DorekpLock", Program::kDorekp, {"run"}, projection, "run.prj.lock", kDorekpOutput},
-      {"Dorek5to7Input", Program::kDorek5to7, {"stock.inp"}, {}, "stock.inp",
+      {"Dorek5to7Input",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {},
+       "stock.inp",
        "ERROR: Input file stock.inp is {KIND}, not a regular file.\n       Program will end.\n"},
       {"Dorek5to7Output",
        Program::kDorek5to7,
@@ -175,9 +199,17 @@ std::vector<Slot> slots() {
        "stock.d7inp",
        "ERROR: Output file {DIR}/stock.d7inp is {KIND}, not a regular file.\n"
        "       Program will end; move it away or rename the input file.\n"},
-      {"VistelFitReport", Program::kVistel, {"x.fit"}, {}, "x.fit",
+      {"VistelFitReport",
+       Program::kVistel,
+       {"x.fit"},
+       {},
+       "x.fit",
        "Not a regular file: x.fit is {KIND}\n"},
-      {"VistelProjectionReport", Program::kVistel, {"x.prj"}, {}, "x.prj",
+      {"VistelProjectionReport",
+       Program::kVistel,
+       {"x.prj"},
+       {},
+       "x.prj",
        "Not a regular file: x.prj is {KIND}\n"},
   };
 }
@@ -216,6 +248,43 @@ std::string filled(std::string text, const fs::path& dir, const Row& row) {
   return replace_all(text, "{KIND}", row.special.kind);
 }
 
+// Runs the program in dir with args, "y" for a question, and checks that
+// it ends within 10 s with expected at the end of its console text and
+// status 1 (vistel: in its file-name box, status 0).
+void expect_refusal(Program program, const std::vector<std::string>& args, const fs::path& dir,
+                    const std::string& expected) {
+  const bool vistel = program == Program::kVistel;
+  const fs::path pictures = dir / "pictures";
+  if (vistel) {
+    fs::create_directory(pictures);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("VISTEL_TEST_GRAB", pictures.c_str(), 1);
+  }
+  // A run that blocks on a pipe or reads on without end fails here
+  // instead of blocking the test run.
+  const testing::ProgramRun run =
+      testing::run_binary(testing::program_path(program_name(program)), args, dir,
+                          std::string("y\n"), std::chrono::seconds(10));
+  if (vistel) unsetenv("VISTEL_TEST_GRAB");
+  ASSERT_FALSE(run.timed_out) << "no end within 10 s";
+  if (vistel) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(testing::read_file(pictures / "file-name-box.txt"), expected);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.ends_with(expected)) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// The names in dir, sorted.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class SpecialFile : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SpecialFile, IsRefusedAndLeftAsItWas) {
@@ -226,41 +295,67 @@ TEST_P(SpecialFile, IsRefusedAndLeftAsItWas) {
   make_special(dir, row.slot.at, row.special.special);
   std::vector<std::string> args;
   for (const std::string& a : row.slot.args) args.push_back(filled(a, dir, row));
-  const bool vistel = row.slot.program == Program::kVistel;
-  const fs::path pictures = dir / "pictures";
-  if (vistel) {
-    fs::create_directory(pictures);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("VISTEL_TEST_GRAB", pictures.c_str(), 1);
-  }
-  // A run that blocks on the pipe or reads on without end fails here
-  // instead of blocking the test run.
-  const testing::ProgramRun run =
-      testing::run_binary(testing::program_path(program_name(row.slot.program)), args, dir,
-                          std::string("y\n"), std::chrono::seconds(10));
-  if (vistel) unsetenv("VISTEL_TEST_GRAB");
-  ASSERT_FALSE(run.timed_out) << "no end within 10 s";
-  const std::string expected = filled(row.slot.expected, dir, row);
-  if (vistel) {
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(testing::read_file(pictures / "file-name-box.txt"), expected);
-  } else {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.ends_with(expected)) << run.out;
-    EXPECT_EQ(run.err, "");
-  }
+  expect_refusal(row.slot.program, args, dir, filled(row.slot.expected, dir, row));
   expect_left_as_it_was(dir, row.slot.at, row.special.special);
   // Nothing else was written: no output, no temporary, no lock.
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
   std::vector<std::string> want{row.slot.at};
   for (const auto& [name, text] : row.slot.files) want.push_back(name);
   if (row.special.special == Special::kPipeLink) want.push_back(kPipeElsewhere);
-  if (vistel) want.push_back("pictures");
-  std::sort(left.begin(), left.end());
+  if (row.slot.program == Program::kVistel) want.push_back("pictures");
   std::sort(want.begin(), want.end());
-  EXPECT_EQ(left, want);
+  EXPECT_EQ(entries(dir), want);
   for (const auto& [name, text] : row.slot.files) EXPECT_EQ(testing::read_file(dir / name), text);
+}
+
+// An input of regular files whose line never ends (100000 characters, as
+// a binary file or a file without line ends has them) is refused at its
+// 4097th character, naming the line, and nothing is written.
+TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
+  const std::string endless(100000, 'x');
+  const struct {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string expected;
+  } cases[] = {
+      {"dorekp control file",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", "DOREKP-V4\n" + endless}, {"trial.bio", three_trials()}},
+       "FATAL: Line 2 of control file (run.ctl) is longer than 4096 characters: this is no "
+       "control file.\n"},
+      {"dorekp .bio file",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}, {"trial.bio", fixed_length("Test stock", 110) + "\n" + endless}},
+       "FATAL: Line 2 of BIO file (trial.bio) is longer than 4096 characters: this is no BIO "
+       "file.\n"},
+      {"version-5 input",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", "FIT\n" + endless}},
+       "FATAL input error: line 2 of input file is longer than 4096 characters.\n"},
+      {"report",
+       Program::kVistel,
+       {"x.fit"},
+       {{"x.fit", endless}},
+       "Error in file: non-DOREK or old format?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    std::vector<std::string> want;
+    for (const auto& [name, text] : c.files) {
+      testing::write_file(dir / name, text);
+      want.push_back(name);
+    }
+    if (c.program == Program::kVistel) want.push_back("pictures");
+    std::sort(want.begin(), want.end());
+    expect_refusal(c.program, c.args, dir, c.expected);
+    EXPECT_EQ(entries(dir), want);
+  }
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {

@@ -212,26 +212,23 @@ void set_reference_points(FitState& s, const FitEstimates& est) {
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
-// The batch objective when it gives the sequential run's results now.
-BatchObjective* ready_batch(FitContext& ctx) {
-  return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;
-}
-
 void run_amoeba(FitContext& ctx, int& nfunk) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
-  // A first vertex whose objective is not a number ranks as the best of
-  // every simplex AMOEBA forms (no value compares below it), so AMOEBA
-  // would return it after its whole budget: return it at once.
-  if (std::isnan(ss.YSIMP[0])) {
+  if (first_vertex_ends_run(ss.YSIMP)) {
     nfunk = 0;
     return;
   }
   if (s.VERBOSE > 3) ctx.console.write_line("Calling AMOEBA for optimization.");
   if (BatchObjective* batch = ready_batch(ctx)) {
-    amoeba_batched(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
-                   SimplexState::kCols, s.NPARM, s.EPS1, *batch, batch->step_lanes(), nfunk,
-                   s.MAXFEVAL, batch->ahead_lanes(), batch->workers());
+    AmoebaOptions options;
+    options.ftol = s.EPS1;
+    options.nmax = s.MAXFEVAL;
+    options.width = batch->step_lanes();
+    options.ahead = batch->ahead_lanes();
+    options.pool = batch->workers();
+    nfunk = amoeba_batched({ss.PSIMP, ss.YSIMP, SimplexState::kRows, SimplexState::kCols, s.NPARM},
+                           *batch, options);
   } else {
     AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
            SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
@@ -366,7 +363,7 @@ void INIT_Y(FitContext& ctx) {
       const int v = v0 + l;
       for (int j = 1; j <= nparm; ++j) ss.XVEC[j - 1] = ss.psimp(v, j);
       if (batch != nullptr) {
-        batch->take(vertex[l].data(), end[l], 0);
+        batch->take(vertex[l].data(), value[l], end[l], 0);
         ss.YSIMP[v - 1] = value[l];
       } else {
         ss.YSIMP[v - 1] = ctx.model(x);
@@ -450,11 +447,10 @@ struct SimplexInputs {
 // with the random stream put back to where its simplex began.
 class RestartPipeline {
  public:
-  // workers, when given, runs the runs ahead in groups, one a thread.
-  // The effort-conditioned logistic model's runs are too short for a
-  // thread's hand-over to pay (measured: its fits were slower with them).
+  // workers, when given, runs the runs ahead in groups, one a thread,
+  // for a model whose runs pay for a thread's hand-over.
   RestartPipeline(BatchObjective& batch, WorkerPool* workers)
-      : batch_(batch), workers_(batch.step_lanes() > 1 ? workers : nullptr) {
+      : batch_(batch), workers_(batch.threads_for_runs_ahead() ? workers : nullptr) {
     const int groups = workers_ != nullptr ? std::min(workers_->width(), kMaxGroups) : 1;
     for (int g = 0; g < groups; ++g) groups_.emplace_back(batch, batch.step_lanes());
   }
@@ -483,7 +479,8 @@ class RestartPipeline {
       InitSimp(ctx, 2, r.nrest, est);
       r.p = ss.PSIMP;
       for (int j = 1; j <= s.NPARM; ++j) r.xvec[j - 1] = ss.psimp(s.NPARM + 1, j);
-      // As run_amoeba, a run whose first vertex is not a number ends there.
+      // As run_amoeba, a run whose first vertex is not a number ends there
+      // (first_vertex_ends_run).
       r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
                       SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
       r.group = i % group_count_;
@@ -586,8 +583,7 @@ class RestartPipeline {
 // data sets).
 int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog) {
   const FitState& s = ctx.s;
-  if (ctx.batch == nullptr || !ctx.batch->ready() || trace_simplex(s) ||
-      s.MODELTYPE == ModelType::kGenfit)
+  if (ready_batch(ctx) == nullptr || trace_simplex(s) || s.MODELTYPE == ModelType::kGenfit)
     return 0;
   if (nagree < 1 && !(nrest == 1 && ctx.simplex.first_restart_agreed)) return 0;
   const int needed = s.NRNEED0 - 1 - nagree;

@@ -4,210 +4,281 @@
 #include <cmath>
 #include <string>
 
-#include "fitting/model/objective.h"
+#include "fitting/model/model_lanes.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
 
-// The constants of one evaluation's year integration.
-struct Integrator {
-  double K;
-  double MSY;
-  double n;
-  double gamma;
-  double floor;  // K/1000000
+// The constants of one evaluation's year integration, lane by lane: the
+// exponent moved off 1, K, MSY, gamma and the floor K/1000000.
+template <int M>
+struct Integration {
+  double K[M], MSY[M], n[M], gamma[M], floor[M];
   int nstep;
 
-  // One sub-step from b; returns the end biomass c and the average J.
-  double step(double b, double E, double& J) const {
-    const double x = b / K;
-    double p = b + gamma * MSY * (x - std::pow(x, n)) / nstep - E * b;
-    p = std::max(p, floor);
-    if (b <= K) p = std::min(p, K);
+  Integration(const FitState& s, const Lanes<M>& in) : nstep(s.NSTEP) {
+    for (int l = 0; l < M; ++l) {
+      K[l] = in.K[l];
+      MSY[l] = in.x[l][1];
+      n[l] = nudged_exponent(in.exponent[l]);
+      floor[l] = in.K[l] / 1000000.0;
+    }
+    for (int l = 0; l < M; ++l) gamma[l] = std::pow(n[l], n[l] / (n[l] - 1.0)) / (n[l] - 1.0);
+  }
+
+  // The predictor-corrector sub-step of lane l from b; returns the end
+  // biomass and the sub-step's average in J.
+  double step(int l, double b, double E, double& J) const {
+    const double x = b / K[l];
+    double p = b + gamma[l] * MSY[l] * (x - std::pow(x, n[l])) / nstep - E * b;
+    p = std::max(p, floor[l]);
+    if (b <= K[l]) p = std::min(p, K[l]);
     J = (b + p) / 2.0;
     double c = p + E * b - E * J;
-    c = std::max(c, floor);
-    if (b <= K) c = std::min(c, K);
+    c = std::max(c, floor[l]);
+    if (b <= K[l]) c = std::min(c, K[l]);
     return c;
   }
 };
 
-// Prepares the exponent (nudged away from 1) and the integration constants;
-// sets BIOMASS(1).
-Integrator start_generalized(FitState& s, const ModelWork& w) {
-  if (std::fabs(s.EXPONENT - 1.0) < 0.001) s.EXPONENT = s.EXPONENT < 1.0 ? 0.999 : 1.001;
-  const double n = s.EXPONENT;
-  Integrator in;
-  in.K = s.K;
-  in.MSY = w.MSY_MOD;
-  in.n = n;
-  in.gamma = std::pow(n, n / (n - 1.0)) / (n - 1.0);
-  in.floor = s.K / 1000000.0;
-  in.nstep = s.NSTEP;
-  s.BIOMASS(1) = w.B1K_MOD * s.K;
-  return in;
+// The start of an evaluation: the integration constants and BIOMASS(1);
+// recording, the exponent in use into EXPONENT.
+template <int M, bool kRecord>
+Integration<M> start_generalized(const FitState& s, const Lanes<M>& in, double (&B)[M],
+                                 Record<kRecord> out) {
+  const Integration<M> g(s, in);
+  for (int l = 0; l < M; ++l) B[l] = in.x[l][0] * in.K[l];
+  if constexpr (kRecord) {
+    out.s.EXPONENT = g.n[0];
+    out.s.BIOMASS(1) = B[0];
+  }
+  return g;
+}
+
+// "GENEFT" and "FOXEFT".
+template <int M, bool kRecord>
+void generalized_effort(const FitState& s, Console& console, const Lanes<M>& in,
+                        Record<kRecord> out, double* f, int* end) {
+  double B[M];
+  const Integration<M> g = start_generalized(s, in, B, out);
+  bool alive[M];
+  for (int l = 0; l < M; ++l) {
+    alive[l] = true;
+    end[l] = kEndComplete;
+  }
+  Score<M> sc;
+  YearValues<M> v{};
+  for (int y = 1; y <= s.NYR; ++y) {
+    double fm[kMaxSeries + 1][M];
+    double F[M], E[M], b[M], sum_J[M], sum_catch[M];
+    effort_mortality(s, y, in, fm, F, out);
+    for (int l = 0; l < M; ++l) {
+      E[l] = F[l] / g.nstep;
+      b[l] = B[l];
+      sum_J[l] = 0.0;
+      sum_catch[l] = 0.0;
+    }
+    for (int i = 1; i <= g.nstep; ++i) {
+      for (int l = 0; l < M; ++l) {
+        double J;
+        b[l] = g.step(l, b[l], E[l], J);
+        sum_J[l] += J;
+        sum_catch[l] += E[l] * J;
+      }
+    }
+    for (int l = 0; l < M; ++l) {
+      v.bio[l] = B[l];
+      v.bnext[l] = b[l];
+      v.bavg[l] = sum_J[l] / g.nstep;
+      v.est0[l] = F[l] > 0.0 ? sum_catch[l] : 0.0;
+      v.hit[l] = false;
+    }
+    effort_catches(s, y, fm, F, v, out);
+    record_year(y, v, v.est0[0], out);
+    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+    for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
+  }
+  finish_lanes(s, console, in, sc, out, alive, f);
+}
+
+// "GENYLD" and "FOXYLD".
+template <int M, bool kRecord>
+void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
+                       double* f, int* end) {
+  double B[M];
+  const Integration<M> g = start_generalized(s, in, B, out);
+  const double MAXF = s.MAXF;
+  const double EPS3 = s.EPS3;
+  bool prev_hit[M], alive[M];
+  for (int l = 0; l < M; ++l) {
+    prev_hit[l] = false;
+    alive[l] = true;
+    end[l] = kEndComplete;
+  }
+  if constexpr (kRecord) out.w.HITMAXF.fill(0);
+  Score<M> sc;
+  YearValues<M> v{};
+  for (int y = 1; y <= s.NYR; ++y) {
+    const double Y = s.OBS(0, y);
+    const bool no_catch = std::fabs(Y) < kModelTiny;
+    double F[M], b_end[M], sum_J[M];
+    bool searching[M], searched[M];
+    int n_searching = 0;
+    for (int l = 0; l < M; ++l) {
+      F[l] = 0.0;
+      b_end[l] = 0.0;
+      sum_J[l] = 0.0;
+      v.hit[l] = false;
+      searching[l] = false;
+      searched[l] = false;
+      if (prev_hit[l] || B[l] < kModelTiny) {
+        // The stock has collapsed: no integration.
+        F[l] = MAXF;
+        v.hit[l] = true;
+        v.est0[l] = 0.0;
+        v.bavg[l] = 0.0;
+      } else {
+        if (!no_catch) {
+          for (int j = 1; j <= s.NQ; ++j) {
+            F[l] += s.EFFORT(j, y) > 0.0 ? in.x[l][2 + j] * s.EFFORT(j, y) : s.OBS(j, y) / B[l];
+          }
+          if (F[l] > MAXF) F[l] = 0.95 * MAXF;
+        }
+        searching[l] = true;
+        searched[l] = true;
+        ++n_searching;
+      }
+    }
+    for (int k = 1; k <= 750 && n_searching > 0; ++k) {
+      // Integrate the year with each lane's F. A sub-step that ends at the
+      // floor ends that lane's year there; the sums keep the sub-steps
+      // before it.
+      double E[M], b[M], sum_catch[M];
+      bool going[M];
+      for (int l = 0; l < M; ++l) {
+        E[l] = F[l] / g.nstep;
+        b[l] = B[l];
+        sum_J[l] = searching[l] ? 0.0 : sum_J[l];
+        sum_catch[l] = 0.0;
+        going[l] = searching[l];
+      }
+      for (int i = 1; i <= g.nstep; ++i) {
+        for (int l = 0; l < M; ++l) {
+          if (!going[l]) continue;
+          double J;
+          const double c = g.step(l, b[l], E[l], J);
+          if (c <= g.floor[l]) {
+            b[l] = g.floor[l];
+            going[l] = false;
+            continue;
+          }
+          b[l] = c;
+          sum_J[l] += J;
+          sum_catch[l] += E[l] * J;
+        }
+      }
+      for (int l = 0; l < M; ++l) {
+        if (!searching[l]) continue;
+        b_end[l] = b[l];
+        if (no_catch) {
+          v.est0[l] = 0.0;
+          searching[l] = false;
+          --n_searching;
+          continue;
+        }
+        const double Yhat = std::max(sum_catch[l], 0.0);
+        v.est0[l] = Yhat;
+        if (2.0 * std::fabs(Y - Yhat) / (Yhat + Y) < EPS3) {
+          searching[l] = false;
+          --n_searching;
+          continue;
+        }
+        // Scale F towards the observed catch, more cautiously the longer
+        // the search runs.
+        const double F_used = F[l];
+        if (Yhat < kModelTiny) {
+          F[l] = MAXF;
+        } else if (k < 250) {
+          F[l] = F[l] * Y / Yhat;
+        } else if (k < 500) {
+          F[l] = F[l] * (0.4 * Y / Yhat + 0.6);
+        } else {
+          F[l] = F[l] * (0.02 * Y / Yhat + 0.98);
+        }
+        if (F[l] > MAXF) F[l] = MAXF;
+        if (F[l] >= MAXF) {
+          if constexpr (kRecord) {
+            if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
+          }
+          F[l] = MAXF;
+          v.hit[l] = true;
+          searching[l] = false;
+          --n_searching;
+          continue;
+        }
+        if constexpr (kRecord) {
+          if (k == 745 && s.VERBOSE > 3) {
+            console.write_line(fortran_format("('Note:',i4,' iterations in PRODG2.')", k));
+          }
+          if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
+            console.write_line(
+                fortran_format("(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)",
+                               k, Y, Yhat, F_used));
+          }
+        } else {
+          static_cast<void>(F_used);
+        }
+      }
+    }
+    for (int l = 0; l < M; ++l) {
+      if (searching[l]) v.hit[l] = true;  // no convergence in 750 integrations: the year collapses
+      if (searched[l]) v.bavg[l] = sum_J[l] / g.nstep;
+    }
+    if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
+    yield_effort(s, y, F, in, v, out);
+    for (int l = 0; l < M; ++l) {
+      v.bio[l] = B[l];
+      v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
+    }
+    record_year(y, v, Y, out);
+    if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
+    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+    for (int l = 0; l < M; ++l) {
+      B[l] = v.bnext[l];
+      prev_hit[l] = v.hit[l];
+    }
+  }
+  finish_lanes(s, console, in, sc, out, alive, f);
 }
 
 }  // namespace
 
 double PRODG1(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  const double penalty = unload_check_parms(s, w, console, vector);
-  if (penalty > 1.0) return penalty;
-  const Integrator in = start_generalized(s, w);
-
-  for (int y = 1; y <= s.NYR; ++y) {
-    const double B = s.BIOMASS(y);
-    s.FMORT(0, y) = 0.0;
-    for (int j = 1; j <= s.NQ; ++j) {
-      s.FMORT(j, y) = 0.0;
-      if (is_catch_series(s.QTYPE(j))) {
-        s.FMORT(j, y) = w.Q_MOD(j) * s.EFFORT(j, y);
-        s.FMORT(0, y) += s.FMORT(j, y);
-      }
-    }
-    const double F = s.FMORT(0, y);
-    const double E = F / in.nstep;
-    double b = B;
-    double sum_J = 0.0;
-    double sum_catch = 0.0;
-    for (int i = 1; i <= in.nstep; ++i) {
-      double J;
-      b = in.step(b, E, J);
-      sum_J += J;
-      sum_catch += E * J;
-    }
-    s.BIOMASS(y + 1) = b;
-    s.BAVG(y) = sum_J / in.nstep;
-    s.EST(0, y) = F > 0.0 ? sum_catch : 0.0;
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      s.EST(j, y) = F > 0.0 ? s.FMORT(j, y) * s.EST(0, y) / F : 0.0;
-    }
-    s.SURPLUS(y) = s.BIOMASS(y + 1) - B + s.EST(0, y);
-  }
-  return GETLOSS(s, w, console, vector);
+  return evaluate_recording(s, w, console, vector, generalized_effort<1, true>);
 }
 
 double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  const double penalty = unload_check_parms(s, w, console, vector);
-  if (penalty > 1.0) return penalty;
-  const Integrator in = start_generalized(s, w);
-  w.HITMAXF.fill(0);
-  const double MAXF = s.MAXF;
+  return evaluate_recording(s, w, console, vector, generalized_yield<1, true>);
+}
 
-  for (int y = 1; y <= s.NYR; ++y) {
-    const double B = s.BIOMASS(y);
-    const double Y = s.OBS(0, y);
-    double F = 0.0;
-    bool hit = false;
-    double b_end = 0.0;
+bool generalized_effort_quiet(const FitState&) { return true; }
+bool generalized_yield_quiet(const FitState& s) {
+  return s.VERBOSE <= 2 || (s.VERBOSE == 3 && s.RUNTYPE == RunType::kBot);
+}
 
-    if (w.HITMAXF(y - 1) == 1 || B < kModelTiny) {
-      // The stock has collapsed: no integration.
-      F = MAXF;
-      w.HITMAXF(y) = 1;
-      hit = true;
-      s.EST(0, y) = 0.0;
-      s.BAVG(y) = 0.0;
-    } else {
-      if (std::fabs(Y) >= kModelTiny) {
-        for (int j = 1; j <= s.NQ; ++j) {
-          F += s.EFFORT(j, y) > 0.0 ? w.Q_MOD(j) * s.EFFORT(j, y) : s.OBS(j, y) / B;
-        }
-        if (F > MAXF) F = 0.95 * MAXF;
-      }
-      double sum_J = 0.0;
-      bool stopped = false;
-      for (int k = 1; k <= 750; ++k) {
-        // Integrate the year with this F. A sub-step that ends at the floor
-        // ends the year there; the sums keep the sub-steps before it.
-        const double E = F / in.nstep;
-        double b = B;
-        sum_J = 0.0;
-        double sum_catch = 0.0;
-        for (int i = 1; i <= in.nstep; ++i) {
-          double J;
-          const double c = in.step(b, E, J);
-          if (c <= in.floor) {
-            b = in.floor;
-            break;
-          }
-          b = c;
-          sum_J += J;
-          sum_catch += E * J;
-        }
-        b_end = b;
+void generalized_effort_lanes(const FitState& s, Console& console, int m,
+                              const Lanes<kBatchLanes>& in, double* f, int* end) {
+  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
+    generalized_effort<M, false>(s, console, part, Record<false>{}, f, end);
+  });
+}
 
-        if (std::fabs(Y) < kModelTiny) {
-          s.EST(0, y) = 0.0;
-          hit = false;
-          stopped = true;
-          break;
-        }
-        const double Yhat = std::max(sum_catch, 0.0);
-        s.EST(0, y) = Yhat;
-        if (2.0 * std::fabs(Y - Yhat) / (Yhat + Y) < s.EPS3) {
-          hit = false;
-          stopped = true;
-          break;
-        }
-        // Scale F towards the observed catch, more cautiously the longer
-        // the search runs.
-        const double F_used = F;
-        if (Yhat < kModelTiny) {
-          F = MAXF;
-        } else if (k < 250) {
-          F = F * Y / Yhat;
-        } else if (k < 500) {
-          F = F * (0.4 * Y / Yhat + 0.6);
-        } else {
-          F = F * (0.02 * Y / Yhat + 0.98);
-        }
-        if (F > MAXF) F = MAXF;
-        if (F >= MAXF) {
-          if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
-          F = MAXF;
-          w.HITMAXF(y) = 1;
-          hit = true;
-          stopped = true;
-          break;
-        }
-        if (k == 745 && s.VERBOSE > 3) {
-          console.write_line(fortran_format("('Note:',i4,' iterations in PRODG2.')", k));
-        }
-        if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
-          console.write_line(
-              fortran_format("(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k,
-                             Y, Yhat, F_used));
-        }
-      }
-      if (!stopped) {
-        // No convergence in 750 integrations: the year collapses.
-        w.HITMAXF(y) = 1;
-        hit = true;
-      }
-      s.BAVG(y) = sum_J / in.nstep;
-    }
-
-    s.FMORT(0, y) = F;
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      if (std::fabs(s.EFFORT(j, y)) < kModelTiny || std::fabs(Y) < kModelTiny) {
-        s.FMORT(j, y) = 0.0;
-        s.EST(j, y) = 0.0;
-        s.EFFHAT(j, y) = 0.0;
-      } else {
-        const double share = s.OBS(j, y) / Y;
-        s.EST(j, y) = hit ? share * s.EST(0, y) : s.OBS(j, y);
-        s.FMORT(j, y) = share * F;
-        s.EFFHAT(j, y) = s.FMORT(j, y) / w.Q_MOD(j);
-      }
-    }
-    s.BIOMASS(y + 1) = hit ? 0.0 : b_end;
-    s.SURPLUS(y) = s.BIOMASS(y + 1) - B + Y;
-  }
-  return GETLOSS(s, w, console, vector);
+void generalized_yield_lanes(const FitState& s, Console& console, int m,
+                             const Lanes<kBatchLanes>& in, double* f, int* end) {
+  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
+    generalized_yield<M, false>(s, console, part, Record<false>{}, f, end);
+  });
 }
 
 }  // namespace dorek

@@ -17,6 +17,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/model_lanes.h"
 #include "fitting/model/parameters.h"
 
 namespace dorek {
@@ -32,6 +33,17 @@ double PRODG1(FitState& s, ModelWork& w, Console& console, const double* vector)
 // collapsed stock (BIOMASS(y+1) = 0), flagged in HITMAXF, and every later
 // year of the evaluation is set to MAXF with zero biomass and catch.
 double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector);
+
+// The lane forms of PRODG1 and PRODG2 (a LaneRoutine of objective.h).
+void generalized_effort_lanes(const FitState& s, Console& console, int m,
+                              const Lanes<kBatchLanes>& in, double* f, int* end);
+void generalized_yield_lanes(const FitState& s, Console& console, int m,
+                             const Lanes<kBatchLanes>& in, double* f, int* end);
+
+// Whether PRODG1 (PRODG2) writes nothing to the console: PRODG1 never
+// traces, PRODG2 from VERBOSE 4 on, and from 3 outside a bootstrap.
+bool generalized_effort_quiet(const FitState& s);
+bool generalized_yield_quiet(const FitState& s);
 
 }  // namespace dorek
 

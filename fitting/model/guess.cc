@@ -373,7 +373,7 @@ void monte_batched(FitContext& ctx, BatchObjective& batch, std::span<const doubl
         break;
       }
       write_trial_count(ctx, trial, ntrials);
-      batch.take(point[l].data(), end[l], 0);
+      batch.take(point[l].data(), f[l], end[l], 0);
       if (fbest > f[l]) {
         fbest = f[l];
         std::copy(point[l].begin(), point[l].begin() + nparm, xb);
@@ -400,8 +400,8 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   for (int j = 0; j < nparm; ++j) xb[j] = x[j];
   const double fstart = fbest;
 
-  if (ctx.batch != nullptr && ctx.batch->ready() && ntrials > 0) {
-    monte_batched(ctx, *ctx.batch, x, xb.data(), fbest, ntrials);
+  if (BatchObjective* batch = ready_batch(ctx); batch != nullptr && ntrials > 0) {
+    monte_batched(ctx, *batch, x, xb.data(), fbest, ntrials);
   } else {
     // A wide counter: ntrials may be the largest int.
     for (int64_t k = 1; k <= ntrials; ++k) {

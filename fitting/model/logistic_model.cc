@@ -3,181 +3,276 @@
 #include <cmath>
 #include <string>
 
-#include "fitting/model/objective.h"
+#include "fitting/model/model_lanes.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
+namespace {
 
-double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  const double penalty = unload_check_parms(s, w, console, vector);
-  if (penalty > 1.0) return penalty;
-
-  const double r = 2.0 * w.FMSY_MOD;
-  const double K = 2.0 * w.MSY_MOD / w.FMSY_MOD;
-  s.K = K;
-  s.BIOMASS(1) = w.B1K_MOD * K;
-
-  for (int y = 1; y <= s.NYR; ++y) {
-    const double B = s.BIOMASS(y);
-    s.FMORT(0, y) = 0.0;
-    for (int j = 1; j <= s.NQ; ++j) {
-      s.FMORT(j, y) = 0.0;
-      if (is_catch_series(s.QTYPE(j))) {
-        s.FMORT(j, y) = w.Q_MOD(j) * s.EFFORT(j, y);
-        s.FMORT(0, y) += s.FMORT(j, y);
+// "LOGEFT".
+template <int M, bool kRecord>
+void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
+                     double* f, int* end) {
+  double r[M], K[M], B[M];
+  bool alive[M];
+  for (int l = 0; l < M; ++l) {
+    r[l] = 2.0 * in.x[l][2];
+    K[l] = 2.0 * in.x[l][1] / in.x[l][2];
+    B[l] = in.x[l][0] * K[l];
+    alive[l] = true;
+    end[l] = kEndComplete;
+  }
+  if constexpr (kRecord) {
+    out.s.K = K[0];
+    out.s.BIOMASS(1) = B[0];
+  }
+  Score<M> sc;
+  YearValues<M> v{};
+  int living = M;
+  for (int y = 1; y <= s.NYR && living > 0; ++y) {
+    double fm[kMaxSeries + 1][M];
+    double F[M], a[M], E[M];
+    effort_mortality(s, y, in, fm, F, out);
+    if constexpr (kRecord) {
+      if (s.VERBOSE > 3) {
+        console.write_line(
+            fortran_format("(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F[0]));
       }
     }
-    const double F = s.FMORT(0, y);
-    if (s.VERBOSE > 3) {
-      console.write_line(
-          fortran_format("(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F));
+    for (int l = 0; l < M; ++l) {
+      a[l] = r[l] - F[l];
+      if (alive[l] && std::fabs(a[l]) > 500.0) {
+        // The evaluation stops here: 1e28, and no objective.
+        alive[l] = false;
+        --living;
+        f[l] = 1e28;
+        end[l] = y;
+        if constexpr (kRecord) {
+          if (s.VERBOSE > 3) console.write_line(" Avoiding large alpha.");
+        }
+      }
     }
-
-    const double a = r - F;
-    if (std::fabs(a) > 500.0) {
-      if (s.VERBOSE > 3) console.write_line(" Avoiding large alpha.");
-      return 1e28;
+    if constexpr (kRecord) {
+      if (!alive[0]) return;
     }
-    const double E = std::exp(a);
-    if (F > 20.0) {
-      s.BIOMASS(y + 1) = 0.0;
-      s.BAVG(y) = 0.0;
-    } else if (std::fabs(a) > 1e-15) {
-      s.BIOMASS(y + 1) = B * a * E / ((E - 1.0) * B * r / K + a);
-      s.BAVG(y) = (K / r) * std::log(((E - 1.0) * B * r / K + a) / a);
-    } else {
-      s.BIOMASS(y + 1) = B / (1.0 + B * r / K);
-      if (s.VERBOSE >= 3) console.write_line(" Using solution for F=r.");
-      s.BAVG(y) = (K / r) * std::log(1.0 + B * r / K);
+    for (int l = 0; l < M; ++l) E[l] = alive[l] ? std::exp(a[l]) : 0.0;
+    for (int l = 0; l < M; ++l) {
+      v.bio[l] = B[l];
+      if (!alive[l]) {
+        v.bnext[l] = B[l];
+        v.bavg[l] = B[l];
+        v.est0[l] = 0.0;
+        continue;
+      }
+      if (F[l] > 20.0) {
+        v.bnext[l] = 0.0;
+        v.bavg[l] = 0.0;
+      } else if (std::fabs(a[l]) > 1e-15) {
+        v.bnext[l] = B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * r[l] / K[l] + a[l]);
+        v.bavg[l] = (K[l] / r[l]) * std::log(((E[l] - 1.0) * B[l] * r[l] / K[l] + a[l]) / a[l]);
+      } else {
+        v.bnext[l] = B[l] / (1.0 + B[l] * r[l] / K[l]);
+        if constexpr (kRecord) {
+          if (s.VERBOSE >= 3) console.write_line(" Using solution for F=r.");
+        }
+        v.bavg[l] = (K[l] / r[l]) * std::log(1.0 + B[l] * r[l] / K[l]);
+      }
+      v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
+      v.hit[l] = false;
     }
-
-    s.EST(0, y) = F > 0.0 ? F * s.BAVG(y) : 0.0;
     // The total catch is shared out in proportion to each series' F.
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      s.EST(j, y) = F > 0.0 ? s.FMORT(j, y) * s.EST(0, y) / F : 0.0;
-    }
-    s.SURPLUS(y) = s.BIOMASS(y + 1) - B + s.EST(0, y);
+    effort_catches(s, y, fm, F, v, out);
+    record_year(y, v, v.est0[0], out);
+    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+    for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
   }
-  return GETLOSS(s, w, console, vector);
+  finish_lanes(s, console, in, sc, out, alive, f);
+}
+
+// "LOGYLD".
+template <int M, bool kRecord>
+void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
+                    double* f, int* end) {
+  const double MAXF = s.MAXF;
+  const double EPS3 = s.EPS3;
+  double r[M], K[M], rk[M], B[M];
+  bool prev_hit[M], alive[M];
+  for (int l = 0; l < M; ++l) {
+    r[l] = 2.0 * in.x[l][2];
+    K[l] = 2.0 * in.x[l][1] / in.x[l][2];
+    B[l] = in.x[l][0] * K[l];
+    rk[l] = r[l] / K[l];
+    prev_hit[l] = false;
+    alive[l] = true;
+    end[l] = kEndComplete;
+  }
+  if constexpr (kRecord) {
+    out.s.K = K[0];
+    out.s.BIOMASS(1) = B[0];
+    out.w.HITMAXF.fill(0);
+  }
+  Score<M> sc;
+  YearValues<M> v{};
+  for (int y = 1; y <= s.NYR; ++y) {
+    const double Y = s.OBS(0, y);
+    double F[M], Fold[M] = {}, Fnew[M] = {};
+    bool searching[M], solved[M];
+    int n_searching = 0;
+    for (int l = 0; l < M; ++l) {
+      F[l] = 0.0;
+      v.hit[l] = false;
+      searching[l] = false;
+      solved[l] = false;  // the catch matched: BAVG = Y/F
+      if (prev_hit[l]) {
+        // Once a year reaches the maximum F, every later year stays there.
+        F[l] = MAXF;
+        v.hit[l] = true;
+      } else if (std::fabs(Y) < kModelTiny) {
+        if constexpr (kRecord) {
+          if (s.VERBOSE > 3)
+            console.write_line(" Branching for F=0 in " + std::to_string(s.YEAR(y)));
+        }
+        F[l] = 0.0;
+      } else {
+        // Starting value from the observed efforts, or catch over biomass
+        // where a series has none.
+        solved[l] = true;
+        double F0 = 0.0;
+        for (int j = 1; j <= s.NQ; ++j) {
+          F0 += s.EFFORT(j, y) > 0.0 ? in.x[l][2 + j] * s.EFFORT(j, y) : s.OBS(j, y) / B[l];
+        }
+        if (F0 > MAXF) F0 = 0.95 * MAXF;
+        if (std::fabs(r[l] - F0) > 1e-8) {
+          searching[l] = true;
+          ++n_searching;
+          Fold[l] = F0;
+          Fnew[l] = F0;
+        } else {
+          F[l] = Y * rk[l] / std::log(1.0 + B[l] * rk[l]);
+          if (F[l] >= MAXF) {
+            F[l] = MAXF;
+            v.hit[l] = true;
+          }
+        }
+      }
+    }
+    // Fixed point of F = Y (r/K) / ln(1 + (r/K) B (e^a - 1)/a), a = r - F:
+    // the catch F * average B equals Y. The lanes go in step; a lane that
+    // stops waits for the others.
+    for (int k = 1; k <= 200 && n_searching > 0; ++k) {
+      double a[M], ea[M] = {}, L[M] = {};
+      for (int l = 0; l < M; ++l) {
+        a[l] = r[l] - Fold[l];
+        if (a[l] > 50.0) a[l] = 50.0;
+      }
+      for (int l = 0; l < M; ++l) {
+        if (searching[l]) ea[l] = std::exp(a[l]);
+      }
+      for (int l = 0; l < M; ++l) {
+        if (searching[l]) L[l] = std::log(1.0 + (rk[l] / a[l]) * B[l] * (ea[l] - 1.0));
+      }
+      for (int l = 0; l < M; ++l) {
+        if (!searching[l]) continue;
+        Fnew[l] = std::fabs(L[l]) < 1e-20 ? MAXF : Y * rk[l] / L[l];
+        if (2.0 * std::fabs(Fold[l] - Fnew[l]) / (Fold[l] + Fnew[l]) < EPS3) {
+          F[l] = Fnew[l];
+          searching[l] = false;
+          --n_searching;
+          continue;
+        }
+        if (Fnew[l] >= MAXF) {
+          v.hit[l] = true;
+          F[l] = MAXF;
+          searching[l] = false;
+          --n_searching;
+          if constexpr (kRecord) {
+            if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
+          }
+          continue;
+        }
+        if constexpr (kRecord) {
+          if (k == 195 && s.VERBOSE > 3) console.write_line("Note: 195 iterations in PRODL2.");
+          if (k >= 195 && s.VERBOSE > 3) {
+            console.write_line(fortran_format("(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k,
+                                              Fold[0], Fnew[0]));
+          }
+        }
+        if (k < 200) Fold[l] = Fnew[l];
+      }
+    }
+    for (int l = 0; l < M; ++l) {
+      if (!searching[l]) continue;
+      // 200 iterations without convergence.
+      if constexpr (kRecord) {
+        if (s.VERBOSE > 3) {
+          console.write_line(fortran_format(
+              "(a,es10.3)", "Note: F did not converge.  Error: ", std::fabs(Fold[0] - Fnew[0])));
+        }
+      }
+      F[l] = Fnew[l];
+    }
+
+    double a[M], E[M];
+    for (int l = 0; l < M; ++l) {
+      if (solved[l]) v.bavg[l] = Y / F[l];
+      v.est0[l] = Y;
+      a[l] = r[l] - F[l];
+    }
+    for (int l = 0; l < M; ++l) E[l] = a[l] < 120.0 ? std::exp(a[l]) : 1e30;
+    for (int l = 0; l < M; ++l) {
+      if (v.hit[l] || std::fabs(F[l]) < kModelTiny) {
+        // The catch was not matched (or is zero): the model catch is F
+        // times the average biomass under that F.
+        v.bavg[l] = std::fabs(a[l]) > 1e-8
+                        ? (K[l] / r[l]) * std::log(((E[l] - 1.0) * B[l] * rk[l] + a[l]) / a[l])
+                        : (K[l] / r[l]) * std::log(1.0 + B[l] * rk[l]);
+        v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
+      }
+    }
+    if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
+    yield_effort(s, y, F, in, v, out);
+    for (int l = 0; l < M; ++l) {
+      v.bio[l] = B[l];
+      v.bnext[l] = std::fabs(a[l]) > kModelTiny
+                       ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
+                       : B[l] / (1.0 + B[l] * rk[l]);
+    }
+    record_year(y, v, Y, out);
+    if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
+    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+    for (int l = 0; l < M; ++l) {
+      B[l] = v.bnext[l];
+      prev_hit[l] = v.hit[l];
+    }
+  }
+  finish_lanes(s, console, in, sc, out, alive, f);
+}
+
+}  // namespace
+
+double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector) {
+  return evaluate_recording(s, w, console, vector, logistic_effort<1, true>);
 }
 
 double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  const double penalty = unload_check_parms(s, w, console, vector);
-  if (penalty > 1.0) return penalty;
+  return evaluate_recording(s, w, console, vector, logistic_yield<1, true>);
+}
 
-  const double r = 2.0 * w.FMSY_MOD;
-  const double K = 2.0 * w.MSY_MOD / w.FMSY_MOD;
-  s.K = K;
-  s.BIOMASS(1) = w.B1K_MOD * K;
-  w.HITMAXF.fill(0);
-  const double rk = r / K;
-  const double MAXF = s.MAXF;
+bool logistic_effort_quiet(const FitState& s) { return s.VERBOSE < 3; }
+bool logistic_yield_quiet(const FitState& s) { return s.VERBOSE <= 3; }
 
-  for (int y = 1; y <= s.NYR; ++y) {
-    const double B = s.BIOMASS(y);
-    const double Y = s.OBS(0, y);
-    double F = 0.0;
-    bool hit = false;
+void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
+                           double* f, int* end) {
+  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
+    logistic_effort<M, false>(s, console, part, Record<false>{}, f, end);
+  });
+}
 
-    if (w.HITMAXF(y - 1) == 1) {
-      // Once a year reaches the maximum F, every later year stays there.
-      F = MAXF;
-      w.HITMAXF(y) = 1;
-      hit = true;
-    } else if (std::fabs(Y) < kModelTiny) {
-      if (s.VERBOSE > 3) console.write_line(" Branching for F=0 in " + std::to_string(s.YEAR(y)));
-      F = 0.0;
-      hit = false;
-    } else {
-      // Starting value from the observed efforts, or catch over biomass
-      // where a series has none.
-      double F0 = 0.0;
-      for (int j = 1; j <= s.NQ; ++j) {
-        F0 += s.EFFORT(j, y) > 0.0 ? w.Q_MOD(j) * s.EFFORT(j, y) : s.OBS(j, y) / B;
-      }
-      if (F0 > MAXF) F0 = 0.95 * MAXF;
-
-      if (std::fabs(r - F0) > 1e-8) {
-        // Fixed point of F = Y (r/K) / ln(1 + (r/K) B (e^a - 1)/a), a = r - F:
-        // the catch F * average B equals Y.
-        double Fold = F0;
-        double Fnew = F0;
-        bool stopped = false;
-        for (int k = 1; k <= 200; ++k) {
-          double a = r - Fold;
-          if (a > 50.0) a = 50.0;
-          const double L = std::log(1.0 + (rk / a) * B * (std::exp(a) - 1.0));
-          Fnew = std::fabs(L) < 1e-20 ? MAXF : Y * rk / L;
-          if (2.0 * std::fabs(Fold - Fnew) / (Fold + Fnew) < s.EPS3) {
-            F = Fnew;
-            hit = false;
-            stopped = true;
-            break;
-          }
-          if (Fnew >= MAXF) {
-            w.HITMAXF(y) = 1;
-            hit = true;
-            F = MAXF;
-            if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
-            stopped = true;
-            break;
-          }
-          if (k == 195 && s.VERBOSE > 3) console.write_line("Note: 195 iterations in PRODL2.");
-          if (k >= 195 && s.VERBOSE > 3) {
-            console.write_line(fortran_format(
-                "(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k, Fold, Fnew));
-          }
-          if (k < 200) Fold = Fnew;
-        }
-        if (!stopped) {
-          if (s.VERBOSE > 3) {
-            console.write_line(fortran_format("(a,es10.3)", "Note: F did not converge.  Error: ",
-                                              std::fabs(Fold - Fnew)));
-          }
-          F = Fnew;
-          hit = false;
-        }
-      } else {
-        F = Y * rk / std::log(1.0 + B * rk);
-        if (F >= MAXF) {
-          F = MAXF;
-          w.HITMAXF(y) = 1;
-          hit = true;
-        }
-      }
-      s.BAVG(y) = Y / F;
-    }
-
-    s.EST(0, y) = Y;
-    s.FMORT(0, y) = F;
-    const double a = r - F;
-    const double E = a < 120.0 ? std::exp(a) : 1e30;
-    if (hit || std::fabs(F) < kModelTiny) {
-      // The catch was not matched (or is zero): the model catch is F times
-      // the average biomass under that F.
-      s.BAVG(y) = std::fabs(a) > 1e-8 ? (K / r) * std::log(((E - 1.0) * B * rk + a) / a)
-                                      : (K / r) * std::log(1.0 + B * rk);
-      s.EST(0, y) = F > 0.0 ? F * s.BAVG(y) : 0.0;
-    }
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (!is_catch_series(s.QTYPE(j))) continue;
-      if (std::fabs(s.EFFORT(j, y)) < kModelTiny || std::fabs(Y) < kModelTiny) {
-        s.FMORT(j, y) = 0.0;
-        s.EST(j, y) = 0.0;
-        s.EFFHAT(j, y) = 0.0;
-      } else {
-        const double share = s.OBS(j, y) / Y;
-        s.EST(j, y) = hit ? share * s.EST(0, y) : s.OBS(j, y);
-        s.FMORT(j, y) = share * F;
-        s.EFFHAT(j, y) = s.FMORT(j, y) / w.Q_MOD(j);
-      }
-    }
-    s.BIOMASS(y + 1) =
-        std::fabs(a) > kModelTiny ? B * a * E / ((E - 1.0) * B * rk + a) : B / (1.0 + B * rk);
-    s.SURPLUS(y) = s.BIOMASS(y + 1) - B + Y;
-  }
-  return GETLOSS(s, w, console, vector);
+void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
+                          double* f, int* end) {
+  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
+    logistic_yield<M, false>(s, console, part, Record<false>{}, f, end);
+  });
 }
 
 }  // namespace dorek

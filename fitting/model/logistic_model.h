@@ -10,6 +10,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/model_lanes.h"
 #include "fitting/model/parameters.h"
 
 namespace dorek {
@@ -28,6 +29,17 @@ double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector)
 // later one (HITMAXF), where the model catch falls short of the observed.
 // Otherwise as PRODL1.
 double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector);
+
+// The lane forms of PRODL1 and PRODL2 (a LaneRoutine of objective.h).
+void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
+                           double* f, int* end);
+void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
+                          double* f, int* end);
+
+// Whether PRODL1 (PRODL2) writes nothing to the console: PRODL1 traces
+// from VERBOSE 3 on, PRODL2 from 4.
+bool logistic_effort_quiet(const FitState& s);
+bool logistic_yield_quiet(const FitState& s);
 
 }  // namespace dorek
 

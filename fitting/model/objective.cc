@@ -2,22 +2,15 @@
 
 #include <cmath>
 
+#include "fitting/control/position.h"
 #include "fitting/model/generalized_model.h"
 #include "fitting/model/logistic_model.h"
-#include "fitting/control/position.h"
-#include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
 
-constexpr double kUnused = -1e100;                  // variance of an unused observation
-constexpr double kHalfLog2Pi = 0.9189385332046727;  // ln(2 pi)/2
-
-// ln((observed + 1e-50)/(estimated + 1e-50)): finite for a zero model value.
-double log_ratio(double observed, double estimated) {
-  return std::log((observed + 1e-50) / (estimated + 1e-50));
-}
+constexpr double kUnused = -1e100;  // variance of an unused observation
 
 }  // namespace
 
@@ -74,167 +67,54 @@ void check_fit_data(const FitState& s, Console& console) {
 }
 
 double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector) {
-  const int NQ = s.NQ;
-  const ObjFnType type = s.OBJFNTYPE;
-  const bool yield = s.CONDTYPE == CondType::kYield;
-  const double* q = vector + 3;  // q(j) = q[j - 1]
-  for (int k = -1; k <= 2 * NQ + 4; ++k) s.LOSS(k) = 0.0;
-  double objective = 0.0;
-
+  for (int k = -1; k <= 2 * s.NQ + 4; ++k) s.LOSS(k) = 0.0;
+  Score<1> sc;
+  const double* const x[1] = {vector};
   for (int y = 1; y <= s.NYR; ++y) {
-    // Model values of the index series.
-    for (int j = 1; j <= NQ; ++j) {
-      switch (s.QTYPE(j)) {
-        case SeriesType::kB0:
-          s.EST(j, y) = s.BIOMASS(y);
-          break;
-        case SeriesType::kB1:
-          s.EST(j, y) = s.BAVG(y);
-          break;
-        case SeriesType::kB2:
-          s.EST(j, y) = s.BIOMASS(y + 1);
-          break;
-        case SeriesType::kI0:
-          s.EST(j, y) = q[j - 1] * s.BIOMASS(y);
-          break;
-        case SeriesType::kI1:
-          s.EST(j, y) = q[j - 1] * s.BAVG(y);
-          break;
-        case SeriesType::kI2:
-          s.EST(j, y) = q[j - 1] * s.BIOMASS(y + 1);
-          break;
-        default:
-          break;  // catch series: set by the model routine
-      }
-    }
-
-    for (int j = 1; j <= NQ; ++j) {
-      const SeriesType t = s.QTYPE(j);
-      if (t == SeriesType::kNone) fatal_stop(console, "Fatal: Bad QTYPE in subroutine GETLOSS.");
-      double r = 0.0;
-      double term = 0.0;
-      if (s.OBSFLAG(j, y) != 0) {
-        if (is_catch_series(t) && yield) {
-          // Observed against model effort, or against model CPUE in a year
-          // without effort.
-          r = std::fabs(s.EFFORT(j, y)) < kModelTiny ? log_ratio(s.CPUE(j, y), q[j - 1] * s.BAVG(y))
-                                                     : log_ratio(s.EFFORT(j, y), s.EFFHAT(j, y));
-        } else {
-          // Observed against model catch, or observed against model index.
-          r = log_ratio(s.OBS(j, y), s.EST(j, y));
-        }
-        switch (type) {
-          case ObjFnType::kSSE:
-            term = s.EMPH(j) * (r * r);
-            break;
-          case ObjFnType::kLAV:
-            term = s.EMPH(j) * std::fabs(r);
-            break;
-          case ObjFnType::kMLE:
-          case ObjFnType::kMAP:
-            term = 0.5 * (r * r) / s.OBSVAR(j, y) + kHalfLog2Pi + s.OBSLOGSD(j, y);
-            break;
-          case ObjFnType::kNone:
-            break;
-        }
-      }
-      s.RESID(j, y) = r;
-      s.LOSS(j) += term;
-      objective += term;
-    }
-
-    // A year whose catch the model could not take (F held at MAXF).
-    if (yield && w.HITMAXF(y) > 0 && s.OBS(0, y) > 0.0) {
-      const double r = log_ratio(s.OBS(0, y), s.EST(0, y));
-      double term = 0.0;
-      switch (type) {
-        case ObjFnType::kLAV:
-          term = std::fabs(r);
-          break;
-        case ObjFnType::kSSE:
-        case ObjFnType::kMLE:
-        case ObjFnType::kMAP:
-          term = r * r;
-          break;
-        case ObjFnType::kNone:
-          fatal_stop(console, "FATAL: unknown objfntype in DOREKLOSS around line 144.");
-      }
-      s.LOSS(-1) += 1000.0 * term;
-    }
+    score_year(s, console, y, x, RecordedYear{s, w, y}, sc, ScoreRecord<true>{s});
   }
-  objective += s.LOSS(-1);
-
-  // Penalty on an estimated B1/K above 1 (K is the largest biomass that
-  // the stock supports).
-  const double b1k = vector[0];
-  if (s.EFLAG(1) > 0 && b1k > 1.0 && s.B1WT > 0.0) {
-    const double l = std::log(b1k);
-    switch (type) {
-      case ObjFnType::kLAV:
-        s.LOSS(0) = s.B1WT * std::fabs(l);
-        break;
-      case ObjFnType::kSSE:
-        s.LOSS(0) = s.B1WT * (l * l);
-        break;
-      case ObjFnType::kMLE: {
-        const double inv = 1.0 / s.B1WT;
-        const double sd = std::log(1.0 + inv * inv);
-        s.LOSS(0) = (l * l) / (2.0 * (sd * sd));
-        break;
-      }
-      case ObjFnType::kMAP:
-        s.LOSS(0) = 0.0;
-        break;  // the prior takes this role
-      case ObjFnType::kNone:
-        fatal_stop(console, "FATAL: Unknown SSE TYPE in subroutine getloss.");
-    }
-  }
-  objective += s.LOSS(0);
-  if (type != ObjFnType::kMAP) return objective;
-
-  // Minus the log prior density of each estimated parameter.
-  const auto add_prior = [&](int k, const PriorSpec& prior, double x) {
-    const double d = logdens(prior, x, console);
-    s.LOSS(k) = -d;
-    objective -= d;
-  };
-  if (s.EFLAG(1) > 0) add_prior(NQ + 1, s.PRIOR_B1K, vector[0]);
-  if (s.EFLAG(2) > 0) add_prior(NQ + 2, s.PRIOR_MSY, vector[1]);
-  if (s.EFLAG(3) > 0) add_prior(NQ + 3, s.PRIOR_FMSY, vector[2]);
-  for (int j = 1; j <= NQ; ++j) {
-    if (s.EFLAG(3 + j) > 0) add_prior(NQ + 3 + j, s.PRIOR_Q(j), q[j - 1]);
-  }
-  // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
-  // vector has no exponent element: its exponent is the grid's, EXPONENT.
-  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(NQ + 4) > 0) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(vector[NQ + 3]));
-  } else if (s.MODELTYPE == ModelType::kGengrid) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(s.EXPONENT));
-  }
-  return objective;
+  return finish_score(s, console, vector, sc.objective[0], sc.unmatched[0], ScoreRecord<true>{s});
 }
 
-ModelRoutine select_model_routine(ModConType code) {
+namespace {
+
+const ModelRoutines kLogisticEffort{PRODL1, logistic_effort_lanes, logistic_effort_quiet, 1, false,
+                                    false};
+const ModelRoutines kLogisticYield{PRODL2, logistic_yield_lanes, logistic_yield_quiet, 2, true,
+                                   false};
+const ModelRoutines kGeneralizedEffort{
+    PRODG1, generalized_effort_lanes, generalized_effort_quiet, 2, true, true};
+const ModelRoutines kGeneralizedYield{
+    PRODG2, generalized_yield_lanes, generalized_yield_quiet, 2, true, true};
+
+}  // namespace
+
+const ModelRoutines* model_routines(ModConType code) {
   switch (code) {
     case ModConType::kLogEft:
-      return PRODL1;
+      return &kLogisticEffort;
     case ModConType::kLogYld:
-      return PRODL2;
+      return &kLogisticYield;
     case ModConType::kGenEft:
     case ModConType::kFoxEft:
-      return PRODG1;
+      return &kGeneralizedEffort;
     case ModConType::kGenYld:
     case ModConType::kFoxYld:
-      return PRODG2;
+      return &kGeneralizedYield;
     case ModConType::kNone:
       break;
   }
   return nullptr;
 }
 
+ModelRoutine select_model_routine(ModConType code) {
+  const ModelRoutines* model = model_routines(code);
+  return model != nullptr ? model->sequential : nullptr;
+}
+
 Objective::Objective(FitState& s, Console& console, std::string_view bad_code_message)
-    : state_(s), console_(console), routine_(select_model_routine(s.MODCONTYPE)) {
-  if (routine_ == nullptr) fatal_stop(console, bad_code_message);
+    : state_(s), console_(console), model_(model_routines(s.MODCONTYPE)) {
+  if (model_ == nullptr) fatal_stop(console, bad_code_message);
 }
 
 }  // namespace dorek

@@ -13,6 +13,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/model_lanes.h"
 #include "fitting/model/parameters.h"
 
 namespace dorek {
@@ -33,19 +34,44 @@ void PREPARE_OBJFN(FitState& s, Console& console);
 // row 0 of OBS.
 void check_fit_data(const FitState& s, Console& console);
 
-// The objective of the trajectory that a model routine has just computed
-// for vector: writes EST of the index series, RESID, and LOSS(-1..2NQ+4):
-// -1 the catch misfit of the years flagged in HITMAXF (1000 times r^2, or
-// |r| for "LAV"), 0 the penalty on an estimated B1/K above 1, 1..NQ the
-// series, NQ+1.. minus the log priors ("MAP"). Returns their sum.
-double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector);
-
 // A production-model routine: PRODL1, PRODL2, PRODG1 or PRODG2.
 using ModelRoutine = double (*)(FitState& s, ModelWork& w, Console& console, const double* vector);
+// Its lane form (model_lanes.h): the objective at the first m (1 to
+// kBatchLanes) vectors of in, into f, and how each evaluation ends, into
+// end; writes nothing.
+using LaneRoutine = void (*)(const FitState& s, Console& console, int m,
+                             const Lanes<kBatchLanes>& in, double* f, int* end);
 
-// The routine of a model-and-conditioning code: "LOGEFT" PRODL1, "LOGYLD"
+// What the fits ask of the model of a model-and-conditioning code.
+struct ModelRoutines {
+  ModelRoutine sequential;
+  LaneRoutine lanes;
+  // Whether the routine writes nothing to the console for s (its traces
+  // depend on the verbosity and the run type).
+  bool (*quiet)(const FitState& s);
+  // Points a simplex step evaluates together: the reflection and the
+  // contraction a rejected reflection asks for (more cost more than the
+  // steps that use them save). The logistic model conditioned on effort is
+  // so short an evaluation that a second lane costs about what the
+  // contractions it saves gain: its steps go one point at a time
+  // (measured: 8 % slower with two).
+  int step_lanes;
+  // Whether the simplex runs that go ahead of the sequential run pay for a
+  // thread's hand-over (measured: the effort-conditioned logistic fits
+  // were slower with them).
+  bool threads_for_runs_ahead;
+  // Whether one evaluation takes long enough for the lanes of one batch
+  // to be split among threads (the generalized and Fox models).
+  bool threads_for_lanes;
+};
+
+// The model of a model-and-conditioning code: "LOGEFT" PRODL1, "LOGYLD"
 // PRODL2, "GENEFT" and "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2;
 // nullptr for none of the six.
+const ModelRoutines* model_routines(ModConType code);
+
+// The routine of a model-and-conditioning code (model_routines); nullptr
+// for none of the six.
 ModelRoutine select_model_routine(ModConType code);
 
 // The objective function of one fit: the model routine is chosen once, at
@@ -61,15 +87,18 @@ class Objective {
   Objective(const Objective&) = delete;
   Objective& operator=(const Objective&) = delete;
 
-  double operator()(const double* vector) { return routine_(state_, work_, console_, vector); }
+  double operator()(const double* vector) {
+    return model_->sequential(state_, work_, console_, vector);
+  }
 
-  ModelRoutine routine() const { return routine_; }
+  ModelRoutine routine() const { return model_->sequential; }
+  const ModelRoutines& model() const { return *model_; }
   const ModelWork& work() const { return work_; }
 
  private:
   FitState& state_;
   Console& console_;
-  ModelRoutine routine_;
+  const ModelRoutines* model_;
   ModelWork work_;
 };
 

@@ -21,29 +21,23 @@
 #define DOREK_FITTING_MODEL_OBJECTIVE_BATCH_H_
 
 #include <array>
+#include <vector>
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/fit_context.h"
+#include "fitting/model/model_lanes.h"
 #include "fitting/model/objective.h"
+#include "numerics/simplex.h"
 
 namespace dorek {
 
 class WorkerPool;
 
-// Vectors evaluated together at most, on one thread.
-inline constexpr int kBatchLanes = 4;
 // Vectors one call of BatchObjective::evaluate takes at most: kBatchLanes
-// on each of up to four threads.
+// on each of up to four threads; a simplex round's points fit.
 inline constexpr int kMaxBatch = 4 * kBatchLanes;
-
-// How a model routine's evaluation ends, which decides what it leaves in
-// the fit state: kEndComplete, simulated and scored, every array the
-// routine writes is rewritten; kEndRejected, a penalty, only the working
-// values, K and ("GENFIT") EXPONENT; a year y >= 1, "LOGEFT" returned 1e28
-// at year y (|r - F| > 500), the arrays of the years before it and the F
-// of year y.
-inline constexpr int kEndComplete = 0;
-inline constexpr int kEndRejected = -1;
+static_assert(kAmoebaLanes <= kMaxBatch && kAmoebaAheadLanes <= kMaxBatch);
 
 // True when evaluate_lanes gives the model routine's values in the state
 // as it stands: known model, objective, series types and (for "MAP") prior
@@ -97,10 +91,11 @@ class TakeLog {
 // replay and nothing evaluated ahead that the sequential run did not need.
 class BatchObjective {
  public:
-  static constexpr int kMaxChains = 8;
+  static constexpr int kMaxChains = kAmoebaMaxChains;
 
-  BatchObjective(FitState& s, Console& console, Objective& objective, long* counter = nullptr)
-      : s_(s), console_(console), objective_(objective), counter_(counter) {}
+  // Checking (set_check_ahead) is on when the environment has
+  // DOREK_CHECK_AHEAD=1.
+  BatchObjective(FitState& s, Console& console, Objective& objective, long* counter = nullptr);
   BatchObjective(const BatchObjective&) = delete;
   BatchObjective& operator=(const BatchObjective&) = delete;
 
@@ -114,14 +109,11 @@ class BatchObjective {
   // wrong order).
   bool ready() const;
 
-  // Points evaluated together: the candidates of a simplex step (the
-  // reflection and the contraction a rejected reflection asks for: more
-  // lanes cost more than the steps that use them save), and the trials of
-  // a Monte Carlo search.
-  // The logistic model conditioned on effort is so short an evaluation
-  // that a second lane costs about what the contractions it saves gain:
-  // its steps go one point at a time (measured: 8 % slower with two).
-  int step_lanes() const { return s_.MODCONTYPE == ModConType::kLogEft ? 1 : 2; }
+  // Points evaluated together in a simplex step (ModelRoutines::step_lanes).
+  int step_lanes() const { return objective_.model().step_lanes; }
+  // Whether the simplex runs ahead of the sequential run pay for helper
+  // threads (ModelRoutines::threads_for_runs_ahead).
+  bool threads_for_runs_ahead() const { return objective_.model().threads_for_runs_ahead; }
   // With helper threads, the generalized and Fox models' simplex runs one
   // after another look ahead: each round evaluates, two points a thread,
   // the step's trial point and those its likeliest ways on lead to (their
@@ -138,16 +130,17 @@ class BatchObjective {
   // The values at n (1 to kMaxBatch) vectors of NPARM values, and how
   // each evaluation ends (for take); the fit state is not changed.
   void evaluate(int n, const double* const* x, double* f, int* end);
-  // The sequential run evaluates x here, which evaluate found to end as
-  // `end`; chain 0 is the run itself, 1 to kMaxChains a simplex run ahead
-  // of it.
-  void take(const double* x, int end, int chain);
+  // The sequential run evaluates x here, for which evaluate gave the value
+  // f and found it to end as `end`; chain 0 is the run itself, 1 to
+  // kMaxChains a simplex run ahead of it. Chains other than 0 may be
+  // taken from helper threads, each chain from one thread at a time.
+  void take(const double* x, double f, int end, int chain);
   // A simplex run evaluated ahead becomes part of the sequential run: its
   // evaluations are counted and decide the fit state. False (and nothing
   // changes) when it evaluated too many cut vectors to record; the caller
   // then makes that run again.
   bool commit_chain(int chain);
-  void drop_chain(int chain) { chain_[chain].clear(); }
+  void drop_chain(int chain);
   // Replays the evaluations that decide the fit state (TakeLog) since the
   // last settle. Does nothing when nothing is pending.
   void settle();
@@ -158,7 +151,26 @@ class BatchObjective {
   void set_workers(WorkerPool* workers) { workers_ = workers; }
   const WorkerPool* workers() const { return workers_; }
 
+  // Checking: every point the sequential run takes from the work ahead
+  // (as chain 0 when taken, a chain's when it is committed) is evaluated
+  // again on its own, as a sequential evaluation makes it (the model's one
+  // lane, on the calling thread, in the fit state as it is then), and must
+  // give the value and end that evaluate gave, bit for bit: whatever it
+  // was evaluated with, on whichever thread, and however long ahead. A
+  // difference is a fault in the work ahead, which stops the program at
+  // once (a message on the standard error, then abort). About twice as
+  // slow; for tests.
+  void set_check_ahead(bool on) { check_ahead_ = on; }
+  bool check_ahead() const { return check_ahead_; }
+
  private:
+  struct Taken {
+    TakeLog::Vector x;
+    double f;
+    int end;
+  };
+  // Checking: x evaluated again on its own must give f and end.
+  void check_point(const double* x, double f, int end) const;
   // Threads, at most `most`, that the lanes of one call go to now (1 when
   // the pool runs its work on the calling thread alone).
   int split_parts(int most) const;
@@ -171,7 +183,14 @@ class BatchObjective {
   TakeLog log_;  // the sequential run's, not yet replayed
   std::array<TakeLog, kMaxChains + 1> chain_{};
   std::array<bool, kMaxChains + 1> overflow_{};
+  bool check_ahead_ = false;
+  std::array<std::vector<Taken>, kMaxChains + 1> unchecked_;  // checking: a chain's points
 };
+
+// The context's batch objective when batched evaluation gives the
+// sequential run's results now (BatchObjective::ready), else nullptr: the
+// one test of every caller that evaluates ahead.
+BatchObjective* ready_batch(const FitContext& ctx);
 
 }  // namespace dorek
 

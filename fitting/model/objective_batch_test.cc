@@ -29,22 +29,46 @@ struct DataSet {
 
 const DataSet kDataSets[] = {
     {"LOGYLD SSE CC", ModelType::kLogistic, CondType::kYield, ObjFnType::kSSE, {SeriesType::kCC}},
-    {"LOGYLD LAV CE I1", ModelType::kLogistic, CondType::kYield, ObjFnType::kLAV,
+    {"LOGYLD LAV CE I1",
+     ModelType::kLogistic,
+     CondType::kYield,
+     ObjFnType::kLAV,
      {SeriesType::kCE, SeriesType::kI1}},
-    {"LOGEFT MLE CE B0 I2", ModelType::kLogistic, CondType::kEffort, ObjFnType::kMLE,
+    {"LOGEFT MLE CE B0 I2",
+     ModelType::kLogistic,
+     CondType::kEffort,
+     ObjFnType::kMLE,
      {SeriesType::kCE, SeriesType::kB0, SeriesType::kI2}},
-    {"LOGEFT SSE CC I0", ModelType::kLogistic, CondType::kEffort, ObjFnType::kSSE,
+    {"LOGEFT SSE CC I0",
+     ModelType::kLogistic,
+     CondType::kEffort,
+     ObjFnType::kSSE,
      {SeriesType::kCC, SeriesType::kI0}},
-    {"GENYLD MAP CC I1", ModelType::kGenfit, CondType::kYield, ObjFnType::kMAP,
+    {"GENYLD MAP CC I1",
+     ModelType::kGenfit,
+     CondType::kYield,
+     ObjFnType::kMAP,
      {SeriesType::kCC, SeriesType::kI1}},
-    {"GENEFT SSE CE B2", ModelType::kGenfit, CondType::kEffort, ObjFnType::kSSE,
+    {"GENEFT SSE CE B2",
+     ModelType::kGenfit,
+     CondType::kEffort,
+     ObjFnType::kSSE,
      {SeriesType::kCE, SeriesType::kB2}},
     {"FOXYLD MLE CC", ModelType::kFox, CondType::kYield, ObjFnType::kMLE, {SeriesType::kCC}},
-    {"FOXEFT LAV CE I1", ModelType::kFox, CondType::kEffort, ObjFnType::kLAV,
+    {"FOXEFT LAV CE I1",
+     ModelType::kFox,
+     CondType::kEffort,
+     ObjFnType::kLAV,
      {SeriesType::kCE, SeriesType::kI1}},
-    {"GENGRID YLD MAP CC B1", ModelType::kGengrid, CondType::kYield, ObjFnType::kMAP,
+    {"GENGRID YLD MAP CC B1",
+     ModelType::kGengrid,
+     CondType::kYield,
+     ObjFnType::kMAP,
      {SeriesType::kCC, SeriesType::kB1}},
-    {"GENGRID EFT SSE CE", ModelType::kGengrid, CondType::kEffort, ObjFnType::kSSE,
+    {"GENGRID EFT SSE CE",
+     ModelType::kGengrid,
+     CondType::kEffort,
+     ObjFnType::kSSE,
      {SeriesType::kCE}},
 };
 
@@ -72,11 +96,11 @@ std::vector<std::vector<double>> random_points(const FitState& s, int count) {
   for (int k = 0; k < count; ++k) {
     std::vector<double> x = base;
     for (double& v : x) v *= std::exp(0.6 * ran_normal(rng));
-    if (k % 17 == 3) x[1] = s.MSYMAX;   // at a bound
-    if (k % 23 == 5) x[2] = 1.2;        // K near MSY
-    if (k % 29 == 7) x[3] = 8.0;        // a huge q: F far beyond r
-    if (k % 31 == 11) x[1] = 5.0;       // catches the stock cannot give
-    if (k % 37 == 13) x[0] = -0.1;      // not positive
+    if (k % 17 == 3) x[1] = s.MSYMAX;  // at a bound
+    if (k % 23 == 5) x[2] = 1.2;       // K near MSY
+    if (k % 29 == 7) x[3] = 8.0;       // a huge q: F far beyond r
+    if (k % 31 == 11) x[1] = 5.0;      // catches the stock cannot give
+    if (k % 37 == 13) x[0] = -0.1;     // not positive
     points.push_back(x);
   }
   return points;
@@ -132,8 +156,8 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
       evaluate_lanes(*lane_state, console, n, x, f, end);
       for (int l = 0; l < n; ++l) {
         const double expected = objective(x[l]);
-        EXPECT_EQ(bits(f[l]), bits(expected)) << "point " << k + l << ": " << f[l] << " against "
-                                              << expected;
+        EXPECT_EQ(bits(f[l]), bits(expected))
+            << "point " << k + l << ": " << f[l] << " against " << expected;
         if (end[l] == kEndComplete) ++complete;
         if (end[l] == kEndRejected) ++rejected;
         if (end[l] > 0) {
@@ -187,7 +211,7 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
           // Pattern 0 takes every lane, 1 the first only, 2 the last two.
           const bool take = pattern == 0 || (pattern == 1 && l == 0) || (pattern == 2 && l > 0);
           if (!take) continue;
-          batch.take(x[l], end[l], 0);
+          batch.take(x[l], f[l], end[l], 0);
           ++taken;
           EXPECT_EQ(bits(f[l]), bits(seq_objective(x[l])));
         }
@@ -217,8 +241,7 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
     bool ready;
   };
   const Case cases[] = {
-      {"LOGEFT, verbosity 2", ModelType::kLogistic, CondType::kEffort, RunType::kFit, 2, 2.0,
-       true},
+      {"LOGEFT, verbosity 2", ModelType::kLogistic, CondType::kEffort, RunType::kFit, 2, 2.0, true},
       {"LOGEFT, verbosity 3 (F = r note)", ModelType::kLogistic, CondType::kEffort, RunType::kFit,
        3, 2.0, false},
       {"LOGYLD, verbosity 3", ModelType::kLogistic, CondType::kYield, RunType::kFit, 3, 2.0, true},
@@ -227,8 +250,8 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
       {"GENEFT, verbosity 4", ModelType::kGenfit, CondType::kEffort, RunType::kFit, 4, 2.0, true},
       {"GENYLD, verbosity 3 in a fit (Iter lines)", ModelType::kGenfit, CondType::kYield,
        RunType::kFit, 3, 2.0, false},
-      {"GENYLD, verbosity 3 in a bootstrap", ModelType::kGenfit, CondType::kYield, RunType::kBot,
-       3, 2.0, true},
+      {"GENYLD, verbosity 3 in a bootstrap", ModelType::kGenfit, CondType::kYield, RunType::kBot, 3,
+       2.0, true},
       {"GENGRID exponent 1.0005, not yet moved", ModelType::kGengrid, CondType::kYield,
        RunType::kFit, 1, 1.0005, false},
       {"GENGRID exponent 1.001", ModelType::kGengrid, CondType::kYield, RunType::kFit, 1, 1.001,
@@ -245,6 +268,37 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
     Objective objective(*s, console, "bad code");
     BatchObjective batch(*s, console, objective);
     EXPECT_EQ(batch.ready(), c.ready);
+  }
+}
+
+// Checking: a value taken from the work ahead that is not the model
+// routine's stops the program, whether taken at once (chain 0) or with a
+// chain when it is committed; the model routine's own values pass.
+TEST(BatchObjectiveDeathTest, CheckingStopsAtAValueThatIsNotTheModelRoutines) {
+  const std::unique_ptr<FitState> prepared = setup_state(kDataSets[1]);
+  const auto points = random_points(*prepared, 4);
+  const double* x[1] = {points[0].data()};
+  for (int chain : {0, 1}) {
+    SCOPED_TRACE(chain);
+    auto s = std::make_unique<FitState>(*prepared);
+    StringConsole console;
+    Objective objective(*s, console, "bad code");
+    BatchObjective batch(*s, console, objective);
+    batch.set_check_ahead(true);
+    double f[1];
+    int end[1];
+    batch.evaluate(1, x, f, end);
+    batch.take(x[0], f[0], end[0], chain);
+    if (chain != 0) {
+      EXPECT_TRUE(batch.commit_chain(chain));
+    }
+    const double wrong = std::nextafter(f[0], HUGE_VAL);
+    EXPECT_DEATH(
+        {
+          batch.take(x[0], wrong, end[0], chain);
+          if (chain != 0) batch.commit_chain(chain);
+        },
+        "FATAL: a point evaluated ahead has the value .*, evaluated again .*");
   }
 }
 

@@ -42,6 +42,11 @@ struct ModelWork {
 // A model shape that is none of the three is a fatal consistency error.
 double unload_check_parms(FitState& s, ModelWork& w, Console& console, const double* vector);
 
+// The penalty of unload_check_parms at the vector x, with the K of x and
+// the exponent it is evaluated with (element NPARM for "GENFIT", else
+// EXPONENT) into K and exponent; writes nothing else.
+double parameter_penalty(const FitState& s, const double* x, double& K, double& exponent);
+
 }  // namespace dorek
 
 #endif  // DOREK_FITTING_MODEL_PARAMETERS_H_
