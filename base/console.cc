@@ -39,4 +39,10 @@ void fatal_stop(Console& console, std::string_view message) {
   throw ProgramStop(1);
 }
 
+void keep_file_at_end_of_input(Console& console, std::string_view shown_name) {
+  console.write_line("NOTE: No answer (end of input): the existing file \"" +
+                     std::string(shown_name) + "\" was kept.");
+  throw ProgramStop(1);
+}
+
 }  // namespace dorek

@@ -70,6 +70,12 @@ class ProgramStop : public std::exception {
 // exit status 1.
 [[noreturn]] void fatal_stop(Console& console, std::string_view message);
 
+// An overwrite question that met the end of input (a script, a closed
+// window) is a refusal: says on the console that the existing file, named
+// as the question named it, was kept, and ends the program with exit
+// status 1. dorek7 and dorekp both end such a question here.
+[[noreturn]] void keep_file_at_end_of_input(Console& console, std::string_view shown_name);
+
 }  // namespace dorek
 
 #endif  // DOREK_BASE_CONSOLE_H_

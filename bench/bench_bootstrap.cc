@@ -125,7 +125,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 }
 
 BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
-                  std::string("BOT 1 500 80"), std::string("BOT 0 1000 80"))
+                  std::string("BOT 111 500 50"), std::string("BOT 0 1000 80"))
     ->Apply(fit_variants)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

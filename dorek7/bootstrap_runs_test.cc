@@ -80,8 +80,8 @@ TEST(BootstrapRun, TrialFilesOfEveryModelType) {
     int first_year, nyr;
   };
   const Case cases[] = {
-      {"logistic", "albacore-logistic-bot.d7inp", "BOT 1 500 80", 6, 'L', 1967, 23},
-      {"Fox", "albacore-fox-bot.d7inp", "BOT 1 500 80", 4, 'F', 1967, 23},
+      {"logistic", "albacore-logistic-bot.d7inp", "BOT 111 500 50", 6, 'L', 1967, 23},
+      {"Fox", "albacore-fox-bot.d7inp", "BOT 111 500 50", 4, 'F', 1967, 23},
       {"generalized", "albacore-genfit-map.d7inp", "FIT 1", 4, 'G', 1967, 23},
   };
   for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST(BootstrapRun, SameSeedSameFilesOtherSeedOthers) {
   auto trial_files = [](const char* seed) {
     const testing::ScopedTempDir tmp;
     const fs::path& dir = tmp.path();
-    run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT -1 10 80",
+    run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT -1 10 80",
                             "6140893", seed));
     return std::pair{read_file(dir / "run.det"), read_file(dir / "run.bio")};
   };
@@ -156,7 +156,7 @@ TEST(BootstrapRun, StatisticsAgreeWithTheTrialTable) {
   const testing::ScopedTempDir tmp;
   const fs::path& dir = tmp.path();
   auto run =
-      run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT -1 40 70"));
+      run_input(write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT -1 40 70"));
   const std::vector<std::string> det = split_lines(read_file(dir / "run.det"));
   ASSERT_EQ(det.size(), 41u);
   std::vector<std::vector<double>> columns(10);
@@ -199,7 +199,7 @@ TEST(BootstrapRun, FailedInitialFitStopsTheRun) {
   // MSY held below what the data need: the initial fit ends at the upper
   // bound. Verbosity 10: the summary file at level 0.
   const fs::path input =
-      write_example(dir, "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT 10 5 80",
+      write_example(dir, "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 10 5 80",
                     "MSY   20.0    1   5.0  100.0", "MSY   10.0    1   5.0  12.0");
   StringConsole console;
   EXPECT_EQ(fitting_main({input.string()}, console), 1);
@@ -242,12 +242,12 @@ TEST(HelperThreads, ChangeNoOutput) {
   };
   const Case cases[] = {
       // Restarts run ahead on the helpers.
-      {"logistic bootstrap", "albacore-logistic-bot.d7inp", "BOT 1 500 80", "BOT 3 20 80"},
+      {"logistic bootstrap", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 3 20 80"},
       // Restarts ahead, the lanes of the Fox model's searches, and its
       // simplex runs looking ahead.
-      {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 1 500 80", "BOT 1 2 80"},
+      {"Fox bootstrap", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 1 2 80"},
       // The same under effort conditioning.
-      {"Fox effort-conditioned bootstrap", "albacore-fox-bot.d7inp", "BOT 1 500 80", "BOT 1 2 80",
+      {"Fox effort-conditioned bootstrap", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 1 2 80",
        "FOX YLD SSE", "FOX EFT SSE"},
       // The generalized model's searches and simplex runs looking ahead;
       // its restarts never run ahead.

@@ -229,7 +229,8 @@ const std::vector<Case>& cases() {
        .after = {{"case.fit", "old report\n"}}},
       {.name = "OverwriteEndOfInputIsNo",
        .changes = {{"RUN", "FIT 1"}},
-       .expected = "WARNING: Overwrite \"case.fit\"? [default=yes] ---> \n\n",
+       .expected = "WARNING: Overwrite \"case.fit\"? [default=yes] ---> \n\n"
+                   "NOTE: No answer (end of input): the existing file \"case.fit\" was kept.\n",
        .status = 1,
        .files = {{"case.fit", "old report\n"}},
        .console_input = "",
@@ -1610,19 +1611,18 @@ const std::vector<Example>& examples() {
       {"albacore-fox-bot.d7inp",
        "albacore-fox-bot.bot",
        "NOTE: Bootstrap mode entered -- trials:  500\n"
-       "NOTE: User percentile for boostrap intervals: 80%\n"
        "NOTE: Fitting Fox exponential-yield model.\n",
        "",
        {"{LINES}",
         "\"South Atlantic albacore, Fox model, bootstrap\"",
         "\"BOT\"",
+        "111",
         "1",
-        "1",
-        "F",
-        "F",
-        "F",
+        "T",
+        "T",
+        "T",
         "500",
-        "80",
+        "50",
         "\"FOX\"",
         "\"YLD\"",
         "\"SSE\"",
@@ -1642,10 +1642,10 @@ const std::vector<Example>& examples() {
         "3e-08",
         "1e-04",
         "5",
-        "8",
+        "5",
         "48",
         "2718281",
-        "0.8",
+        "1",
         "0",
         "20",
         "5",
@@ -1657,12 +1657,12 @@ const std::vector<Example>& examples() {
         series("0.01"),
         series("1"),
         series("1"),
-        "1 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
-        "4"}},
+        "0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0",
+        "3"}},
       {"albacore-genfit-map.d7inp",
        "albacore-genfit-map.fit",
        "NOTE: Fitting generalized model by direct search.\n",
-       "B1/K prior values are: uniform 0.2 1.2 0 0\n"
+       "B1/K prior values are: lognormal 0.9 0.1 0 0\n"
        "MSY prior values are: lognormal 20 0.5 0 0\n"
        "Fmsy prior values are: normal 0.16 0.5 0 0\n"
        "q prior values are: uniform 0.01 1 0 0\n",
@@ -1712,18 +1712,8 @@ const std::vector<Example>& examples() {
         series("1"),
         "1 1 1 1 1 0 0 0 0 0 0 0 0 0 0 0",
         "5"},
-       true,  // the generalized fit ends at a bound
-       // The logistic start ends with B1/K at its upper bound three times.
-       kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
-           kLogisticStart + "NOTE: Parameter at bound (code 51).  Attempting re-fit.\n" +
-           kLogisticStart +
-           "\n"
-           " ******************************************************************************\n"
-           " WARNING: Logistic fit encountered a problem.\n"
-           " Fitting error code is 51.\n"
-           " B1/K is at at maximum bound.\n"
-           " ******************************************************************************\n"
-           "\nFitting generalized model....\n"},
+       false,  // the prior of B1/K keeps both fits off its bounds
+       kLogisticStart + "\nFitting generalized model....\n"},
       {"hake-genfit.d7inp",
        "hake-genfit.fit",
        "NOTE: Fitting generalized model by direct search.\n",
@@ -1865,8 +1855,8 @@ const std::vector<Case>& example_cases() {
       // the debug run below reads it as shipped.
       std::string run_text = text;
       std::string notes = e.notes;
-      if (const size_t bot = run_text.find("\nBOT 1 500 80\n"); bot != std::string::npos) {
-        run_text.replace(bot, 14, "\nBOT 1 5 80\n");
+      if (const size_t bot = run_text.find("\nBOT 111 500 50\n"); bot != std::string::npos) {
+        run_text.replace(bot, 16, "\nBOT 1 5 80\n");
         notes = replace_all(notes, "trials:  500", "trials:    5");
       }
       // The bootstrap runs are checked by the bootstrap tests.

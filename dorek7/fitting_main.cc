@@ -124,11 +124,15 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   BootstrapRoutines routines;
   // FIT for the logistic shape, GENFIT (the logistic start fit and the
   // generalized or Fox fit of trial 1, refits of later trials) otherwise.
+  // The fit to the data as read (trial 1) fills the summary records as a
+  // "FIT" run's fit does, so that the bootstrap's summary line carries it.
   routines.fit = [&](FitOutcome& outcome) {
-    if (fit.MODELSHAPE == ModelShape::kLogistic)
+    if (fit.MODELSHAPE == ModelShape::kLogistic) {
       FIT(ctx, outcome);
-    else
+      if (fit.trial_counter == 1) store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
+    } else {
       GENFIT(gen, outcome);
+    }
   };
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);

@@ -165,8 +165,11 @@ TEST(OpenReport, OverwriteQuestion) {
     } catch (const ProgramStop& stop) {
       status = stop.status();
     }
+    const std::string kept =
+        *c.answer == '\0' ? "NOTE: No answer (end of input): the existing file \"a.fit\" was kept.\n"
+                           : "";
     EXPECT_EQ(console.output(),
-              c.asked ? "WARNING: Overwrite \"a.fit\"? [default=yes] ---> \n\n" : "")
+              c.asked ? "WARNING: Overwrite \"a.fit\"? [default=yes] ---> \n\n" + kept : "")
         << c.name;
     EXPECT_EQ(status, c.overwritten ? -1 : 1) << c.name;
     EXPECT_EQ(first_line(dir / "a.fit"),
@@ -190,7 +193,7 @@ TEST(FittingMain, ExitStatus) {
 // the folder dir.
 std::unique_ptr<FittingRun> run_logistic_bootstrap(const fs::path& dir, const char* seed) {
   std::string input = testing::read_file(testing::example_path("albacore-logistic-bot.d7inp"));
-  input.replace(input.find("BOT 1 500 80"), 12, "BOT 0 3 80");
+  input.replace(input.find("BOT 111 500 50"), 14, "BOT 0 3 80");
   input.replace(input.find("6140893"), 7, seed);
   testing::write_file(dir / "bot.d7inp", input);
   auto run = std::make_unique<FittingRun>();
@@ -242,7 +245,7 @@ TEST(RunFitting, FoxFitUsesItsExponent) {
   const testing::ScopedTempDir tmp;
   const fs::path& dir = tmp.path();
   std::string input = testing::read_file(testing::example_path("albacore-fox-bot.d7inp"));
-  input.replace(input.find("BOT 1 500 80"), 12, "FIT -1");
+  input.replace(input.find("BOT 111 500 50"), 14, "FIT -1");
   testing::write_file(dir / "fox.d7inp", input);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;

@@ -72,7 +72,7 @@ const Edits kGrid = {{"FIT 1", "FIT -111"},
                      {"pos    20     80     5     8.0", "pos    40     60     10     8.0"}};
 // A logistic bootstrap of nboot trials with every file a bootstrap writes.
 Edits bootstrap_of(int nboot) {
-  return {{"BOT 1 500 80", "BOT -111 " + std::to_string(nboot) + " 80"}, {"1 20000", "0 0"}};
+  return {{"BOT 111 500 50", "BOT -111 " + std::to_string(nboot) + " 80"}, {"1 20000", "0 0"}};
 }
 
 const std::vector<std::string> kFitOutputs = {"run.fit", "run.rdat", "run.prn"};

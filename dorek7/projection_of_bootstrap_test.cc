@@ -35,7 +35,7 @@ constexpr double kFileTol = 1e-7;
 std::unique_ptr<FittingRun> bootstrap(const fs::path& dir) {
   std::string input =
       testing::read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / "albacore-logistic-bot.d7inp");
-  const std::string run_line = "\nBOT 1 500 80\n";
+  const std::string run_line = "\nBOT 111 500 50\n";
   const size_t at = input.find(run_line);
   EXPECT_NE(at, std::string::npos);
   input.replace(at, run_line.size(), "\nBOT -1 " + std::to_string(kTrials) + " 80\n");

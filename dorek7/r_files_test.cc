@@ -54,7 +54,7 @@ TEST(RunRFiles, BootstrapRunWritesRdatb) {
   text << in.rdbuf();
   std::string input = text.str();
   // Verbosity 100 asks for the R file at level 0; few trials.
-  input.replace(input.find("BOT 1 500 80"), 12, "BOT 100 20 80");
+  input.replace(input.find("BOT 111 500 50"), 14, "BOT 100 20 80");
   std::ofstream(dir / "fox.d7inp") << input;
   auto run = std::make_unique<FittingRun>();
   StringConsole console;

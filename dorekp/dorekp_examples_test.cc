@@ -39,8 +39,9 @@ struct Example {
 };
 
 const Example kExamples[] = {
-    {"Logistic", "albacore-logistic-bot.d7inp", "albacore-logistic-proj.ctl", 20, 15, 5, 0},
-    {"Fox", "albacore-fox-bot.d7inp", "albacore-fox-proj.ctl", 4, 15, 4, 4},
+    // A catch scenario: no yield table; an F scenario: the yield table.
+    {"Logistic", "albacore-logistic-bot.d7inp", "albacore-logistic-proj.ctl", 20, 15, 4, 0},
+    {"Fox", "albacore-fox-bot.d7inp", "albacore-fox-proj.ctl", 4, 15, 5, 4},
 };
 
 // The example input asking for few trials, without a Monte Carlo search,
@@ -48,10 +49,11 @@ const Example kExamples[] = {
 std::string quick_input(const Example& e) {
   std::string input = testing::read_file(fs::path(DOREK_SOURCE_DIR) / "examples" / e.input);
   const std::vector<std::pair<std::string, std::string>> changes = {
-      {"\nBOT 1 500 80\n", "\nBOT -1 " + std::to_string(e.nboot) + " 80\n"},
+      {"\nBOT 111 500 50\n", "\nBOT -1 " + std::to_string(e.nboot) + " 80\n"},
       {"\n1 20000\n", "\n0 0\n"},
       {"\n1.0e-8 3.0e-8 1.0e-4\n", "\n1.0e-6 3.0e-6 1.0e-3\n"},
       {"\n5.0 8 48\n", "\n5.0 2 4\n"},
+      {"\n5.0 5 48\n", "\n5.0 2 4\n"},
       {"\n5.0 8\n", "\n5.0 2\n"},
   };
   for (const auto& [from, to] : changes) {

@@ -118,7 +118,8 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        true,
        std::nullopt,
        1,
-       banner + reading + question + "\n"},
+       banner + reading + question +
+           "\nNOTE: No answer (end of input): the existing file \"run.prj\" was kept.\n"},
       {"old report, answer N",
        {"run.ctl"},
        "run.ctl",
@@ -492,6 +493,7 @@ void check_bootstrap_files(const BootstrapCase& c) {
       {"\n1 20000\n", "\n0 0\n"},
       {"\n1.0e-8 3.0e-8 1.0e-4\n", "\n1.0e-6 3.0e-6 1.0e-3\n"},
       {"\n5.0 8 48\n", "\n5.0 2 4\n"},
+      {"\n5.0 5 48\n", "\n5.0 2 4\n"},
       {"\n5.0 8\n", "\n5.0 2\n"},
   };
   constexpr double kTol = 2e-8;  // ratios of nine-digit values against nine-digit ratios
@@ -545,11 +547,11 @@ void check_bootstrap_files(const BootstrapCase& c) {
 }
 
 TEST(DorekpRun, BioFileOfLogisticBootstrapMatchesItsTrialTable) {
-  check_bootstrap_files({"albacore-logistic-bot.d7inp", "BOT 1 500 80", 5, ProjShape::kLogistic});
+  check_bootstrap_files({"albacore-logistic-bot.d7inp", "BOT 111 500 50", 5, ProjShape::kLogistic});
 }
 
 TEST(DorekpRun, BioFileOfFoxBootstrapMatchesItsTrialTable) {
-  check_bootstrap_files({"albacore-fox-bot.d7inp", "BOT 1 500 80", 4, ProjShape::kFox});
+  check_bootstrap_files({"albacore-fox-bot.d7inp", "BOT 111 500 50", 4, ProjShape::kFox});
 }
 
 TEST(DorekpRun, BioFileOfGenfitBootstrapMatchesItsTrialTable) {

@@ -1,5 +1,5 @@
 DOREKP-V4
-"South Atlantic albacore, logistic model: 5 years at 80 % of the 1989 catch, then 10 at Fmsy"
+"South Atlantic albacore, logistic model: 15 years at 40 % of the 1989 catch"
 "albacore-logistic-bot.bio"          .bio file of the bootstrap (quoted; a path with "/" must be)
 0.0            CV of MSY: 0 keeps MSY fixed from year to year
 BC 0           confidence intervals: BC bias-corrected or PC plain percentiles; smoothing 1 on, 0 off
@@ -13,8 +13,12 @@ BC 0           confidence intervals: BC bias-corrected or PC plain percentiles; 
 #   MSY   the yield as a multiple of MSY
 #   FREL  F as a multiple of each trial's F in 1989
 #   FMSY  F as a multiple of Fmsy
-x 5 0.8 YREL
-x 10 1.0 FMSY
+# (MSY and FMSY take the MSY or Fmsy of trial 1, the fit to the data as
+# read, for every trial; FREL takes each trial's own F.) A catch scenario:
+# 40 % of the 1989 catch, about 10 thousand tonnes a year, a catch every
+# trial can give (at 80 % many trials could not: their F stops at the cap of
+# 8 Fmsy without a message).
+x 15 0.4 YREL
 %
 Projects the bootstrap trials of albacore-logistic-bot.d7inp. Run dorek7 on
 that input first (it writes albacore-logistic-bot.bio beside it), then

@@ -163,7 +163,7 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
   if (!console.read_line(answer)) {
     // End of input counts as "no"; the question's line is ended.
     console.write_line("");
-    stop_run();
+    keep_file_at_end_of_input(console, s.PRJSHORT);
   }
   std::string first(1, answer.empty() ? ' ' : answer[0]);
   upcase(first);

@@ -169,7 +169,9 @@ TEST(ControlFile, MessagesAndStops) {
       // The overwrite question: "n" or "N" first stops, end of input too.
       {"answer n", v4("%\n"), true, true, "n\n", 1, std::string(kReading) + question},
       {"answer No", v4("%\n"), true, true, "No\n", 1, std::string(kReading) + question},
-      {"end of input", v4("%\n"), true, true, "", 1, std::string(kReading) + question + "\n"},
+      {"end of input", v4("%\n"), true, true, "", 1,
+       std::string(kReading) + question +
+           "\nNOTE: No answer (end of input): the existing file \"run.prj\" was kept.\n"},
       {"answer y", v4("%\n"), true, true, "y\n", 0, std::string(kReading) + question + "\n"},
       {"empty answer", v4("%\n"), true, true, "\n", 0, std::string(kReading) + question + "\n"},
       {"answer with a leading blank", v4("%\n"), true, true, " n\n", 0,

@@ -203,7 +203,7 @@ TEST(VistelProgram, DorekpStartsItOnItsReport) {
     std::ofstream(dir / name, std::ios::binary) << text.replace(at, from.size(), to);
   };
   // Few trials, no questions; vistel on, no .prb and .rdat files.
-  copy_example("albacore-logistic-bot.d7inp", "\nBOT 1 500 80\n", "\nBOT -1 30 80\n");
+  copy_example("albacore-logistic-bot.d7inp", "\nBOT 111 500 50\n", "\nBOT -1 30 80\n");
   copy_example("albacore-logistic-proj.ctl", "\n0 1 1 ", "\n1 0 0 ");
   testing::WorkingDirectory here(dir);
   ASSERT_EQ(run_program({testing::program_path("dorek7"), "albacore-logistic-bot.d7inp"}), 0);

@@ -104,7 +104,7 @@ const std::string& bootstrap_bio() {
   static const std::string bio = [] {
     ScopedTempDir folder;
     std::string input = read_file(kExamples / "albacore-logistic-bot.d7inp");
-    const std::string run_line = "\nBOT 1 500 80\n";
+    const std::string run_line = "\nBOT 111 500 50\n";
     const size_t at = input.find(run_line);
     EXPECT_NE(at, std::string::npos);
     input.replace(at, run_line.size(), "\nBOT -1 12 80\n");

@@ -137,12 +137,12 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   // The exponent is among the estimated parameters of "GENFIT" only.
   g.KLOG = fox ? s.NPARME : s.NPARME - 1;
   const double aicL = likelihood ? aicc(fL, g.KLOG, s.NOBS(0, 0)) : 0.0;
-  if (s.RUNTYPE == RunType::kFit) {
-    // The logistic record's equilibrium yield takes the logistic
-    // exponent, also in a "FOX" run; the second fit sets EXPONENT anew.
-    s.EXPONENT = 2.0;
-    ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
-  }
+  // Both records are filled in a bootstrap too (its fit to the data as
+  // read), so that its summary line carries them. The logistic record's
+  // equilibrium yield takes the logistic exponent, also in a "FOX" run;
+  // the second fit sets EXPONENT anew.
+  s.EXPONENT = 2.0;
+  ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
 
   // After a logistic fit that did not converge the bounds stay the user's.
   const bool narrowed = !fit_failed(cL);
@@ -213,9 +213,7 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
   write_bounds_note(ctx.report, s);
 
-  if (s.RUNTYPE == RunType::kFit) {
-    ctx.engine.store_results(s.MODELSHAPE, fit, g.FPROB, aicG);
-  }
+  ctx.engine.store_results(s.MODELSHAPE, fit, g.FPROB, aicG);
   if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 

@@ -609,7 +609,7 @@ TEST(Genfit, StartingPointOfTheGeneralizedFit) {
   }
 }
 
-TEST(Genfit, BootstrapRunFillsNoRecordAndLaterTrialsRefitFromRowOne) {
+TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   auto state = driver_state(ModelType::kGenfit, ObjFnType::kSSE);
   state->RUNTYPE = RunType::kBot;
   DriverHarness h(std::move(state));
@@ -618,7 +618,14 @@ TEST(Genfit, BootstrapRunFillsNoRecordAndLaterTrialsRefitFromRowOne) {
   h.engine.rule = nullptr;
   h.start_from_guesses();
   GENFIT(h.ctx, h.fit);
-  EXPECT_TRUE(h.engine.stores.empty());
+  // The fit to the data as read fills both summary records, as in a "FIT"
+  // run, for the bootstrap's summary line.
+  ASSERT_EQ(h.engine.stores.size(), 2u);
+  EXPECT_EQ(h.engine.stores[0].shape, ModelShape::kLogistic);
+  EXPECT_EQ(h.engine.stores[0].objfn, 10.0);
+  EXPECT_EQ(h.engine.stores[1].shape, ModelShape::kGeneralized);
+  EXPECT_EQ(h.engine.stores[1].objfn, 9.0);
+  EXPECT_EQ(h.engine.stores[1].fprob, h.g->FPROB);
   const auto r = lines_of(h.report.str());
   EXPECT_EQ(r.back(), "      User bounds were restored for bootstrap trials.");
   h.g->FITTAB(1, 6) = 3.0;  // as if the fit had ended there
@@ -649,7 +656,7 @@ TEST(Genfit, BootstrapRunFillsNoRecordAndLaterTrialsRefitFromRowOne) {
   EXPECT_EQ(fit.est.msy, 130.0);
   EXPECT_EQ(h.report.str(), report_before);
   EXPECT_EQ(h.console.output(), console_before);
-  EXPECT_TRUE(h.engine.stores.empty());
+  EXPECT_EQ(h.engine.stores.size(), 2u);  // later trials fill none
 }
 
 TEST(Genfit, FoxTrialKeepsTheExponentOfTheLastFit) {

@@ -153,7 +153,8 @@ void open_report(FitState& s, RunFileNames& files, float version, OutputFile& re
     upcase(answer);
     console.write_line(fortran_format("(/)"));
     // End of input is a refusal: the existing report stays as it is.
-    if (!answered || (answer != " " && answer != "Y")) throw ProgramStop(1);
+    if (!answered) keep_file_at_end_of_input(console, shown);
+    if (answer != " " && answer != "Y") throw ProgramStop(1);
   }
 
   report.open(name, console);

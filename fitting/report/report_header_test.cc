@@ -282,7 +282,11 @@ TEST_F(OpenReport, OverwriteQuestionAnswers) {
       EXPECT_EQ(read(files_.FITFILE), "old report\n") << c.input;
       EXPECT_EQ(s->NBOOT, 500);
     }
-    EXPECT_EQ(console.output(), question) << c.input;
+    // At the end of input the console also says that the report was kept.
+    const std::string kept =
+        *c.input == '\0' ? "NOTE: No answer (end of input): the existing file \"test.fit\" was kept.\n"
+                          : "";
+    EXPECT_EQ(console.output(), question + kept) << c.input;
   }
 }
 
