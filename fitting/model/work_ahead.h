@@ -102,7 +102,14 @@ class TakeLog {
   bool add(const double* x, int nparm, int end);
   // The model routine run on the recorded evaluations, in their order.
   void replay(Objective& objective) const;
-  void clear() { *this = TakeLog{}; }
+  // Forgets the recorded evaluations (their vectors are written again
+  // before they are read).
+  void clear() {
+    count_ = 0;
+    have_complete_ = false;
+    cuts_ = 0;
+    have_rejected_ = false;
+  }
   long count() const { return count_; }
 
  private:
