@@ -64,10 +64,16 @@ YearIntegral integrate_year(SubStepBiomass& bstep, double f, double k, double g,
 
 }  // namespace
 
-void PRODUCG(const ProjectionState& s, RandomState& random, Console& console, double n, double MSY,
-             double K, double Bmsy, const YearColumnArray<double>& DATA_IN,
-             YearColumnArray<double>& BIO, YearColumnArray<double>& EFF,
-             YearColumnArray<double>& YIELD) {
+void PRODUCG(const ProjectionState& s, RandomState& random, Console& console,
+             const GeneralizedTrial& trial, TrialYears& years) {
+  const double n = trial.n;
+  const double MSY = trial.MSY;
+  const double K = trial.K;
+  const double Bmsy = trial.Bmsy;
+  const YearColumnArray<double>& DATA_IN = years.data_in;
+  YearColumnArray<double>& BIO = years.bio;
+  YearColumnArray<double>& EFF = years.eff;
+  YearColumnArray<double>& YIELD = years.yield;
   const int nproj = s.NPROJ;
   double pwr = n;  // n'
   if (std::fabs(n - 1) < 1e-4) pwr = n < 1 ? 0.9999 : 1.0001;

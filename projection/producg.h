@@ -21,12 +21,13 @@
 #include "base/console.h"
 #include "numerics/random.h"
 #include "projection/projection_state.h"
+#include "projection/projection_step.h"
 
 namespace dorek {
 
 // Projects one trial of exponent n, maximum yield MSY (Bmsy Fmsy),
 // carrying capacity K and Bmsy through projection years i = 1..NPROJ of
-// the settings s, with DATA_IN, BIO, EFF and YIELD as in PRODUCL. With
+// the settings s, with the years' columns of `years` as in PRODUCL. With
 // USECV each year first draws its own MSY (vary_msy), which only the
 // production term uses; K, n', gamma and the cap Fmax = 8 MSY/Bmsy stay
 // the trial's.
@@ -46,10 +47,8 @@ namespace dorek {
 // The step checks none of its parameters. A year of a type other than the
 // five writes " FATAL: Bad value of PTYPE in PRODUCG." and
 // " Value is 'type'", then stops with a blank message.
-void PRODUCG(const ProjectionState& s, RandomState& random, Console& console, double n, double MSY,
-             double K, double Bmsy, const YearColumnArray<double>& DATA_IN,
-             YearColumnArray<double>& BIO, YearColumnArray<double>& EFF,
-             YearColumnArray<double>& YIELD);
+void PRODUCG(const ProjectionState& s, RandomState& random, Console& console,
+             const GeneralizedTrial& trial, TrialYears& years);
 
 }  // namespace dorek
 

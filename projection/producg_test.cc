@@ -67,7 +67,8 @@ SubStepYear sub_steps(double b, double f, double k, double msy_y, double n, bool
 StepResult producg(const ProjectionState& s, const Trial& t, double b1, RandomState& random) {
   StepResult v(s, b1);
   StringConsole console;
-  PRODUCG(s, random, console, t.n, t.msy, t.k(), t.bmsy, v.data, v.bio, v.eff, v.yield);
+  PRODUCG(s, random, console, GeneralizedTrial{.n = t.n, .MSY = t.msy, .K = t.k(), .Bmsy = t.bmsy},
+          v);
   v.output = console.output();
   return v;
 }
@@ -143,7 +144,7 @@ TEST(PRODUCG, ExponentNearOneIsMovedOffOne) {
     StringConsole console;
     RandomState random;
     TrialVectors v(*s, 800);
-    PRODUCG(*s, random, console, c.n, 250, 2500, 900, v.data, v.bio, v.eff, v.yield);
+    PRODUCG(*s, random, console, GeneralizedTrial{.n = c.n, .MSY = 250, .K = 2500, .Bmsy = 900}, v);
     EXPECT_EQ(v.bio(2), sub_steps(800, 0.3, 2500, 250, c.used, false).end) << c.n;
   }
 }
@@ -156,8 +157,9 @@ TEST(PRODUCG, ExponentTwoComesCloseToTheLogisticStep) {
   RandomState random;
   TrialVectors g(*s, 900), l(*s, 900);
   const double r = 0.6, k = 2000;  // Bmsy = K/2, MSY = r K/4
-  PRODUCG(*s, random, console, 2.0, r * k / 4, k, k / 2, g.data, g.bio, g.eff, g.yield);
-  PRODUCL(*s, random, console, r, k, l.data, l.bio, l.eff, l.yield);
+  PRODUCG(*s, random, console, GeneralizedTrial{.n = 2.0, .MSY = r * k / 4, .K = k, .Bmsy = k / 2},
+          g);
+  PRODUCL(*s, random, console, LogisticTrial{.r = r, .K = k}, l);
   for (int i = 1; i <= 2; ++i) {
     expect_rel_near(g.bio(i + 1), l.bio(i + 1), kSchemeTol, "biomass");
     expect_rel_near(g.eff(i), l.eff(i), 2e-3, "F");
@@ -203,8 +205,8 @@ TEST(PRODUCG, BadTypeStops) {
   RandomState random;
   TrialVectors v(*s, 500);
   try {
-    PRODUCG(*s, random, console, kGen.n, kGen.msy, kGen.k(), kGen.bmsy, v.data, v.bio, v.eff,
-            v.yield);
+    PRODUCG(*s, random, console,
+            GeneralizedTrial{.n = kGen.n, .MSY = kGen.msy, .K = kGen.k(), .Bmsy = kGen.bmsy}, v);
     ADD_FAILURE() << "no stop";
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.status(), 1);

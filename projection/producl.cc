@@ -69,9 +69,14 @@ double search_f(Console& console, double y, double b, double a, double ry, doubl
 
 }  // namespace
 
-void PRODUCL(const ProjectionState& s, RandomState& random, Console& console, double r, double K,
-             const YearColumnArray<double>& DATA_IN, YearColumnArray<double>& BIO,
-             YearColumnArray<double>& EFF, YearColumnArray<double>& YIELD) {
+void PRODUCL(const ProjectionState& s, RandomState& random, Console& console,
+             const LogisticTrial& trial, TrialYears& years) {
+  const double r = trial.r;
+  const double K = trial.K;
+  const YearColumnArray<double>& DATA_IN = years.data_in;
+  YearColumnArray<double>& BIO = years.bio;
+  YearColumnArray<double>& EFF = years.eff;
+  YearColumnArray<double>& YIELD = years.yield;
   const int nproj = s.NPROJ;
   if (K <= 0) fatal_stop(console, " ERROR: K is nonpositive.");
   if (r <= 0) fatal_stop(console, " ERROR: r is nonpositive.");

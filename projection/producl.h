@@ -15,16 +15,13 @@
 #include "base/console.h"
 #include "numerics/random.h"
 #include "projection/projection_state.h"
+#include "projection/projection_step.h"
 
 namespace dorek {
 
-// Projects one trial of intrinsic rate r (2 Fmsy) and carrying capacity K
-// (2 Bmsy) through projection years i = 1..NPROJ of the settings s:
-//   DATA_IN(i)  the year's value, already an absolute yield (yield types)
-//               or an absolute F (F types);
-//   BIO(1)      biomass at the start of the first projection year (in);
-//   BIO(i + 1)  biomass at the start of the year after year i (out);
-//   EFF(i), YIELD(i)  the F and the yield of year i (out).
+// Projects one logistic trial (r, K) through projection years
+// i = 1..NPROJ of the settings s, with the years' columns DATA_IN, BIO, EFF
+// and YIELD of `years` as TrialYears describes them.
 // MSY = r K/4. With USECV each year first draws its own MSY (vary_msy),
 // giving r_y = 4 MSY_y/K; K and the cap Fcap = 4 r stay the trial's.
 //
@@ -47,9 +44,8 @@ namespace dorek {
 // 0); a year of a type other than the five writes
 // " FATAL: Bad value of PTYPE in PRODUCL." and " Value is" with the type,
 // then stops with a blank message.
-void PRODUCL(const ProjectionState& s, RandomState& random, Console& console, double r, double K,
-             const YearColumnArray<double>& DATA_IN, YearColumnArray<double>& BIO,
-             YearColumnArray<double>& EFF, YearColumnArray<double>& YIELD);
+void PRODUCL(const ProjectionState& s, RandomState& random, Console& console,
+             const LogisticTrial& trial, TrialYears& years);
 
 }  // namespace dorek
 

@@ -30,7 +30,7 @@ constexpr double kK = 2000;
 StepResult producl(const ProjectionState& s, double b1, RandomState& random) {
   StepResult v(s, b1);
   StringConsole console;
-  PRODUCL(s, random, console, kR, kK, v.data, v.bio, v.eff, v.yield);
+  PRODUCL(s, random, console, LogisticTrial{.r = kR, .K = kK}, v);
   v.output = console.output();
   return v;
 }
@@ -205,7 +205,7 @@ TEST(PRODUCL, StopsOnNonpositiveParametersAndBadTypes) {
     RandomState random;
     TrialVectors v(*s, 50);
     try {
-      PRODUCL(*s, random, console, c.r, c.k, v.data, v.bio, v.eff, v.yield);
+      PRODUCL(*s, random, console, LogisticTrial{.r = c.r, .K = c.k}, v);
       ADD_FAILURE() << "no stop: " << c.output;
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);

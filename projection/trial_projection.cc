@@ -15,8 +15,8 @@ void project_trials(ProjectionRun& run, Console& console) {
   const int ny = run.NY;
   double msy1 = 0;
   double fmsy1 = 0;
-  // DTEMP, BTEMP, FTEMP, YTEMP of one trial, reused for every trial.
-  YearColumnArray<double> data_in, bio, eff, yield;
+  TrialYears years;
+  YearColumnArray<double>& data_in = years.data_in;
   for (int i = 1; i <= run.NTRIAL; ++i) {
     const double bmsy = run.BBMSY(i);
     const double fmsy = run.BFMSY(i);
@@ -56,15 +56,16 @@ void project_trials(ProjectionRun& run, Console& console) {
           break;
       }
     }
-    bio(1) = run.BIO(i, ny);
+    years.bio(1) = run.BIO(i, ny);
     if (s.SHAPE == ProjShape::kLogistic)
-      PRODUCL(s, run.random, console, r, k, data_in, bio, eff, yield);
+      PRODUCL(s, run.random, console, LogisticTrial{.r = r, .K = k}, years);
     else
-      PRODUCG(s, run.random, console, n, msy, k, bmsy, data_in, bio, eff, yield);
+      PRODUCG(s, run.random, console, GeneralizedTrial{.n = n, .MSY = msy, .K = k, .Bmsy = bmsy},
+              years);
     for (int j = 1; j <= s.NPROJ; ++j) {
-      run.BIO(i, ny + j) = bio(j + 1);
-      run.EFF(i, ny + j - 1) = eff(j);
-      run.YIELD(i, j) = yield(j);
+      run.BIO(i, ny + j) = years.bio(j + 1);
+      run.EFF(i, ny + j - 1) = years.eff(j);
+      run.YIELD(i, j) = years.yield(j);
     }
   }
 }
@@ -94,7 +95,8 @@ void check_finite_results(const ProjectionRun& run, Console& console) {
     for (int j = ny; j <= ny + nproj - 1; ++j)
       if (!std::isfinite(run.EFF(i, j))) not_finite(run, console, trial("F"), run.ID(j));
     for (int k = 1; k <= nproj; ++k)
-      if (!std::isfinite(run.YIELD(i, k))) not_finite(run, console, trial("yield"), run.ID(ny + k - 1));
+      if (!std::isfinite(run.YIELD(i, k)))
+        not_finite(run, console, trial("yield"), run.ID(ny + k - 1));
   }
   const struct {
     const StatTable& table;

@@ -70,15 +70,19 @@ TEST(ProjectTrials, TrialsGoThroughTheirShapesStep) {
     for (int i = 1; i <= run->NTRIAL; ++i) {
       const BioTrial& t = c.trials[i - 1];
       TrialVectors v(s, t.bio.back());
-      v.data(2) = 0.3 * t.eff.back();
-      v.data(3) = 1.2 * c.trials[0].fmsy;
+      v.data_in(2) = 0.3 * t.eff.back();
+      v.data_in(3) = 1.2 * c.trials[0].fmsy;
       RandomState random;
       if (c.shape == ProjShape::kLogistic) {
-        PRODUCL(s, random, console, 2 * t.fmsy, 2 * t.bmsy, v.data, v.bio, v.eff, v.yield);
+        PRODUCL(s, random, console, LogisticTrial{.r = 2 * t.fmsy, .K = 2 * t.bmsy}, v);
       } else {
         const double n = run->BPWR(i);
-        PRODUCG(s, random, console, n, t.bmsy * t.fmsy, t.bmsy / std::pow(n, 1 / (1 - n)), t.bmsy,
-                v.data, v.bio, v.eff, v.yield);
+        PRODUCG(s, random, console,
+                GeneralizedTrial{.n = n,
+                                 .MSY = t.bmsy * t.fmsy,
+                                 .K = t.bmsy / std::pow(n, 1 / (1 - n)),
+                                 .Bmsy = t.bmsy},
+                v);
       }
       for (int j = 1; j <= 3; ++j) {
         EXPECT_EQ(run->BIO(i, ny + j), v.bio(j + 1)) << i << " " << j;
@@ -106,8 +110,8 @@ TEST(ProjectTrials, VariedMsyDrawsInTrialOrder) {
   for (int i = 1; i <= 3; ++i) {
     const BioTrial& t = kLogistic[i - 1];
     TrialVectors v(run->settings, t.bio.back());
-    v.data(1) = 0.9 * kLogistic[0].fmsy;
-    PRODUCL(run->settings, replay, console, 2 * t.fmsy, 2 * t.bmsy, v.data, v.bio, v.eff, v.yield);
+    v.data_in(1) = 0.9 * kLogistic[0].fmsy;
+    PRODUCL(run->settings, replay, console, LogisticTrial{.r = 2 * t.fmsy, .K = 2 * t.bmsy}, v);
     EXPECT_EQ(run->BIO(i, run->NY + 2), v.bio(3)) << i;
   }
   EXPECT_EQ(run->random.z1, replay.z1);

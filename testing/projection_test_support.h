@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "projection/projection_state.h"
+#include "projection/projection_step.h"
 
 namespace dorek::projection_test {
 
@@ -27,11 +28,10 @@ inline std::unique_ptr<ProjectionState> schedule(
   return s;
 }
 
-// DTEMP, BTEMP, FTEMP, YTEMP of one trial.
-struct TrialVectors {
-  YearColumnArray<double> data, bio, eff, yield;
+// A trial's years with the schedule's values and the first biomass b1.
+struct TrialVectors : TrialYears {
   TrialVectors(const ProjectionState& s, double b1) {
-    for (int i = 1; i <= s.NPROJ; ++i) data(i) = s.DATA(i);
+    for (int i = 1; i <= s.NPROJ; ++i) data_in(i) = s.DATA(i);
     bio(1) = b1;
   }
 };
