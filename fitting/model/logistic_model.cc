@@ -237,13 +237,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
                        ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
                        : B[l] / (1.0 + B[l] * rk[l]);
     }
-    record_year(y, v, Y, out);
-    if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
-    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
-    for (int l = 0; l < M; ++l) {
-      B[l] = v.bnext[l];
-      prev_hit[l] = v.hit[l];
-    }
+    end_yield_year<M, kRecord>(s, console, y, Y, in, v, sc, out, B, prev_hit);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }

@@ -408,6 +408,22 @@ void record_year(int y, const YearValues<M>& v, double taken, Record<kRecord> ou
   }
 }
 
+// The end of yield-conditioned year y, whose catch Y was observed: the
+// year recorded and scored, then each lane starts the next year from its
+// end biomass, remembering whether it hit the F cap.
+template <int M, bool kRecord>
+void end_yield_year(const FitState& s, Console& console, int y, double Y, const Lanes<M>& in,
+                    const YearValues<M>& v, Score<M>& sc, Record<kRecord> out, double (&B)[M],
+                    bool (&prev_hit)[M]) {
+  record_year(y, v, Y, out);
+  if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
+  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+  for (int l = 0; l < M; ++l) {
+    B[l] = v.bnext[l];
+    prev_hit[l] = v.hit[l];
+  }
+}
+
 // Runs fn(part) on the first m (1 to kBatchLanes) lanes of in, as a
 // Lanes<m>: fn is a generic callable of a Lanes<M>.
 template <class Fn>
