@@ -31,7 +31,7 @@ sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWith
 sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
 sanitized_runs+='|OutputFailures\.AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles'
 sanitized_runs+='|DorekpRun\.(ConsoleAndExitStatus|FailedOutputs|AnOutputThatFailsLeavesTheEarlierSet)|ProjectionOfBootstrap\..*'
-sanitized_runs+='|LineWithoutEnd\..*|FourPrograms/SpecialFile\.IsRefusedAndLeftAsItWas/.*_devzero'
+sanitized_runs+='|LineWithoutEnd\..*|FourPrograms/NonRegularFile\.IsRefusedAndLeftAsItWas/.*_devzero'
 sanitized_runs+='|Runs/ConverterCase\.ConsoleTextStatusAndFiles/(NoCom|ReplacesOutput|MissingFile)'
 sanitized_runs+=')( |$)'
 

@@ -285,9 +285,9 @@ std::vector<std::string> entries(const fs::path& dir) {
   return names;
 }
 
-class SpecialFile : public ::testing::TestWithParam<Row> {};
+class NonRegularFile : public ::testing::TestWithParam<Row> {};
 
-TEST_P(SpecialFile, IsRefusedAndLeftAsItWas) {
+TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   const Row& row = GetParam();
   const testing::ScopedTempDir tmp;
   const fs::path& dir = tmp.path();
@@ -362,7 +362,7 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
   return std::string(info.param.slot.name) + "_" + info.param.special.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(FourPrograms, SpecialFile, ::testing::ValuesIn(rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(FourPrograms, NonRegularFile, ::testing::ValuesIn(rows()), row_name);
 
 }  // namespace
 }  // namespace dorek
