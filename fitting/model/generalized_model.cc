@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "fitting/model/model_lanes.h"
-#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
@@ -209,7 +207,7 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
         if (F[l] > MAXF) F[l] = MAXF;
         if (F[l] >= MAXF) {
           if constexpr (kRecord) {
-            if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
+            if (s.VERBOSE > 3) trace_year(console, " Hit maximum F in ", s.YEAR(y));
           }
           F[l] = MAXF;
           v.hit[l] = true;
@@ -219,12 +217,12 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
         }
         if constexpr (kRecord) {
           if (k == 745 && s.VERBOSE > 3) {
-            console.write_line(fortran_format("('Note:',i4,' iterations in PRODG2.')", k));
+            trace_format(console, "('Note:',i4,' iterations in PRODG2.')", k);
           }
           if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
-            console.write_line(
-                fortran_format("(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)",
-                               k, Y, Yhat, F_used));
+            trace_format(console,
+                         "(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k, Y,
+                         Yhat, F_used);
           }
         } else {
           static_cast<void>(F_used);

@@ -1,10 +1,8 @@
 #include "fitting/model/logistic_model.h"
 
 #include <cmath>
-#include <string>
 
 #include "fitting/model/model_lanes.h"
-#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
@@ -35,8 +33,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
     effort_mortality(s, y, in, fm, F, out);
     if constexpr (kRecord) {
       if (s.VERBOSE > 3) {
-        console.write_line(
-            fortran_format("(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F[0]));
+        trace_format(console, "(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F[0]);
       }
     }
     for (int l = 0; l < M; ++l) {
@@ -48,7 +45,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
         f[l] = 1e28;
         end[l] = y;
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3) console.write_line(" Avoiding large alpha.");
+          if (s.VERBOSE > 3) trace_text(console, " Avoiding large alpha.");
         }
       }
     }
@@ -73,7 +70,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
       } else {
         v.bnext[l] = B[l] / (1.0 + B[l] * r[l] / K[l]);
         if constexpr (kRecord) {
-          if (s.VERBOSE >= 3) console.write_line(" Using solution for F=r.");
+          if (s.VERBOSE >= 3) trace_text(console, " Using solution for F=r.");
         }
         v.bavg[l] = (K[l] / r[l]) * std::log(1.0 + B[l] * r[l] / K[l]);
       }
@@ -129,8 +126,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         v.hit[l] = true;
       } else if (std::fabs(Y) < kModelTiny) {
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3)
-            console.write_line(" Branching for F=0 in " + std::to_string(s.YEAR(y)));
+          if (s.VERBOSE > 3) trace_year(console, " Branching for F=0 in ", s.YEAR(y));
         }
         F[l] = 0.0;
       } else {
@@ -186,15 +182,15 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
           searching[l] = false;
           --n_searching;
           if constexpr (kRecord) {
-            if (s.VERBOSE > 3) console.write_line(" Hit maximum F in " + std::to_string(s.YEAR(y)));
+            if (s.VERBOSE > 3) trace_year(console, " Hit maximum F in ", s.YEAR(y));
           }
           continue;
         }
         if constexpr (kRecord) {
-          if (k == 195 && s.VERBOSE > 3) console.write_line("Note: 195 iterations in PRODL2.");
+          if (k == 195 && s.VERBOSE > 3) trace_text(console, "Note: 195 iterations in PRODL2.");
           if (k >= 195 && s.VERBOSE > 3) {
-            console.write_line(fortran_format("(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k,
-                                              Fold[0], Fnew[0]));
+            trace_format(console, "(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k, Fold[0],
+                         Fnew[0]);
           }
         }
         if (k < 200) Fold[l] = Fnew[l];
@@ -205,8 +201,8 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
       // 200 iterations without convergence.
       if constexpr (kRecord) {
         if (s.VERBOSE > 3) {
-          console.write_line(fortran_format(
-              "(a,es10.3)", "Note: F did not converge.  Error: ", std::fabs(Fold[0] - Fnew[0])));
+          trace_format(console, "(a,es10.3)", "Note: F did not converge.  Error: ",
+                       std::fabs(Fold[0] - Fnew[0]));
         }
       }
       F[l] = Fnew[l];

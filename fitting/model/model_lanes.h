@@ -18,12 +18,15 @@
 #define DOREK_FITTING_MODEL_MODEL_LANES_H_
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "fitting/control/fit_state.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
 #include "base/console.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
 
@@ -120,6 +123,23 @@ inline double nudged_exponent(double n) {
   return n;
 }
 
+// A recording evaluation's console traces, written out of line and taking
+// their values by copy: a trace in a model's inner loop then neither
+// enlarges the loop nor takes the address of the values it prints, which
+// would keep them in memory in every pass of a quiet evaluation.
+[[gnu::cold, gnu::noinline]] inline void trace_text(Console& console, std::string_view text) {
+  console.write_line(text);
+}
+[[gnu::cold, gnu::noinline]] inline void trace_year(Console& console, std::string_view text,
+                                                    int year) {
+  console.write_line(std::string(text) + std::to_string(year));
+}
+template <class... Args>
+[[gnu::cold, gnu::noinline]] void trace_format(Console& console, std::string_view format,
+                                               Args... args) {
+  console.write_line(fortran_format(format, args...));
+}
+
 namespace model_lanes {
 
 inline constexpr double kHalfLog2Pi = 0.9189385332046727;  // ln(2 pi)/2
@@ -135,7 +155,7 @@ inline double log_ratio(double observed, double estimated) {
 // recording, also EST of the index series, RESID and LOSS(-1..NQ) into
 // out.s. v gives the year's model values (YearValues or RecordedYear).
 template <int M, bool kRecord, class Values>
-void score_year(const FitState& s, Console& console, int y, const double* const* x, const Values& v,
+[[gnu::always_inline]] inline void score_year(const FitState& s, Console& console, int y, const double* const* x, const Values& v,
                 Score<M>& sc, ScoreRecord<kRecord> out) {
   using model_lanes::kHalfLog2Pi;
   using model_lanes::log_ratio;
