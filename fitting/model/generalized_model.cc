@@ -151,9 +151,10 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
     for (int k = 1; k <= 750 && n_searching > 0; ++k) {
       // Integrate the year with each lane's F. A sub-step that ends at the
       // floor ends that lane's year there; the sums keep the sub-steps
-      // before it.
+      // before it. A single lane searches, and goes, while its loop runs.
       double E[M], b[M], sum_catch[M];
       bool going[M];
+      int n_going = n_searching;
       for (int l = 0; l < M; ++l) {
         E[l] = F[l] / g.nstep;
         b[l] = B[l];
@@ -161,14 +162,15 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
         sum_catch[l] = 0.0;
         going[l] = searching[l];
       }
-      for (int i = 1; i <= g.nstep; ++i) {
+      for (int i = 1; i <= g.nstep && n_going > 0; ++i) {
         for (int l = 0; l < M; ++l) {
-          if (!going[l]) continue;
+          if (M > 1 && !going[l]) continue;
           double J;
           const double c = g.step(l, b[l], E[l], J);
           if (c <= g.floor[l]) {
             b[l] = g.floor[l];
             going[l] = false;
+            --n_going;
             continue;
           }
           b[l] = c;
@@ -177,7 +179,7 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
         }
       }
       for (int l = 0; l < M; ++l) {
-        if (!searching[l]) continue;
+        if (M > 1 && !searching[l]) continue;
         b_end[l] = b[l];
         if (no_catch) {
           v.est0[l] = 0.0;

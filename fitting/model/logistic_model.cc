@@ -154,7 +154,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
     }
     // Fixed point of F = Y (r/K) / ln(1 + (r/K) B (e^a - 1)/a), a = r - F:
     // the catch F * average B equals Y. The lanes go in step; a lane that
-    // stops waits for the others.
+    // stops waits for the others (a single lane searches while the loop runs).
     for (int k = 1; k <= 200 && n_searching > 0; ++k) {
       double a[M], ea[M] = {}, L[M] = {};
       for (int l = 0; l < M; ++l) {
@@ -162,13 +162,13 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         if (a[l] > 50.0) a[l] = 50.0;
       }
       for (int l = 0; l < M; ++l) {
-        if (searching[l]) ea[l] = std::exp(a[l]);
+        if (M == 1 || searching[l]) ea[l] = std::exp(a[l]);
       }
       for (int l = 0; l < M; ++l) {
-        if (searching[l]) L[l] = std::log(1.0 + (rk[l] / a[l]) * B[l] * (ea[l] - 1.0));
+        if (M == 1 || searching[l]) L[l] = std::log(1.0 + (rk[l] / a[l]) * B[l] * (ea[l] - 1.0));
       }
       for (int l = 0; l < M; ++l) {
-        if (!searching[l]) continue;
+        if (M > 1 && !searching[l]) continue;
         Fnew[l] = std::fabs(L[l]) < 1e-20 ? MAXF : Y * rk[l] / L[l];
         if (2.0 * std::fabs(Fold[l] - Fnew[l]) / (Fold[l] + Fnew[l]) < EPS3) {
           F[l] = Fnew[l];
