@@ -72,8 +72,8 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
     evaluations = 0;
     BatchObjective batch(*s, console, objective, &evaluations);
     batch.set_workers(&workers);
-    FitContext ctx{*s,      rng, console, *simplex, ObjectiveRef(batch), batched ? &batch : nullptr,
-                   &workers};
+    BatchObjective* ahead = batched ? batch_if_it_pays(batch) : nullptr;
+    FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(batch), ahead, &workers};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
     for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);

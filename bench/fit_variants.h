@@ -1,6 +1,8 @@
 // The variants every fit benchmark runs, which give the same results: the
-// evaluations one after another (batched:0), batched (batched:1), and
-// batched with the helper threads dorek7 takes (helpers:3). Times are
+// evaluations one after another (batched:0), batched as dorek7 batches
+// (batched:1; a model whose work ahead does not pay runs one evaluation
+// after another here too), and batched with the helper threads dorek7
+// takes (helpers:3). Times are
 // wall-clock times, CPU times those of the whole process.
 #ifndef DOREK_BENCH_FIT_VARIANTS_H_
 #define DOREK_BENCH_FIT_VARIANTS_H_

@@ -66,7 +66,8 @@ void fit_logistic(FittingRun& run, Console& console) {
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
   WorkerPool workers(fit_helpers(run));
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
+  BatchObjective* ahead = batch_if_it_pays(batch);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
   FIT(ctx, run.outcome);
   store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
 }
@@ -117,7 +118,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
   WorkerPool workers(fit_helpers(run));
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), &batch, &workers};
+  BatchObjective* ahead = batch_if_it_pays(batch);
+  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   engine.set_workers(&workers);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};

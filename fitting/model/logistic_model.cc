@@ -201,8 +201,8 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
       // 200 iterations without convergence.
       if constexpr (kRecord) {
         if (s.VERBOSE > 3) {
-          trace_format(console, "(a,es10.3)", "Note: F did not converge.  Error: ",
-                       std::fabs(Fold[0] - Fnew[0]));
+          trace_format(console, "(a,es10.3)",
+                       "Note: F did not converge.  Error: ", std::fabs(Fold[0] - Fnew[0]));
         }
       }
       F[l] = Fnew[l];

@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
-#include "base/console.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -155,8 +155,9 @@ inline double log_ratio(double observed, double estimated) {
 // recording, also EST of the index series, RESID and LOSS(-1..NQ) into
 // out.s. v gives the year's model values (YearValues or RecordedYear).
 template <int M, bool kRecord, class Values>
-[[gnu::always_inline]] inline void score_year(const FitState& s, Console& console, int y, const double* const* x, const Values& v,
-                Score<M>& sc, ScoreRecord<kRecord> out) {
+[[gnu::always_inline]] inline void score_year(const FitState& s, Console& console, int y,
+                                              const double* const* x, const Values& v, Score<M>& sc,
+                                              ScoreRecord<kRecord> out) {
   using model_lanes::kHalfLog2Pi;
   using model_lanes::log_ratio;
   const ObjFnType type = s.OBJFNTYPE;

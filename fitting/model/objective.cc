@@ -78,14 +78,14 @@ double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* 
 
 namespace {
 
-const ModelRoutines kLogisticEffort{PRODL1, logistic_effort_lanes, logistic_effort_quiet, 1, false,
-                                    false};
-const ModelRoutines kLogisticYield{PRODL2, logistic_yield_lanes, logistic_yield_quiet, 2, true,
-                                   false};
+const ModelRoutines kLogisticEffort{
+    PRODL1, logistic_effort_lanes, logistic_effort_quiet, 1, false, false, false};
+const ModelRoutines kLogisticYield{
+    PRODL2, logistic_yield_lanes, logistic_yield_quiet, 2, true, false, true};
 const ModelRoutines kGeneralizedEffort{
-    PRODG1, generalized_effort_lanes, generalized_effort_quiet, 2, true, true};
+    PRODG1, generalized_effort_lanes, generalized_effort_quiet, 2, true, true, true};
 const ModelRoutines kGeneralizedYield{
-    PRODG2, generalized_yield_lanes, generalized_yield_quiet, 2, true, true};
+    PRODG2, generalized_yield_lanes, generalized_yield_quiet, 2, true, true, true};
 
 }  // namespace
 

@@ -63,6 +63,11 @@ struct ModelRoutines {
   // Whether one evaluation takes long enough for the lanes of one batch
   // to be split among threads (the generalized and Fox models).
   bool threads_for_lanes;
+  // Whether a fit gains from any work ahead at all. The effort-conditioned
+  // logistic evaluation is so short that the bookkeeping of the points
+  // ahead costs more than evaluating them together saves (measured: one
+  // fit 9.4 ms with its work ahead, 8.4 ms one evaluation after another).
+  bool work_ahead_pays;
 };
 
 // The model of a model-and-conditioning code: "LOGEFT" PRODL1, "LOGYLD"

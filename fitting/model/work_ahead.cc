@@ -87,6 +87,10 @@ BatchObjective* ready_batch(const FitContext& ctx) {
   return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;
 }
 
+BatchObjective* batch_if_it_pays(BatchObjective& batch) {
+  return batch.work_ahead_pays() ? &batch : nullptr;
+}
+
 double BatchObjective::operator()(const double* x) {
   settle();
   if (counter_ != nullptr) ++*counter_;

@@ -39,7 +39,8 @@
 //    draws back: the stream is put back exactly where they began
 //    (give_back_draws), so that the sequential run draws them again.
 //  - When nothing runs ahead: without a batch objective in the fit's
-//    context; while ready_batch gives none, that is where the model routine
+//    context, which the programs give only where the model's work ahead
+//    pays (batch_if_it_pays); while ready_batch gives none, that is where the model routine
 //    would trace to the console at this verbosity (ModelRoutines::quiet)
 //    or the lanes do not give its value in the fit state as it stands
 //    (lanes_match_model). Restarts do not run ahead either with the
@@ -153,6 +154,8 @@ class BatchObjective {
   // wrong order).
   bool ready() const;
 
+  // Whether the model gains from work ahead (ModelRoutines::work_ahead_pays).
+  bool work_ahead_pays() const { return objective_.model().work_ahead_pays; }
   // Points evaluated together in a simplex step (ModelRoutines::step_lanes).
   int step_lanes() const { return objective_.model().step_lanes; }
   // Whether the simplex runs ahead of the sequential run pay for helper
@@ -235,6 +238,11 @@ class BatchObjective {
 // sequential run's results now (BatchObjective::ready), else nullptr: the
 // one test of every caller that evaluates ahead.
 BatchObjective* ready_batch(const FitContext& ctx);
+
+// The batch objective a fit's context takes: batch where work ahead pays
+// for the model of the state as it stands (ModelRoutines::work_ahead_pays),
+// else nullptr, and the fit evaluates one point after another.
+BatchObjective* batch_if_it_pays(BatchObjective& batch);
 
 // The random stream as it was before the draws of work that is dropped:
 // put back there, so that the sequential run draws them again.
