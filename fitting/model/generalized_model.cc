@@ -92,10 +92,7 @@ void generalized_effort(const FitState& s, Console& console, const Lanes<M>& in,
       v.est0[l] = F[l] > 0.0 ? sum_catch[l] : 0.0;
       v.hit[l] = false;
     }
-    effort_catches(s, y, fm, F, v, out);
-    record_year(y, v, v.est0[0], out);
-    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
-    for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }

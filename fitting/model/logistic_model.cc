@@ -77,11 +77,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
       v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
       v.hit[l] = false;
     }
-    // The total catch is shared out in proportion to each series' F.
-    effort_catches(s, y, fm, F, v, out);
-    record_year(y, v, v.est0[0], out);
-    score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
-    for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -155,6 +151,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
     // Fixed point of F = Y (r/K) / ln(1 + (r/K) B (e^a - 1)/a), a = r - F:
     // the catch F * average B equals Y. The lanes go in step; a lane that
     // stops waits for the others (a single lane searches while the loop runs).
+    const auto searches = [&](int l) { return M == 1 || searching[l]; };
     for (int k = 1; k <= 200 && n_searching > 0; ++k) {
       double a[M], ea[M] = {}, L[M] = {};
       for (int l = 0; l < M; ++l) {
@@ -162,13 +159,13 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         if (a[l] > 50.0) a[l] = 50.0;
       }
       for (int l = 0; l < M; ++l) {
-        if (M == 1 || searching[l]) ea[l] = std::exp(a[l]);
+        if (searches(l)) ea[l] = std::exp(a[l]);
       }
       for (int l = 0; l < M; ++l) {
-        if (M == 1 || searching[l]) L[l] = std::log(1.0 + (rk[l] / a[l]) * B[l] * (ea[l] - 1.0));
+        if (searches(l)) L[l] = std::log(1.0 + (rk[l] / a[l]) * B[l] * (ea[l] - 1.0));
       }
       for (int l = 0; l < M; ++l) {
-        if (M > 1 && !searching[l]) continue;
+        if (!searches(l)) continue;
         Fnew[l] = std::fabs(L[l]) < 1e-20 ? MAXF : Y * rk[l] / L[l];
         if (2.0 * std::fabs(Fold[l] - Fnew[l]) / (Fold[l] + Fnew[l]) < EPS3) {
           F[l] = Fnew[l];

@@ -154,6 +154,8 @@ inline double log_ratio(double observed, double estimated) {
 // The objective's terms of year y (GETLOSS's, in its order) added to sc;
 // recording, also EST of the index series, RESID and LOSS(-1..NQ) into
 // out.s. v gives the year's model values (YearValues or RecordedYear).
+// Always inlined: a call a year costs a sequential evaluation several
+// per cent.
 template <int M, bool kRecord, class Values>
 [[gnu::always_inline]] inline void score_year(const FitState& s, Console& console, int y,
                                               const double* const* x, const Values& v, Score<M>& sc,
@@ -427,6 +429,22 @@ void record_year(int y, const YearValues<M>& v, double taken, Record<kRecord> ou
     out.s.BIOMASS(y + 1) = v.bnext[0];
     out.s.SURPLUS(y) = out.s.BIOMASS(y + 1) - v.bio[0] + taken;
   }
+}
+
+// The end of effort-conditioned year y: the total catch shared out among
+// the catch series in proportion to their F (fm, F), the year recorded and
+// scored, then each lane starts the next year from its end biomass.
+// Always inlined (as score_year).
+template <int M, bool kRecord>
+[[gnu::always_inline]] inline void end_effort_year(const FitState& s, Console& console, int y,
+                                                   const double (&fm)[kMaxSeries + 1][M],
+                                                   const double (&F)[M], const Lanes<M>& in,
+                                                   YearValues<M>& v, Score<M>& sc,
+                                                   Record<kRecord> out, double (&B)[M]) {
+  effort_catches(s, y, fm, F, v, out);
+  record_year(y, v, v.est0[0], out);
+  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+  for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
 }
 
 // The end of yield-conditioned year y, whose catch Y was observed: the

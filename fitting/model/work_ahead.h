@@ -40,10 +40,10 @@
 //    (give_back_draws), so that the sequential run draws them again.
 //  - When nothing runs ahead: without a batch objective in the fit's
 //    context, which the programs give only where the model's work ahead
-//    pays (batch_if_it_pays); while ready_batch gives none, that is where the model routine
-//    would trace to the console at this verbosity (ModelRoutines::quiet)
-//    or the lanes do not give its value in the fit state as it stands
-//    (lanes_match_model). Restarts do not run ahead either with the
+//    pays (batch_if_it_pays); while ready_batch gives none, that is where
+//    the model routine would trace to the console at this verbosity
+//    (ModelRoutines::quiet) or the lanes do not give its value in the fit
+//    state as it stands (lanes_match_model). Restarts do not run ahead either with the
 //    simplex traces on, for "GENFIT" (each restart draws its exponent
 //    around the last run's), or before a restart has agreed with the best
 //    value (restarts_ahead).
