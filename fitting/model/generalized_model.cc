@@ -232,13 +232,11 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
       if (searching[l]) v.hit[l] = true;  // no convergence in 750 integrations: the year collapses
       if (searched[l]) v.bavg[l] = sum_J[l] / g.nstep;
     }
-    if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
-    yield_effort(s, y, F, in, v, out);
     for (int l = 0; l < M; ++l) {
       v.bio[l] = B[l];
       v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }

@@ -222,15 +222,13 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
       }
     }
-    if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
-    yield_effort(s, y, F, in, v, out);
     for (int l = 0; l < M; ++l) {
       v.bio[l] = B[l];
       v.bnext[l] = std::fabs(a[l]) > kModelTiny
                        ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
                        : B[l] / (1.0 + B[l] * rk[l]);
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }

@@ -447,13 +447,16 @@ template <int M, bool kRecord>
   for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
 }
 
-// The end of yield-conditioned year y, whose catch Y was observed: the
-// year recorded and scored, then each lane starts the next year from its
-// end biomass, remembering whether it hit the F cap.
+// The end of yield-conditioned year y, whose catch Y was observed and
+// taken at the lanes' F: the effort each catch series needed
+// (yield_effort), the year recorded and scored, then each lane starts the
+// next year from its end biomass, remembering whether it hit the F cap.
 template <int M, bool kRecord>
-void end_yield_year(const FitState& s, Console& console, int y, double Y, const Lanes<M>& in,
-                    const YearValues<M>& v, Score<M>& sc, Record<kRecord> out, double (&B)[M],
-                    bool (&prev_hit)[M]) {
+void end_yield_year(const FitState& s, Console& console, int y, double Y, const double (&F)[M],
+                    const Lanes<M>& in, YearValues<M>& v, Score<M>& sc, Record<kRecord> out,
+                    double (&B)[M], bool (&prev_hit)[M]) {
+  if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
+  yield_effort(s, y, F, in, v, out);
   record_year(y, v, Y, out);
   if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
   score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
