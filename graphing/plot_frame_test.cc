@@ -206,5 +206,46 @@ TEST(PlotFrame, DisplayListOfEachMode) {
   }
 }
 
+// The title block shows the first 65 characters of the run title, held in
+// UTF-8: a character of two, three or four bytes counts as one, and the
+// cut never falls inside one. A title of 65 characters or fewer is shown
+// whole, without trailing blanks.
+TEST(PlotFrame, TitleBlockShowsTheFirst65CharactersOfTheRunTitle) {
+  auto times = [](std::string_view text, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += text;
+    return s;
+  };
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+  const struct {
+    const char* what;
+    std::string title, shown;
+  } cases[] = {
+      {"ASCII", times("x", 70), times("x", 65)},
+      {"two-byte letters", times(e, 70), times(e, 65)},
+      {"ASCII, then two-byte letters", times("a", 60) + times(e, 10), times("a", 60) + times(e, 5)},
+      {"three-byte signs", times(euro, 36), times(euro, 36)},
+      {"four-byte signs", times(clef, 27) + times("b", 40), times(clef, 27) + times("b", 38)},
+      {"65 letters and blanks", times(e, 64) + "   x", times(e, 64)},
+      {"a star, which is no kit escape", "5 * 2" + times(e, 66), "5 * 2" + times(e, 60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDevice device({0, 192, 0, 144});
+    DrawKit k;
+    k.settings = default_kit_settings();
+    kit::select_device(k, &device);
+    GraphState g = with_years({1963, 1985, 2009});
+    g.run_title = c.title;
+    draw_plot_frame(k, g, kOutputScreen, {0, 3, 1.1f, "Title line"}, nullptr);
+    std::vector<std::string> texts;
+    for (const DisplayItem& i : device.items())
+      if (i.kind == Kind::kText) texts.push_back(i.text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], c.shown);
+    EXPECT_EQ(texts.back(), "Title line");
+  }
+}
+
 }  // namespace
 }  // namespace dorek
