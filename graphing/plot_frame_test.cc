@@ -7,6 +7,7 @@
 
 #include "graphing/font_metrics.h"
 #include "graphing/recording_device.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -211,23 +212,21 @@ TEST(PlotFrame, DisplayListOfEachMode) {
 // cut never falls inside one. A title of 65 characters or fewer is shown
 // whole, without trailing blanks.
 TEST(PlotFrame, TitleBlockShowsTheFirst65CharactersOfTheRunTitle) {
-  auto times = [](std::string_view text, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += text;
-    return s;
-  };
+  using testing::repeated;
   const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
   const struct {
     const char* what;
     std::string title, shown;
   } cases[] = {
-      {"ASCII", times("x", 70), times("x", 65)},
-      {"two-byte letters", times(e, 70), times(e, 65)},
-      {"ASCII, then two-byte letters", times("a", 60) + times(e, 10), times("a", 60) + times(e, 5)},
-      {"three-byte signs", times(euro, 36), times(euro, 36)},
-      {"four-byte signs", times(clef, 27) + times("b", 40), times(clef, 27) + times("b", 38)},
-      {"65 letters and blanks", times(e, 64) + "   x", times(e, 64)},
-      {"a star, which is no kit escape", "5 * 2" + times(e, 66), "5 * 2" + times(e, 60)},
+      {"ASCII", repeated("x", 70), repeated("x", 65)},
+      {"two-byte letters", repeated(e, 70), repeated(e, 65)},
+      {"ASCII, then two-byte letters", repeated("a", 60) + repeated(e, 10),
+       repeated("a", 60) + repeated(e, 5)},
+      {"three-byte signs", repeated(euro, 36), repeated(euro, 36)},
+      {"four-byte signs", repeated(clef, 27) + repeated("b", 40),
+       repeated(clef, 27) + repeated("b", 38)},
+      {"65 letters and blanks", repeated(e, 64) + "   x", repeated(e, 64)},
+      {"a star, which is no kit escape", "5 * 2" + repeated(e, 66), "5 * 2" + repeated(e, 60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "testing/report_fixtures.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -165,11 +166,7 @@ TEST(READFILE, FittingReportEnablesItsSeriesAndShowsTheCount) {
 // and its menu entry shows the first 40 characters, not bytes, never a
 // part of one.
 TEST(READFILE, SeriesEntriesShowAtMostFortyCharactersOfTheTitle) {
-  auto times = [](std::string_view text, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += text;
-    return s;
-  };
+  using testing::repeated;
   const std::string n_tilde = "\xC3\xB1", euro = "\xE2\x82\xAC";
   const struct {
     const char* what;
@@ -178,12 +175,12 @@ TEST(READFILE, SeriesEntriesShowAtMostFortyCharactersOfTheTitle) {
       {"ASCII", "A title of forty characters, all in use.",
        "Series 1: A title of forty characters, all in use.",
        "Series 1: A title of forty characters, a"},
-      {"Latin-1", times("\xF1", 40), "Series 1: " + times(n_tilde, 40),
-       "Series 1: " + times(n_tilde, 30)},
-      {"UTF-8", times(n_tilde, 20), "Series 1: " + times(n_tilde, 20),
-       "Series 1: " + times(n_tilde, 20)},
-      {"UTF-8 of three bytes a sign", "x" + times(euro, 13), "Series 1: x" + times(euro, 13),
-       "Series 1: x" + times(euro, 13)},
+      {"Latin-1", repeated("\xF1", 40), "Series 1: " + repeated(n_tilde, 40),
+       "Series 1: " + repeated(n_tilde, 30)},
+      {"UTF-8", repeated(n_tilde, 20), "Series 1: " + repeated(n_tilde, 20),
+       "Series 1: " + repeated(n_tilde, 20)},
+      {"UTF-8 of three bytes a sign", "x" + repeated(euro, 13), "Series 1: x" + repeated(euro, 13),
+       "Series 1: x" + repeated(euro, 13)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,6 +19,7 @@
 
 #include "base/text.h"
 #include "graphing/recording_device.h"
+#include "testing/test_files.h"
 #include "testing/vistel_testing.h"
 
 namespace dorek {
@@ -542,11 +543,7 @@ TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
 // title in the menu.
 TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
   DOREK_REQUIRE_PROGRAM("pdftotext");
-  auto times = [](std::string_view text, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += text;
-    return s;
-  };
+  using testing::repeated;
   const std::string run_utf8 = "Atl\xC3\xA2ntico Sul, C\xC3\xB4te d'Ivoire";
   const std::string series_utf8 = "\xC3\x8Dndice ac\xC3\xBAstico";
   const std::string e = "\xC3\xA9", n_tilde = "\xC3\xB1";
@@ -560,12 +557,12 @@ TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
       {"Latin-1", "Atl\xE2ntico Sul, C\xF4te d'Ivoire", "\xCDndice ac\xFAstico", run_utf8, run_utf8,
        "Series 1: " + series_utf8, "Series 1: " + series_utf8},
       // 70 and 40 letters of one byte each.
-      {"Latin-1, long", times("\xE9", 70), times("\xF1", 40), times(e, 70), times(e, 65),
-       "Series 1: " + times(n_tilde, 40), "Series 1: " + times(n_tilde, 30)},
+      {"Latin-1, long", repeated("\xE9", 70), repeated("\xF1", 40), repeated(e, 70),
+       repeated(e, 65), "Series 1: " + repeated(n_tilde, 40), "Series 1: " + repeated(n_tilde, 30)},
       // 80 and 40 bytes: 70 and 20 letters.
-      {"UTF-8, long", times("a", 60) + times(e, 10), times(n_tilde, 20),
-       times("a", 60) + times(e, 10), times("a", 60) + times(e, 5),
-       "Series 1: " + times(n_tilde, 20), "Series 1: " + times(n_tilde, 20)},
+      {"UTF-8, long", repeated("a", 60) + repeated(e, 10), repeated(n_tilde, 20),
+       repeated("a", 60) + repeated(e, 10), repeated("a", 60) + repeated(e, 5),
+       "Series 1: " + repeated(n_tilde, 20), "Series 1: " + repeated(n_tilde, 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
