@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dorek {
@@ -85,6 +86,13 @@ std::string_view utf8_prefix(std::string_view text, size_t width) {
                                                  : 1;
   if (lead < width && lead + length > width) return text.substr(0, lead);
   return text.substr(0, width);
+}
+
+std::string_view utf8_first_characters(std::string_view text, size_t count) {
+  size_t end = 0;
+  for (size_t n = 0; n < count && end < text.size(); ++n)
+    end += std::max<size_t>(utf8_sequence_length(text, end), 1);
+  return text.substr(0, end);
 }
 
 size_t utf8_sequence_length(std::string_view s, size_t i) {

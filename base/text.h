@@ -44,6 +44,11 @@ std::string_view month_abbreviation(int month);
 // a UTF-8 character: a cut that would split a multi-byte character drops
 // the whole character. Bytes that are not UTF-8 are cut like ASCII.
 std::string_view utf8_prefix(std::string_view text, size_t width);
+// The first count characters of text: a well-formed UTF-8 sequence
+// (utf8_sequence_length) is one character, any other byte one too; the
+// whole text when it has no more. A text held in UTF-8 (text_as_utf8) is
+// so cut by the characters a reader sees, never inside one.
+std::string_view utf8_first_characters(std::string_view text, size_t count);
 // Whether the byte continues a UTF-8 character (10xxxxxx).
 inline bool utf8_continuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;

@@ -79,6 +79,35 @@ TEST(Text, Utf8PrefixNeverSplitsACharacter) {
   EXPECT_EQ(fixed_length("ab\xC3\xA9", 3), "ab ");
 }
 
+// A title held in UTF-8 is cut by the characters a reader sees.
+TEST(Text, Utf8FirstCharactersCountsCharactersNotBytes) {
+  struct Case {
+    std::string text;
+    size_t count;
+    std::string first;
+  } cases[] = {
+      {"abc", 5, "abc"},     // short enough
+      {"abcdef", 3, "abc"},  // ASCII: a byte a character
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},  // é é é: two of them
+      {"a\xE2\x82\xAC"
+       "b",
+       2, "a\xE2\x82\xAC"},  // €, three bytes, one character
+      {"\xF0\x9D\x84\x9E"
+       "xy",
+       2, "\xF0\x9D\x84\x9Ex"},  // 𝄞, four bytes, one character
+      {"ab\xE9z", 3, "ab\xE9"},  // a byte that is no UTF-8: one character
+      {"\xE2\x82x", 1, "\xE2"},  // a sequence cut short: bytes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8_first_characters(c.text, c.count), c.first) << c.text << " " << c.count;
+  // 70 é (140 bytes): the first 65 are 130 bytes.
+  std::string e70;
+  for (int i = 0; i < 70; ++i) e70 += "\xC3\xA9";
+  EXPECT_EQ(utf8_first_characters(e70, 65), e70.substr(0, 130));
+}
+
 // Titles in UTF-8 (as dorek7 writes them from a UTF-8 input) and in
 // Latin-1 (older files): each read as what it is, and given in Latin-1
 // for the fonts of the exports.

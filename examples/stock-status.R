@@ -73,7 +73,10 @@ years <- first.year:(end.year - 1)
 
 # A yield that a trial's stock cannot give stops its F at the cap of
 # 8 Fmsy, without a message; the yield tables still show the yield asked.
-capped <- sum(rowSums(fmort >= 8 * fmsy * (1 - 1e-9)) > 0)
+# The .prb file holds nine significant digits, so F and Fmsy are each
+# rounded by up to 5e-9 of their value and F/Fmsy at the cap reads up to
+# about 1e-8 below 8: an F within 1e-6 of the cap is at it.
+capped <- sum(rowSums(fmort >= 8 * fmsy * (1 - 1e-6)) > 0)
 cat(sprintf("\nTrials whose F stopped at the cap of 8 Fmsy in some year: %d\n", capped))
 
 cat(sprintf("\nShare of the %d trials, by projected year\n", ntrial))

@@ -113,8 +113,8 @@ class FitReportRead {
     // title in columns 80 to 119 (77 to 119 are read).
     g_.series_number_text = columns(lines_.line(), 26, 27);
     const std::string title = text_as_utf8(trim(columns(lines_.line(), 77, 119)));
-    g_.STITLE(j) = std::string(
-        trim_right(fixed_length("Series" + g_.series_number_text + ": " + title, kStitleLength)));
+    g_.STITLE(j) = std::string(trim_right(
+        utf8_first_characters("Series" + g_.series_number_text + ": " + title, kStitleLength)));
     // The line of hyphens, then the "Data type " line: column 11 holds the
     // first letter of the series code, "C" for the catch-and-effort series.
     if (!lines_.skip(1) || !lines_.next()) return false;

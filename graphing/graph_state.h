@@ -12,8 +12,9 @@
 //
 // Counting follows the reports: data year i = 1..NYR (element NYR+1 of
 // YEAR and RELB is the year after the last data year), series j = 1..NQ.
-// Texts are held without trailing blanks; their fixed widths (run title
-// 110, series title 60) are applied when they are set.
+// Texts are held in UTF-8 without trailing blanks; their fixed widths (the
+// run title's 110 columns of the report line, the series title's 60
+// characters) are applied when they are set.
 //
 // The case routines that go with this state are numerics' upcase and
 // lowcase (a..z and A..Z only, every other byte unchanged).

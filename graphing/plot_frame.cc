@@ -118,7 +118,7 @@ void frame_title_block(DrawKit& k, const GraphState& g, int output_mode,
   kit::chajus(k, 0);
   const std::string_view title = g.run_title;
   kit::chabeg(k, 96 + 3 * w, 144 - 2 * h);
-  kit::chastr(k, kit::literal_text(trim_right(utf8_prefix(title, kTitleChars))));
+  kit::chastr(k, kit::literal_text(trim_right(utf8_first_characters(title, kTitleChars))));
   kit::chabeg(k, 96 + 3 * w, 144 - 4 * h);
   kit::chastr(k, kit::literal_text(trim_right(title_line)));
 }

@@ -7,6 +7,7 @@
 
 #include "graphing/font_metrics.h"
 #include "graphing/recording_device.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -203,6 +204,45 @@ TEST(PlotFrame, DisplayListOfEachMode) {
           c.dx + 96 + 3 * w, kTol);
     }
     for (const DisplayItem* t : texts) EXPECT_EQ(t->colour, (Rgb{0, 0, 0}));
+  }
+}
+
+// The title block shows the first 65 characters of the run title, held in
+// UTF-8: a character of two, three or four bytes counts as one, and the
+// cut never falls inside one. A title of 65 characters or fewer is shown
+// whole, without trailing blanks.
+TEST(PlotFrame, TitleBlockShowsTheFirst65CharactersOfTheRunTitle) {
+  using testing::repeated;
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+  const struct {
+    const char* what;
+    std::string title, shown;
+  } cases[] = {
+      {"ASCII", repeated("x", 70), repeated("x", 65)},
+      {"two-byte letters", repeated(e, 70), repeated(e, 65)},
+      {"ASCII, then two-byte letters", repeated("a", 60) + repeated(e, 10),
+       repeated("a", 60) + repeated(e, 5)},
+      {"three-byte signs", repeated(euro, 36), repeated(euro, 36)},
+      {"four-byte signs", repeated(clef, 27) + repeated("b", 40),
+       repeated(clef, 27) + repeated("b", 38)},
+      {"65 letters and blanks", repeated(e, 64) + "   x", repeated(e, 64)},
+      {"a star, which is no kit escape", "5 * 2" + repeated(e, 66), "5 * 2" + repeated(e, 60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDevice device({0, 192, 0, 144});
+    DrawKit k;
+    k.settings = default_kit_settings();
+    kit::select_device(k, &device);
+    GraphState g = with_years({1963, 1985, 2009});
+    g.run_title = c.title;
+    draw_plot_frame(k, g, kOutputScreen, {0, 3, 1.1f, "Title line"}, nullptr);
+    std::vector<std::string> texts;
+    for (const DisplayItem& i : device.items())
+      if (i.kind == Kind::kText) texts.push_back(i.text);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], c.shown);
+    EXPECT_EQ(texts.back(), "Title line");
   }
 }
 

@@ -60,7 +60,7 @@ ReadFileOutcome file_open_outcome(const GraphState& g, const std::string& name) 
     if (g.NQ < i)
       out.menus.series(i) = {"Series " + std::to_string(i), false};
     else
-      out.menus.series(i) = {std::string(trim_right(utf8_prefix(g.STITLE(i), 40))), true};
+      out.menus.series(i) = {std::string(trim_right(utf8_first_characters(g.STITLE(i), 40))), true};
   }
   out.menus.bands = g.NQ <= 0;
   out.menus.plots_and_output = true;

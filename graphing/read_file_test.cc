@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "testing/report_fixtures.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -159,17 +160,41 @@ TEST(READFILE, FittingReportEnablesItsSeriesAndShowsTheCount) {
   }
 }
 
+// The series title (columns 80 to 119 of the heading) in ASCII, in
+// Latin-1 (a byte a letter, as older files have it) and in UTF-8 (as
+// dorek7 writes it, at most 40 bytes): held in UTF-8 after "Series 1: ",
+// and its menu entry shows the first 40 characters, not bytes, never a
+// part of one.
 TEST(READFILE, SeriesEntriesShowAtMostFortyCharactersOfTheTitle) {
-  std::vector<std::string> lines = fixture_lines("cc-index.fit");
-  const size_t heading = find_line(lines, "RESULTS FOR ");
-  put_columns(lines[heading], 80, "A title of forty characters, all in use.");
-  const std::string text = join_lines(lines);
-  MemoryFiles files;
-  files.add("long.fit", &text);
-  const Opened o = open_file(files, "long.fit");
-  ASSERT_EQ(o.g.file_status, 0);
-  EXPECT_EQ(o.g.STITLE(1), "Series 1: A title of forty characters, all in use.");
-  EXPECT_EQ(o.out.menus.series(1).label, "Series 1: A title of forty characters, a");
+  using testing::repeated;
+  const std::string n_tilde = "\xC3\xB1", euro = "\xE2\x82\xAC";
+  const struct {
+    const char* what;
+    std::string in_report, stitle, menu;
+  } cases[] = {
+      {"ASCII", "A title of forty characters, all in use.",
+       "Series 1: A title of forty characters, all in use.",
+       "Series 1: A title of forty characters, a"},
+      {"Latin-1", repeated("\xF1", 40), "Series 1: " + repeated(n_tilde, 40),
+       "Series 1: " + repeated(n_tilde, 30)},
+      {"UTF-8", repeated(n_tilde, 20), "Series 1: " + repeated(n_tilde, 20),
+       "Series 1: " + repeated(n_tilde, 20)},
+      {"UTF-8 of three bytes a sign", "x" + repeated(euro, 13), "Series 1: x" + repeated(euro, 13),
+       "Series 1: x" + repeated(euro, 13)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = fixture_lines("cc-index.fit");
+    const size_t heading = find_line(lines, "RESULTS FOR ");
+    put_columns(lines[heading], 80, c.in_report);  // each fills the 40 columns
+    const std::string text = join_lines(lines);
+    MemoryFiles files;
+    files.add("long.fit", &text);
+    const Opened o = open_file(files, "long.fit");
+    ASSERT_EQ(o.g.file_status, 0);
+    EXPECT_EQ(o.g.STITLE(1), c.stitle);
+    EXPECT_EQ(o.out.menus.series(1).label, c.menu);
+  }
 }
 
 TEST(READFILE, ProjectionReportEnablesTheBandsAndShowsP) {

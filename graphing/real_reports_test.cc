@@ -1,11 +1,12 @@
 // Reports of real dorek7 runs read back: the shipped examples (every model
 // type, fit and bootstrap runs, a missing CPUE) and the inputs of testdata/
 // (ten series of every type with missing values, a fit to effort with a
-// missing catch) run through the dorek7 binary in a fresh folder, and what
-// the graphing program reads from each report is compared with that run's
-// own numbers: the .prn table of a fit run (five significant digits, "NA"
-// where a value is missing), the .bio trajectories of a bootstrap run's
-// initial fit and the observed values of its input.
+// missing catch, runs whose F of the last data year is 0) run through the
+// dorek7 binary in a fresh folder, and what the graphing program reads
+// from each report is compared with that run's own numbers: the .prn
+// table of a fit run (five significant digits, "NA" where a value is
+// missing), the .bio trajectories of a bootstrap run's initial fit and the
+// observed values of its input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,6 +92,22 @@ const RealRun kRuns[] = {
      {}},
     {"FitToEffortMissingCatch", "graphing/testdata/ce-eft.d7inp", "ce-eft.fit", 6, 2, {}},
     {"EffortAndBiomassBootstrap", "graphing/testdata/ce-b0-bot.d7inp", "ce-b0-bot.bot", 6, 2, {}},
+    // F of the last data year is 0, and the report says that Fmsy/F is not
+    // defined: a fit that did not converge, a fit and a bootstrap of a
+    // fishery closed in the last year.
+    {"NoConvergence", "graphing/testdata/no-convergence.d7inp", "no-convergence.fit", 5, 1, {}},
+    {"ClosedLastYear",
+     "graphing/testdata/closed-last-year.d7inp",
+     "closed-last-year.fit",
+     6,
+     1,
+     {}},
+    {"ClosedLastYearBootstrap",
+     "graphing/testdata/closed-last-year-bot.d7inp",
+     "closed-last-year-bot.bot",
+     6,
+     1,
+     {}},
 };
 
 // The report prints four significant digits ("d.ddd" in es11.3 and es12.3)

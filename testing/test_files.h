@@ -30,6 +30,9 @@ std::vector<std::string> split_lines(const std::string& text);
 // in is not looked at again).
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
+// text n times over: a title of n letters of one, two or more bytes.
+std::string repeated(std::string_view text, int n);
+
 // A new, empty folder for one test's files, removed with everything in it
 // when the object goes. It lies under the build tree's "test-tmp" folder
 // and its name holds the running test's name, the process id and a

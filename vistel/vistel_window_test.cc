@@ -19,6 +19,7 @@
 
 #include "base/text.h"
 #include "graphing/recording_device.h"
+#include "testing/test_files.h"
 #include "testing/vistel_testing.h"
 
 namespace dorek {
@@ -536,17 +537,32 @@ TEST_F(ExportTest, EveryPlotOfAProjectionReport) {
 
 // A report whose run and series titles are in UTF-8 (as dorek7 writes a
 // UTF-8 input's) and one whose titles are in Latin-1 (older files): both
-// show the same letters in the menus, on the screen and on paper.
+// show the same letters in the menus, on the screen and on paper. Long
+// titles are cut by characters, never inside one: the first 65 of the run
+// title in the title block, the first 40 of "Series 1: " and the series
+// title in the menu.
 TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
   DOREK_REQUIRE_PROGRAM("pdftotext");
+  using testing::repeated;
   const std::string run_utf8 = "Atl\xC3\xA2ntico Sul, C\xC3\xB4te d'Ivoire";
   const std::string series_utf8 = "\xC3\x8Dndice ac\xC3\xBAstico";
+  const std::string e = "\xC3\xA9", n_tilde = "\xC3\xB1";
   const struct {
     const char* what;
-    std::string run_title, series_title;
+    std::string run_title, series_title;  // as the report holds them
+    std::string run_held, run_shown, series_held, menu;
   } cases[] = {
-      {"UTF-8", run_utf8, series_utf8},
-      {"Latin-1", "Atl\xE2ntico Sul, C\xF4te d'Ivoire", "\xCDndice ac\xFAstico"},
+      {"UTF-8", run_utf8, series_utf8, run_utf8, run_utf8, "Series 1: " + series_utf8,
+       "Series 1: " + series_utf8},
+      {"Latin-1", "Atl\xE2ntico Sul, C\xF4te d'Ivoire", "\xCDndice ac\xFAstico", run_utf8, run_utf8,
+       "Series 1: " + series_utf8, "Series 1: " + series_utf8},
+      // 70 and 40 letters of one byte each.
+      {"Latin-1, long", repeated("\xE9", 70), repeated("\xF1", 40), repeated(e, 70),
+       repeated(e, 65), "Series 1: " + repeated(n_tilde, 40), "Series 1: " + repeated(n_tilde, 30)},
+      // 80 and 40 bytes: 70 and 20 letters.
+      {"UTF-8, long", repeated("a", 60) + repeated(e, 10), repeated(n_tilde, 20),
+       repeated("a", 60) + repeated(e, 10), repeated("a", 60) + repeated(e, 5),
+       "Series 1: " + repeated(n_tilde, 20), "Series 1: " + repeated(n_tilde, 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -563,12 +579,17 @@ TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
     VistelWindow& w = start(fit.string());
     ASSERT_EQ(w.state().file_status, 0);
     // Held in UTF-8 whatever the file's encoding.
-    EXPECT_EQ(w.state().run_title, run_utf8);
-    EXPECT_EQ(label(201).remove('&'), QString::fromUtf8("Series 1: " + series_utf8));
+    EXPECT_EQ(w.state().run_title, c.run_held);
+    EXPECT_EQ(w.state().STITLE(1), c.series_held);
+    EXPECT_EQ(label(201).remove('&'), QString::fromUtf8(c.menu));
     w.dispatch(201);
-    bool drawn = false;
-    for (const DisplayItem& item : screen()) drawn = drawn || item.text == run_utf8;
-    EXPECT_TRUE(drawn);
+    bool run_drawn = false, series_drawn = false;
+    for (const DisplayItem& item : screen()) {
+      run_drawn = run_drawn || item.text == c.run_shown;
+      series_drawn = series_drawn || item.text == c.series_held;
+    }
+    EXPECT_TRUE(run_drawn);
+    EXPECT_TRUE(series_drawn);
     // On paper through the window's own painter, read back by poppler.
     dialogs.print = true;
     dialogs.pdf = (dir / (std::string(c.what) + ".pdf")).string();
@@ -577,8 +598,13 @@ TEST_F(WindowTest, TitlesInUtf8AndInLatin1) {
     const std::string printed =
         testing::run_command("pdftotext -layout " + testing::quoted(dialogs.pdf) + " -", status);
     ASSERT_EQ(status, 0) << printed;
-    EXPECT_NE(printed.find(run_utf8), std::string::npos) << printed;
-    EXPECT_NE(printed.find(series_utf8), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.run_shown), std::string::npos) << printed;
+    // and not the first byte of a character after them.
+    if (c.run_shown != c.run_held) {
+      EXPECT_EQ(printed.find(c.run_held.substr(0, c.run_shown.size() + 1)), std::string::npos)
+          << printed;
+    }
+    EXPECT_NE(printed.find(c.series_held), std::string::npos) << printed;
   }
 }
 

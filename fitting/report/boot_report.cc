@@ -1,6 +1,7 @@
 #include "fitting/report/boot_report.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ void write_quantity(std::ostream& out, std::string_view name, const BootTable& r
 }
 
 void write_spacer(std::ostream& out) { write_record(out, "(' ')"); }
+
+// The CV of Fmsy/F. over the trials: not defined with the ratio of the
+// initial fit, nor when a trial's F is 0 (its ratio infinite, the CV then
+// infinite or no number).
+std::string cv_field(double fratio_ref, double fratio_cv) {
+  if (std::isinf(fratio_ref)) return not_defined_field(4, "F is 0");
+  if (!std::isfinite(fratio_cv)) return not_defined_field(4, "F is 0 in a trial");
+  return fortran_format("(f9.3)", fratio_cv);
+}
 
 }  // namespace
 
@@ -89,9 +99,9 @@ void write_boot_results(std::ostream& out, FitState& s, const BootCounters& coun
                "(/'INFORMATION FOR TIVMAR (Caddy, J.F., and R. Mahon. 1995. Reference points "
                "for fisheries management. FAO Fish. Tech. Pap. 347)',/,120('-'))");
   write_record(out,
-               "('Unitless limit reference point in F (Fmsy/F.):',t57,g14.4,/,"
-               "'CV of above (from bootstrap distribution):',t58,f9.3,/)",
-               fratio_ref, fratio_cv);
+               "('Unitless limit reference point in F (Fmsy/F.):',t57,a,/,"
+               "'CV of above (from bootstrap distribution):',t58,a,/)",
+               ratio_over_f_field("(g14.4)", fratio_ref, 5), cv_field(fratio_ref, fratio_cv));
   write_record(out,
                "(/'NOTES ON BOOTSTRAPPED ESTIMATES:',/,120('-'),"
                "/'- Bootstrap results were computed from',1x,i0,1x,'trials.',/,"

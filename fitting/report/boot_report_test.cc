@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,10 +59,11 @@ std::string fixed_row(const std::string& name, int k) {
   return c;
 }
 
-std::vector<std::string> boot_lines(FitState& s, const BootCounters& counters) {
+std::vector<std::string> boot_lines(FitState& s, const BootCounters& counters,
+                                    double fratio_ref = 2.5, double fratio_cv = 0.125) {
   auto table = make_table();
   std::ostringstream out;
-  write_boot_results(out, s, counters, *table, 2.5, 0.125);
+  write_boot_results(out, s, counters, *table, fratio_ref, fratio_cv);
   return split_lines(out.str());
 }
 
@@ -207,6 +209,39 @@ TEST(BootResults, OneSeriesHasNoRatioRows) {
   EXPECT_EQ(lines[ye + 1], " ");
   EXPECT_EQ(lines[ye + 2], "");
   EXPECT_TRUE(lines[ye + 3].starts_with("INFORMATION FOR TIVMAR"));
+}
+
+// Fmsy/F. is infinite when F of the last data year is 0 (a closed
+// fishery: every trial's F is 0 then), and its CV no number; a trial's F
+// of 0 alone makes the CV infinite or no number. Words stand in place of
+// the numbers, from the column of the numbers' digits.
+TEST(BootResults, ReferencePointInFOfAZeroFIsNotDefined) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    double ref, cv;
+    const char* ref_words;  // nullptr: the number 2.500
+    const char* cv_words;
+  } cases[] = {
+      {"ClosedFishery", kInf, kNaN, "not defined: F is 0", "not defined: F is 0"},
+      {"ATrialInfinite", 2.5, kInf, nullptr, "not defined: F is 0 in a trial"},
+      {"ATrialNoNumber", 2.5, kNaN, nullptr, "not defined: F is 0 in a trial"},
+  };
+  const std::string ref_label = "Unitless limit reference point in F (Fmsy/F.):";
+  const std::string cv_label = "CV of above (from bootstrap distribution):";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = make_fit_state();
+    const auto lines = boot_lines(*s, BootCounters{}, c.ref, c.cv);
+    const int at = find_line(lines, ref_label);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lines[at], c.ref_words
+                             ? Columns().at(1, ref_label).at(62, c.ref_words).str()
+                             : Columns().at(1, ref_label).ending(66, "2.500").pad_to(70).str());
+    EXPECT_EQ(lines[at + 1], Columns().at(1, cv_label).at(62, c.cv_words).str());
+    EXPECT_EQ(lines[at + 2], "");
+  }
 }
 
 }  // namespace

@@ -386,15 +386,16 @@ void write_management_estimates(std::ostream& out, const FitState& s, const Deri
   write_record(out,
                "('B./Bmsy',t11,'Ratio: B(',i0,')/Bmsy',t50,es12.3,t90,'----',t116,'----',/"
                "'F./Fmsy',t11,'Ratio: F(',i0,')/Fmsy',t50,es12.3,t90,'----',t116,'----',/"
-               "'Fmsy/F.',t11,'Ratio: Fmsy/F(',i0,')',t50,es12.3,t90,'----',t116,'----',//"
+               "'Fmsy/F.',t11,'Ratio: Fmsy/F(',i0,')',t50,a,t90,'----',t116,'----',//"
                "'Y.(Fmsy)',t11,'Approx. yield available at Fmsy in',1x,i0,t50,es12.3,"
                "t83,'MSY*B./Bmsy',t109,'MSY*B./Bmsy'/"
                "t11,'...as proportion of MSY',t50,es12.3,t90,'----',t116,'----',/"
                "'Ye.',t11,'Equilibrium yield available in',1x,i0,t50,es12.3,"
                "t74,'4*MSY*(B/K-(B/K)**2)',t100,'g*MSY*(B/K-(B/K)**n)',/"
                "t11,'...as proportion of MSY',t50,es12.3,t90,'----',t116,'----')",
-               s.YEAR(y + 1), d.b_rel, s.YEAR(y), d.f_rel, s.YEAR(y), 1.0 / d.f_rel, s.YEAR(y + 1),
-               d.y_fmsy, d.y_fmsy / msy, s.YEAR(y + 1), d.ye, d.ye_rel);
+               s.YEAR(y + 1), d.b_rel, s.YEAR(y), d.f_rel, s.YEAR(y),
+               ratio_over_f_field("(es12.3)", 1.0 / d.f_rel, 3), s.YEAR(y + 1), d.y_fmsy,
+               d.y_fmsy / msy, s.YEAR(y + 1), d.ye, d.ye_rel);
   write_record(out,
                "(/,9('-'),1x,'Fishing effort rate at MSY in units of each CE or CC series',1x,"
                "9('-'))");

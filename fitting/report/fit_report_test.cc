@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -977,6 +978,46 @@ TEST(ManagementEstimates, EffortAtMsyOnlyForCatchSeries) {
                               .at(84, "Fmsy/q( 2)")
                               .at(110, "Fmsy/q( 2)")
                               .str());
+}
+
+// Fmsy/F of the last data year when its F is 0 (a closed fishery, or a fit
+// whose stock collapsed): no number but words, from the column of the
+// numbers' digits, within the columns before "----". F/Fmsy is 0; a ratio
+// that is no number (a fit that failed) stays "NaN".
+TEST(ManagementEstimates, FmsyOverFOfAZeroFIsNotDefined) {
+  const struct {
+    const char* name;
+    double f;
+    const char* f_over_fmsy;  // from column 53 on
+    const char* fmsy_over_f;
+  } cases[] = {
+      {"ZeroF", 0.0, "0.000E+00", "not defined: F is 0"},
+      {"FNoNumber", std::numeric_limits<double>::quiet_NaN(), "      NaN", "      NaN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = make_fit_state();
+    s->FMORT(0, s->NYR) = c.f;
+    std::ostringstream out;
+    write_management_estimates(out, *s, derived_estimates(*s, fake_yield_at_f, kMsy, kFmsy), kMsy);
+    const auto lines = split_lines(out.str());
+    const int at = find_line(lines, "F./Fmsy");
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lines[at], Columns()
+                             .at(1, "F./Fmsy")
+                             .at(11, "Ratio: F(1995)/Fmsy")
+                             .at(53, c.f_over_fmsy)
+                             .at(90, "----")
+                             .at(116, "----")
+                             .str());
+    EXPECT_EQ(lines[at + 1], Columns()
+                                 .at(1, "Fmsy/F.")
+                                 .at(11, "Ratio: Fmsy/F(1995)")
+                                 .at(53, c.fmsy_over_f)
+                                 .at(90, "----")
+                                 .at(116, "----")
+                                 .str());
+  }
 }
 
 TEST(Trajectory, MissingTotalYieldIsAnAsteriskWithTheNote) {

@@ -1,5 +1,5 @@
 // Small helpers shared by the fitting report's writers: the report's
-// page-break line and the missing-value note. (write_record is in
+// page-break line, the missing-value note and the field of a ratio over F. (write_record is in
 // numerics/fortran_format.h, right_align and month_abbreviation in
 // base/text.h.)
 #ifndef DOREK_FITTING_REPORT_REPORT_LINES_H_
@@ -22,6 +22,19 @@ void write_page_break(std::ostream& out, FitState& s);
 
 // The note that follows a table holding a missing value printed as "*".
 void write_missing_note(std::ostream& out);
+
+// The field of a value that has none: "not defined: " and the reason,
+// after lead blanks (so that the words start where the field's digits
+// stand); the words may run past the field's end.
+std::string not_defined_field(int lead, std::string_view reason);
+
+// The field of a ratio with F in its denominator (Fmsy/F of the last data
+// year), written with format, a one-item format such as "(es12.3)". When F
+// is 0 (a closed fishery, or a fit whose stock collapsed) the ratio is
+// infinite and has no value: the field says so (not_defined_field, reason
+// "F is 0"). A ratio that is no number (a fit that failed) is written as
+// the format writes it.
+std::string ratio_over_f_field(std::string_view format, double ratio, int lead);
 
 }  // namespace dorek
 
