@@ -179,6 +179,11 @@ bool LineSource::next(std::string& line) {
     return false;
   }
   if (read == LineRead::kEnd) return false;
+  if (read == LineRead::kControl) {
+    if (control_) control_(line_number_ + 1, control_character_text(line));
+    line.clear();
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;
   return true;

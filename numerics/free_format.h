@@ -75,12 +75,16 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 // The lines of a text stream for reads that go on over several lines,
 // counted from 1; a trailing CR is dropped. A line longer than
 // kMaxInputLineLength characters is handed, by its number, to too_long,
-// which ends the reading with the reader's own message (it must throw);
-// without one it ends the lines as the end of the stream does.
+// and one that holds a control character (base/input_line.h), by its
+// number and control_character_text of it, to control; each ends the
+// reading with the reader's own message (it must throw). Without a handler
+// such a line ends the lines as the end of the stream does.
 class LineSource {
  public:
-  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {})
-      : in_(in), too_long_(std::move(too_long)) {}
+  using ControlHandler = std::function<void(int line_number, std::string_view what)>;
+  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {},
+                      ControlHandler control = {})
+      : in_(in), too_long_(std::move(too_long)), control_(std::move(control)) {}
   // The next line; false at the end of the stream (or a read failure).
   bool next(std::string& line);
   // Number of the last line returned; 0 before the first.
@@ -91,6 +95,7 @@ class LineSource {
  private:
   std::istream& in_;
   std::function<void(int line_number)> too_long_;
+  ControlHandler control_;
   int line_number_ = 0;
 };
 

@@ -220,6 +220,25 @@ TEST(LineSource, LinesAreBoundedAt4096Characters) {
   EXPECT_EQ(quiet.line_number(), 0);
 }
 
+// A line that holds a control character goes to the reader's handler by
+// its number, with what it holds; it is not counted as read.
+TEST(LineSource, ControlCharactersGoToTheHandler) {
+  std::istringstream in(std::string("first\r\nsec\0nd\nthird\n", 19));
+  int at = 0;
+  std::string what;
+  LineSource lines(in, {}, [&](int line, std::string_view text) {
+    at = line;
+    what = text;
+  });
+  std::string line;
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line, "first");
+  EXPECT_FALSE(lines.next(line));
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(what, "a control character (code 0) in column 4");
+  EXPECT_EQ(lines.line_number(), 1);
+}
+
 // The bounded read keeps at most keep characters of a line, and tells a
 // line of 4096 characters from one of 4097.
 TEST(BoundedLine, KeepsThePartAskedForAndRefusesLongLines) {

@@ -232,12 +232,19 @@ struct BioReader {
 }  // namespace
 
 void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
-  LineSource lines(in, [&](int line) {
-    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') is longer than ',"
-                                       "i0,' characters: this is no BIO file.')",
-                                       line, run.settings.BIOSHORT,
-                                       static_cast<int>(kMaxInputLineLength)));
-  });
+  LineSource lines(
+      in,
+      [&](int line) {
+        fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') is longer "
+                                           "than ',i0,' characters: this is no BIO file.')",
+                                           line, run.settings.BIOSHORT,
+                                           static_cast<int>(kMaxInputLineLength)));
+      },
+      [&](int line, std::string_view what) {
+        refuse_control_character(
+            console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
+                                    run.settings.BIOSHORT, what));
+      });
   BioReader r{lines, run, console};
   r.read_title();
   r.read_trials_and_shape();

@@ -22,6 +22,13 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                                 "t8,'The line is longer than',1x,i0,1x,'characters: this is no "
                                 "DOREK input file.')",
                                 iline, static_cast<int>(kMaxInputLineLength)));
+    // Column 121 is stored only for the CR of a CRLF line end: whatever
+    // else stands there is never read.
+    if (read == LineRead::kControl && find_control_character(line) < kInputLineLength)
+      refuse_control_character(
+          console, fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
+                                  "t8,'The line holds',1x,a,'.')",
+                                  iline, control_character_text(line)));
     // The CR of a CRLF line end; of a line longer than 120 characters it
     // is cut off below anyway.
     if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r')

@@ -26,7 +26,9 @@ inline constexpr size_t kInputLineLength = 120;
 // so the end of the file is reported with the number of the line it tried
 // to read: "FATAL input read error in DOREK input file, line N". Only the
 // 120 characters kept are stored; a line longer than kMaxInputLineLength
-// characters stops the reading with the same message and the reason.
+// characters, or one whose first 120 characters hold a control character
+// (base/input_line.h), stops the reading with the same message and the
+// reason.
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console);
 
 // The state of one read of the input after the version line.
