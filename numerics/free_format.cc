@@ -1,5 +1,6 @@
 #include "numerics/free_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -195,7 +196,8 @@ void LineSource::rewind() {
   line_number_ = 0;
 }
 
-ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items) {
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines) {
   ReadResult total;
   std::string line;
   while (total.next_item < static_cast<int>(items.size())) {
@@ -204,6 +206,13 @@ ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> i
       return total;
     }
     ReadResult r = read_free_format(line, items.subspan(total.next_item));
+    if (!item_lines.empty()) {
+      // The items reached on this line, and the one an error stopped at.
+      const int last =
+          std::min<int>(total.next_item + r.next_item + (r.outcome == ReadOutcome::kError ? 1 : 0),
+                        static_cast<int>(items.size()));
+      for (int k = total.next_item; k < last; ++k) item_lines[k] = lines.line_number();
+    }
     total.values += r.values;
     total.next_item += r.next_item;
     if (r.outcome == ReadOutcome::kError) {

@@ -104,10 +104,16 @@ class LineSource {
 // over, and a line that ends before the list is complete makes the read
 // go on with the next line; what follows the last item (or a slash) on
 // its line is ignored. kEnd when the stream ends first; values and
-// next_item count over all the lines read.
-ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items);
-inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_list<FreeItem> items) {
-  return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()));
+// next_item count over all the lines read. When item_lines is given (as
+// many elements as items), it receives for every item that the read
+// reached the number of the line it stands on, so that a check of a value
+// after the read names its own line, not the last one read.
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines = {});
+inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_list<FreeItem> items,
+                                         std::span<int> item_lines = {}) {
+  return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()),
+                                item_lines);
 }
 
 // A real number as a free-format console line shows it: the shortest text

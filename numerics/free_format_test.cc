@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +186,34 @@ TEST(FreeFormat, ReadsGoOnOverLines) {
   EXPECT_TRUE(lines.next(first));
   EXPECT_EQ(first, "");
   EXPECT_EQ(lines.line_number(), 1);
+}
+
+// The line of each item of a read over several lines: null values stand
+// on their line, the item an error stops at on its own, and items that a
+// slash or the end of the stream leaves unread get none.
+TEST(FreeFormat, ItemLinesNameTheLineOfEachValue) {
+  std::istringstream in("1 2\n\n,3\n4 x\n5 / 6\n7\n");
+  LineSource lines(in);
+  int v[4] = {};
+  std::vector<int> at(4, 0);
+  ReadResult r = read_free_format_lines(
+      lines, {int_item(v[0]), int_item(v[1]), int_item(v[2]), int_item(v[3])}, at);
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(at, std::vector<int>({1, 1, 3, 3}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1]), int_item(v[2])},
+                             std::span<int>(at).first(3));
+  EXPECT_EQ(r.outcome, ReadOutcome::kError);
+  EXPECT_EQ(at, std::vector<int>({4, 4, 0, 0}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1]), int_item(v[2])},
+                             std::span<int>(at).first(3));
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(at, std::vector<int>({5, 0, 0, 0}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1])}, std::span<int>(at).first(2));
+  EXPECT_EQ(r.outcome, ReadOutcome::kEnd);
+  EXPECT_EQ(at, std::vector<int>({6, 0, 0, 0}));
 }
 
 TEST(FreeFormat, FreeFormatReal) {
