@@ -21,8 +21,7 @@ std::string control_character_text(std::string_view line) {
 }
 
 void refuse_control_character(Console& console, std::string_view message) {
-  console.write_line(message);
-  fatal_stop(console, kControlCharacterNote);
+  fatal_stop(console, message, kControlCharacterNote);
 }
 
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {

@@ -105,6 +105,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
   for (const FreeItem& item : items) {
     result.next_item = static_cast<int>(&item - items.data());
     while (p < n && is_blank(record[p])) ++p;
+    result.end = p;
     if (p == n) {
       result.outcome = ReadOutcome::kEnd;
       return result;
@@ -167,6 +168,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     // The separator after the value: blanks and at most one comma.
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;
+    result.end = p;
   }
   result.next_item = static_cast<int>(items.size());
   return result;

@@ -64,6 +64,11 @@ struct ReadResult {
   // which the line ended, an error or a slash stopped it; the number of
   // items after a complete read. Null values count as reached.
   int next_item = 0;
+  // Where in the record the read stopped (read_free_format only): after
+  // the last value read and the blanks and comma that follow it; at the
+  // value an error stopped at, at a slash, or at the end of the record.
+  // What a line holds beyond the values read starts there.
+  size_t end = 0;
 };
 
 // Reads the items in order from the start of record.

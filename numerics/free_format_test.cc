@@ -188,6 +188,42 @@ TEST(FreeFormat, ReadsGoOnOverLines) {
   EXPECT_EQ(lines.line_number(), 1);
 }
 
+// Where a read stopped: after the values read and their separator, so
+// that what a line holds beyond them can be told; at the value an error
+// stopped at, at a slash, or at the end of the record.
+TEST(FreeFormat, EndIsWhereTheReadStopped) {
+  const struct {
+    std::string record;
+    int items;  // text items read
+    ReadOutcome outcome;
+    size_t end;
+  } cases[] = {
+      {"My stock 1980", 1, ReadOutcome::kSuccess, 3},
+      {"'My stock'  ", 1, ReadOutcome::kSuccess, 12},
+      {"'My stock' , rest", 1, ReadOutcome::kSuccess, 12},
+      {"Stock/1990", 1, ReadOutcome::kSuccess, 5},
+      {"a / b", 2, ReadOutcome::kSuccess, 2},
+      {"  a", 2, ReadOutcome::kEnd, 3},
+      {"'My stock'1990", 1, ReadOutcome::kError, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string a, b;
+    const ReadResult r = c.items == 1
+                             ? read_free_format(c.record, {text_item(a, 20)})
+                             : read_free_format(c.record, {text_item(a, 20), text_item(b, 20)});
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.end, c.end);
+  }
+  // An error in a number stops at the value that does not read.
+  int year = 0;
+  double value = 0;
+  const ReadResult r = read_free_format("1991  NA 35", {int_item(year), real_item(value)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kError);
+  EXPECT_EQ(r.next_item, 1);
+  EXPECT_EQ(r.end, 6u);
+}
+
 // The line of each item of a read over several lines: null values stand
 // on their line, the item an error stops at on its own, and items that a
 // slash or the end of the stream leaves unread get none.
