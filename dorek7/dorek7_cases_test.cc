@@ -352,6 +352,12 @@ const std::vector<Case>& cases() {
        .changes = {{"TITLE", "'Test stock' ,"}},
        .expected = kEnd0},
       {.name = "OneWordTitleUnquoted", .changes = {{"TITLE", "Albacore"}}, .expected = kEnd0},
+      // Bytes from 128 on are text (here a Latin-1 title), never a control
+      // character; a form feed on a comment line is allowed too.
+      {.name = "Latin1TitleAndFormFeedAreRead",
+       .changes = {{"TITLE", "# a\fpage\n'A\xE7ores stock'"}, {"RUN", "FIT 2"}},
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: A\xE7ores stock\n\n" +
+                   end1("case.fit")},
       {.name = "QuotedTitleWithCommaAndSlash",
        .changes = {{"TITLE", "\"Stock A, 1980/2005\""}, {"RUN", "FIT 2"}},
        .expected =
