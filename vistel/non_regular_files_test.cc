@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -309,18 +310,40 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   for (const auto& [name, text] : row.slot.files) EXPECT_EQ(testing::read_file(dir / name), text);
 }
 
+// Regular input files that a program refuses for what a line holds.
+struct RefusedInput {
+  const char* what;
+  Program program;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string expected;  // as expect_refusal takes it
+};
+
+// Each case in a folder of its own: refused as expected, and nothing but
+// its files is there after the run.
+void expect_refusals(std::span<const RefusedInput> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    std::vector<std::string> want;
+    for (const auto& [name, text] : c.files) {
+      testing::write_file(dir / name, text);
+      want.push_back(name);
+    }
+    if (c.program == Program::kVistel) want.push_back("pictures");
+    std::sort(want.begin(), want.end());
+    expect_refusal(c.program, c.args, dir, c.expected);
+    EXPECT_EQ(entries(dir), want);
+  }
+}
+
 // An input of regular files whose line never ends (100000 characters, as
 // a binary file or a file without line ends has them) is refused at its
 // 4097th character, naming the line, and nothing is written.
 TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
   const std::string endless(100000, 'x');
-  const struct {
-    const char* what;
-    Program program;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::string expected;
-  } cases[] = {
+  const RefusedInput cases[] = {
       {"dorekp control file",
        Program::kDorekp,
        {"run"},
@@ -344,20 +367,7 @@ TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
        {{"x.fit", endless}},
        "Error in file: non-DOREK or old format?\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const testing::ScopedTempDir tmp;
-    const fs::path& dir = tmp.path();
-    std::vector<std::string> want;
-    for (const auto& [name, text] : c.files) {
-      testing::write_file(dir / name, text);
-      want.push_back(name);
-    }
-    if (c.program == Program::kVistel) want.push_back("pictures");
-    std::sort(want.begin(), want.end());
-    expect_refusal(c.program, c.args, dir, c.expected);
-    EXPECT_EQ(entries(dir), want);
-  }
+  expect_refusals(cases);
 }
 
 // A control character in a line that a program reads (a title, a name, a
@@ -374,13 +384,7 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
     return testing::replace_all(albacore, from, to);
   };
   const std::string nul(1, '\0');
-  const struct {
-    const char* what;
-    Program program;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::string expected;
-  } cases[] = {
+  const RefusedInput cases[] = {
       {"dorek7 run title",
        Program::kDorek7,
        {"case.d7inp"},
@@ -467,20 +471,7 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
        {{"x.prj", "\fDOREKP\n\nTest" + nul + "projection\n"}},
        "Error in file: line 3 holds a control character (code 0) in column 5\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const testing::ScopedTempDir tmp;
-    const fs::path& dir = tmp.path();
-    std::vector<std::string> want;
-    for (const auto& [name, text] : c.files) {
-      testing::write_file(dir / name, text);
-      want.push_back(name);
-    }
-    if (c.program == Program::kVistel) want.push_back("pictures");
-    std::sort(want.begin(), want.end());
-    expect_refusal(c.program, c.args, dir, c.expected);
-    EXPECT_EQ(entries(dir), want);
-  }
+  expect_refusals(cases);
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {
