@@ -39,6 +39,12 @@ void fatal_stop(Console& console, std::string_view message) {
   throw ProgramStop(1);
 }
 
+void fatal_stop(Console& console, std::string_view message, std::string_view note) {
+  console.write_line(message);
+  if (!note.empty()) console.write_line(note);
+  throw ProgramStop(1);
+}
+
 void keep_file_at_end_of_input(Console& console, std::string_view shown_name) {
   console.write_line("NOTE: No answer (end of input): the existing file \"" +
                      std::string(shown_name) + "\" was kept.");

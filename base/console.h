@@ -69,6 +69,9 @@ class ProgramStop : public std::exception {
 // Writes message as one line to the console and ends the program with
 // exit status 1.
 [[noreturn]] void fatal_stop(Console& console, std::string_view message);
+// The same with a note after the message: a line "NOTE:  ..." that names
+// the cause (none when note is empty).
+[[noreturn]] void fatal_stop(Console& console, std::string_view message, std::string_view note);
 
 // An overwrite question that met the end of input (a script, a closed
 // window) is a refusal: says on the console that the existing file, named

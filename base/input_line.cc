@@ -2,6 +2,28 @@
 
 namespace dorek {
 
+size_t find_control_character(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 32 && c != 127) continue;
+    if (c == '\t' || c == '\f') continue;
+    if (c == '\r' && i + 1 == line.size()) continue;
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string control_character_text(std::string_view line) {
+  const size_t i = find_control_character(line);
+  if (i == std::string_view::npos) return "no control character";
+  return "a control character (code " + std::to_string(static_cast<unsigned char>(line[i])) +
+         ") in column " + std::to_string(i + 1);
+}
+
+void refuse_control_character(Console& console, std::string_view message) {
+  fatal_stop(console, message, kControlCharacterNote);
+}
+
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {
   line.clear();
   std::streambuf* buf = in.rdbuf();
@@ -22,7 +44,8 @@ LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {
     }
     if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
-  return any ? LineRead::kLine : LineRead::kEnd;
+  if (!any) return LineRead::kEnd;
+  return find_control_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;
 }
 
 }  // namespace dorek

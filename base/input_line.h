@@ -1,12 +1,16 @@
 // Reading text input files line by line with a bound, so that no input
 // (a file without line ends, a binary file, a device that never ends) can
-// grow a line, and the memory that holds it, without end.
+// grow a line, and the memory that holds it, without end; and the one rule
+// for the characters a line of an input may hold.
 #ifndef DOREK_BASE_INPUT_LINE_H_
 #define DOREK_BASE_INPUT_LINE_H_
 
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
+
+#include "base/console.h"
 
 namespace dorek {
 
@@ -14,12 +18,39 @@ namespace dorek {
 // refused rather than read to its end.
 inline constexpr size_t kMaxInputLineLength = 4096;
 
+// A line of an input holds text: a control character, a byte below 32 or
+// the byte 127, refuses it, except the tab (read as a blank), the form feed
+// (the page break that every later page head of a report starts with) and a
+// CR that ends the line (of a CRLF line end). Bytes from 128 on are
+// characters of UTF-8 or Latin-1 text, never refused. A refused line is
+// read by no program, so no title, name or keyword read from an input
+// carries a NUL or an escape sequence into what the programs write.
+//
+// The position of the first control character of line, or npos.
+size_t find_control_character(std::string_view line);
+
+// Where and which the first control character of line is, for the message
+// that refuses the line: "a control character (code 0) in column 7".
+std::string control_character_text(std::string_view line);
+
+// The line after the message that refuses a line of an input for a
+// control character.
+inline constexpr std::string_view kControlCharacterNote =
+    "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
+    "only control characters they may hold.";
+
+// Writes message (it names the file and the line) and kControlCharacterNote
+// to the console and ends the program with exit status 1.
+[[noreturn]] void refuse_control_character(Console& console, std::string_view message);
+
 // One line of in, read up to its line end ("\n", not kept) or the end of
 // the stream. At most keep characters are stored in line, so a long line
 // takes no memory; one of more than kMaxInputLineLength characters is not
-// read on (kTooLong, and the stream is marked failed). kEnd: the stream
-// ended before any character.
-enum class LineRead { kLine, kEnd, kTooLong };
+// read on (kTooLong, and the stream is marked failed). kControl: a
+// control character stands among the characters stored, which line holds
+// as read (see find_control_character); the caller refuses the line. kEnd:
+// the stream ended before any character.
+enum class LineRead { kLine, kEnd, kTooLong, kControl };
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength);
 
 }  // namespace dorek

@@ -28,13 +28,20 @@ constexpr size_t kBootLineWidth = 80;    // characters of line 5 taken
 class Reader {
  public:
   Reader(std::istream& in, Console& console)
-      : lines_(in,
-               [&console](int line) {
-                 fatal_stop(console,
-                            fortran_format("(\"FATAL input error: line \",i0,\" of input file is "
-                                           "longer than \",i0,\" characters.\")",
-                                           line, static_cast<int>(kMaxInputLineLength)));
-               }),
+      : lines_(
+            in,
+            [&console](int line) {
+              fatal_stop(console,
+                         fortran_format("(\"FATAL input error: line \",i0,\" of input file is "
+                                        "longer than \",i0,\" characters.\")",
+                                        line, static_cast<int>(kMaxInputLineLength)));
+            },
+            [&console](int line, std::string_view what) {
+              refuse_control_character(
+                  console, fortran_format("(\"FATAL input error: line \",i0,\" of input file "
+                                          "holds \",a,\".\")",
+                                          line, what));
+            }),
         console_(console) {}
 
   // A list read: starts on the next line and goes on to the following ones

@@ -116,6 +116,10 @@ const char* const kHelp =
     "For further help, consult DOREK Quick Start Guide and DOREK User's Guide.\n"
     "Also, refer to the sample input files distributed with DOREK.\n";
 const std::string kLongName = std::string(600, 'x') + ".d7inp";
+// The note after an unquoted title of several words ("My stock 1980-2005").
+const std::string kTitleNote =
+    "NOTE:  Line 2 holds more than the title read (\"My\"); quote a title that holds blanks, "
+    "commas or a slash.\n";
 // A title line longer than 120 characters whose value would end after it.
 const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
@@ -324,9 +328,36 @@ const std::vector<Case>& cases() {
       {.name = "LevelTwoShowsInputAndTitle",
        .changes = {{"RUN", "FIT 112"}},
        .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: Test stock\n\n" + kFitEnd1},
+      // An unquoted title keeps its first word; a note names what the line
+      // holds beyond it, after the level-2 note, at every level.
       {.name = "UnquotedTitleKeepsFirstWord",
        .changes = {{"TITLE", "My stock 1980-2005"}, {"RUN", "FIT 2"}},
-       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: My\n\n" + kFitEnd1},
+       .expected =
+           "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: My\n\n" + kTitleNote + kFitEnd1},
+      {.name = "UnquotedTitleNoteAtLevelZero",
+       .changes = {{"TITLE", "My stock 1980-2005"}},
+       .expected = kTitleNote + kEnd0},
+      {.name = "UnquotedTitleEndsAtASlash",
+       .changes = {{"TITLE", "Stock/1990"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"Stock\"); quote a title that "
+                   "holds blanks, commas or a slash.\n" +
+                   kEnd0},
+      {.name = "WordsAfterAQuotedTitle",
+       .changes = {{"TITLE", "'Test stock' 1990"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"Test stock\"); quote a title "
+                   "that holds blanks, commas or a slash.\n" +
+                   kEnd0},
+      // A separator after the title is no more text: no note.
+      {.name = "CommaAfterAQuotedTitle",
+       .changes = {{"TITLE", "'Test stock' ,"}},
+       .expected = kEnd0},
+      {.name = "OneWordTitleUnquoted", .changes = {{"TITLE", "Albacore"}}, .expected = kEnd0},
+      // Bytes from 128 on are text (here a Latin-1 title), never a control
+      // character; a form feed on a comment line is allowed too.
+      {.name = "Latin1TitleAndFormFeedAreRead",
+       .changes = {{"TITLE", "# a\fpage\n'A\xE7ores stock'"}, {"RUN", "FIT 2"}},
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: A\xE7ores stock\n\n" +
+                   end1("case.fit")},
       {.name = "QuotedTitleWithCommaAndSlash",
        .changes = {{"TITLE", "\"Stock A, 1980/2005\""}, {"RUN", "FIT 2"}},
        .expected =
@@ -784,14 +815,87 @@ const std::vector<Case>& cases() {
        .status = 1},
 
       // --- data series ---
+      // The file ends inside the series: a note after the message says
+      // where, and which line gives the count that was not reached.
       {.name = "TitleLineMissing",
        .changes = {{"SERIES", ""}},
-       .expected = "FATAL input read error in DOREK input file, line 15\n",
+       .expected = "FATAL input read error in DOREK input file, line 15\n"
+                   "NOTE:  The file ends before data series 1; line 5 gives 1 series.\n",
        .status = 1},
+      {.name = "FileEndsBeforeSecondSeries",
+       .changes = {{"SIZES", "5 2"}, {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"}},
+       .expected = "FATAL input read error in DOREK input file, line 23\n"
+                   "NOTE:  The file ends before data series 2; line 5 gives 2 series.\n",
+       .status = 1},
+      {.name = "FileEndsAfterSeriesTitle",
+       .changes = {{"SERIES", "'Index'"}},
+       .expected = "FATAL input read error in DOREK input file, line 16\n"
+                   "NOTE:  The file ends inside data series 1, after its title.\n",
+       .status = 1},
+      // A yearly line missing, as the end of the file finds it.
       {.name = "FileEndsInsideSeries",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(3, "60 15")}},
-       .expected = "FATAL input read error in DOREK input file, line 20\n",
+       .expected = "FATAL input read error in DOREK input file, line 20\n"
+                   "NOTE:  The file ends inside data series 1, after 3 of the 5 years that line 5 "
+                   "gives.\n",
        .status = 1},
+      // A years line larger than the series, after a comment line: the
+      // note names the years line as the messages count it.
+      {.name = "YearsLineLargerThanSeries",
+       .changes = {{"MODEL", "LOGISTIC YLD SSE\n# years and series"}, {"SIZES", "6 1"}},
+       .expected = "FATAL input read error in DOREK input file, line 23\n"
+                   "NOTE:  The file ends inside data series 1, after 5 of the 6 years that line 6 "
+                   "gives.\n",
+       .status = 1},
+      // A first series shorter than the years line: its last yearly line
+      // is the next series' title.
+      {.name = "ShortSeriesBeforeAnother",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES",
+                    "'A'\nCC\n" + years(4, "60 15") + "\n'B series'\nI1\n" + years(5, "2")}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 22\n"
+                   "NOTE:  The line starts with \"B series\", not a year: it is yearly line 5 of "
+                   "the 5 that line 5 gives for data series 1.\n",
+       .status = 1},
+      {.name = "ShortIndexSeriesBeforeAnother",
+       .changes = {{"SIZES", "5 3"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n" + years(3, "2") +
+                                  "\nC\nI1\n" + years(5, "2")}},
+       .expected = "FATAL: Data error on line 29 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 2 needs year and value on every yearly line.\n"
+                   "NOTE:  The line starts with \"C\", not a year: it is yearly line 4 of the 5 "
+                   "that line 5 gives for data series 2.\n",
+       .status = 1},
+      // A word where a number is expected: a missing value is written -1.
+      {.name = "MissingValueWrittenNA",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 60 15\n1991 NA 35\n" + years(3, "60 15", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
+                   "NOTE:  Value 2 of the line, \"NA\", is not a number; a missing value is "
+                   "written -1.\n",
+       .status = 1},
+      {.name = "MissingValueWrittenNAUnderLikelihood",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15 0.2\n1991 NA 35 0.2\n" + years(3, "60 15 .2", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
+                   "NOTE:  Value 2 of the line, \"NA\", is not a number; a missing value is "
+                   "written -1, and MLE and MAP still need its CV.\n",
+       .status = 1},
+      {.name = "CvWrittenNA",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 60 15 0.2\n1991 55 20 NA\n" + years(3, "60 15 .2", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
+                   "NOTE:  Value 4 of the line, \"NA\", is not a number; a missing value is "
+                   "written -1, and MLE and MAP still need its CV.\n",
+       .status = 1},
+      {.name = "UnquotedSeriesTitle",
+       .changes = {{"SERIES", "Index of abundance\nCC\n" + years(5, "60 15")}},
+       .expected = "NOTE:  Line 15 holds more than the title read for data series 1 (\"Index\"); "
+                   "quote a title that holds blanks, commas or a slash.\n" +
+                   kEnd0},
       {.name = "BadSeriesType",
        .changes = {{"SERIES", "'Index'\nxy\n" + years(5, "60 15")}},
        .expected = "FATAL: Input error on line 16 of input file {DIR}/case.d7inp.\n"
@@ -800,7 +904,9 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "CatchLineUnreadable",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 15\n1991 x 15\n" + years(3, "10 15", 1992)}},
-       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
+                   "NOTE:  Value 2 of the line, \"x\", is not a number; a missing value is "
+                   "written -1.\n",
        .status = 1},
       // A short yearly line keeps no value of the year before.
       {.name = "CatchLineShort",
@@ -826,7 +932,9 @@ const std::vector<Case>& cases() {
                    {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1990 2\n1991 two\n" +
                                   years(3, "2")}},
        .expected = "FATAL: Data error on line 26 of input file {DIR}/case.d7inp.\n"
-                   "       Data series 2 needs year and value on every yearly line.\n",
+                   "       Data series 2 needs year and value on every yearly line.\n"
+                   "NOTE:  Value 2 of the line, \"two\", is not a number; a missing value is "
+                   "written -1.\n",
        .status = 1},
       {.name = "EffortZeroCatchPositive",
        .changes = {{"SERIES", "'Index'\nCE\n1990 0 15\n" + years(4, "10 15", 1991)}},
@@ -955,7 +1063,9 @@ const std::vector<Case>& generated_cases() {
        .raw = many_series_input(10, 5, "'J'\nI1\n1991 2\n" + years(4, "2"))},
       // The line number of message 350 has two columns: 100 prints "**".
       {.name = "UnreadableCatchLineBeyondLine99",
-       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line **\n",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line **\n"
+                   "NOTE:  Value 2 of the line, \"sixty\", is not a number; a missing value is "
+                   "written -1.\n",
        .status = 1,
        .raw = make_input({{"SIZES", "90 1"},
                           {"SERIES", "'A'\nCC\n" + years(83, "60 15") + "\n2073 sixty 15\n" +

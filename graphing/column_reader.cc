@@ -1,15 +1,27 @@
 #include "graphing/column_reader.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/input_line.h"
 
 namespace dorek {
 
 bool ReportLines::next() {
-  if (read_bounded_line(in_, line_, kLineKeep) != LineRead::kLine) return false;
+  const LineRead read = read_bounded_line(in_, line_, kLineKeep);
+  if (read == LineRead::kControl)
+    refusal_ =
+        "line " + std::to_string(line_number_ + 1) + " holds " + control_character_text(line_);
+  if (read != LineRead::kLine) return false;
+  ++line_number_;
   if (!line_.empty() && line_.back() == '\r') line_.pop_back();
   return true;
+}
+
+bool ReportLines::rewind() {
+  in_.clear();
+  line_number_ = 0;
+  return static_cast<bool>(in_.seekg(0));
 }
 
 bool ReportLines::skip(int n) {

@@ -26,11 +26,18 @@ class ReportLines {
   explicit ReportLines(std::istream& in) : in_(in) {}
 
   // Reads the next line (without its line end and a CR before it; cut to
-  // kLineKeep characters) into line(). False at the end of the file, and
-  // at a line longer than kMaxInputLineLength (base/input_line.h):
-  // no report has one, and nothing after it is read.
+  // kLineKeep characters) into line(). False at the end of the file, at a
+  // line longer than kMaxInputLineLength (base/input_line.h), and at one
+  // whose characters kept hold a control character (the form feeds of the
+  // page heads are none): no report has one, and nothing after it is read.
   bool next();
   const std::string& line() const { return line_; }
+  // Back to the first line; false when the stream cannot be positioned.
+  bool rewind();
+  // After next() refused a line for a control character: the line and
+  // what it holds ("line 3 holds a control character (code 0) in column
+  // 7"); empty otherwise.
+  const std::string& refusal() const { return refusal_; }
   // Passes over n lines; false when the file ends first.
   bool skip(int n);
   // Reads on until a line whose first 12 characters are anchor (a text of
@@ -40,6 +47,8 @@ class ReportLines {
  private:
   std::istream& in_;
   std::string line_;
+  int line_number_ = 0;  // of the last line read
+  std::string refusal_;
 };
 
 // True when the first 12 characters of line, blank-padded, are anchor.

@@ -39,6 +39,7 @@ class FitReportRead {
     g_.projection_years = 0;
     return true;
   }
+  const std::string& refusal() const { return lines_.refusal(); }
 
  private:
   // The size lines: "Number of years analyzed:" and the line after it, the
@@ -220,7 +221,9 @@ class FitReportRead {
 
 void readafile(GraphState& g, std::istream& in) {
   g.file_status = 0;
-  if (!FitReportRead(g, in).run()) g.file_status = 4;
+  FitReportRead read(g, in);
+  if (!read.run()) g.file_status = 4;
+  g.read_refusal = read.refusal();
 }
 
 }  // namespace dorek

@@ -128,6 +128,10 @@ struct GraphState {
   // Outcome of the last open: 0 read, 2 file not found, 3 extension not
   // FIT, BOT or PRJ, 4 the report could not be read.
   int file_status = 0;
+  // With file_status 4: the line a reader refused for a control character
+  // and what it holds ("line 3 holds a control character (code 0) in
+  // column 7"); empty when the report simply did not hold what it must.
+  std::string read_refusal;
   bool file_exists = false;  // result of the last existence test
   std::string file_type;     // upper-cased 3-character extension of the last existing file examined
   // The plot last drawn: 1 to 10 the index plot of that series, 0 relative

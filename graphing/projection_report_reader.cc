@@ -16,9 +16,10 @@ constexpr std::string_view kTableHeader = "Year      es";
 
 class ProjectionReportRead {
  public:
-  ProjectionReportRead(GraphState& g, std::istream& in) : g_(g), in_(in), lines_(in) {}
+  ProjectionReportRead(GraphState& g, std::istream& in) : g_(g), lines_(in) {}
 
   bool run() { return count() && fill(); }
+  const std::string& refusal() const { return lines_.refusal(); }
 
  private:
   // First pass: the title, the number of projected years and the number of
@@ -74,8 +75,7 @@ class ProjectionReportRead {
   // 80 % limits) and the first NYR rows of the F/Fmsy table, whose years
   // are those of the B/Bmsy rows.
   bool fill() {
-    in_.clear();
-    if (!in_.seekg(0)) return false;
+    if (!lines_.rewind()) return false;
     if (!lines_.find_anchor(kTableHeader) || !lines_.skip(1)) return false;
     for (int i = 1; i <= g_.NYR + 1; ++i) {
       if (!lines_.next() || !value(year_, 1, 6, g_.YEAR(i)) ||
@@ -93,7 +93,6 @@ class ProjectionReportRead {
   }
 
   GraphState& g_;
-  std::istream& in_;
   ReportLines lines_;
   const FortranFormat year_{"(g6.0)"};
   const FortranFormat estimate_{"(g12.6)"};
@@ -103,7 +102,9 @@ class ProjectionReportRead {
 
 void readpfile(GraphState& g, std::istream& in) {
   g.file_status = 0;
-  if (!ProjectionReportRead(g, in).run()) g.file_status = 4;
+  ProjectionReportRead read(g, in);
+  if (!read.run()) g.file_status = 4;
+  g.read_refusal = read.refusal();
 }
 
 }  // namespace dorek

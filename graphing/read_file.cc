@@ -74,6 +74,7 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
                          const ReportFiles& files) {
   ReadFileOutcome out;
   g.file_status = 0;
+  g.read_refusal.clear();  // a file that is not read keeps no reason of the one before
   std::string name(trim_right(INFILE_VT));
   replace_chars(name, '\\', '/');
   const std::string kind = files.special_kind(name);
@@ -104,7 +105,8 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
     } else if (g.file_status == 0) {
       return file_open_outcome(g, name);
     } else {
-      out.file_name_box = kUnreadableReport;
+      out.file_name_box = g.read_refusal.empty() ? std::string(kUnreadableReport)
+                                                 : std::string(kRefusedReportLine) + g.read_refusal;
     }
   }
   // The no-file state; the file-name box keeps the reason.

@@ -45,6 +45,9 @@ inline constexpr std::string_view kWrongExtension =
 // socket, or a link to one: never opened, since reading one could block).
 inline constexpr std::string_view kNotRegularFile = "Not a regular file:";
 inline constexpr std::string_view kUnreadableReport = "Error in file: non-DOREK or old format?";
+// A line refused for a control character: "Error in file: line 3 holds a
+// control character (code 0) in column 7".
+inline constexpr std::string_view kRefusedReportLine = "Error in file: ";
 
 struct SeriesMenuEntry {
   std::string label;

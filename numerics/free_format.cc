@@ -1,5 +1,6 @@
 #include "numerics/free_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -104,6 +105,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
   for (const FreeItem& item : items) {
     result.next_item = static_cast<int>(&item - items.data());
     while (p < n && is_blank(record[p])) ++p;
+    result.end = p;
     if (p == n) {
       result.outcome = ReadOutcome::kEnd;
       return result;
@@ -166,6 +168,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
     // The separator after the value: blanks and at most one comma.
     while (p < n && is_blank(record[p])) ++p;
     if (p < n && record[p] == ',') ++p;
+    result.end = p;
   }
   result.next_item = static_cast<int>(items.size());
   return result;
@@ -179,6 +182,11 @@ bool LineSource::next(std::string& line) {
     return false;
   }
   if (read == LineRead::kEnd) return false;
+  if (read == LineRead::kControl) {
+    if (control_) control_(line_number_ + 1, control_character_text(line));
+    line.clear();
+    return false;
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;
   return true;
@@ -190,7 +198,8 @@ void LineSource::rewind() {
   line_number_ = 0;
 }
 
-ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items) {
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines) {
   ReadResult total;
   std::string line;
   while (total.next_item < static_cast<int>(items.size())) {
@@ -199,6 +208,13 @@ ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> i
       return total;
     }
     ReadResult r = read_free_format(line, items.subspan(total.next_item));
+    if (!item_lines.empty()) {
+      // The items reached on this line, and the one an error stopped at.
+      const int last =
+          std::min<int>(total.next_item + r.next_item + (r.outcome == ReadOutcome::kError ? 1 : 0),
+                        static_cast<int>(items.size()));
+      for (int k = total.next_item; k < last; ++k) item_lines[k] = lines.line_number();
+    }
     total.values += r.values;
     total.next_item += r.next_item;
     if (r.outcome == ReadOutcome::kError) {

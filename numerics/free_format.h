@@ -64,6 +64,11 @@ struct ReadResult {
   // which the line ended, an error or a slash stopped it; the number of
   // items after a complete read. Null values count as reached.
   int next_item = 0;
+  // Where in the record the read stopped (read_free_format only): after
+  // the last value read and the blanks and comma that follow it; at the
+  // value an error stopped at, at a slash, or at the end of the record.
+  // What a line holds beyond the values read starts there.
+  size_t end = 0;
 };
 
 // Reads the items in order from the start of record.
@@ -75,12 +80,16 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 // The lines of a text stream for reads that go on over several lines,
 // counted from 1; a trailing CR is dropped. A line longer than
 // kMaxInputLineLength characters is handed, by its number, to too_long,
-// which ends the reading with the reader's own message (it must throw);
-// without one it ends the lines as the end of the stream does.
+// and one that holds a control character (base/input_line.h), by its
+// number and control_character_text of it, to control; each ends the
+// reading with the reader's own message (it must throw). Without a handler
+// such a line ends the lines as the end of the stream does.
 class LineSource {
  public:
-  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {})
-      : in_(in), too_long_(std::move(too_long)) {}
+  using ControlHandler = std::function<void(int line_number, std::string_view what)>;
+  explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {},
+                      ControlHandler control = {})
+      : in_(in), too_long_(std::move(too_long)), control_(std::move(control)) {}
   // The next line; false at the end of the stream (or a read failure).
   bool next(std::string& line);
   // Number of the last line returned; 0 before the first.
@@ -91,6 +100,7 @@ class LineSource {
  private:
   std::istream& in_;
   std::function<void(int line_number)> too_long_;
+  ControlHandler control_;
   int line_number_ = 0;
 };
 
@@ -99,10 +109,16 @@ class LineSource {
 // over, and a line that ends before the list is complete makes the read
 // go on with the next line; what follows the last item (or a slash) on
 // its line is ignored. kEnd when the stream ends first; values and
-// next_item count over all the lines read.
-ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items);
-inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_list<FreeItem> items) {
-  return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()));
+// next_item count over all the lines read. When item_lines is given (as
+// many elements as items), it receives for every item that the read
+// reached the number of the line it stands on, so that a check of a value
+// after the read names its own line, not the last one read.
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines = {});
+inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_list<FreeItem> items,
+                                         std::span<int> item_lines = {}) {
+  return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()),
+                                item_lines);
 }
 
 // A real number as a free-format console line shows it: the shortest text

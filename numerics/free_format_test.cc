@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +188,70 @@ TEST(FreeFormat, ReadsGoOnOverLines) {
   EXPECT_EQ(lines.line_number(), 1);
 }
 
+// Where a read stopped: after the values read and their separator, so
+// that what a line holds beyond them can be told; at the value an error
+// stopped at, at a slash, or at the end of the record.
+TEST(FreeFormat, EndIsWhereTheReadStopped) {
+  const struct {
+    std::string record;
+    int items;  // text items read
+    ReadOutcome outcome;
+    size_t end;
+  } cases[] = {
+      {"My stock 1980", 1, ReadOutcome::kSuccess, 3},
+      {"'My stock'  ", 1, ReadOutcome::kSuccess, 12},
+      {"'My stock' , rest", 1, ReadOutcome::kSuccess, 12},
+      {"Stock/1990", 1, ReadOutcome::kSuccess, 5},
+      {"a / b", 2, ReadOutcome::kSuccess, 2},
+      {"  a", 2, ReadOutcome::kEnd, 3},
+      {"'My stock'1990", 1, ReadOutcome::kError, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string a, b;
+    const ReadResult r = c.items == 1
+                             ? read_free_format(c.record, {text_item(a, 20)})
+                             : read_free_format(c.record, {text_item(a, 20), text_item(b, 20)});
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.end, c.end);
+  }
+  // An error in a number stops at the value that does not read.
+  int year = 0;
+  double value = 0;
+  const ReadResult r = read_free_format("1991  NA 35", {int_item(year), real_item(value)});
+  EXPECT_EQ(r.outcome, ReadOutcome::kError);
+  EXPECT_EQ(r.next_item, 1);
+  EXPECT_EQ(r.end, 6u);
+}
+
+// The line of each item of a read over several lines: null values stand
+// on their line, the item an error stops at on its own, and items that a
+// slash or the end of the stream leaves unread get none.
+TEST(FreeFormat, ItemLinesNameTheLineOfEachValue) {
+  std::istringstream in("1 2\n\n,3\n4 x\n5 / 6\n7\n");
+  LineSource lines(in);
+  int v[4] = {};
+  std::vector<int> at(4, 0);
+  ReadResult r = read_free_format_lines(
+      lines, {int_item(v[0]), int_item(v[1]), int_item(v[2]), int_item(v[3])}, at);
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(at, std::vector<int>({1, 1, 3, 3}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1]), int_item(v[2])},
+                             std::span<int>(at).first(3));
+  EXPECT_EQ(r.outcome, ReadOutcome::kError);
+  EXPECT_EQ(at, std::vector<int>({4, 4, 0, 0}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1]), int_item(v[2])},
+                             std::span<int>(at).first(3));
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(at, std::vector<int>({5, 0, 0, 0}));
+  at.assign(4, 0);
+  r = read_free_format_lines(lines, {int_item(v[0]), int_item(v[1])}, std::span<int>(at).first(2));
+  EXPECT_EQ(r.outcome, ReadOutcome::kEnd);
+  EXPECT_EQ(at, std::vector<int>({6, 0, 0, 0}));
+}
+
 TEST(FreeFormat, FreeFormatReal) {
   EXPECT_EQ(free_format_real(0.25), "0.25");
   EXPECT_EQ(free_format_real(1e-8), "1e-08");
@@ -218,6 +283,25 @@ TEST(LineSource, LinesAreBoundedAt4096Characters) {
   EXPECT_FALSE(quiet.next(line));
   EXPECT_EQ(line, "");
   EXPECT_EQ(quiet.line_number(), 0);
+}
+
+// A line that holds a control character goes to the reader's handler by
+// its number, with what it holds; it is not counted as read.
+TEST(LineSource, ControlCharactersGoToTheHandler) {
+  std::istringstream in(std::string("first\r\nsec\0nd\nthird\n", 19));
+  int at = 0;
+  std::string what;
+  LineSource lines(in, {}, [&](int line, std::string_view text) {
+    at = line;
+    what = text;
+  });
+  std::string line;
+  ASSERT_TRUE(lines.next(line));
+  EXPECT_EQ(line, "first");
+  EXPECT_FALSE(lines.next(line));
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(what, "a control character (code 0) in column 4");
+  EXPECT_EQ(lines.line_number(), 1);
 }
 
 // The bounded read keeps at most keep characters of a line, and tells a

@@ -45,9 +45,14 @@ struct BioReader {
     if (r.outcome != ReadOutcome::kSuccess || r.values != static_cast<int>(items.size()))
       fail_on_line(lines.line_number(), std::string(what) + " cannot be read.");
   }
+  // The line each value of the last record read stands on: a record may
+  // be wrapped over several lines, and a check of a value names its own.
+  std::vector<int> value_lines;
+
   // One trial record into values; what names it in messages.
   void read_record(std::vector<double>& values, int trial, std::string_view what) {
-    ReadResult r = read_bio_record(lines, values);
+    value_lines.assign(values.size(), 0);
+    ReadResult r = read_bio_record(lines, values, value_lines);
     const std::string record =
         fortran_format("('the ',a,' record of trial ',i0,' of ',i0)", what, trial, run.NTRIAL);
     if (r.outcome == ReadOutcome::kEnd) fail_at_end("the end of " + record);
@@ -140,30 +145,30 @@ struct BioReader {
 
   // Bmsy, Fmsy, biomass and the exponent divide or are raised to powers
   // in the projection's searches: one of them 0 or below would give NaN.
-  // A file of dorek7 holds none such.
-  void require_positive(double value, std::string_view what, int trial) {
-    if (!(value > 0)) not_positive(value, what, trial);
+  // A file of dorek7 holds none such. index: of the value in its record.
+  void require_positive(double value, size_t index, std::string_view what, int trial) {
+    if (!(value > 0)) not_positive(value, index, what, trial);
   }
   // A biomass above kMaxBioBiomass, or a fishing mortality above
   // kMaxBioRate, drives the projected biomass, F or yield past what a
   // number holds (Infinity, NaN); no fit of dorek7 gives one.
-  void require_at_most(double value, double largest, const char* shown, std::string_view what,
-                       int trial) {
+  void require_at_most(double value, size_t index, double largest, const char* shown,
+                       std::string_view what, int trial) {
     if (value <= largest) return;
-    fail_on_line(lines.line_number(),
-                 fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must not be above ',"
-                                "a,'.')",
-                                what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value)),
-                                shown));
+    fail_on_line(
+        value_lines[index],
+        fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must not be above ',"
+                       "a,'.')",
+                       what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value)), shown));
   }
-  void require_biomass(double value, std::string_view what, int trial) {
-    require_at_most(value, kMaxBioBiomass, "1e+100", what, trial);
+  void require_biomass(double value, size_t index, std::string_view what, int trial) {
+    require_at_most(value, index, kMaxBioBiomass, "1e+100", what, trial);
   }
-  void require_rate(double value, std::string_view what, int trial) {
-    require_at_most(value, kMaxBioRate, "100", what, trial);
+  void require_rate(double value, size_t index, std::string_view what, int trial) {
+    require_at_most(value, index, kMaxBioRate, "100", what, trial);
   }
-  [[noreturn]] void not_positive(double value, std::string_view what, int trial) {
-    fail_on_line(lines.line_number(),
+  [[noreturn]] void not_positive(double value, size_t index, std::string_view what, int trial) {
+    fail_on_line(value_lines[index],
                  fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')",
                                 what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value))));
   }
@@ -200,26 +205,26 @@ struct BioReader {
     for (int i = 1; i <= run.NTRIAL; ++i) {
       // Bmsy, B(1) .. B(NY)
       read_record(biomass, i, "Bmsy and biomass");
-      require_positive(biomass[0], "Bmsy", i);
-      require_biomass(biomass[0], "Bmsy", i);
+      require_positive(biomass[0], 0, "Bmsy", i);
+      require_biomass(biomass[0], 0, "Bmsy", i);
       run.BBMSY(i) = biomass[0];
       for (int j = 1; j <= ny; ++j) {
         const std::string what = fortran_format("('the biomass of ',i0)", run.ID(j));
-        if (!(biomass[j] > 0)) not_positive(biomass[j], what, i);
-        require_biomass(biomass[j], what, i);
+        require_positive(biomass[j], j, what, i);
+        require_biomass(biomass[j], j, what, i);
         run.BIO(i, j) = biomass[j];
       }
       // Fmsy, F(1) .. F(NY - 1) [, n]
       read_record(fmort, i, second);
-      require_positive(fmort[0], "Fmsy", i);
-      require_rate(fmort[0], "Fmsy", i);
+      require_positive(fmort[0], 0, "Fmsy", i);
+      require_rate(fmort[0], 0, "Fmsy", i);
       run.BFMSY(i) = fmort[0];
       for (int j = 1; j <= ny - 1; ++j) {
-        require_rate(fmort[j], fortran_format("('the F of ',i0)", run.ID(j)), i);
+        require_rate(fmort[j], j, fortran_format("('the F of ',i0)", run.ID(j)), i);
         run.EFF(i, j) = fmort[j];
       }
       if (generalized) {
-        require_positive(fmort[ny], "the exponent", i);
+        require_positive(fmort[ny], ny, "the exponent", i);
         run.BPWR(i) = fmort[ny];
       }
     }
@@ -232,13 +237,20 @@ struct BioReader {
 }  // namespace
 
 void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
-  LineSource lines(in, [&](int line) {
-    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') is longer than ',"
-                                       "i0,' characters: this is no BIO file.')",
-                                       line, run.settings.BIOSHORT,
-                                       static_cast<int>(kMaxInputLineLength)));
-  });
-  BioReader r{lines, run, console};
+  LineSource lines(
+      in,
+      [&](int line) {
+        fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') is longer "
+                                           "than ',i0,' characters: this is no BIO file.')",
+                                           line, run.settings.BIOSHORT,
+                                           static_cast<int>(kMaxInputLineLength)));
+      },
+      [&](int line, std::string_view what) {
+        refuse_control_character(
+            console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
+                                    run.settings.BIOSHORT, what));
+      });
+  BioReader r{lines, run, console, {}};
   r.read_title();
   r.read_trials_and_shape();
   r.read_header_value({int_item(run.FIRSTYR)}, "the first data year");

@@ -314,6 +314,27 @@ TEST(BioFile, MessagesAndStops) {
       {"Fmsy of 100.5", head + " 5 1 2 3 4\n 100.5 0.1 0.1 0.1\n",
        "FATAL: Line 6 of BIO file (t.bio): Fmsy of trial 1 of 3 is 1.00500000E+02; it must not "
        "be above 100.\n"},
+      // A record wrapped over several lines: each check names the line its
+      // value stands on, not the record's last.
+      {"a wrapped record with a biomass above 1e+100 on its middle line",
+       head + t1 + t2 + " 5 1\n 2 2e100\n 4\n",
+       "FATAL: Line 10 of BIO file (t.bio): the biomass of 1969 of trial 3 of 3 is "
+       "2.00000000+100; it must not be above 1e+100.\n"},
+      {"a wrapped record whose Bmsy on its first line is 0", head + t1 + "\n 0\n 1 2\n 3 4\n" + t2,
+       "FATAL: Line 8 of BIO file (t.bio): Bmsy of trial 2 of 3 is 0.00000000E+00; it must be "
+       "above 0.\n"},
+      {"a wrapped record whose Fmsy on its first line is above 100",
+       head + " 5 1 2 3 4\n 100.5 0.1\n 0.1 0.1\n",
+       "FATAL: Line 6 of BIO file (t.bio): Fmsy of trial 1 of 3 is 1.00500000E+02; it must not "
+       "be above 100.\n"},
+      {"a wrapped record with an F above 100 on its last line",
+       head + " 5 1 2 3 4\n 0.2\n 0.1 0.1\n 101\n",
+       "FATAL: Line 8 of BIO file (t.bio): the F of 1969 of trial 1 of 3 is 1.01000000E+02; it "
+       "must not be above 100.\n"},
+      {"a wrapped generalized record whose exponent stands on a line of its own",
+       "T\n3  G\n1967\n1970\n 5 1 2 3 4\n 0.2 0.1 0.1 0.1\n\n -1\n",
+       "FATAL: Line 8 of BIO file (t.bio): the exponent of trial 1 of 3 is -1.00000000E+00; it "
+       "must be above 0.\n"},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<ProjectionRun>();

@@ -291,11 +291,20 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
   std::ifstream in(s.CTLFILE, std::ios::binary);
   if (!in.is_open())
     fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") cannot be opened.");
-  LineSource lines(in, [&](int line) {
-    fatal_stop(console, fortran_format("('FATAL: Line ',i0,' of control file (',a,') is longer "
-                                       "than ',i0,' characters: this is no control file.')",
-                                       line, s.CTLSHORT, static_cast<int>(kMaxInputLineLength)));
-  });
+  LineSource lines(
+      in,
+      [&](int line) {
+        fatal_stop(console,
+                   fortran_format("('FATAL: Line ',i0,' of control file (',a,') is "
+                                  "longer than ',i0,' characters: this is no control "
+                                  "file.')",
+                                  line, s.CTLSHORT, static_cast<int>(kMaxInputLineLength)));
+      },
+      [&](int line, std::string_view what) {
+        refuse_control_character(
+            console, fortran_format("('FATAL: Line ',i0,' of control file (',a,') holds ',a,'.')",
+                                    line, s.CTLSHORT, what));
+      });
   std::string version;
   read_or_stop(lines, {text_item(version, 9)},
                "Input error, line 1 of control file - title or version string.", console);

@@ -38,11 +38,12 @@ ReadResult read_bio_end_line(std::string_view line, int& year, double& reference
   return read_free_format(text_line(line), {int_item(year), real_item(reference_yield)});
 }
 
-ReadResult read_bio_record(LineSource& lines, std::span<double> values) {
+ReadResult read_bio_record(LineSource& lines, std::span<double> values,
+                           std::span<int> value_lines) {
   std::vector<FreeItem> items;
   items.reserve(values.size());
   for (double& v : values) items.push_back(real_item(v));
-  return read_free_format_lines(lines, items);
+  return read_free_format_lines(lines, items, value_lines);
 }
 
 }  // namespace dorek

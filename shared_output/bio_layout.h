@@ -92,8 +92,11 @@ ReadResult read_bio_end_line(std::string_view line, int& year, double& reference
 // One record of values.size() values, read in free format from the next
 // lines of lines: a record starts on a new line, blank lines are passed
 // over, it goes on over as many lines as its values need, and what is
-// left of its last line is ignored (read_free_format_lines).
-ReadResult read_bio_record(LineSource& lines, std::span<double> values);
+// left of its last line is ignored (read_free_format_lines). value_lines,
+// when given (one element a value), receives the line each value stands
+// on.
+ReadResult read_bio_record(LineSource& lines, std::span<double> values,
+                           std::span<int> value_lines = {});
 
 }  // namespace dorek
 

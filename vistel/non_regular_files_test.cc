@@ -3,7 +3,9 @@
 // link, a link to a named pipe, a directory. Each program refuses it with
 // its message before it opens it and ends within a few seconds, with
 // status 1 (vistel, a window program, shows the message in its file-name
-// box and goes on); the special file is left as it was.
+// box and goes on); the special file is left as it was. And the bounds
+// of what a line of an input may be: at most 4096 characters, and no
+// control character.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -307,18 +310,40 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   for (const auto& [name, text] : row.slot.files) EXPECT_EQ(testing::read_file(dir / name), text);
 }
 
+// Regular input files that a program refuses for what a line holds.
+struct RefusedInput {
+  const char* what;
+  Program program;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string expected;  // as expect_refusal takes it
+};
+
+// Each case in a folder of its own: refused as expected, and nothing but
+// its files is there after the run.
+void expect_refusals(std::span<const RefusedInput> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    std::vector<std::string> want;
+    for (const auto& [name, text] : c.files) {
+      testing::write_file(dir / name, text);
+      want.push_back(name);
+    }
+    if (c.program == Program::kVistel) want.push_back("pictures");
+    std::sort(want.begin(), want.end());
+    expect_refusal(c.program, c.args, dir, c.expected);
+    EXPECT_EQ(entries(dir), want);
+  }
+}
+
 // An input of regular files whose line never ends (100000 characters, as
 // a binary file or a file without line ends has them) is refused at its
 // 4097th character, naming the line, and nothing is written.
 TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
   const std::string endless(100000, 'x');
-  const struct {
-    const char* what;
-    Program program;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::string expected;
-  } cases[] = {
+  const RefusedInput cases[] = {
       {"dorekp control file",
        Program::kDorekp,
        {"run"},
@@ -342,20 +367,111 @@ TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
        {{"x.fit", endless}},
        "Error in file: non-DOREK or old format?\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const testing::ScopedTempDir tmp;
-    const fs::path& dir = tmp.path();
-    std::vector<std::string> want;
-    for (const auto& [name, text] : c.files) {
-      testing::write_file(dir / name, text);
-      want.push_back(name);
-    }
-    if (c.program == Program::kVistel) want.push_back("pictures");
-    std::sort(want.begin(), want.end());
-    expect_refusal(c.program, c.args, dir, c.expected);
-    EXPECT_EQ(entries(dir), want);
-  }
+  expect_refusals(cases);
+}
+
+// A control character in a line that a program reads (a title, a name, a
+// keyword) refuses the line: the message names the file and the line and
+// says which character stands where, the shared note follows, and nothing
+// is written (vistel names the line in its file-name box). One row a kind
+// of text of each program's inputs.
+TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
+  const std::string note =
+      "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
+      "only control characters they may hold.\n";
+  const std::string albacore = dorek7_input();
+  const auto dorek7 = [&](const char* from, const std::string& to) {
+    return testing::replace_all(albacore, from, to);
+  };
+  const std::string nul(1, '\0');
+  const RefusedInput cases[] = {
+      {"dorek7 run title",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7("\"South Atlantic albacore", "\"South Atlantic" + nul + "albacore")}},
+       "FATAL input read error in DOREK input file, line 10\n"
+       "       The line holds a control character (code 0) in column 16.\n" +
+           note},
+      {"dorek7 keyword",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7("LOGISTIC YLD SSE", "LOGISTIC\x1b YLD SSE")}},
+       "FATAL input read error in DOREK input file, line 15\n"
+       "       The line holds a control character (code 27) in column 9.\n" +
+           note},
+      {"dorek7 series title",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7("\"Taiwanese longline", "\"Taiwanese\x7f longline")}},
+       "FATAL input read error in DOREK input file, line 34\n"
+       "       The line holds a control character (code 127) in column 11.\n" +
+           note},
+      // A CR that does not end the line: the line ends of an old Mac file.
+      {"dorek7 version line",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", "DOREK-V7\r# run title\r'T'\r"}},
+       "FATAL input read error in DOREK input file, line 1\n"
+       "       The line holds a control character (code 13) in column 9.\n" +
+           note},
+      {"dorekp projection title",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl",
+         testing::replace_all(kControl, "\"Test projection\"", "\"Test" + nul + "projection\"")},
+        {"trial.bio", three_trials()}},
+       "FATAL: Line 2 of control file (run.ctl) holds a control character (code 0) in column "
+       "6.\n" +
+           note},
+      {"dorekp .bio file name",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", testing::replace_all(kControl, "trial.bio", "trial\x01.bio")},
+        {"trial.bio", three_trials()}},
+       "FATAL: Line 3 of control file (run.ctl) holds a control character (code 1) in column "
+       "6.\n" +
+           note},
+      {"dorekp interval keyword",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", testing::replace_all(kControl, "BC 1", "BC\a 1")},
+        {"trial.bio", three_trials()}},
+       "FATAL: Line 5 of control file (run.ctl) holds a control character (code 7) in column "
+       "3.\n" +
+           note},
+      {"dorekp .bio run title",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl},
+        {"trial.bio", testing::replace_all(three_trials(), "Test stock", "Test" + nul + "stock")}},
+       "FATAL: Line 1 of BIO file (trial.bio) holds a control character (code 0) in column 5.\n" +
+           note},
+      {"version-5 run title",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", testing::make_version5({{"TITLE", "\"Test" + nul + "stock\""}})}},
+       "FATAL input error: line 2 of input file holds a control character (code 0) in column "
+       "6.\n" +
+           note},
+      {"version-5 model keyword",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", testing::make_version5({{"MODEL", "LOGISTIC YLD\x1bSSE"}})}},
+       "FATAL input error: line 3 of input file holds a control character (code 27) in column "
+       "13.\n" +
+           note},
+      {"fitting report title",
+       Program::kVistel,
+       {"x.fit"},
+       {{"x.fit", "Test" + nul + "stock\n"}},
+       "Error in file: line 1 holds a control character (code 0) in column 5\n"},
+      {"projection report title",
+       Program::kVistel,
+       {"x.prj"},
+       {{"x.prj", "\fDOREKP\n\nTest" + nul + "projection\n"}},
+       "Error in file: line 3 holds a control character (code 0) in column 5\n"},
+  };
+  expect_refusals(cases);
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {

@@ -32,21 +32,27 @@ SeriesType series_type(const std::string& code) {
 
 // A line of the series whose values cannot be read (reported with the
 // series number and the line, both in two columns).
-[[noreturn]] void data_error_350(const InputReader& r, int series) {
-  fatal_stop(r.console, fortran_format("(1x,\"Data error: fishery #\",i2,\": \",a,\", line \",i2)",
-                                       series, r.files.INFILE, r.fit.ILINE));
+[[noreturn]] void data_error_350(const InputReader& r, int series, const std::string& note = {}) {
+  fatal_stop(r.console,
+             fortran_format("(1x,\"Data error: fishery #\",i2,\": \",a,\", line \",i2)", series,
+                            r.files.INFILE, r.fit.ILINE),
+             note);
 }
 
-// First line of the data-error messages, then the reason on its own line.
-[[noreturn]] void data_error(const InputReader& r, const std::string& reason) {
-  fatal_stop(r.console, fortran_format("(\"FATAL: Data error on line\",1x,i0,1x,\"of input file\","
-                                       "1x,a,\".\"/t8,a)",
-                                       r.fit.ILINE, r.files.INFILE, reason));
+// First line of the data-error messages, then the reason on its own line
+// (and the note after them, when there is one).
+[[noreturn]] void data_error(const InputReader& r, const std::string& reason,
+                             const std::string& note = {}) {
+  fatal_stop(r.console,
+             fortran_format("(\"FATAL: Data error on line\",1x,i0,1x,\"of input file\",1x,a,"
+                            "\".\"/t8,a)",
+                            r.fit.ILINE, r.files.INFILE, reason),
+             note);
 }
 
 // A yearly line with too few values, or an index line that cannot be read.
-[[noreturn]] void short_line_error(const InputReader& r, int series, SeriesType type,
-                                   bool with_cv) {
+[[noreturn]] void short_line_error(const InputReader& r, int series, SeriesType type, bool with_cv,
+                                   const std::string& note) {
   std::string needs;
   if (type == SeriesType::kCE)
     needs = with_cv ? "year, effort, catch and CV" : "year, effort and catch";
@@ -54,9 +60,51 @@ SeriesType series_type(const std::string& code) {
     needs = with_cv ? "year, CPUE, catch and CV" : "year, CPUE and catch";
   else
     needs = with_cv ? "year, value and CV" : "year and value";
-  data_error(r, fortran_format("(\"Data series\",1x,i0,1x,\"needs\",1x,a,1x,\"on every yearly "
-                               "line.\")",
-                               series, needs));
+  data_error(r,
+             fortran_format("(\"Data series\",1x,i0,1x,\"needs\",1x,a,1x,\"on every yearly "
+                            "line.\")",
+                            series, needs),
+             note);
+}
+
+// The notes that name the cause when the file ends inside the series: the
+// years line (NYR) or the series count (NQ) asks for more lines than the
+// file holds, or a line is missing. years_read: the yearly lines of the
+// series read before the end.
+std::string end_before_series_note(const InputReader& r, int series) {
+  return fortran_format(
+      "('NOTE:  The file ends before data series',1x,i0,'; line',1x,i0,1x,"
+      "'gives',1x,i0,1x,'series.')",
+      series, r.sizes_line, r.fit.NQ);
+}
+std::string end_in_series_note(const InputReader& r, int series, int years_read) {
+  if (years_read < 0)
+    return fortran_format("('NOTE:  The file ends inside data series',1x,i0,', after its title.')",
+                          series);
+  return fortran_format(
+      "('NOTE:  The file ends inside data series',1x,i0,', after',1x,i0,1x,"
+      "'of the',1x,i0,1x,'years that line',1x,i0,1x,'gives.')",
+      series, years_read, r.fit.NYR, r.sizes_line);
+}
+
+// The note after the message of a yearly line whose value at read.end is
+// not a number: a word where the year stands is most often the next
+// series' title after a series shorter than the years line says; a word
+// among the values, a missing value written as "NA" or the like.
+std::string unreadable_value_note(const InputReader& r, int series, int year_line,
+                                  const ReadResult& read, bool with_cv) {
+  std::string value;
+  read_free_format(std::string_view(r.line).substr(read.end), {text_item(value, 40)});
+  if (read.next_item == 0)
+    return fortran_format(
+        "('NOTE:  The line starts with \"',a,'\", not a year: it is yearly line',"
+        "1x,i0,1x,'of the',1x,i0,1x,'that line',1x,i0,1x,'gives for data "
+        "series',1x,i0,'.')",
+        value, year_line, r.fit.NYR, r.sizes_line, series);
+  return fortran_format(
+      "('NOTE:  Value',1x,i0,1x,'of the line, \"',a,'\", is not a number; a "
+      "missing value is written -1',a,'.')",
+      read.next_item + 1, value, with_cv ? ", and MLE and MAP still need its CV" : "");
 }
 
 [[noreturn]] void zero_index_error(const InputReader& r, int series, int year) {
@@ -175,11 +223,16 @@ void read_data_series(InputReader& r) {
   const bool with_cv = fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP;
   fit.NCESERIES = 0;
   for (int i = 1; i <= fit.NQ; ++i) {
-    r.next_line();
-    if (read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)}).outcome ==
-        ReadOutcome::kError)
-      data_error_350(r, i);
-    r.next_line();
+    r.next_line([&] { return end_before_series_note(r, i); });
+    const ReadResult title =
+        read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)});
+    if (title.outcome == ReadOutcome::kError) data_error_350(r, i);
+    if (const std::string note = title_rest_note(
+            r.line, title, fit.ILINE, fortran_format("('title read for data series',1x,i0)", i),
+            fit.QTITLE(i));
+        !note.empty())
+      r.console.write_line(note);
+    r.next_line([&] { return end_in_series_note(r, i, -1); });
     std::string code;
     if (read_free_format(r.line, {text_item(code, 2)}).outcome == ReadOutcome::kError)
       data_error_350(r, i);
@@ -206,17 +259,20 @@ void read_data_series(InputReader& r) {
     const bool two_values = is_catch_series(type);
     const int needed = (two_values ? 3 : 2) + (with_cv ? 1 : 0);
     for (int j = 1; j <= fit.NYR; ++j) {
-      r.next_line();
+      r.next_line([&] { return end_in_series_note(r, i, j - 1); });
       int year = 0;
       double a = 0, b = 0, cv = 0;
       std::vector<FreeItem> items{int_item(year), real_item(a)};
       if (two_values) items.push_back(real_item(b));
       if (with_cv) items.push_back(real_item(cv));
       ReadResult read = read_free_format(r.line, items);
-      if (read.outcome == ReadOutcome::kError && two_values) data_error_350(r, i);
+      const std::string note = read.outcome == ReadOutcome::kError
+                                   ? unreadable_value_note(r, i, j, read, with_cv)
+                                   : std::string();
+      if (read.outcome == ReadOutcome::kError && two_values) data_error_350(r, i, note);
       // Every value must be on the line: none is kept from the year before.
       if (read.outcome == ReadOutcome::kError || read.values < needed)
-        short_line_error(r, i, type, with_cv);
+        short_line_error(r, i, type, with_cv, note);
       if (type == SeriesType::kCE)
         store_ce(r, i, j, a, b);
       else if (type == SeriesType::kCC)

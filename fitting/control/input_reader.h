@@ -6,12 +6,15 @@
 #ifndef DOREK_FITTING_CONTROL_INPUT_READER_H_
 #define DOREK_FITTING_CONTROL_INPUT_READER_H_
 
+#include <functional>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "base/console.h"
 #include "base/input_line.h"
 #include "fitting/control/fit_state.h"
+#include "numerics/free_format.h"
 
 namespace dorek {
 
@@ -26,8 +29,13 @@ inline constexpr size_t kInputLineLength = 120;
 // so the end of the file is reported with the number of the line it tried
 // to read: "FATAL input read error in DOREK input file, line N". Only the
 // 120 characters kept are stored; a line longer than kMaxInputLineLength
-// characters stops the reading with the same message and the reason.
-void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console);
+// characters, or one whose first 120 characters hold a control character
+// (base/input_line.h), stops the reading with the same message and the
+// reason.
+// When the file ends, end_note (if given) says after the message what the
+// reader was reading then: a line "NOTE:  ..." that names the cause.
+void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
+                          const std::function<std::string()>& end_note = {});
 
 // The state of one read of the input after the version line.
 struct InputReader {
@@ -37,15 +45,29 @@ struct InputReader {
   Console& console;
   std::string line;  // the current line
   std::string word;  // the first word of a parameter, "POS" or "DATA" line
+  // Written after the run-type line's notes: the title line holds more
+  // than the title read (title_rest_note); empty when it does not.
+  std::string title_note;
   // Lines of settings that later lines are checked against.
-  int maxf_line = 0;  // MAXF NRNEED0 [NSTEP]
+  int sizes_line = 0;  // NYR NQ
+  int maxf_line = 0;   // MAXF NRNEED0 [NSTEP]
   int b1k_line = 0;
   int msy_line = 0;
   SeriesArray<int> q_lines;  // the "q" line of each series
 
-  // The next line, counted in fit.ILINE.
-  void next_line() { read_noncomment_line(in, fit.ILINE, line, console); }
+  // The next line, counted in fit.ILINE; end_note as read_noncomment_line
+  // takes it.
+  void next_line(const std::function<std::string()>& end_note = {}) {
+    read_noncomment_line(in, fit.ILINE, line, console, end_note);
+  }
 };
+
+// The note after a title read from line (the run title, or a series
+// title) when the line holds more than the title: an unquoted title is
+// read up to its first blank, comma or slash. Empty when the line holds
+// no more. what: "title read", "title read for data series 2".
+std::string title_rest_note(const std::string& line, const ReadResult& read, int line_number,
+                            std::string_view what, const std::string& title);
 
 // A parameter that is not estimated is simulated at its value, which must
 // be above 0 (every vector with a value of 0 or below draws a penalty). A

@@ -14,8 +14,10 @@ bool failed(const ReadResult& r) { return r.outcome != ReadOutcome::kSuccess; }
 
 void read_title(InputReader& r) {
   r.next_line();
-  // No check at all: an unquoted title keeps its first word.
-  read_free_format(r.line, {text_item(r.fit.TITLE, kTitleLength)});
+  // No check at all: an unquoted title keeps its first word, with a note
+  // once the run's notes begin.
+  const ReadResult read = read_free_format(r.line, {text_item(r.fit.TITLE, kTitleLength)});
+  r.title_note = title_rest_note(r.line, read, r.fit.ILINE, "title read", r.fit.TITLE);
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the
@@ -62,6 +64,7 @@ void read_run_type(InputReader& r) {
   if (fit.VERBOSE > 1)
     r.console.write_line(fortran_format("(\"NOTE: Reading input file\",1x,a/\"TITLE: \",a/)",
                                         r.files.INFILE, fit.TITLE));
+  if (!r.title_note.empty()) r.console.write_line(r.title_note);
 
   if (fit.RUNTYPE == RunType::kBot) {
     std::string scratch;
@@ -222,6 +225,7 @@ void read_model_line(InputReader& r) {
 void read_sizes(InputReader& r) {
   FitState& fit = r.fit;
   r.next_line();
+  r.sizes_line = fit.ILINE;
   if (failed(read_free_format(r.line, {int_item(fit.NYR), int_item(fit.NQ)})))
     fatal_stop(r.console, fortran_format("('FATAL input error: N years, N series: *.INP, line ',"
                                          "i0,' (two integers needed).')",
