@@ -20,6 +20,7 @@
 
 #include "testing/outside_programs.h"
 #include "testing/program_run.h"
+#include "testing/stored_outputs.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -36,29 +37,20 @@ constexpr std::chrono::minutes kRunLimit(15);
 
 const fs::path kExamples = fs::path(DOREK_SOURCE_DIR) / "examples";
 
-// The folder of an example's runs: at a path of one length on every
-// machine, as the stored outputs need (the reports show the input's path).
-const char* const kRunFolder = "/tmp/dorek-example-XXXXXX";
-
 void copy_example(const std::string& name, const fs::path& dir) {
   fs::copy_file(kExamples / name, dir / name);
 }
 
 // The outputs of an example's runs in dir (every file there but the
-// inputs) against those stored in examples/expected/<stem>/, as
-// testing/stored_outputs.py compares them; with DOREK_STORE_OUTPUTS=1 in
-// the environment it stores them there instead.
+// inputs) against those stored in examples/expected/<stem>/; with
+// DOREK_STORE_OUTPUTS=1 in the environment it stores them there instead.
 void expect_stored_outputs(const fs::path& dir, const std::string& stem,
                            const std::vector<std::string>& inputs) {
   DOREK_REQUIRE_PROGRAM("python3");
   const char* store = std::getenv("DOREK_STORE_OUTPUTS");
-  std::vector<std::string> args = {
-      (fs::path(DOREK_SOURCE_DIR) / "testing" / "stored_outputs.py"),
-      store != nullptr && std::string(store) == "1" ? "store" : "check", dir,
-      kExamples / "expected" / stem, "--inputs"};
-  args.insert(args.end(), inputs.begin(), inputs.end());
-  const testing::ProgramRun run =
-      testing::run_binary(*testing::find_program("python3"), args, dir, std::nullopt, kRunLimit);
+  const bool storing = store != nullptr && std::string(store) == "1";
+  const testing::ProgramRun run = testing::run_stored_outputs(
+      storing ? "store" : "check", dir, kExamples / "expected" / stem, inputs);
   EXPECT_EQ(run.status, 0) << "the outputs against examples/expected/" << stem << ":\n"
                            << run.out << run.err;
 }
@@ -102,7 +94,7 @@ class ShippedFit : public ::testing::TestWithParam<FitExample> {};
 
 TEST_P(ShippedFit, EndsNormallyWithoutWarnings) {
   const FitExample& e = GetParam();
-  const testing::ScopedTempDir tmp(kRunFolder);
+  const testing::ScopedTempDir tmp(testing::kStoredRunFolder);
   copy_example(e.input, tmp.path());
   const testing::ProgramRun run = run_program("dorek7", e.input, tmp.path());
   EXPECT_EQ(run.status, 0) << run.out;
@@ -154,7 +146,7 @@ class ShippedBootstrap : public ::testing::TestWithParam<BootstrapExample> {};
 
 TEST_P(ShippedBootstrap, KeepsItsTrialsAndProjectsCleanly) {
   const BootstrapExample& e = GetParam();
-  const testing::ScopedTempDir tmp(kRunFolder);
+  const testing::ScopedTempDir tmp(testing::kStoredRunFolder);
   const fs::path& dir = tmp.path();
   copy_example(e.input, dir);
   copy_example(e.ctl, dir);
