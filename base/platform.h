@@ -38,6 +38,15 @@ LocalDateTime local_now();
 // elapsed-time reports.
 int64_t milliseconds_clock();
 
+// Elapsed time of a run: the clock count at its start and the duration
+// measured at its end, as the report and the R files show it.
+struct ElapsedTime {
+  int64_t start_count = 0;
+  int hours = 0;
+  int minutes = 0;
+  double seconds = 0;  // seconds below one minute, fraction included
+};
+
 // Runs the program argv[0] with the arguments argv[1..] (no shell; argv[0]
 // is looked up on PATH when it holds no "/"), waits for it to end and
 // returns its exit status, or -1 when it could not be started. Standard

@@ -41,6 +41,10 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The masks of the run date and the clock that the tests' stored outputs
+# use too.
+sys.path.insert(0, os.path.join(ROOT, "testing"))
+from stored_outputs import masked_file
 BENCH_TARGETS = ["bench_bootstrap", "bench_gen", "bench_fit", "bench_objective"]
 
 # (binary, benchmark name without its variant arguments).
@@ -151,25 +155,6 @@ def compare_benchmarks(old_dir, new_dir, pairs, reps, workdir):
                                                  med["old"] / med["new"]))
 
 
-# The run date and the clock in the reports and R files.
-MASKS = [
-    (re.compile(rb"[0-9]{1,2}:[0-9]{2}:[0-9]{2}"), b"HH:MM:SS"),
-    (re.compile(rb"(Elapsed time: ).*"), rb"\1..."),
-    (re.compile(rb"(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [0-9]+ "
-                rb"[A-Z][a-z]+ [0-9]+"), b"DATE"),
-    (re.compile(rb"(?m)^[0-9]+ [A-Z][a-z]+ [0-9]{4} [0-9]{4} "), b"DATE TIME "),
-    (re.compile(rb"(cpu\.time=structure\(.*\n).*"), rb"\1CPU TIME"),
-]
-
-
-def masked(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    for pattern, replacement in MASKS:
-        data = pattern.sub(replacement, data)
-    return data
-
-
 def example_inputs(trials, scratch):
     """The shipped examples and a 1000-trial logistic bootstrap, as (name, text)."""
     ex = os.path.join(ROOT, "examples")
@@ -228,8 +213,8 @@ def compare_examples(old_dir, new_dir, reps, trials, scratch):
             print("  %s: the runs wrote different files" % name)
             bad = True
         for f in files:
-            if os.path.exists(os.path.join(b, f)) and masked(os.path.join(a, f)) != masked(
-                    os.path.join(b, f)):
+            if os.path.exists(os.path.join(b, f)) and masked_file(
+                    os.path.join(a, f)) != masked_file(os.path.join(b, f)):
                 print("  %s: %s differs" % (name, f))
                 bad = True
         med = {k: statistics.median(v) for k, v in times.items()}

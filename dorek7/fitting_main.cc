@@ -106,8 +106,7 @@ void fit_branch(FittingRun& run, Console& console) {
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.outcome.est.fmsy);
   report_elapsed_time(run, 2, console);
-  wrt_rfile(rfile_run(run), run.rfile, console, kDorekVersion, run.outcome, run.yfmsy,
-            run.elapsed.hours, run.elapsed.minutes, run.elapsed.seconds);
+  wrt_rfile(rfile_run(run), run.rfile, console, kDorekVersion, run.outcome, run.yfmsy, run.elapsed);
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
@@ -153,8 +152,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report, run.trial_files};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, 2, console);
-  wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed.hours,
-                 run.elapsed.minutes, run.elapsed.seconds, run.result_code, run.bootres);
+  wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,
+                 run.bootres);
 }
 
 // Takes the lock named after the run's report, so that a second run on the

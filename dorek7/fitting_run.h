@@ -16,6 +16,7 @@
 
 #include "base/output_file.h"
 #include "base/output_lock.h"
+#include "base/platform.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/boot_files.h"
@@ -24,15 +25,6 @@
 #include "numerics/random.h"
 
 namespace dorek {
-
-// Elapsed time of the run: the clock count at program start and the
-// duration measured at the end of the run.
-struct ElapsedTime {
-  int64_t start_count = 0;
-  int hours = 0;
-  int minutes = 0;
-  double seconds = 0;  // seconds below one minute, fraction included
-};
 
 struct FittingRun {
   // calls: how the outputs reach the disk (a test's stand-in that fails).

@@ -3,17 +3,24 @@
 // no warning in its console or report; each bootstrap keeps nearly every
 // trial, shows two different intervals and writes a summary line holding
 // its fit to the data as read; each projection ends with no trial whose F
-// stopped at its cap (a catch the stock could not give).
+// stopped at its cap (a catch the stock could not give). Every file that
+// the runs of an example write is, masked, byte for byte the one stored
+// under examples/expected/ (scripts/store_examples.sh stores them anew).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/outside_programs.h"
 #include "testing/program_run.h"
+#include "testing/stored_outputs.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -28,8 +35,24 @@ using testing::split_lines;
 // hangs fails instead of blocking the test run.
 constexpr std::chrono::minutes kRunLimit(15);
 
+const fs::path kExamples = fs::path(DOREK_SOURCE_DIR) / "examples";
+
 void copy_example(const std::string& name, const fs::path& dir) {
-  fs::copy_file(fs::path(DOREK_SOURCE_DIR) / "examples" / name, dir / name);
+  fs::copy_file(kExamples / name, dir / name);
+}
+
+// The outputs of an example's runs in dir (every file there but the
+// inputs) against those stored in examples/expected/<stem>/; with
+// DOREK_STORE_OUTPUTS=1 in the environment it stores them there instead.
+void expect_stored_outputs(const fs::path& dir, const std::string& stem,
+                           const std::vector<std::string>& inputs) {
+  DOREK_REQUIRE_PROGRAM("python3");
+  const char* store = std::getenv("DOREK_STORE_OUTPUTS");
+  const bool storing = store != nullptr && std::string(store) == "1";
+  const testing::ProgramRun run = testing::run_stored_outputs(
+      storing ? "store" : "check", dir, kExamples / "expected" / stem, inputs);
+  EXPECT_EQ(run.status, 0) << "the outputs against examples/expected/" << stem << ":\n"
+                           << run.out << run.err;
 }
 
 testing::ProgramRun run_program(const char* program, const std::string& arg, const fs::path& dir) {
@@ -71,7 +94,7 @@ class ShippedFit : public ::testing::TestWithParam<FitExample> {};
 
 TEST_P(ShippedFit, EndsNormallyWithoutWarnings) {
   const FitExample& e = GetParam();
-  const testing::ScopedTempDir tmp;
+  const testing::ScopedTempDir tmp(testing::kStoredRunFolder);
   copy_example(e.input, tmp.path());
   const testing::ProgramRun run = run_program("dorek7", e.input, tmp.path());
   EXPECT_EQ(run.status, 0) << run.out;
@@ -80,6 +103,7 @@ TEST_P(ShippedFit, EndsNormallyWithoutWarnings) {
   const std::string report = read_file(tmp.path() / e.report);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(warning_lines(report), std::vector<std::string>{});
+  expect_stored_outputs(tmp.path(), fs::path(e.input).stem(), {e.input});
 }
 
 const FitExample kFits[] = {
@@ -122,7 +146,7 @@ class ShippedBootstrap : public ::testing::TestWithParam<BootstrapExample> {};
 
 TEST_P(ShippedBootstrap, KeepsItsTrialsAndProjectsCleanly) {
   const BootstrapExample& e = GetParam();
-  const testing::ScopedTempDir tmp;
+  const testing::ScopedTempDir tmp(testing::kStoredRunFolder);
   const fs::path& dir = tmp.path();
   copy_example(e.input, dir);
   copy_example(e.ctl, dir);
@@ -230,6 +254,7 @@ TEST_P(ShippedBootstrap, KeepsItsTrialsAndProjectsCleanly) {
     for (int y = 1; y <= years; ++y) capped += std::stod(f[y]) >= 8 * fmsy * (1 - 1e-9);
   }
   EXPECT_EQ(capped, 0);
+  expect_stored_outputs(dir, stem, {e.input, e.ctl});
 }
 
 const BootstrapExample kBootstraps[] = {
@@ -239,6 +264,38 @@ const BootstrapExample kBootstraps[] = {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedBootstrap, ::testing::ValuesIn(kBootstraps),
                          [](const auto& info) { return example_name(info.param.input); });
+
+// The names of the files in folder with the extension.
+std::set<std::string> files_with(const fs::path& folder, const std::string& extension) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& f : fs::directory_iterator(folder))
+    if (f.is_regular_file() && f.path().extension() == extension) names.insert(f.path().filename());
+  return names;
+}
+
+// The names of the folders in folder.
+std::set<std::string> folders_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& f : fs::directory_iterator(folder))
+    if (f.is_directory()) names.insert(f.path().filename());
+  return names;
+}
+
+// The tests above run every input shipped in examples/, and each has its
+// stored outputs: an example added to the folder but not to the tables, or
+// an output folder left from an example removed, shows here.
+TEST(ShippedExamples, EveryOneRunsAndHasItsStoredOutputs) {
+  std::set<std::string> inputs, controls, stems;
+  for (const FitExample& e : kFits) inputs.insert(e.input);
+  for (const BootstrapExample& e : kBootstraps) {
+    inputs.insert(e.input);
+    controls.insert(e.ctl);
+  }
+  EXPECT_EQ(files_with(kExamples, ".d7inp"), inputs);
+  EXPECT_EQ(files_with(kExamples, ".ctl"), controls);
+  for (const std::string& input : inputs) stems.insert(fs::path(input).stem());
+  EXPECT_EQ(folders_in(kExamples / "expected"), stems);
+}
 
 }  // namespace
 }  // namespace dorek

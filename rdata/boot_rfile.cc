@@ -52,11 +52,11 @@ void write_inputs(KelvoState& st, const FitState& fit) {
   wrt_r_end_list(st);
 }
 
-void write_diagnostics(KelvoState& st, const BootCounters& counters, int err, int hours,
-                       int minutes, double seconds) {
+void write_diagnostics(KelvoState& st, const BootCounters& counters, int err,
+                       const ElapsedTime& elapsed) {
   wrt_r_begin_list(st, "diagnostics");
   wrt_r_item(st, "error.code", {.ival = err});
-  write_cpu_time(st, hours, minutes, seconds);
+  write_cpu_time(st, elapsed);
   wrt_r_begin_vector(st, "rejected.trials");
   wrt_r_item(st, "no.convergence", {.ival = counters.N_NOCONV});
   wrt_r_item(st, "msy", {.ival = counters.N_MSY});
@@ -99,22 +99,22 @@ void write_bootstrap(KelvoState& st, const FitState& fit, const BootTable& table
 
 }  // namespace
 
-void write_boot_rdata(KelvoState& st, const RFileRun& run, float version, int hours, int minutes,
-                      double seconds, int err, const BootTable& table) {
+void write_boot_rdata(KelvoState& st, const RFileRun& run, float version,
+                      const ElapsedTime& elapsed, int err, const BootTable& table) {
   wrt_r_open(st, run.files.RDATFILE);
   write_info(st, run, version);
   write_inputs(st, run.fit);
-  write_diagnostics(st, run.botcounters, err, hours, minutes, seconds);
+  write_diagnostics(st, run.botcounters, err, elapsed);
   write_bootstrap(st, run.fit, table);
   wrt_r_close(st);
 }
 
 void wrt_rfile_boot(const RFileRun& run, OutputFile& out, Console& console, float version,
-                    int hours, int minutes, double seconds, int err, const BootTable& table) {
+                    const ElapsedTime& elapsed, int err, const BootTable& table) {
   if (!run.fit.DO_RFILE) return;
   out.open(run.files.RDATFILE, console);
   KelvoState st(out, console);
-  write_boot_rdata(st, run, version, hours, minutes, seconds, err, table);
+  write_boot_rdata(st, run, version, elapsed, err, table);
   out.finish();
 }
 

@@ -49,12 +49,12 @@ inline constexpr std::array<int, 7> kBootRFileStats = {1, 4, 5, 6, 7, 8, 10};
 // bootstrap statistics of table. A file that cannot be written stops the
 // run with a message naming it.
 void wrt_rfile_boot(const RFileRun& run, OutputFile& out, Console& console, float version,
-                    int hours, int minutes, double seconds, int err, const BootTable& table);
+                    const ElapsedTime& elapsed, int err, const BootTable& table);
 
 // Writes the whole .rdatb tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile_boot takes it.
-void write_boot_rdata(KelvoState& st, const RFileRun& run, float version, int hours, int minutes,
-                      double seconds, int err, const BootTable& table);
+void write_boot_rdata(KelvoState& st, const RFileRun& run, float version,
+                      const ElapsedTime& elapsed, int err, const BootTable& table);
 
 }  // namespace dorek
 

@@ -41,7 +41,7 @@ void write_boot(const testing::FixtureRun& run, StringConsole& console) {
   out.open(run.files.RDATFILE, console);
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
-  write_boot_rdata(st, run, kDorekVersion, 1, 2, 3.25, 0, run.bootres);
+  write_boot_rdata(st, run, kDorekVersion, run.elapsed, 0, run.bootres);
   out.commit();
 }
 
@@ -51,7 +51,7 @@ TEST(BootRFile, InfoAndFrameText) {
   StringConsole console;
   KelvoState st(out, console);
   st.clock = testing::fixed_time;
-  write_boot_rdata(st, *run, kDorekVersion, 1, 2, 3.25, 0, run->bootres);
+  write_boot_rdata(st, *run, kDorekVersion, run->elapsed, 0, run->bootres);
   const std::string text = out.str();
   EXPECT_NE(text.find(std::string("info= structure(list\n(date =\"") + testing::kFixedDate +
                       "\"\n,\"DOREK\",\"7.05\",\"BOT\",\"C:/runs/alb.d7inp\"),\n"
@@ -79,7 +79,7 @@ TEST(BootRFile, SwitchOffWritesNothing) {
   run->fit.DO_RFILE = false;
   StringConsole console;
   OutputFile out;
-  wrt_rfile_boot(*run, out, console, kDorekVersion, 1, 2, 3.25, 0, run->bootres);
+  wrt_rfile_boot(*run, out, console, kDorekVersion, run->elapsed, 0, run->bootres);
   EXPECT_FALSE(out.is_complete());
   EXPECT_FALSE(fs::exists(dir / "alb.rdatb"));
 }

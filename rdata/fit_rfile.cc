@@ -200,8 +200,8 @@ void write_inputs(KelvoState& st, const FitState& fit, Console& console) {
   wrt_r_end_list(st);
 }
 
-void write_diagnostics(KelvoState& st, const FitState& fit, double objfn, int err, int hours,
-                       int minutes, double seconds) {
+void write_diagnostics(KelvoState& st, const FitState& fit, double objfn, int err,
+                       const ElapsedTime& elapsed) {
   const int nq = fit.NQ;
   wrt_r_begin_list(st, "diagnostics");
   wrt_r_item(st, "error.code", {.ival = err});
@@ -211,7 +211,7 @@ void write_diagnostics(KelvoState& st, const FitState& fit, double objfn, int er
   wrt_r_truevector(st, "rsquare",
                    {.rdata = std::span<const double>(fit.RSQUARE.at(1), static_cast<size_t>(nq))});
   wrt_r_item(st, "obj.fn.value", {.rval = objfn});
-  write_cpu_time(st, hours, minutes, seconds);
+  write_cpu_time(st, elapsed);
   if (nq >= 2) {
     // Only the lower triangle and the diagonal are computed; the entries
     // above the diagonal (row < column) are NA.
@@ -337,23 +337,23 @@ std::string_view rfile_error_text(int code) {
 }
 
 void write_fit_rdata(KelvoState& st, const RFileRun& run, float version, const FitOutcome& fit,
-                     double yfmsy, int hours, int minutes, double seconds) {
+                     double yfmsy, const ElapsedTime& elapsed) {
   const FitState& s = run.fit;
   wrt_r_open(st, run.files.RDATFILE);
   write_info(st, run, version);
   write_inputs(st, s, st.console);
-  write_diagnostics(st, s, fit.objfn, fit.result_code, hours, minutes, seconds);
+  write_diagnostics(st, s, fit.objfn, fit.result_code, elapsed);
   write_estimates(st, s, fit.est, yfmsy);
   write_time_series(st, s, fit.est.fmsy);
   wrt_r_close(st);
 }
 
 void wrt_rfile(const RFileRun& run, OutputFile& out, Console& console, float version,
-               const FitOutcome& fit, double yfmsy, int hours, int minutes, double seconds) {
+               const FitOutcome& fit, double yfmsy, const ElapsedTime& elapsed) {
   if (!run.fit.DO_RFILE) return;
   out.open(run.files.RDATFILE, console);
   KelvoState st(out, console);
-  write_fit_rdata(st, run, version, fit, yfmsy, hours, minutes, seconds);
+  write_fit_rdata(st, run, version, fit, yfmsy, elapsed);
   out.finish();
 }
 

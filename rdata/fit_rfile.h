@@ -38,13 +38,13 @@ std::string_view rfile_error_text(int code);
 // yfmsy and the elapsed time. A file that cannot be written stops the run
 // with a message naming it.
 void wrt_rfile(const RFileRun& run, OutputFile& out, Console& console, float version,
-               const FitOutcome& fit, double yfmsy, int hours, int minutes, double seconds);
+               const FitOutcome& fit, double yfmsy, const ElapsedTime& elapsed);
 
 // Writes the whole .rdat tree, from wrt_r_open (on run.files.RDATFILE) to
 // wrt_r_close, into st, as wrt_rfile takes its arguments. Bmsy, K, the
 // exponent n, the trajectories and the diagnostics come from run.fit.
 void write_fit_rdata(KelvoState& st, const RFileRun& run, float version, const FitOutcome& fit,
-                     double yfmsy, int hours, int minutes, double seconds);
+                     double yfmsy, const ElapsedTime& elapsed);
 
 }  // namespace dorek
 

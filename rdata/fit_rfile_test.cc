@@ -29,8 +29,7 @@ void write_fit(const testing::FixtureRun& run, int err, StringConsole& console) 
   st.clock = testing::fixed_time;
   FitOutcome fit = run.outcome;
   fit.result_code = err;
-  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
-                  run.elapsed.seconds);
+  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed);
   out.commit();
 }
 
@@ -42,8 +41,7 @@ std::string fit_text(const testing::FixtureRun& run, int err) {
   st.clock = testing::fixed_time;
   FitOutcome fit = run.outcome;
   fit.result_code = err;
-  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed.hours, run.elapsed.minutes,
-                  run.elapsed.seconds);
+  write_fit_rdata(st, run, kDorekVersion, fit, run.yfmsy, run.elapsed);
   EXPECT_EQ(console.output(), "");
   return out.str();
 }
@@ -89,7 +87,7 @@ TEST(FitRFile, SwitchOffWritesNothing) {
   run->fit.DO_RFILE = false;
   StringConsole console;
   OutputFile out;
-  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, run->elapsed);
   EXPECT_FALSE(out.is_complete());
   EXPECT_FALSE(fs::exists(dir / "alb.rdat"));
   EXPECT_EQ(console.output(), "");
@@ -101,7 +99,7 @@ TEST(FitRFile, ReplacesAnExistingFile) {
   auto run = make_run({}, dir / "alb.rdat");
   StringConsole console;
   OutputFile out;
-  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25);
+  wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, run->elapsed);
   // Finished, and in place when the run puts its outputs there.
   EXPECT_TRUE(out.is_complete());
   EXPECT_EQ(testing::read_file(dir / "alb.rdat"), std::string(100000, 'x'));
@@ -116,7 +114,7 @@ TEST(FitRFile, UnwritableFileStopsNamingIt) {
   auto run = make_run({}, "/nonexistent-dir/alb.rdat");
   StringConsole console;
   OutputFile out;
-  EXPECT_THROW(wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
+  EXPECT_THROW(wrt_rfile(*run, out, console, kDorekVersion, run->outcome, run->yfmsy, run->elapsed),
                ProgramStop);
   EXPECT_EQ(console.output(),
             "FATAL: Cannot write output file \"/nonexistent-dir/alb.rdat\": No such file or "
@@ -133,7 +131,7 @@ TEST(FitRFile, EstimatedParameterWithoutKnownPriorStops) {
   std::ostringstream out;
   StringConsole console;
   KelvoState st(out, console);
-  EXPECT_THROW(write_fit_rdata(st, *run, kDorekVersion, run->outcome, run->yfmsy, 1, 2, 3.25),
+  EXPECT_THROW(write_fit_rdata(st, *run, kDorekVersion, run->outcome, run->yfmsy, run->elapsed),
                ProgramStop);
   EXPECT_EQ(console.output(), "FATAL: Unknown prior distribution '' for MSY in wrt_rfile.\n");
 }

@@ -68,11 +68,11 @@ void write_real_settings(KelvoState& st, const FitState& fit, bool with_b1k) {
   }
 }
 
-void write_cpu_time(KelvoState& st, int hours, int minutes, double seconds) {
+void write_cpu_time(KelvoState& st, const ElapsedTime& elapsed) {
   wrt_r_begin_vector(st, "cpu.time");
-  wrt_r_item(st, "hr", {.rval = static_cast<double>(hours)});
-  wrt_r_item(st, "min", {.rval = static_cast<double>(minutes)});
-  wrt_r_item(st, "sec", {.rval = seconds, .last = true});
+  wrt_r_item(st, "hr", {.rval = static_cast<double>(elapsed.hours)});
+  wrt_r_item(st, "min", {.rval = static_cast<double>(elapsed.minutes)});
+  wrt_r_item(st, "sec", {.rval = elapsed.seconds, .last = true});
 }
 
 }  // namespace dorek

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/platform.h"
 #include "fitting/control/fit_state.h"
 #include "shared_output/kelvo.h"
 
@@ -47,7 +48,7 @@ void write_estimate_flags(KelvoState& st, const FitState& fit, bool with_annual_
 void write_real_settings(KelvoState& st, const FitState& fit, bool with_b1k);
 
 // "cpu.time": hr, min, sec, as reals.
-void write_cpu_time(KelvoState& st, int hours, int minutes, double seconds);
+void write_cpu_time(KelvoState& st, const ElapsedTime& elapsed);
 
 }  // namespace dorek
 

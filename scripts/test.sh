@@ -2,7 +2,8 @@
 # Installs what is needed, builds, and runs every test in the release
 # build; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs there the unit tests (ctest label "unit") and a few whole runs of
-# each program (label "e2e", the names below), so that CI stays within its
+# each program (label "sanitized", which dorek_sanitized_runs gives them
+# beside the definition of their test binary), so that CI stays within its
 # budget; then builds the test binaries of the fits' helper threads with
 # ThreadSanitizer and runs the tests that use the threads (label
 # "threads": the worker pool, the threaded fits and a whole run of each
@@ -19,22 +20,6 @@ phase() {
   echo "--- $name: $((SECONDS - start)) s" >&2
 }
 
-# The whole runs that the sanitizers see: every program's normal end and a
-# stop, each fitting path once (logistic, generalized, Fox, bootstrap, R
-# file, the fits' helper threads), the input checks of dorek7 that handle
-# long and odd texts, every output of dorek7 and dorekp failing on a full
-# disk, and the programs' refusals of endless lines and devices.
-sanitized_runs='^('
-sanitized_runs+='Examples/Dorek7Case\.ConsoleTextAndStatus/(albacore_logistic|hake_genfit)'
-sanitized_runs+='|Input/Dorek7Case\.ConsoleTextAndStatus/(NameTooLong|CrLfAndTabs|QuotedTitleWithCommaAndSlash|OverwriteEndOfInputIsNo)'
-sanitized_runs+='|BootstrapRun\.(FailedInitialFitStopsTheRun|StatisticsAgreeWithTheTrialTable)|HelperThreads\..*'
-sanitized_runs+='|GenfitRun\..*|FoxRun\..*|RunRFiles\.FitRunWritesRdat'
-sanitized_runs+='|OutputFailures\.AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles'
-sanitized_runs+='|DorekpRun\.(ConsoleAndExitStatus|FailedOutputs|AnOutputThatFailsLeavesTheEarlierSet)|ProjectionOfBootstrap\..*'
-sanitized_runs+='|LineWithoutEnd\..*|FourPrograms/NonRegularFile\.IsRefusedAndLeftAsItWas/.*_devzero'
-sanitized_runs+='|Runs/ConverterCase\.ConsoleTextStatusAndFiles/(NoCom|ReplacesOutput|MissingFile)'
-sanitized_runs+=')( |$)'
-
 phase "packages" bash scripts/deps.sh
 phase "release build" bash scripts/build.sh build
 phase "release tests" ctest --test-dir build --output-on-failure -j "$jobs"
@@ -42,8 +27,8 @@ phase "sanitizer build" bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debu
   -DDOREK_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 phase "sanitizer unit tests" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
-phase "sanitizer whole runs" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e \
-  -R "$sanitized_runs" --no-tests=error
+phase "sanitizer whole runs" ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+  -L sanitized --no-tests=error
 phase "thread sanitizer build" bash -c 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDOREK_TSAN=ON -DDOREK_BENCH=OFF >/dev/null &&
   cmake --build build-tsan --target base_tests fitting_model_tests dorek7_runs_tests'

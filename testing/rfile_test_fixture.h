@@ -93,10 +93,7 @@ struct FixtureRun {
   BootCounters botcounters;
   FitOutcome outcome;
   double yfmsy = 0;
-  struct {
-    int hours = 0, minutes = 0;
-    double seconds = 0;
-  } elapsed;
+  ElapsedTime elapsed;
   BootTable bootres;
   operator RFileRun() const { return {fit, files, botcounters}; }
 };
@@ -232,7 +229,7 @@ inline std::unique_ptr<FixtureRun> make_run(const FixtureSetup& setup, const fs:
   run->outcome.est.exponent = n;
   run->outcome.objfn = kObjFn;
   run->yfmsy = logistic_catch(f.BIOMASS(nyr + 1), kFmsy, f.K, kMSY);
-  run->elapsed = {1, 2, 3.25};
+  run->elapsed = {.hours = 1, .minutes = 2, .seconds = 3.25};
   return run;
 }
 

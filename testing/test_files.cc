@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace dorek::testing {
@@ -77,6 +79,14 @@ ScopedTempDir::ScopedTempDir() {
   fs::remove_all(path_);  // a folder left by an earlier process of the same id
   fs::create_directories(path_);
   path_ = fs::canonical(path_);
+}
+
+ScopedTempDir::ScopedTempDir(const std::string& mkdtemp_template) {
+  std::vector<char> name(mkdtemp_template.begin(), mkdtemp_template.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr)
+    throw std::runtime_error("cannot make a folder from " + mkdtemp_template);
+  path_ = fs::canonical(name.data());
 }
 
 ScopedTempDir::~ScopedTempDir() {

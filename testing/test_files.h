@@ -42,6 +42,12 @@ std::string repeated(std::string_view text, int n);
 class ScopedTempDir {
  public:
   ScopedTempDir();
+  // The folder that mkdtemp makes from the template, an absolute path that
+  // ends in "XXXXXX": its path has the template's length wherever the
+  // build tree is, so that reports showing the path of an input in it
+  // have one layout on every machine. Throws std::runtime_error when it
+  // cannot be made.
+  explicit ScopedTempDir(const std::string& mkdtemp_template);
   ~ScopedTempDir();
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace dorek::testing {
 namespace {
@@ -29,6 +32,25 @@ TEST(ScopedTempDir, OwnFolderRemovedAtTheEnd) {
   }
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
+}
+
+TEST(ScopedTempDir, FromATemplateHasItsLength) {
+  const std::string pattern = (fs::temp_directory_path() / "dorek-length-XXXXXX").string();
+  fs::path first;
+  {
+    const ScopedTempDir a(pattern);
+    const ScopedTempDir b(pattern);
+    first = a.path();
+    EXPECT_NE(first, b.path());
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_TRUE(fs::is_empty(first));
+    EXPECT_EQ(first.string().size(), fs::canonical(fs::temp_directory_path()).string().size() +
+                                         std::string_view("/dorek-length-XXXXXX").size());
+    EXPECT_EQ(first.string().rfind("dorek-length-"), first.string().size() - 19);
+    write_file(a.path() / "sub" / "f.txt", "text");
+  }
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_THROW(ScopedTempDir("/nonexistent-folder/x-XXXXXX"), std::runtime_error);
 }
 
 TEST(TestFiles, WriteReadSplit) {
