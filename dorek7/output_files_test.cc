@@ -355,6 +355,25 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
   EXPECT_EQ(split_lines(read_file(dir / "dorek.sum")).size(), 2u);
 }
 
+// The console of a run that is stopped holds what the run printed: a
+// Fox bootstrap at verbosity 0 with its console in a file, stopped by
+// SIGTERM once its trials have begun, has written its banner and notes.
+TEST(KilledRuns, KeepWhatTheyPrinted) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  write_input(dir, "albacore-fox-bot.d7inp", {{"BOT 111 500 50", "BOT 0 300 50"}});
+  testing::StartedProgram run(testing::program_path("dorek7"), {"run.d7inp"}, dir);
+  wait_for([&] { return fs::exists(dir / "run.bio.incomplete") || run.ended(); });
+  ASSERT_FALSE(run.ended());
+  run.signal(SIGTERM);
+  const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
+  EXPECT_EQ(done.status, 128 + SIGTERM);
+  const std::string banner =
+      " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
+  EXPECT_TRUE(done.out.starts_with(banner + "Fitting logistic model to improve starting guesses"))
+      << done.out;
+}
+
 // A second run on the same input while the first runs stops at once with
 // its message, writes nothing and leaves the first run's files alone.
 TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
