@@ -13,7 +13,11 @@
 // recognisable names, never a cut file under NAME.
 //
 // A symbolic link at NAME is followed: its target is replaced, as writing
-// through the link would replace it. A replaced file keeps its
+// through the link would replace it, and the temporary lies beside the
+// target. While a temporary lives its writer holds an exclusive advisory
+// lock (flock) on it, so that the clean-up of a later run
+// (remove_leftover_temporaries) tells a temporary that a killed run left
+// from one that a running one still writes. A replaced file keeps its
 // permissions; a new one gets those that the process's umask gives. Only
 // a regular file is ever replaced: a directory, pipe, device or socket at
 // NAME, or at the end of its links, is refused when the file is opened
@@ -83,6 +87,10 @@ std::string output_failure_message(const std::string& name, int error_number);
 // Writes that message to the console and throws OutputFailure.
 [[noreturn]] void output_failure(Console& console, const std::string& name, int error_number);
 
+// The file that writing name replaces: name itself, or the end of the
+// chain of symbolic links at name.
+std::string link_target(const std::string& name);
+
 // The reason given for an output name that something other than a regular
 // file holds: "It is KIND, not a regular file", KIND as special_file_kind
 // (base/platform.h) says.
@@ -136,9 +144,10 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
 
   // Creates the temporary beside name and makes the stream write into it;
   // messages of later failures go to console. With fixed_suffix the
-  // temporary is the target's name followed by it, and a file left there
-  // by an earlier run is replaced: only for a caller that alone writes
-  // name. A temporary that cannot be created is a fatal stop.
+  // temporary is the target's name followed by it, and a file that a
+  // killed run left there is replaced; one that a running writer holds
+  // is a fatal stop (EBUSY). A temporary that cannot be created is a
+  // fatal stop.
   void open(const std::string& name, Console& console, std::string_view fixed_suffix = {});
 
   // Open, being written.
@@ -170,11 +179,16 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // The same for a target that is not a regular file; kind: what it is.
   [[noreturn]] void refuse(const std::string& kind);
   void close_and_remove() noexcept;
+  void release_lock() noexcept;
   void stop_writing();
 
   FileCalls& calls_;
   Console* console_ = nullptr;
   State state_ = State::kClosed;
+  // A second descriptor of the temporary that holds its lock from its
+  // creation until the rename or the removal (the buffer's descriptor is
+  // closed, checked, when the file is finished).
+  int lock_fd_ = -1;
   std::string name_;       // as given
   std::string target_;     // what the rename replaces: name_, or the end of its links
   std::string temporary_;  // beside target_
@@ -222,9 +236,10 @@ bool write_whole_file(const std::string& name, std::string_view text, std::strin
 void write_output_file(Console& console, const std::string& name, std::string_view text);
 
 // Removes the temporaries that runs killed while writing one of names
-// left beside it: "NAME.incomplete" and "NAME.incomplete-XXXXXX". Only for
-// a caller that alone writes those names (under a lock), since another
-// writer's temporaries look the same. Never fails.
+// left beside it and beside the file that the name leads to
+// (link_target): "NAME.incomplete" and "NAME.incomplete-XXXXXX", each only
+// when no writer holds its lock any more, so a temporary that another
+// running program writes stays. Never fails.
 void remove_leftover_temporaries(const std::vector<std::string>& names);
 
 }  // namespace dorek

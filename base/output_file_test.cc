@@ -123,6 +123,25 @@ TEST(OutputFile, AFixedSuffixNamesTheTemporaryAndReplacesALeftover) {
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bio"});
 }
 
+// A temporary under the fixed name that a running writer still holds (a
+// second writer of the same file, through a link) is not taken over: the
+// second stops, and the first goes on and puts its file in place.
+TEST(OutputFile, AFixedTemporaryThatAWriterHoldsIsNotReplaced) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("run.bio");
+  fs::create_symlink("run.bio", tmp.path() / "other.bio");
+  StringConsole console;
+  OutputFile first, second;
+  first.open(name, console, ".incomplete");
+  first << "the first run's trials\n";
+  EXPECT_THROW(second.open(tmp.file("other.bio"), console, ".incomplete"), OutputFailure);
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + tmp.file("other.bio") +
+                                  "\": Device or resource busy.\n");
+  first.commit();
+  EXPECT_EQ(read_file(name), "the first run's trials\n");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"other.bio", "run.bio"}));
+}
+
 TEST(OutputFile, AnOutputNotCommittedLeavesTheOldFile) {
   const testing::ScopedTempDir tmp;
   const std::string name = tmp.file("run.det");
@@ -412,6 +431,34 @@ TEST(LeftoverTemporaries, OnlyThoseOfTheNamesGo) {
             (std::vector<std::string>{"other.bot.incomplete-abcdef", "run.bot",
                                       "run.bot.incomplete-ab.def", "run.bot.incomplete-sh",
                                       "run.bot.incomplete-toolong1"}));
+}
+
+// The clean-up at a run's start takes only what a writer that no longer
+// runs left: a temporary that a running writer holds stays and is put in
+// place as usual. Beside the file that a link leads to too, where that
+// file's temporaries lie.
+TEST(LeftoverTemporaries, ThoseOfARunningWriterStay) {
+  const testing::ScopedTempDir tmp;
+  fs::create_directory(tmp.path() / "store");
+  write_file(tmp.path() / "store" / "real.det", "earlier\n");
+  fs::create_symlink("store/real.det", tmp.path() / "run.det");
+  StringConsole console;
+  OutputFile running, running_fixed;
+  running.open(tmp.file("store/real.det"), console);
+  running_fixed.open(tmp.file("store/real.bio"), console, ".incomplete");
+  running << "the running writer's\n";
+  running_fixed << "the running writer's\n";
+  for (const char* left : {"store/real.det.incomplete-Left01", "run.det.incomplete-Left02"})
+    write_file(tmp.path() / left, "left by a killed run\n");
+  remove_leftover_temporaries({tmp.file("run.det"), tmp.file("store/real.bio")});
+  const std::string temporary = fs::path(running.temporary()).filename().string();
+  EXPECT_EQ(entries(tmp.path() / "store"),
+            (std::vector<std::string>{"real.bio.incomplete", "real.det", temporary}));
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.det", "store"}));
+  running.commit();
+  running_fixed.commit();
+  EXPECT_EQ(read_file(tmp.path() / "run.det"), "the running writer's\n");
+  EXPECT_EQ(read_file(tmp.path() / "store" / "real.bio"), "the running writer's\n");
 }
 
 }  // namespace
