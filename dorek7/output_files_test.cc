@@ -374,48 +374,64 @@ TEST(KilledRuns, KeepWhatTheyPrinted) {
       << done.out;
 }
 
-// A second run on the same input while the first runs stops at once with
-// its message, writes nothing and leaves the first run's files alone.
+// A second run on the same outputs while the first runs stops at once
+// with its message, writes nothing and leaves the first run's files
+// alone: a run of the same input, and one of another input whose outputs
+// are links to the first run's (it takes the lock of the files it would
+// really write). Once the first has gone, the next run goes ahead and
+// clears what it left.
 TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
-  const testing::ScopedTempDir tmp;
-  const fs::path& dir = tmp.path();
-  write_earlier_files(dir, kBootOutputs);
-  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
-  const std::string dorek7 = testing::program_path("dorek7");
-  testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
-  wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
-  const std::set<std::string> before = entries(dir);
-
-  const testing::ProgramRun second =
-      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
-  EXPECT_EQ(second.status, 1);
-  const std::string report = (dir / "run.bot").string();
-  EXPECT_NE(second.out.find("FATAL: Another run is writing \"" + report +
-                            "\" and its companion files\n"
-                            "       (it holds the lock file \"" +
-                            report +
-                            ".lock\").\n"
-                            "       This run stops and writes nothing; run it again when the "
-                            "other has ended.\n"),
-            std::string::npos)
-      << second.out;
-  // The first run's temporaries and lock are still there.
-  const std::set<std::string> after = entries(dir);
-  for (const std::string& name : before) {
-    if (name.find(".incomplete") != std::string::npos || name.ends_with(".lock")) {
-      EXPECT_EQ(after.count(name), 1u) << name;
+  for (const bool linked : {false, true}) {
+    const char* what = linked ? "outputs linked to the first run's" : "the same input";
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_earlier_files(dir, kBootOutputs);
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
+    std::set<std::string> names = with_input_and_summary(kBootOutputs);
+    const std::string second_input = linked ? "other" : "run";
+    if (linked) {
+      write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3), "other");
+      for (const char* ext : {".bot", ".det", ".bio", ".rdatb"}) {
+        fs::create_symlink(std::string("run") + ext, dir / ("other" + std::string(ext)));
+        names.insert("other" + std::string(ext));
+      }
+      names.insert("other.d7inp");
     }
-  }
-  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
-  first.signal(SIGKILL);
-  first.wait();
+    const std::string dorek7 = testing::program_path("dorek7");
+    testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
+    wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
+    const std::set<std::string> before = entries(dir);
 
-  // The lock goes with the process: the next run goes ahead.
-  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3));
-  const testing::ProgramRun third =
-      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
-  EXPECT_EQ(third.status, 0) << third.out;
-  EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs));
+    const testing::ProgramRun second = testing::run_binary(dorek7, {second_input + ".d7inp"}, dir,
+                                                           std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(second.status, 1) << what;
+    const std::string report = (dir / (second_input + ".bot")).string();
+    const std::string lock = (dir / "run.bot.lock").string();
+    EXPECT_NE(second.out.find("FATAL: Another run is writing \"" + report +
+                              "\" and its companion files\n"
+                              "       (it holds the lock file \"" +
+                              lock +
+                              "\").\n"
+                              "       This run stops and writes nothing; run it again when the "
+                              "other has ended.\n"),
+              std::string::npos)
+        << what << second.out;
+    // The first run's temporaries and lock are still there, and nothing new.
+    EXPECT_EQ(entries(dir), before) << what;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << what;
+    first.signal(SIGKILL);
+    first.wait();
+
+    // The lock goes with the process: the next run goes ahead.
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3), second_input);
+    const testing::ProgramRun third = testing::run_binary(dorek7, {second_input + ".d7inp"}, dir,
+                                                          std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(third.status, 0) << what << third.out;
+    EXPECT_EQ(entries(dir), names) << what;
+    // Through the links, the files of the first run's names are new.
+    EXPECT_EQ(split_lines(read_file(dir / "run.bio")).size(), 4u + 2u * 3u) << what;
+    EXPECT_EQ(split_lines(read_file(dir / "run.det")).size(), 1u + 3u) << what;
+  }
 }
 
 // Sixteen runs that end at once append to one summary file: one header

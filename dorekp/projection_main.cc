@@ -62,9 +62,10 @@ void write_outputs(ProjectionRun& run, Console& console,
   commit_together(outputs);
 }
 
-// Takes the lock named after the report, so that a second run on the same
-// outputs stops at once instead of mixing its files with this one's, and
-// removes what runs killed while writing them left behind.
+// Takes the lock named after the file that the report's name leads to,
+// so that a second run on the same outputs (through links too) stops at
+// once instead of mixing its files with this one's, and removes what runs
+// killed while writing any of the outputs left behind.
 void lock_outputs(ProjectionRun& run, Console& console) {
   const ProjectionState& s = run.settings;
   const std::string name = projection_lock_name(s);
@@ -72,12 +73,14 @@ void lock_outputs(ProjectionRun& run, Console& console) {
   switch (run.lock.acquire(name, error)) {
     case OutputLock::Outcome::kHeld:
       break;
-    case OutputLock::Outcome::kBusy:
+    case OutputLock::Outcome::kBusy: {
+      // Named as the report is, unless the report's links lead elsewhere.
+      const std::string shown = name == s.PRJFILE + ".lock" ? s.PRJSHORT + ".lock" : name;
       console.write_line("FATAL: Another run is writing " + s.PRJSHORT +
-                         " and its companion files (it holds the lock file " + s.PRJSHORT + ".lock" +
-                         ").");
+                         " and its companion files (it holds the lock file " + shown + ").");
       fatal_stop(console,
                  "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
+    }
     case OutputLock::Outcome::kFailed:
       output_failure(console, name, error);
   }

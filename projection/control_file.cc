@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/output_file.h"
+#include "base/output_lock.h"
 #include "base/platform.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -130,8 +132,7 @@ void check_projection_value(double value, const LineSource& lines, Console& cons
 // An output name that a directory, pipe, device or socket (or a link to
 // one) holds is refused, whatever the answer to the overwrite question:
 // the run would write into it or replace it.
-void refuse_special_output(const std::string& name, Console& console) {
-  const std::string kind = special_file_kind(name);
+void refuse_special_output(const std::string& name, const std::string& kind, Console& console) {
   if (kind.empty()) return;
   console.write_line("FATAL: Output file (" + short_name(name) + ") is " + kind +
                      ", not a regular file.");
@@ -154,7 +155,7 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
                lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.");
   if (!file_exists(s.BIOFILE))
     fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
-  refuse_special_output(s.PRJFILE, console);
+  refuse_special_output(s.PRJFILE, special_file_kind(s.PRJFILE), console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
   console.write((format == CtlFormat::kOld ? " \aWARNING: Output file " : "WARNING: Output file ") +
@@ -260,7 +261,9 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
   s.CTLSHORT = short_name(s.CTLFILE);
 }
 
-std::string projection_lock_name(const ProjectionState& s) { return s.PRJFILE + ".lock"; }
+std::string projection_lock_name(const ProjectionState& s) {
+  return link_target(s.PRJFILE) + ".lock";
+}
 
 std::vector<std::string> projection_output_names(const ProjectionState& s) {
   std::vector<std::string> names{s.PRJFILE, projection_lock_name(s)};
@@ -308,7 +311,10 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
-  for (const std::string& name : projection_output_names(s)) refuse_special_output(name, console);
+  const std::string lock = projection_lock_name(s);
+  for (const std::string& name : projection_output_names(s))
+    refuse_special_output(name, name == lock ? lock_file_kind(name) : special_file_kind(name),
+                          console);
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
