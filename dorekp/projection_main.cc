@@ -49,16 +49,11 @@ void write_outputs(ProjectionRun& run, Console& console,
     run.prj_file.commit();
     throw ProgramStop(1);
   }
+  if (s.DO_PRB) write_prb_file(run, run.prb_file, console);
+  if (s.DO_RDAT) write_rdat_file(run, run.rdat_file, console, clock);
   std::vector<OutputFile*> outputs;
-  if (s.DO_PRB) {
-    write_prb_file(run, run.prb_file, console);
-    outputs.push_back(&run.prb_file);
-  }
-  if (s.DO_RDAT) {
-    write_rdat_file(run, run.rdat_file, console, clock);
-    outputs.push_back(&run.rdat_file);
-  }
-  outputs.push_back(&run.prj_file);
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    if (is_asked(s, output)) outputs.push_back(&(run.*output.file));
   commit_together(outputs);
 }
 
@@ -84,7 +79,9 @@ void lock_outputs(ProjectionRun& run, Console& console) {
     case OutputLock::Outcome::kFailed:
       output_failure(console, name, error);
   }
-  remove_leftover_temporaries({s.PRJFILE, s.PRBFILE, s.RDATFILE});
+  std::vector<std::string> names;
+  for (const ProjectionOutput& output : kProjectionOutputs) names.push_back(s.*output.name);
+  remove_leftover_temporaries(names);
 }
 
 // vistel on the report, as one argument without a shell: the vistel

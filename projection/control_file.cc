@@ -231,12 +231,10 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
 
 void make_control_names(const std::vector<std::string>& args, ProjectionState& s,
                         Console& console) {
+  std::string base = "dorekp";
   if (args.empty()) {
     console.write_line("NOTE:  No input file specified -- assuming \"dorekp.ctl\".");
     s.CTLFILE = "dorekp.ctl";
-    s.PRJFILE = "dorekp.prj";
-    s.PRBFILE = "dorekp.prb";
-    s.RDATFILE = "dorekp.rdat";
   } else {
     s.PATH = args[0];
     if (s.PATH.size() > static_cast<size_t>(kProjFileNameLength))
@@ -244,7 +242,6 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
                                          "' characters.')",
                                          kProjFileNameLength));
     const std::string name = with_slashes(s.PATH);
-    std::string base;
     size_t pos = find_ctl_extension(name);
     if (pos != std::string::npos) {
       s.CTLFILE = std::string(trim_right(name));
@@ -253,10 +250,9 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
       base = std::string(trim_right(name));
       s.CTLFILE = base + ".ctl";
     }
-    s.PRJFILE = base + ".prj";
-    s.PRBFILE = base + ".prb";
-    s.RDATFILE = base + ".rdat";
   }
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    s.*output.name = base + std::string(output.extension);
   s.PRJSHORT = short_name(s.PRJFILE);
   s.CTLSHORT = short_name(s.CTLFILE);
 }
@@ -266,9 +262,10 @@ std::string projection_lock_name(const ProjectionState& s) {
 }
 
 std::vector<std::string> projection_output_names(const ProjectionState& s) {
-  std::vector<std::string> names{s.PRJFILE, projection_lock_name(s)};
-  if (s.DO_PRB) names.push_back(s.PRBFILE);
-  if (s.DO_RDAT) names.push_back(s.RDATFILE);
+  std::vector<std::string> names;
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    if (is_asked(s, output)) names.push_back(s.*output.name);
+  names.push_back(projection_lock_name(s));
   return names;
 }
 
