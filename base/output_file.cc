@@ -188,6 +188,8 @@ namespace {
 
 [[noreturn]] void not_regular_failure(Console& console, const std::string& name,
                                       const std::string& kind) {
+  // A directory's is the system's own reason, as a rename would give it.
+  if (kind.ends_with("a directory")) output_failure(console, name, EISDIR);
   const std::string reason = not_regular_reason(kind);
   console.write_line(failure_message(name, reason));
   throw OutputFailure(EINVAL, reason);
@@ -336,8 +338,6 @@ void OutputFile::fail(int error_number, bool in_stream) {
 }
 
 void OutputFile::refuse(const std::string& kind) {
-  // A directory's is the system's own reason, as the rename would give it.
-  if (kind.ends_with("a directory")) fail(EISDIR);
   close_and_remove();
   stop_writing();
   not_regular_failure(*console_, name_, kind);
@@ -358,52 +358,140 @@ void commit_together(std::span<OutputFile* const> outputs) {
   for (OutputFile* out : outputs) out->commit();
 }
 
-void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
-                           Console& console, FileCalls& calls) {
+void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
+                     std::string_view header, std::string_view text) {
+  for (OutputFile* out : outputs) out->finish();
+  // Waiting for the lock is still open to a stop; from the append to the
+  // last rename the run is not cut in two.
+  record.lock();
+  const StopSignalsHeld held;
+  try {
+    record.append(header, text);
+    for (OutputFile* out : outputs) out->commit();
+  } catch (...) {
+    record.undo();
+    throw;
+  }
+  record.keep();
+}
+
+SharedFileAppend::SharedFileAppend(std::string name, Console& console, FileCalls& calls)
+    : name_(std::move(name)), path_(link_target(name_)), console_(console), calls_(calls) {}
+
+void SharedFileAppend::lock() {
+  if (lock_fd_ >= 0) return;
   // Never blocks on a pipe, and appends to nothing but a regular file.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) output_failure(console, name, errno);
-  if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    not_regular_failure(console, name, special_file_kind(name));
-  }
-  int error = 0;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created_ = true;
+    fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd_ < 0 && errno == EEXIST) {
+      created_ = false;
+      fd_ = ::open(path_.c_str(), kFlags);
+      if (fd_ < 0 && errno == ENOENT) continue;  // removed between the two
     }
+    if (fd_ < 0) {
+      created_ = false;
+      fail(errno);
+    }
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) == 0 && !S_ISREG(mine.st_mode)) {
+      failed_ = true;
+      undo();
+      not_regular_failure(console_, name_, special_file_kind(name_));
+    }
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) fail(errno);
+    // A run whose line failed removes the file it created as it lets go:
+    // the lock counts only on the file that still bears the name.
+    if (::fstat(fd_, &mine) != 0) fail(errno);
+    if (::stat(path_.c_str(), &named) != 0 || !same_file(mine, named)) {
+      ::close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd_ < 0) fail(errno);
+    size_before_ = mine.st_size;
+    return;
   }
-  struct stat before {};
-  if (error == 0 && ::fstat(fd, &before) != 0) error = errno;
-  if (error != 0) {
-    ::close(fd);
-    output_failure(console, name, error);
-  }
+  created_ = false;
+  fail(EAGAIN);
+}
+
+void SharedFileAppend::append(std::string_view header, std::string_view text) {
+  lock();
   std::string data;
-  if (before.st_size == 0) data = header;
+  if (size_before_ == 0) data = header;
   data += text;
   // One write of everything: another writer that does not lock still
   // never splits it.
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
-    const ssize_t n = calls.write(name, fd, p, left);
+    const ssize_t n = calls_.write(name_, fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
+    if (n <= 0) fail(n < 0 ? errno : EIO);
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (error == 0 && calls.fsync(name, fd) != 0) error = errno;
-  // Still under the lock: what this call appended goes again.
-  if (error != 0 && ::ftruncate(fd, before.st_size) != 0) {
-    // The cut line stays; the message still says the file was not written.
+  if (calls_.fsync(name_, fd_) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (calls_.close(name_, fd) != 0) fail(errno);
+}
+
+void SharedFileAppend::keep() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  done_ = true;
+}
+
+void SharedFileAppend::undo() noexcept {
+  if (done_) return;
+  done_ = true;
+  // Still under the lock: what this run appended goes again.
+  if (lock_fd_ >= 0 && ::ftruncate(lock_fd_, size_before_) != 0) {
+    // The line stays; the message still says the file was not written.
   }
-  if (calls.close(name, fd) != 0 && error == 0) error = errno;
-  if (error != 0) output_failure(console, name, error);
+  const int fd = lock_fd_ >= 0 ? lock_fd_ : fd_;
+  struct stat mine {};
+  struct stat named {};
+  if (created_ && fd >= 0 && ::fstat(fd, &mine) == 0 && mine.st_size == 0 &&
+      ::stat(path_.c_str(), &named) == 0 && same_file(mine, named))
+    ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  fd_ = lock_fd_ = -1;
+}
+
+void SharedFileAppend::fail(int error_number) {
+  failed_ = true;
+  undo();
+  output_failure(console_, name_, error_number);
+}
+
+void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
+                           Console& console, FileCalls& calls) {
+  SharedFileAppend file(name, console, calls);
+  file.append(header, text);
+  file.keep();
+}
+
+void check_can_append(const std::string& name, Console& console) {
+  if (const std::string kind = special_file_kind(name); !kind.empty())
+    not_regular_failure(console, name, kind);
+  const std::string path = link_target(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno != ENOENT) output_failure(console, name, errno);
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) output_failure(console, name, errno);
 }
 
 bool write_whole_file(const std::string& name, std::string_view text, std::string& error) {

@@ -107,6 +107,8 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
                                          R"F(t4,'It is ',A,'.'))F",
                                          name, kind));
   }
+  // Found now, not after the work, and never after the outputs are in place.
+  if (fit.DO_SUMFILE) check_can_append(files.SUMFILE, console);
 }
 
 void make_output_names(const std::string& infile, RunFileNames& files) {

@@ -54,7 +54,8 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 
 // Refuses, before any work, an output name that a directory, device or
 // pipe already holds, and a lock name that is a link to nothing: no run
-// writes into one, and none is removed.
+// writes into one, and none is removed. A summary file that cannot be
+// appended to (check_can_append) is a fatal stop too.
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console);
 
 }  // namespace dorek
