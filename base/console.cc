@@ -7,6 +7,9 @@ namespace dorek {
 
 void StdConsole::write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+  // One flush for a text of many lines; a text without a line end waits
+  // in the buffer for the rest of its line.
+  if (text.find('\n') != std::string_view::npos) std::fflush(stdout);
 }
 
 bool StdConsole::read_line(std::string& line) {

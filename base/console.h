@@ -30,7 +30,11 @@ class Console {
   }
 };
 
-// Standard output and standard input, flushed before every read.
+// Standard output and standard input. The output goes to the system a
+// line at a time, whatever standard output is (a terminal, a file, a
+// pipe): at the end of every write that ends a line, and before every
+// read. So a log shows each line as it comes, and a program stopped by a
+// signal has lost nothing it printed but the line it was on.
 class StdConsole : public Console {
  public:
   void write(std::string_view text) override;

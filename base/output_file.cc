@@ -27,32 +27,104 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr std::string_view kTemporaryMark = ".incomplete";
 constexpr size_t kUniqueLength = 6;
 
-// The file that writing through name replaces: name itself, or the end of
-// the chain of symbolic links at name.
-std::string link_target(const std::string& name) {
-  fs::path p(name);
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-    const fs::path next = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = next.is_absolute() ? next : p.parent_path() / next;
-  }
-  return p.string();
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A new file "target.incomplete-XXXXXX" of this call's own; -1 with errno
-// set when the folder does not take one.
-int create_unique(const std::string& target, std::string& temporary) {
+int lock_without_waiting(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
+// What remove_if_abandoned found.
+enum class Leftover {
+  kGone,     // removed, or not there
+  kHeld,     // its writer runs and holds its lock: left as it is
+  kUnknown,  // it cannot be opened to see (a link, no permission): left as it is
+};
+
+// Removes the temporary at path when no writer holds its lock: a program
+// that was killed left it. The lock is held while the file is removed,
+// and only the file that was locked is removed, not one made under the
+// name since.
+Leftover remove_if_abandoned(const std::string& path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  if (fd < 0) return errno == ENOENT ? Leftover::kGone : Leftover::kUnknown;
+  Leftover found = Leftover::kUnknown;
+  if (lock_without_waiting(fd) == 0) {
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(locked, named))
+      ::unlink(path.c_str());
+    found = Leftover::kGone;
+  } else if (errno == EWOULDBLOCK) {
+    found = Leftover::kHeld;
+  }
+  ::close(fd);
+  return found;
+}
+
+std::string unique_temporary_name(const std::string& target) {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
   std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+  std::string unique(kUniqueLength, ' ');
+  for (char& c : unique) c = kChars[pick(device)];
+  return target + std::string(kTemporaryMark) + "-" + unique;
+}
+
+// A new temporary of target, locked: "target.incomplete-XXXXXX" of this
+// call's own, or target + fixed_suffix in place of one that a killed run
+// left there. -1 with errno set when the folder does not take one (EBUSY:
+// a running writer holds the fixed name).
+int create_temporary(const std::string& target, std::string_view fixed_suffix,
+                     std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string unique(kUniqueLength, ' ');
-    for (char& c : unique) c = kChars[pick(device)];
-    temporary = target + std::string(kTemporaryMark) + "-" + unique;
+    if (fixed_suffix.empty()) {
+      temporary = unique_temporary_name(target);
+    } else {
+      temporary = target + std::string(fixed_suffix);
+      switch (remove_if_abandoned(temporary)) {
+        case Leftover::kGone:
+          break;
+        case Leftover::kHeld:
+          errno = EBUSY;
+          return -1;
+        case Leftover::kUnknown:
+          // A link, or a file that this user cannot open: no temporary
+          // of a running writer of this file.
+          ::unlink(temporary.c_str());
+          break;
+      }
+    }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Between the creation and the lock a clean-up may have taken the
+    // file for a leftover: it goes, and another is made.
+    struct stat mine {};
+    struct stat named {};
+    if (lock_without_waiting(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) continue;
+      ::unlink(temporary.c_str());
+      errno = error;
+      return -1;
+    }
+    if (::fstat(fd, &mine) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+        same_file(mine, named))
+      return fd;
+    ::close(fd);
   }
+  errno = EEXIST;
   return -1;
 }
 
@@ -64,6 +136,17 @@ bool is_unique_part(std::string_view text) {
 }
 
 }  // namespace
+
+std::string link_target(const std::string& name) {
+  fs::path p(name);
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p.string();
+}
 
 ssize_t FileCalls::write(const std::string&, int fd, const char* data, size_t size) {
   return ::write(fd, data, size);
@@ -105,6 +188,8 @@ namespace {
 
 [[noreturn]] void not_regular_failure(Console& console, const std::string& name,
                                       const std::string& kind) {
+  // A directory's is the system's own reason, as a rename would give it.
+  if (kind.ends_with("a directory")) output_failure(console, name, EISDIR);
   const std::string reason = not_regular_reason(kind);
   console.write_line(failure_message(name, reason));
   throw OutputFailure(EINVAL, reason);
@@ -178,14 +263,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   // A file that the process may not write stays as it is, as it would if
   // it were opened for writing.
   if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) fail(errno);
-  int fd = -1;
-  if (fixed_suffix.empty()) {
-    fd = create_unique(target_, temporary_);
-  } else {
-    temporary_ = target_ + std::string(fixed_suffix);
-    ::unlink(temporary_.c_str());  // left by a run that was killed
-    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
+  const int fd = create_temporary(target_, fixed_suffix, temporary_);
   if (fd < 0) {
     temporary_.clear();
     fail(errno);
@@ -194,6 +272,8 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   state_ = State::kOpen;
   buffer.attach(fd, calls_, name_, *this);
+  lock_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock_fd_ < 0) fail(errno);
   clear();
   exceptions(badbit);  // a failing write throws its OutputFailure through the stream
 }
@@ -217,6 +297,7 @@ void OutputFile::commit() {
   if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   state_ = State::kCommitted;
+  release_lock();
 }
 
 void OutputFile::discard() noexcept {
@@ -229,9 +310,18 @@ void OutputFile::close_and_remove() noexcept {
     ::close(buffer.fd());
     buffer.detach();
   }
+  // Removed while its lock is still held, so no clean-up takes a file
+  // that bears the name afterwards for it.
   if ((state_ == State::kOpen || state_ == State::kFinished) && !temporary_.empty())
     ::unlink(temporary_.c_str());
+  release_lock();
   if (state_ != State::kCommitted) state_ = State::kClosed;
+}
+
+void OutputFile::release_lock() noexcept {
+  if (lock_fd_ < 0) return;
+  ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 void OutputFile::stop_writing() {
@@ -248,8 +338,6 @@ void OutputFile::fail(int error_number, bool in_stream) {
 }
 
 void OutputFile::refuse(const std::string& kind) {
-  // A directory's is the system's own reason, as the rename would give it.
-  if (kind.ends_with("a directory")) fail(EISDIR);
   close_and_remove();
   stop_writing();
   not_regular_failure(*console_, name_, kind);
@@ -270,52 +358,140 @@ void commit_together(std::span<OutputFile* const> outputs) {
   for (OutputFile* out : outputs) out->commit();
 }
 
-void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
-                           Console& console, FileCalls& calls) {
+void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
+                     std::string_view header, std::string_view text) {
+  for (OutputFile* out : outputs) out->finish();
+  // Waiting for the lock is still open to a stop; from the append to the
+  // last rename the run is not cut in two.
+  record.lock();
+  const StopSignalsHeld held;
+  try {
+    record.append(header, text);
+    for (OutputFile* out : outputs) out->commit();
+  } catch (...) {
+    record.undo();
+    throw;
+  }
+  record.keep();
+}
+
+SharedFileAppend::SharedFileAppend(std::string name, Console& console, FileCalls& calls)
+    : name_(std::move(name)), path_(link_target(name_)), console_(console), calls_(calls) {}
+
+void SharedFileAppend::lock() {
+  if (lock_fd_ >= 0) return;
   // Never blocks on a pipe, and appends to nothing but a regular file.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) output_failure(console, name, errno);
-  if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    not_regular_failure(console, name, special_file_kind(name));
-  }
-  int error = 0;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created_ = true;
+    fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd_ < 0 && errno == EEXIST) {
+      created_ = false;
+      fd_ = ::open(path_.c_str(), kFlags);
+      if (fd_ < 0 && errno == ENOENT) continue;  // removed between the two
     }
+    if (fd_ < 0) {
+      created_ = false;
+      fail(errno);
+    }
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) == 0 && !S_ISREG(mine.st_mode)) {
+      failed_ = true;
+      undo();
+      not_regular_failure(console_, name_, special_file_kind(name_));
+    }
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) fail(errno);
+    // A run whose line failed removes the file it created as it lets go:
+    // the lock counts only on the file that still bears the name.
+    if (::fstat(fd_, &mine) != 0) fail(errno);
+    if (::stat(path_.c_str(), &named) != 0 || !same_file(mine, named)) {
+      ::close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd_ < 0) fail(errno);
+    size_before_ = mine.st_size;
+    return;
   }
-  struct stat before {};
-  if (error == 0 && ::fstat(fd, &before) != 0) error = errno;
-  if (error != 0) {
-    ::close(fd);
-    output_failure(console, name, error);
-  }
+  created_ = false;
+  fail(EAGAIN);
+}
+
+void SharedFileAppend::append(std::string_view header, std::string_view text) {
+  lock();
   std::string data;
-  if (before.st_size == 0) data = header;
+  if (size_before_ == 0) data = header;
   data += text;
   // One write of everything: another writer that does not lock still
   // never splits it.
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
-    const ssize_t n = calls.write(name, fd, p, left);
+    const ssize_t n = calls_.write(name_, fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
+    if (n <= 0) fail(n < 0 ? errno : EIO);
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (error == 0 && calls.fsync(name, fd) != 0) error = errno;
-  // Still under the lock: what this call appended goes again.
-  if (error != 0 && ::ftruncate(fd, before.st_size) != 0) {
-    // The cut line stays; the message still says the file was not written.
+  if (calls_.fsync(name_, fd_) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (calls_.close(name_, fd) != 0) fail(errno);
+}
+
+void SharedFileAppend::keep() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  done_ = true;
+}
+
+void SharedFileAppend::undo() noexcept {
+  if (done_) return;
+  done_ = true;
+  // Still under the lock: what this run appended goes again.
+  if (lock_fd_ >= 0 && ::ftruncate(lock_fd_, size_before_) != 0) {
+    // The line stays; the message still says the file was not written.
   }
-  if (calls.close(name, fd) != 0 && error == 0) error = errno;
-  if (error != 0) output_failure(console, name, error);
+  const int fd = lock_fd_ >= 0 ? lock_fd_ : fd_;
+  struct stat mine {};
+  struct stat named {};
+  if (created_ && fd >= 0 && ::fstat(fd, &mine) == 0 && mine.st_size == 0 &&
+      ::stat(path_.c_str(), &named) == 0 && same_file(mine, named))
+    ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  fd_ = lock_fd_ = -1;
+}
+
+void SharedFileAppend::fail(int error_number) {
+  failed_ = true;
+  undo();
+  output_failure(console_, name_, error_number);
+}
+
+void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
+                           Console& console, FileCalls& calls) {
+  SharedFileAppend file(name, console, calls);
+  file.append(header, text);
+  file.keep();
+}
+
+void check_can_append(const std::string& name, Console& console) {
+  if (const std::string kind = special_file_kind(name); !kind.empty())
+    not_regular_failure(console, name, kind);
+  const std::string path = link_target(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno != ENOENT) output_failure(console, name, errno);
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) output_failure(console, name, errno);
 }
 
 bool write_whole_file(const std::string& name, std::string_view text, std::string& error) {
@@ -340,8 +516,13 @@ void write_output_file(Console& console, const std::string& name, std::string_vi
 }
 
 void remove_leftover_temporaries(const std::vector<std::string>& names) {
+  std::vector<std::string> places;
   for (const std::string& name : names) {
-    const fs::path p(name);
+    places.push_back(name);  // made there before the name became a link
+    if (std::string target = link_target(name); target != name) places.push_back(target);
+  }
+  for (const std::string& place : places) {
+    const fs::path p(place);
     const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
     const std::string own = p.filename().string() + std::string(kTemporaryMark);
     std::error_code ec;
@@ -352,7 +533,8 @@ void remove_leftover_temporaries(const std::vector<std::string>& names) {
                            entry.compare(0, own.size(), own) == 0 && entry[own.size()] == '-' &&
                            is_unique_part(entry.substr(own.size() + 1)));
       std::error_code ignored;
-      if (leftover && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+      if (leftover && fs::is_regular_file(it->symlink_status(ignored)))
+        remove_if_abandoned(it->path().string());
     }
   }
 }

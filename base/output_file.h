@@ -13,7 +13,11 @@
 // recognisable names, never a cut file under NAME.
 //
 // A symbolic link at NAME is followed: its target is replaced, as writing
-// through the link would replace it. A replaced file keeps its
+// through the link would replace it, and the temporary lies beside the
+// target. While a temporary lives its writer holds an exclusive advisory
+// lock (flock) on it, so that the clean-up of a later run
+// (remove_leftover_temporaries) tells a temporary that a killed run left
+// from one that a running one still writes. A replaced file keeps its
 // permissions; a new one gets those that the process's umask gives. Only
 // a regular file is ever replaced: a directory, pipe, device or socket at
 // NAME, or at the end of its links, is refused when the file is opened
@@ -83,6 +87,10 @@ std::string output_failure_message(const std::string& name, int error_number);
 // Writes that message to the console and throws OutputFailure.
 [[noreturn]] void output_failure(Console& console, const std::string& name, int error_number);
 
+// The file that writing name replaces: name itself, or the end of the
+// chain of symbolic links at name.
+std::string link_target(const std::string& name);
+
 // The reason given for an output name that something other than a regular
 // file holds: "It is KIND, not a regular file", KIND as special_file_kind
 // (base/platform.h) says.
@@ -136,9 +144,10 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
 
   // Creates the temporary beside name and makes the stream write into it;
   // messages of later failures go to console. With fixed_suffix the
-  // temporary is the target's name followed by it, and a file left there
-  // by an earlier run is replaced: only for a caller that alone writes
-  // name. A temporary that cannot be created is a fatal stop.
+  // temporary is the target's name followed by it, and a file that a
+  // killed run left there is replaced; one that a running writer holds
+  // is a fatal stop (EBUSY). A temporary that cannot be created is a
+  // fatal stop.
   void open(const std::string& name, Console& console, std::string_view fixed_suffix = {});
 
   // Open, being written.
@@ -170,11 +179,16 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // The same for a target that is not a regular file; kind: what it is.
   [[noreturn]] void refuse(const std::string& kind);
   void close_and_remove() noexcept;
+  void release_lock() noexcept;
   void stop_writing();
 
   FileCalls& calls_;
   Console* console_ = nullptr;
   State state_ = State::kClosed;
+  // A second descriptor of the temporary that holds its lock from its
+  // creation until the rename or the removal (the buffer's descriptor is
+  // closed, checked, when the file is finished).
+  int lock_fd_ = -1;
   std::string name_;       // as given
   std::string target_;     // what the rename replaces: name_, or the end of its links
   std::string temporary_;  // beside target_
@@ -203,15 +217,80 @@ class StopSignalsHeld {
 // the renames: the order given says which files can then be new.)
 void commit_together(std::span<OutputFile* const> outputs);
 
-// Appends text to the file name, created when missing, in one system
-// write under an exclusive advisory lock (flock) on the file; when the
-// file is empty under the lock, header comes first in the same write. So
-// runs that append to one file at once never tear a line, and only the
-// run that finds the file empty writes the header. A write that fails is
-// cut off again (the file keeps its size from before); sync and close are
-// checked. A failure is the fatal stop of an OutputFile.
+// Text appended to a file that several runs share (a summary file, one
+// line a run), in one system write under an exclusive advisory lock
+// (flock) on the file; when the file is empty under the lock, the header
+// comes first in the same write. So runs that append to one file at once
+// never tear a line, and only the run that finds the file empty writes
+// the header. Until it is kept the text can be taken back: the lock is
+// held from lock() to keep() or undo(), and undo() cuts the file back to
+// its size from before and removes a file that lock() created. A symbolic
+// link at the name is followed, as for an OutputFile.
+class SharedFileAppend {
+ public:
+  SharedFileAppend(std::string name, Console& console, FileCalls& calls = system_file_calls());
+  // An append that was not kept is taken back.
+  ~SharedFileAppend() { undo(); }
+  SharedFileAppend(const SharedFileAppend&) = delete;
+  SharedFileAppend& operator=(const SharedFileAppend&) = delete;
+
+  // Opens the file, creating it when missing, and takes its lock, waiting
+  // while another run holds it. A file that its creator removed meanwhile
+  // (a run whose line failed) is passed by for the one that bears the name.
+  void lock();
+  // Takes the lock unless held, writes header (when the file is empty)
+  // and text in one write, syncs and closes the file, each checked; the
+  // lock stays held. Once a call.
+  void append(std::string_view header, std::string_view text);
+  // The text stays; the lock is released.
+  void keep() noexcept;
+  // Takes the text back, and the file too when lock() created it and it
+  // holds nothing else; the lock is released. Nothing when kept or when
+  // nothing was locked. Never fails.
+  void undo() noexcept;
+  // The file itself could not be locked or written (a fatal stop was
+  // made); false after an undo() for a failure elsewhere.
+  bool failed() const { return failed_; }
+
+ private:
+  // Takes the text and the file back (undo) and makes the fatal stop of
+  // an OutputFile.
+  [[noreturn]] void fail(int error_number);
+
+  std::string name_;  // as given
+  std::string path_;  // the end of its links
+  Console& console_;
+  FileCalls& calls_;
+  int fd_ = -1;       // written through calls_, closed by append()
+  int lock_fd_ = -1;  // holds the lock from lock() to keep() or undo()
+  bool created_ = false;
+  bool done_ = false;  // kept or taken back
+  bool failed_ = false;
+  off_t size_before_ = 0;
+};
+
+// Puts outputs in place together with a line that records them in a
+// shared file: finishes each output (a failure leaves the shared file
+// untouched), takes the file's lock, and then, with the stop signals
+// held, appends the line and renames the outputs in the order given. So
+// no run leaves a line for outputs that are not in place, nor outputs in
+// place whose line could not be written: a failed append renames nothing,
+// and a rename that fails takes the line back.
+void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
+                     std::string_view header, std::string_view text);
+
+// Appends text to the file name as a SharedFileAppend does, and keeps it.
+// A failure is the fatal stop of an OutputFile; the file keeps what it
+// held (a file that the call created is removed again).
 void append_to_shared_file(const std::string& name, std::string_view header, std::string_view text,
                            Console& console, FileCalls& calls = system_file_calls());
+
+// Stops as an OutputFile does when text could not be appended to the file
+// name: something other than a regular file is there, the file cannot be
+// opened for writing, or it is missing and its folder takes no new file.
+// For a check before any work; that the disk has room is found only when
+// the text is written.
+void check_can_append(const std::string& name, Console& console);
 
 // Makes text the whole content of the file name, through an OutputFile.
 // Returns false with the system's reason in error (no message, no stop)
@@ -222,9 +301,10 @@ bool write_whole_file(const std::string& name, std::string_view text, std::strin
 void write_output_file(Console& console, const std::string& name, std::string_view text);
 
 // Removes the temporaries that runs killed while writing one of names
-// left beside it: "NAME.incomplete" and "NAME.incomplete-XXXXXX". Only for
-// a caller that alone writes those names (under a lock), since another
-// writer's temporaries look the same. Never fails.
+// left beside it and beside the file that the name leads to
+// (link_target): "NAME.incomplete" and "NAME.incomplete-XXXXXX", each only
+// when no writer holds its lock any more, so a temporary that another
+// running program writes stays. Never fails.
 void remove_leftover_temporaries(const std::vector<std::string>& names);
 
 }  // namespace dorek

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -121,6 +122,25 @@ TEST(OutputFile, AFixedSuffixNamesTheTemporaryAndReplacesALeftover) {
   out.commit();
   EXPECT_EQ(read_file(name), "trials\n");
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bio"});
+}
+
+// A temporary under the fixed name that a running writer still holds (a
+// second writer of the same file, through a link) is not taken over: the
+// second stops, and the first goes on and puts its file in place.
+TEST(OutputFile, AFixedTemporaryThatAWriterHoldsIsNotReplaced) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("run.bio");
+  fs::create_symlink("run.bio", tmp.path() / "other.bio");
+  StringConsole console;
+  OutputFile first, second;
+  first.open(name, console, ".incomplete");
+  first << "the first run's trials\n";
+  EXPECT_THROW(second.open(tmp.file("other.bio"), console, ".incomplete"), OutputFailure);
+  EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + tmp.file("other.bio") +
+                                  "\": Device or resource busy.\n");
+  first.commit();
+  EXPECT_EQ(read_file(name), "the first run's trials\n");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"other.bio", "run.bio"}));
 }
 
 TEST(OutputFile, AnOutputNotCommittedLeavesTheOldFile) {
@@ -269,6 +289,80 @@ TEST(CommitTogether, AllOrNone) {
   }
 }
 
+// Outputs put in place with the line that records them in a shared file
+// (a summary file): the line is appended after every output is finished
+// and before the first rename. An output that cannot be finished leaves
+// the shared file untouched; a line that cannot be written leaves every
+// output as it was; a rename that fails takes the line back.
+TEST(CommitTogether, WithTheLineThatRecordsThem) {
+  enum class Fault { kNone, kOutputSync, kLineWrite, kLineClose, kRename };
+  const struct {
+    const char* what;
+    Fault fault;
+    bool summary_there;  // a summary file with an earlier line
+    bool outputs_new, line_added, line_failed;
+  } cases[] = {
+      {"nothing fails", Fault::kNone, true, true, true, false},
+      {"a new summary file", Fault::kNone, false, true, true, false},
+      {"an output's sync", Fault::kOutputSync, true, false, false, false},
+      {"an output's sync, no summary file yet", Fault::kOutputSync, false, false, false, false},
+      {"the line's write", Fault::kLineWrite, true, false, false, true},
+      {"the line's write, a new summary file", Fault::kLineWrite, false, false, false, true},
+      {"the line's close", Fault::kLineClose, true, false, false, true},
+      {"the report's rename", Fault::kRename, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const std::string bio = tmp.file("run.bio"), bot = tmp.file("run.bot");
+    const std::string summary = tmp.file("dorek.sum");
+    write_file(bio, "earlier\n");
+    write_file(bot, "earlier\n");
+    if (c.summary_there) write_file(summary, "header\nearlier line\n");
+    FailingFileCalls calls(c.fault == Fault::kOutputSync ? "run.bio" : "dorek.sum",
+                           c.fault == Fault::kLineClose    ? Step::kClose
+                           : c.fault == Fault::kOutputSync ? Step::kSync
+                                                           : Step::kWrite,
+                           4);
+    FileCalls& used =
+        c.fault == Fault::kNone || c.fault == Fault::kRename ? system_file_calls() : calls;
+    StringConsole console;
+    OutputFile bio_out(used), bot_out(used);
+    bio_out.open(bio, console);
+    bot_out.open(bot, console);
+    bio_out << "new\n";
+    bot_out << "new\n";
+    // Something that is no file comes where the first output goes.
+    if (c.fault == Fault::kRename) {
+      fs::remove(bio);
+      fs::create_directory(bio);
+    }
+    OutputFile* outputs[] = {&bio_out, &bot_out};
+    SharedFileAppend line(summary, console, used);
+    if (c.fault == Fault::kNone) {
+      commit_together(outputs, line, "header\n", "run line\n");
+    } else {
+      EXPECT_THROW(commit_together(outputs, line, "header\n", "run line\n"), OutputFailure)
+          << c.what;
+    }
+    EXPECT_EQ(line.failed(), c.line_failed) << c.what;
+    if (c.fault != Fault::kRename) {
+      EXPECT_EQ(read_file(bio), c.outputs_new ? "new\n" : "earlier\n") << c.what;
+    }
+    EXPECT_EQ(read_file(bot), c.outputs_new ? "new\n" : "earlier\n") << c.what;
+    const std::string before = c.summary_there ? "header\nearlier line\n" : "";
+    if (c.summary_there || c.line_added) {
+      EXPECT_EQ(read_file(summary),
+                c.line_added ? (c.summary_there ? before : "header\n") + std::string("run line\n")
+                             : before)
+          << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(summary)) << c.what;
+    }
+    bio_out.discard();
+    bot_out.discard();
+  }
+}
+
 // A stop signal that comes while the signals are held takes effect only
 // once they are let go: the work in between is done. (In a child process,
 // which the signal ends.)
@@ -359,16 +453,79 @@ TEST(SharedFile, TheHeaderOnlyWhenEmptyAndAFailedLineCutOff) {
     EXPECT_THROW(append_to_shared_file(name, "header\n", "run 3\n", console, calls), OutputFailure);
     EXPECT_EQ(console.output(),
               "FATAL: Cannot write output file \"" + name + "\": " + c.reason + ".\n");
-    // A close that fails comes after the line went in whole.
-    EXPECT_EQ(read_file(name),
-              std::string("header\nrun 1\nrun 2\n") + (c.step == Step::kClose ? "run 3\n" : ""));
-    if (c.step == Step::kClose) write_file(name, "header\nrun 1\nrun 2\n");
+    // Also a close that fails after the line went in whole takes it back.
+    EXPECT_EQ(read_file(name), "header\nrun 1\nrun 2\n");
   }
-  // The header of a new file fails with the line.
-  FailingFileCalls calls("new.sum", Step::kWrite, 3);
-  EXPECT_THROW(append_to_shared_file(tmp.file("new.sum"), "header\n", "run\n", console, calls),
+  // The header of a new file fails with the line, and the file that the
+  // call made goes again: a disk that is full leaves no empty file.
+  for (const Step step : {Step::kWrite, Step::kSync, Step::kClose}) {
+    FailingFileCalls calls("new.sum", step, 3);
+    EXPECT_THROW(append_to_shared_file(tmp.file("new.sum"), "header\n", "run\n", console, calls),
+                 OutputFailure);
+    EXPECT_FALSE(fs::exists(tmp.file("new.sum")));
+  }
+  // An empty file that was there stays.
+  FailingFileCalls calls("empty.sum", Step::kWrite);
+  write_file(tmp.file("empty.sum"), "");
+  EXPECT_THROW(append_to_shared_file(tmp.file("empty.sum"), "header\n", "run\n", console, calls),
                OutputFailure);
-  EXPECT_EQ(read_file(tmp.file("new.sum")), "");
+  EXPECT_EQ(read_file(tmp.file("empty.sum")), "");
+}
+
+// A run that waits for the lock of a summary file that another run has
+// just made, while that run's line fails and its file goes again: the
+// waiting run's line is not lost in the removed file, it makes the file
+// anew with its header.
+TEST(SharedFile, ALineAfterARemovedNewFileIsKept) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("dorek.sum");
+  FailingFileCalls calls("dorek.sum", Step::kWrite);
+  StringConsole console;
+  SharedFileAppend failing(name, console, calls);
+  failing.lock();
+  ASSERT_TRUE(fs::exists(name));
+  std::thread waiting([&] {
+    StringConsole own;
+    append_to_shared_file(name, "header\n", "the waiting run\n", own);
+  });
+  // Time for the other run to open the new file and wait for its lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_THROW(failing.append("header\n", "the failing run\n"), OutputFailure);
+  waiting.join();
+  EXPECT_EQ(read_file(name), "header\nthe waiting run\n");
+}
+
+// The check before any work: a summary file that could not be appended
+// to stops the run with the message of an output; nothing is made.
+TEST(SharedFile, TheCheckBeforeAnyWork) {
+  const testing::ScopedTempDir tmp;
+  write_file(tmp.file("there.sum"), "header\n");
+  fs::create_directory(tmp.path() / "folder.sum");
+  ASSERT_EQ(::mkfifo(tmp.file("pipe.sum").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* reason;  // empty: it can be appended to
+  } cases[] = {
+      {"there.sum", ""},
+      {"new.sum", ""},
+      {"gone/new.sum", "No such file or directory"},
+      {"folder.sum", "Is a directory"},
+      {"pipe.sum", "It is a named pipe (FIFO), not a regular file"},
+  };
+  for (const auto& c : cases) {
+    StringConsole console;
+    const std::string name = tmp.file(c.name);
+    if (*c.reason == '\0') {
+      check_can_append(name, console);
+      EXPECT_EQ(console.output(), "") << c.name;
+    } else {
+      EXPECT_THROW(check_can_append(name, console), OutputFailure) << c.name;
+      EXPECT_EQ(console.output(),
+                "FATAL: Cannot write output file \"" + name + "\": " + c.reason + ".\n");
+    }
+  }
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"folder.sum", "pipe.sum", "there.sum"}));
+  EXPECT_EQ(read_file(tmp.file("there.sum")), "header\n");
 }
 
 TEST(SharedFile, WritersAtOnceNeverTearALineOrRepeatTheHeader) {
@@ -412,6 +569,34 @@ TEST(LeftoverTemporaries, OnlyThoseOfTheNamesGo) {
             (std::vector<std::string>{"other.bot.incomplete-abcdef", "run.bot",
                                       "run.bot.incomplete-ab.def", "run.bot.incomplete-sh",
                                       "run.bot.incomplete-toolong1"}));
+}
+
+// The clean-up at a run's start takes only what a writer that no longer
+// runs left: a temporary that a running writer holds stays and is put in
+// place as usual. Beside the file that a link leads to too, where that
+// file's temporaries lie.
+TEST(LeftoverTemporaries, ThoseOfARunningWriterStay) {
+  const testing::ScopedTempDir tmp;
+  fs::create_directory(tmp.path() / "store");
+  write_file(tmp.path() / "store" / "real.det", "earlier\n");
+  fs::create_symlink("store/real.det", tmp.path() / "run.det");
+  StringConsole console;
+  OutputFile running, running_fixed;
+  running.open(tmp.file("store/real.det"), console);
+  running_fixed.open(tmp.file("store/real.bio"), console, ".incomplete");
+  running << "the running writer's\n";
+  running_fixed << "the running writer's\n";
+  for (const char* left : {"store/real.det.incomplete-Left01", "run.det.incomplete-Left02"})
+    write_file(tmp.path() / left, "left by a killed run\n");
+  remove_leftover_temporaries({tmp.file("run.det"), tmp.file("store/real.bio")});
+  const std::string temporary = fs::path(running.temporary()).filename().string();
+  EXPECT_EQ(entries(tmp.path() / "store"),
+            (std::vector<std::string>{"real.bio.incomplete", "real.det", temporary}));
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.det", "store"}));
+  running.commit();
+  running_fixed.commit();
+  EXPECT_EQ(read_file(tmp.path() / "run.det"), "the running writer's\n");
+  EXPECT_EQ(read_file(tmp.path() / "store" / "real.bio"), "the running writer's\n");
 }
 
 }  // namespace

@@ -7,13 +7,23 @@
 
 #include <cerrno>
 
+#include "base/platform.h"
+
 namespace dorek {
 
 OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error_number) {
   release();
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Never blocks on a pipe at the name; only a regular file is a lock.
-    const int fd = ::open(lock_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A new one is made at the name itself, never through a link.
+    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(lock_name.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      fd = ::open(lock_name.c_str(), kFlags);
+      struct stat own {};
+      if (fd < 0 && errno == ENOENT && ::lstat(lock_name.c_str(), &own) != 0)
+        continue;  // its holder removed it between the two
+    }
     if (fd < 0) {
       error_number = errno;
       return Outcome::kFailed;
@@ -55,6 +65,16 @@ void OutputLock::release() noexcept {
   ::unlink(name_.c_str());
   ::close(fd_);
   fd_ = -1;
+}
+
+std::string lock_file_kind(const std::string& lock_name) {
+  std::string kind = special_file_kind(lock_name);
+  struct stat own {};
+  struct stat led {};
+  if (kind.empty() && ::lstat(lock_name.c_str(), &own) == 0 && S_ISLNK(own.st_mode) &&
+      ::stat(lock_name.c_str(), &led) != 0)
+    kind = "a dangling symbolic link";
+  return kind;
 }
 
 }  // namespace dorek

@@ -47,5 +47,38 @@ TEST(OutputLock, ALockFileLeftBehindIsTakenOver) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// A link at the lock name: one to a regular file is locked through; one
+// that leads nowhere is refused (lock_file_kind says so, and acquire
+// fails) and nothing is made at its target.
+TEST(OutputLock, ALinkAtTheName) {
+  const testing::ScopedTempDir tmp;
+  testing::write_file(tmp.file("real.lock"), "");
+  fs::create_symlink("real.lock", tmp.path() / "linked.lock");
+  fs::create_symlink("nowhere.lock", tmp.path() / "dangling.lock");
+  fs::create_symlink(tmp.path(), tmp.path() / "folder.lock");
+  const struct {
+    const char* name;
+    const char* kind;
+  } kinds[] = {
+      {"real.lock", ""},
+      {"missing.lock", ""},
+      {"linked.lock", ""},
+      {"dangling.lock", "a dangling symbolic link"},
+      {"folder.lock", "a symbolic link to a directory"},
+  };
+  for (const auto& k : kinds) EXPECT_EQ(lock_file_kind(tmp.file(k.name)), k.kind) << k.name;
+
+  int error = 0;
+  OutputLock through, again;
+  EXPECT_EQ(through.acquire(tmp.file("linked.lock"), error), OutputLock::Outcome::kHeld);
+  EXPECT_EQ(again.acquire(tmp.file("real.lock"), error), OutputLock::Outcome::kBusy);
+  through.release();
+  OutputLock dangling;
+  EXPECT_EQ(dangling.acquire(tmp.file("dangling.lock"), error), OutputLock::Outcome::kFailed);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(fs::exists(tmp.path() / "nowhere.lock"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling.lock"));
+}
+
 }  // namespace
 }  // namespace dorek

@@ -178,9 +178,11 @@ void lock_outputs(FittingRun& run, Console& console) {
   remove_leftover_temporaries(output_file_names(run.fit, run.files));
 }
 
-// The phases from the report to the summary line. A stop on the way puts
+// The phases from the report to the end messages. A stop on the way puts
 // none of the run's outputs in place; a bootstrap whose outputs cannot be
-// written ends as an aborted bootstrap does, with its summary line.
+// written ends as an aborted bootstrap does, with its summary line. The
+// summary line of a completed run goes in place with the outputs
+// (close_report): one that cannot be written leaves the earlier outputs.
 void run_with_report(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   try {
@@ -199,7 +201,7 @@ void run_with_report(FittingRun& run, Console& console) {
       fit_branch(run, console);
     else if (fit.RUNTYPE == RunType::kBot)
       bootstrap_branch(run, console);
-    close_report(run);
+    close_report(run, console);
   } catch (const OutputFailure&) {
     discard_outputs(run);
     if (fit.RUNTYPE == RunType::kBot) write_sum_record(run, 1, console);
@@ -209,7 +211,6 @@ void run_with_report(FittingRun& run, Console& console) {
     throw;
   }
   write_end_messages(run, console);
-  write_sum_record(run, 0, console);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(OpenReport, FitRunSettings) {
   run->files.BOTFILE = (dir / "a.bot").string();
   StringConsole console;
   open_report(*run, 7.05f, console);
-  close_report(*run);
+  close_report(*run, console);
   EXPECT_EQ(run->files.OUTFILE, (dir / "a.fit").string());
   EXPECT_EQ(run->fit.NBOOT, 0);
   EXPECT_EQ(run->fit.NSEARCH, 0);
@@ -161,7 +161,7 @@ TEST(OpenReport, OverwriteQuestion) {
     int status = -1;
     try {
       open_report(*run, 7.05f, console);
-      close_report(*run);
+      close_report(*run, console);
     } catch (const ProgramStop& stop) {
       status = stop.status();
     }

@@ -3,6 +3,7 @@
 // file that was there before, and a run that lost output ends with status 1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -103,7 +104,8 @@ std::set<std::string> with_input_and_summary(const std::vector<std::string>& out
 // Every output in turn on a disk that fails: exit status 1, the message
 // naming the file, every output of the run left as the earlier run wrote
 // it and no temporary left; a bootstrap adds its "ABORTED " summary line.
-// A summary file that fails comes after the outputs are in place.
+// A summary file that fails at the end, as the line is appended, leaves
+// the earlier outputs too (and a bootstrap adds no line to it).
 TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
   const struct {
     const char* what;
@@ -134,6 +136,10 @@ TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
        "run.rdatb", Step::kWrite, 2000, EFBIG, "File too large"},
       {"the summary file", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "dorek.sum",
        Step::kWrite, 10, ENOSPC, "No space left on device"},
+      {"the summary file's sync", "hake-gengrid.d7inp", kGrid, kGridOutputs, "dorek.sum",
+       Step::kSync, 0, EIO, "Input/output error"},
+      {"the summary file of a bootstrap", "albacore-logistic-bot.d7inp", bootstrap_of(5),
+       kBootOutputs, "dorek.sum", Step::kClose, 0, EIO, "Input/output error"},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp;
@@ -147,24 +153,16 @@ TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
     const std::string message = std::string("FATAL: Cannot write output file \"") +
                                 (dir / c.target).string() + "\": " + c.reason + ".\n";
     EXPECT_NE(console.output().find(message), std::string::npos) << c.what << console.output();
-    // No end message after a stop; the summary line comes after it.
-    const bool summary_failed = std::string(c.target) == "dorek.sum";
-    EXPECT_EQ(console.output().find("ended normally") != std::string::npos, summary_failed)
-        << c.what;
+    // No end message after a stop.
+    EXPECT_EQ(console.output().find("ended normally"), std::string::npos) << c.what;
 
-    for (const std::string& name : c.outputs) {
-      const std::string text = read_file(dir / name);
-      if (summary_failed) {
-        EXPECT_NE(text, old_content(name)) << c.what << ": " << name << " is in place";
-      } else {
-        EXPECT_EQ(text, old_content(name)) << c.what << ": " << name;
-      }
-    }
+    for (const std::string& name : c.outputs)
+      EXPECT_EQ(read_file(dir / name), old_content(name)) << c.what << ": " << name;
     const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
-    const bool bootstrap = c.outputs == kBootOutputs;
-    ASSERT_EQ(summary.size(), bootstrap ? 2u : 1u) << c.what;
+    const bool aborted_line = c.outputs == kBootOutputs && std::string(c.target) != "dorek.sum";
+    ASSERT_EQ(summary.size(), aborted_line ? 2u : 1u) << c.what;
     EXPECT_EQ(summary[0] + "\n", kOldSummary) << c.what;
-    if (bootstrap) {
+    if (aborted_line) {
       EXPECT_NE(summary[1].find(" BOT ABORTED  SSE"), std::string::npos) << summary[1];
     }
     EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.what;
@@ -226,6 +224,72 @@ TEST(OutputFailures, AFullFileSystem) {
                          "an earlier run.fit\nan earlier run.rdat\nan earlier run.prn\n"),
             std::string::npos)
       << run.out;
+}
+
+// A summary file that cannot be appended to is found before any work: the
+// run stops with the message of an output, writes nothing and leaves the
+// earlier files as they were. Read-only for a user who may not write it
+// (root runs the program as "nobody"), and in a folder that is not there.
+TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
+  const struct {
+    const char* what;
+    const char* summary;  // the second argument
+    bool read_only;
+    const char* reason;
+  } cases[] = {
+      {"a read-only summary file", "dorek.sum", true, "Permission denied"},
+      {"a folder that is not there", "gone/all.sum", false, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+    write_earlier_files(dir, kBootOutputs);
+    std::vector<std::string> command = {testing::program_path("dorek7"), "run.d7inp", c.summary};
+    if (c.read_only) {
+      fs::permissions(dir / "dorek.sum",
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      fs::permissions(dir, fs::perms::all);
+      for (const std::string& name : kBootOutputs) fs::permissions(dir / name, fs::perms::all);
+      if (::geteuid() == 0)
+        command.insert(command.begin(),
+                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    const std::string program = command.front();
+    command.erase(command.begin());
+    const testing::ProgramRun run =
+        testing::run_binary(program, command, dir, std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 1) << c.what << run.out << run.err;
+    // The name of a file that is there is made absolute.
+    const std::string shown = c.read_only ? (dir / c.summary).string() : c.summary;
+    EXPECT_TRUE(
+        run.out.ends_with("NOTE: User percentile for boostrap intervals: 80%\n"
+                          "FATAL: Cannot write output file \"" +
+                          shown + "\": " + c.reason + ".\n"))
+        << c.what << run.out;
+    for (const std::string& name : kBootOutputs)
+      EXPECT_EQ(read_file(dir / name), old_content(name)) << c.what << ": " << name;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << c.what;
+    EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs)) << c.what;
+  }
+}
+
+// A bootstrap in a fresh folder on a disk without a byte free: its trial
+// file fails, and so does its "ABORTED " summary line; the summary file
+// that the run made for that line goes again. Nothing is left but the
+// input.
+TEST(SummaryFile, ANewOneThatCannotBeWrittenIsRemoved) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  const fs::path input = write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+  FailingFileCalls full("", Step::kWrite, 0, ENOSPC);  // every output
+  StringConsole console;
+  EXPECT_EQ(run_dorek7(input, console, full), 1);
+  EXPECT_NE(console.output().find("FATAL: Cannot write output file \"" +
+                                  (dir / "dorek.sum").string() + "\": No space left on device.\n"),
+            std::string::npos)
+      << console.output();
+  EXPECT_EQ(entries(dir), std::set<std::string>{"run.d7inp"});
 }
 
 // ------------------------------------------------ runs killed part way
@@ -355,48 +419,83 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
   EXPECT_EQ(split_lines(read_file(dir / "dorek.sum")).size(), 2u);
 }
 
-// A second run on the same input while the first runs stops at once with
-// its message, writes nothing and leaves the first run's files alone.
-TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
+// The console of a run that is stopped holds what the run printed: a
+// Fox bootstrap at verbosity 0 with its console in a file, stopped by
+// SIGTERM once its trials have begun, has written its banner and notes.
+TEST(KilledRuns, KeepWhatTheyPrinted) {
   const testing::ScopedTempDir tmp;
   const fs::path& dir = tmp.path();
-  write_earlier_files(dir, kBootOutputs);
-  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
-  const std::string dorek7 = testing::program_path("dorek7");
-  testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
-  wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
-  const std::set<std::string> before = entries(dir);
+  write_input(dir, "albacore-fox-bot.d7inp", {{"BOT 111 500 50", "BOT 0 300 50"}});
+  testing::StartedProgram run(testing::program_path("dorek7"), {"run.d7inp"}, dir);
+  wait_for([&] { return fs::exists(dir / "run.bio.incomplete") || run.ended(); });
+  ASSERT_FALSE(run.ended());
+  run.signal(SIGTERM);
+  const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
+  EXPECT_EQ(done.status, 128 + SIGTERM);
+  const std::string banner =
+      " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
+  EXPECT_TRUE(done.out.starts_with(banner + "Fitting logistic model to improve starting guesses"))
+      << done.out;
+}
 
-  const testing::ProgramRun second =
-      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
-  EXPECT_EQ(second.status, 1);
-  const std::string report = (dir / "run.bot").string();
-  EXPECT_NE(second.out.find("FATAL: Another run is writing \"" + report +
-                            "\" and its companion files\n"
-                            "       (it holds the lock file \"" +
-                            report +
-                            ".lock\").\n"
-                            "       This run stops and writes nothing; run it again when the "
-                            "other has ended.\n"),
-            std::string::npos)
-      << second.out;
-  // The first run's temporaries and lock are still there.
-  const std::set<std::string> after = entries(dir);
-  for (const std::string& name : before) {
-    if (name.find(".incomplete") != std::string::npos || name.ends_with(".lock")) {
-      EXPECT_EQ(after.count(name), 1u) << name;
+// A second run on the same outputs while the first runs stops at once
+// with its message, writes nothing and leaves the first run's files
+// alone: a run of the same input, and one of another input whose outputs
+// are links to the first run's (it takes the lock of the files it would
+// really write). Once the first has gone, the next run goes ahead and
+// clears what it left.
+TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
+  for (const bool linked : {false, true}) {
+    const char* what = linked ? "outputs linked to the first run's" : "the same input";
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_earlier_files(dir, kBootOutputs);
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
+    std::set<std::string> names = with_input_and_summary(kBootOutputs);
+    const std::string second_input = linked ? "other" : "run";
+    if (linked) {
+      write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3), "other");
+      for (const char* ext : {".bot", ".det", ".bio", ".rdatb"}) {
+        fs::create_symlink(std::string("run") + ext, dir / ("other" + std::string(ext)));
+        names.insert("other" + std::string(ext));
+      }
+      names.insert("other.d7inp");
     }
-  }
-  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
-  first.signal(SIGKILL);
-  first.wait();
+    const std::string dorek7 = testing::program_path("dorek7");
+    testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
+    wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
+    const std::set<std::string> before = entries(dir);
 
-  // The lock goes with the process: the next run goes ahead.
-  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3));
-  const testing::ProgramRun third =
-      testing::run_binary(dorek7, {"run.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
-  EXPECT_EQ(third.status, 0) << third.out;
-  EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs));
+    const testing::ProgramRun second = testing::run_binary(dorek7, {second_input + ".d7inp"}, dir,
+                                                           std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(second.status, 1) << what;
+    const std::string report = (dir / (second_input + ".bot")).string();
+    const std::string lock = (dir / "run.bot.lock").string();
+    EXPECT_NE(second.out.find("FATAL: Another run is writing \"" + report +
+                              "\" and its companion files\n"
+                              "       (it holds the lock file \"" +
+                              lock +
+                              "\").\n"
+                              "       This run stops and writes nothing; run it again when the "
+                              "other has ended.\n"),
+              std::string::npos)
+        << what << second.out;
+    // The first run's temporaries and lock are still there, and nothing new.
+    EXPECT_EQ(entries(dir), before) << what;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << what;
+    first.signal(SIGKILL);
+    first.wait();
+
+    // The lock goes with the process: the next run goes ahead.
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3), second_input);
+    const testing::ProgramRun third = testing::run_binary(dorek7, {second_input + ".d7inp"}, dir,
+                                                          std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(third.status, 0) << what << third.out;
+    EXPECT_EQ(entries(dir), names) << what;
+    // Through the links, the files of the first run's names are new.
+    EXPECT_EQ(split_lines(read_file(dir / "run.bio")).size(), 4u + 2u * 3u) << what;
+    EXPECT_EQ(split_lines(read_file(dir / "run.det")).size(), 1u + 3u) << what;
+  }
 }
 
 // Sixteen runs that end at once append to one summary file: one header

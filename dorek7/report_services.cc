@@ -27,7 +27,24 @@ std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
 
 }  // namespace
 
-void close_report(FittingRun& run) { commit_together(outputs_in_order(run)); }
+void close_report(FittingRun& run, Console& console) {
+  const auto outputs = outputs_in_order(run);
+  if (!run.fit.DO_SUMFILE || run.summary_written) {
+    commit_together(outputs);
+    return;
+  }
+  SharedFileAppend summary(sum_file_name(run.files), console, run.file_calls);
+  try {
+    commit_together(outputs, summary, sum_header(),
+                    sum_record_line(run.fit, run.files, 0, local_now()) + "\n");
+  } catch (const OutputFailure&) {
+    // A bootstrap whose outputs failed still adds its aborted line; a
+    // summary file that failed is not tried again.
+    run.summary_written = summary.failed();
+    throw;
+  }
+  run.summary_written = true;
+}
 
 void discard_outputs(FittingRun& run) {
   for (OutputFile* out : outputs_in_order(run)) out->discard();

@@ -24,8 +24,13 @@ void open_report(FittingRun& run, float version, Console& console);
 // .bio file first and the report last, so that no .det, R file or report
 // is in place before the .bio file it belongs to, and none at all when one
 // of them failed; a stop signal waits until all are in place
-// (commit_together).
-void close_report(FittingRun& run);
+// (commit_together). When DO_SUMFILE is set the run's summary line (a
+// completed run's) goes with them: it is appended after every output is
+// finished and before the first rename, under the summary file's lock,
+// which is held until the last rename. So a summary file that cannot be
+// written leaves every earlier output as it was, and a rename that fails
+// takes the line back.
+void close_report(FittingRun& run, Console& console);
 
 // Removes the temporaries of every output not in place (a run that
 // stopped). Never fails.
@@ -40,7 +45,8 @@ void write_boot_results(FittingRun& run, const BootTable& bootres, double fratio
                         double fratio_cv);
 
 // Appends the run's line to SUMFILE when DO_SUMFILE is set; aborted is 0
-// for a completed run. Once a run.
+// for a completed run (which close_report writes). Once a run: not after
+// close_report wrote the line or found the summary file failing.
 void write_sum_record(FittingRun& run, int aborted, Console& console);
 
 // Writes PRNFILE when DO_SFILE is set.

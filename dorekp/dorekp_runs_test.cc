@@ -382,25 +382,36 @@ TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
 
 // While another run holds the lock on the outputs, a run stops at once
 // with its message and writes nothing; the lock file stays the holder's.
+// Also a run of another control file whose outputs are links to the
+// running run's: it takes the lock of the files it would really write.
 TEST(DorekpRun, ASecondRunOnTheSameOutputsIsRefused) {
-  testing::ScopedTempDir temp;
-  const fs::path& dir = temp.path();
-  testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
-  testing::write_file(dir / "trial.bio", small_bio(3, false));
-  write_earlier_set(dir);
-  OutputLock holder;
-  int error = 0;
-  ASSERT_EQ(holder.acquire((dir / "run.prj.lock").string(), error), OutputLock::Outcome::kHeld);
-  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
-                                                      dir, "y\n", std::chrono::seconds(30));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with(
-      "FATAL: Another run is writing run.prj and its companion files (it holds the lock file "
-      "run.prj.lock).\n"
-      "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"))
-      << run.out;
-  EXPECT_EQ(output_set(dir), SetState::kEarlier);
-  EXPECT_TRUE(fs::exists(dir / "run.prj.lock"));
+  for (const bool linked : {false, true}) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+    testing::write_file(dir / "trial.bio", small_bio(3, false));
+    write_earlier_set(dir);
+    const std::string second = linked ? "other" : "run";
+    if (linked) {
+      testing::write_file(dir / "other.ctl", control("x 3 1.0 FMSY\n%\n"));
+      for (const char* ext : {".prj", ".prb", ".rdat"})
+        fs::create_symlink(std::string("run") + ext, dir / ("other" + std::string(ext)));
+    }
+    OutputLock holder;
+    int error = 0;
+    ASSERT_EQ(holder.acquire((dir / "run.prj.lock").string(), error), OutputLock::Outcome::kHeld);
+    const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {second},
+                                                        dir, "y\n", std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 1) << second;
+    EXPECT_TRUE(run.out.ends_with(
+        "FATAL: Another run is writing " + second +
+        ".prj and its companion files (it holds the lock file run.prj.lock).\n"
+        "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"))
+        << run.out;
+    EXPECT_EQ(output_set(dir), SetState::kEarlier) << second;
+    EXPECT_TRUE(fs::exists(dir / "run.prj.lock")) << second;
+    EXPECT_FALSE(fs::exists(dir / "other.prj.lock")) << second;
+  }
 }
 
 // PATH for one test, restored after it.

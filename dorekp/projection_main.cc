@@ -49,22 +49,18 @@ void write_outputs(ProjectionRun& run, Console& console,
     run.prj_file.commit();
     throw ProgramStop(1);
   }
+  if (s.DO_PRB) write_prb_file(run, run.prb_file, console);
+  if (s.DO_RDAT) write_rdat_file(run, run.rdat_file, console, clock);
   std::vector<OutputFile*> outputs;
-  if (s.DO_PRB) {
-    write_prb_file(run, run.prb_file, console);
-    outputs.push_back(&run.prb_file);
-  }
-  if (s.DO_RDAT) {
-    write_rdat_file(run, run.rdat_file, console, clock);
-    outputs.push_back(&run.rdat_file);
-  }
-  outputs.push_back(&run.prj_file);
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    if (is_asked(s, output)) outputs.push_back(&(run.*output.file));
   commit_together(outputs);
 }
 
-// Takes the lock named after the report, so that a second run on the same
-// outputs stops at once instead of mixing its files with this one's, and
-// removes what runs killed while writing them left behind.
+// Takes the lock named after the file that the report's name leads to,
+// so that a second run on the same outputs (through links too) stops at
+// once instead of mixing its files with this one's, and removes what runs
+// killed while writing any of the outputs left behind.
 void lock_outputs(ProjectionRun& run, Console& console) {
   const ProjectionState& s = run.settings;
   const std::string name = projection_lock_name(s);
@@ -72,16 +68,20 @@ void lock_outputs(ProjectionRun& run, Console& console) {
   switch (run.lock.acquire(name, error)) {
     case OutputLock::Outcome::kHeld:
       break;
-    case OutputLock::Outcome::kBusy:
+    case OutputLock::Outcome::kBusy: {
+      // Named as the report is, unless the report's links lead elsewhere.
+      const std::string shown = name == s.PRJFILE + ".lock" ? s.PRJSHORT + ".lock" : name;
       console.write_line("FATAL: Another run is writing " + s.PRJSHORT +
-                         " and its companion files (it holds the lock file " + s.PRJSHORT + ".lock" +
-                         ").");
+                         " and its companion files (it holds the lock file " + shown + ").");
       fatal_stop(console,
                  "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
+    }
     case OutputLock::Outcome::kFailed:
       output_failure(console, name, error);
   }
-  remove_leftover_temporaries({s.PRJFILE, s.PRBFILE, s.RDATFILE});
+  std::vector<std::string> names;
+  for (const ProjectionOutput& output : kProjectionOutputs) names.push_back(s.*output.name);
+  remove_leftover_temporaries(names);
 }
 
 // vistel on the report, as one argument without a shell: the vistel

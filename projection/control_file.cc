@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/output_file.h"
+#include "base/output_lock.h"
 #include "base/platform.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -130,8 +132,7 @@ void check_projection_value(double value, const LineSource& lines, Console& cons
 // An output name that a directory, pipe, device or socket (or a link to
 // one) holds is refused, whatever the answer to the overwrite question:
 // the run would write into it or replace it.
-void refuse_special_output(const std::string& name, Console& console) {
-  const std::string kind = special_file_kind(name);
+void refuse_special_output(const std::string& name, const std::string& kind, Console& console) {
   if (kind.empty()) return;
   console.write_line("FATAL: Output file (" + short_name(name) + ") is " + kind +
                      ", not a regular file.");
@@ -154,7 +155,7 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
                lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.");
   if (!file_exists(s.BIOFILE))
     fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
-  refuse_special_output(s.PRJFILE, console);
+  refuse_special_output(s.PRJFILE, special_file_kind(s.PRJFILE), console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
   console.write((format == CtlFormat::kOld ? " \aWARNING: Output file " : "WARNING: Output file ") +
@@ -230,12 +231,10 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
 
 void make_control_names(const std::vector<std::string>& args, ProjectionState& s,
                         Console& console) {
+  std::string base = "dorekp";
   if (args.empty()) {
     console.write_line("NOTE:  No input file specified -- assuming \"dorekp.ctl\".");
     s.CTLFILE = "dorekp.ctl";
-    s.PRJFILE = "dorekp.prj";
-    s.PRBFILE = "dorekp.prb";
-    s.RDATFILE = "dorekp.rdat";
   } else {
     s.PATH = args[0];
     if (s.PATH.size() > static_cast<size_t>(kProjFileNameLength))
@@ -243,7 +242,6 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
                                          "' characters.')",
                                          kProjFileNameLength));
     const std::string name = with_slashes(s.PATH);
-    std::string base;
     size_t pos = find_ctl_extension(name);
     if (pos != std::string::npos) {
       s.CTLFILE = std::string(trim_right(name));
@@ -252,20 +250,22 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
       base = std::string(trim_right(name));
       s.CTLFILE = base + ".ctl";
     }
-    s.PRJFILE = base + ".prj";
-    s.PRBFILE = base + ".prb";
-    s.RDATFILE = base + ".rdat";
   }
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    s.*output.name = base + std::string(output.extension);
   s.PRJSHORT = short_name(s.PRJFILE);
   s.CTLSHORT = short_name(s.CTLFILE);
 }
 
-std::string projection_lock_name(const ProjectionState& s) { return s.PRJFILE + ".lock"; }
+std::string projection_lock_name(const ProjectionState& s) {
+  return link_target(s.PRJFILE) + ".lock";
+}
 
 std::vector<std::string> projection_output_names(const ProjectionState& s) {
-  std::vector<std::string> names{s.PRJFILE, projection_lock_name(s)};
-  if (s.DO_PRB) names.push_back(s.PRBFILE);
-  if (s.DO_RDAT) names.push_back(s.RDATFILE);
+  std::vector<std::string> names;
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    if (is_asked(s, output)) names.push_back(s.*output.name);
+  names.push_back(projection_lock_name(s));
   return names;
 }
 
@@ -317,7 +317,10 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
-  for (const std::string& name : projection_output_names(s)) refuse_special_output(name, console);
+  const std::string lock = projection_lock_name(s);
+  for (const std::string& name : projection_output_names(s))
+    refuse_special_output(name, name == lock ? lock_file_kind(name) : special_file_kind(name),
+                          console);
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {

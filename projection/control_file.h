@@ -28,11 +28,12 @@ namespace dorek {
 void read_control_file(const std::vector<std::string>& args, ProjectionState& s, Console& console);
 
 // The lock file that a run holds while it writes its outputs, named after
-// the report, and every file the run writes by its switches: the report,
-// the lock file, the .prb and the .rdat file. Before any work the run
-// refuses each of these names that is not a regular file (a directory,
-// pipe, device or socket, or a link to one), the report's before the
-// overwrite question.
+// the file that the report's name leads to (its links followed), and
+// every file the run writes by its switches (kProjectionOutputs, then the
+// lock file). Before any work the run refuses each of these names that is
+// not a regular file (a directory, pipe, device or socket, or a link to
+// one; a lock name that is a link to nothing too), the report's before
+// the overwrite question.
 std::string projection_lock_name(const ProjectionState& s);
 std::vector<std::string> projection_output_names(const ProjectionState& s);
 

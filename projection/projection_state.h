@@ -195,6 +195,31 @@ struct ProjectionRun {
   StatTable FOUT;       // F, columns 1..NY+NPROJ-1
 };
 
+// One output of dorekp: the extension that names it after the control
+// file, its name in the settings, the switch that asks for it (none: the
+// report, always written) and the file that writes it.
+struct ProjectionOutput {
+  std::string_view extension;
+  std::string ProjectionState::*name;
+  bool ProjectionState::*asked;
+  OutputFile ProjectionRun::*file;
+};
+
+// Every output of dorekp, in the order in which they take their names at
+// the end of a run, the report last. This one list gives the outputs'
+// names, the names checked before any work, the temporaries cleared and
+// the files put in place together.
+inline constexpr std::array<ProjectionOutput, 3> kProjectionOutputs{{
+    {".prb", &ProjectionState::PRBFILE, &ProjectionState::DO_PRB, &ProjectionRun::prb_file},
+    {".rdat", &ProjectionState::RDATFILE, &ProjectionState::DO_RDAT, &ProjectionRun::rdat_file},
+    {".prj", &ProjectionState::PRJFILE, nullptr, &ProjectionRun::prj_file},
+}};
+
+// Whether the run's settings ask for the output.
+inline bool is_asked(const ProjectionState& s, const ProjectionOutput& output) {
+  return output.asked == nullptr || s.*output.asked;
+}
+
 }  // namespace dorek
 
 #endif  // DOREK_PROJECTION_PROJECTION_STATE_H_

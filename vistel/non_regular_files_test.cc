@@ -3,9 +3,12 @@
 // link, a link to a named pipe, a directory. Each program refuses it with
 // its message before it opens it and ends within a few seconds, with
 // status 1 (vistel, a window program, shows the message in its file-name
-// box and goes on); the special file is left as it was. And the bounds
-// of what a line of an input may be: at most 4096 characters, and no
-// control character.
+// box and goes on); the special file is left as it was. Two rows of links
+// at the outputs of dorek7 and dorekp: a lock name that is a link to
+// nothing, refused as a special file is, and a report that is a link to
+// the report of a run that is still running (it holds its lock), refused
+// as that run's outputs are. And the bounds of what a line of an input may
+// be: at most 4096 characters, and no control character.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output_lock.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "testing/fit_input.h"
@@ -33,7 +37,7 @@ namespace fs = std::filesystem;
 using testing::replace_all;
 
 // What stands in place of the file.
-enum class Special { kPipe, kDevZeroLink, kPipeLink, kDirectory };
+enum class Special { kPipe, kDevZeroLink, kPipeLink, kDirectory, kDanglingLink, kLinkToLive };
 
 struct SpecialKind {
   Special special;
@@ -48,8 +52,19 @@ const SpecialKind kSpecials[] = {
     {Special::kDirectory, "directory", "a directory"},
 };
 
+const SpecialKind kDanglingLink = {Special::kDanglingLink, "dangling", "a dangling symbolic link"};
+const SpecialKind kLinkToLive = {Special::kLinkToLive, "linked", ""};
+
 // The pipe that a link points to lies beside the files, under this name.
 constexpr const char* kPipeElsewhere = "elsewhere.pipe";
+// What a dangling link points to: nothing by that name.
+constexpr const char* kNowhere = "nowhere";
+
+// The report of the running run that a linked report leads to: "live"
+// with the extension of the name at.
+std::string live_report(const std::string& at) {
+  return "live" + fs::path(at).extension().string();
+}
 
 void make_special(const fs::path& dir, const std::string& name, Special special) {
   const fs::path at = dir / name;
@@ -67,6 +82,13 @@ void make_special(const fs::path& dir, const std::string& name, Special special)
     case Special::kDirectory:
       fs::create_directory(at);
       testing::write_file(at / "keep", "kept\n");
+      break;
+    case Special::kDanglingLink:
+      fs::create_symlink(kNowhere, at);
+      break;
+    case Special::kLinkToLive:
+      testing::write_file(dir / live_report(name), "the running run's report\n");
+      fs::create_symlink(live_report(name), at);
       break;
   }
 }
@@ -89,6 +111,16 @@ void expect_left_as_it_was(const fs::path& dir, const std::string& name, Special
       ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
       EXPECT_EQ(fs::read_symlink(at), kPipeElsewhere);
       EXPECT_TRUE(fs::is_fifo(dir / kPipeElsewhere));
+      break;
+    case Special::kDanglingLink:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), kNowhere);
+      EXPECT_FALSE(fs::exists(dir / kNowhere));
+      break;
+    case Special::kLinkToLive:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), live_report(name));
+      EXPECT_EQ(testing::read_file(dir / live_report(name)), "the running run's report\n");
       break;
     case Special::kDirectory: {
       ASSERT_TRUE(S_ISDIR(st.st_mode)) << name;
@@ -228,6 +260,30 @@ std::vector<Row> rows() {
   std::vector<Row> all;
   for (const Slot& slot : slots())
     for (const SpecialKind& special : kSpecials) all.push_back({slot, special});
+  // A report linked to the report of a run that is still running: the
+  // message that another run writes the outputs.
+  const struct {
+    const char* slot;
+    const char* expected;
+  } linked[] = {
+      {"Dorek7Report",
+       "FATAL: Another run is writing \"{DIR}/case.fit\" and its companion files\n"
+       "       (it holds the lock file \"{DIR}/live.fit.lock\").\n"
+       "       This run stops and writes nothing; run it again when the other has ended.\n"},
+      {"DorekpReport",
+       "FATAL: Another run is writing run.prj and its companion files (it holds the lock file "
+       "live.prj.lock).\n"
+       "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"},
+  };
+  for (Slot slot : slots()) {
+    const std::string name = slot.name;
+    if (name == "Dorek7Lock" || name == "DorekpLock") all.push_back({slot, kDanglingLink});
+    for (const auto& l : linked) {
+      if (name != l.slot) continue;
+      slot.expected = l.expected;
+      all.push_back({slot, kLinkToLive});
+    }
+  }
   return all;
 }
 
@@ -296,6 +352,13 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   const fs::path& dir = tmp.path();
   for (const auto& [name, text] : row.slot.files) testing::write_file(dir / name, text);
   make_special(dir, row.slot.at, row.special.special);
+  // The running run that the linked report's outputs belong to.
+  OutputLock running;
+  const std::string live_lock = live_report(row.slot.at) + ".lock";
+  if (row.special.special == Special::kLinkToLive) {
+    int error = 0;
+    ASSERT_EQ(running.acquire((dir / live_lock).string(), error), OutputLock::Outcome::kHeld);
+  }
   std::vector<std::string> args;
   for (const std::string& a : row.slot.args) args.push_back(filled(a, dir, row));
   expect_refusal(row.slot.program, args, dir, filled(row.slot.expected, dir, row));
@@ -304,6 +367,8 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   std::vector<std::string> want{row.slot.at};
   for (const auto& [name, text] : row.slot.files) want.push_back(name);
   if (row.special.special == Special::kPipeLink) want.push_back(kPipeElsewhere);
+  if (row.special.special == Special::kLinkToLive)
+    want.insert(want.end(), {live_report(row.slot.at), live_lock});
   if (row.slot.program == Program::kVistel) want.push_back("pictures");
   std::sort(want.begin(), want.end());
   EXPECT_EQ(entries(dir), want);

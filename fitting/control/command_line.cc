@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <fstream>
 
+#include "base/output_file.h"
+#include "base/output_lock.h"
 #include "base/path.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -73,7 +75,7 @@ std::string report_file_name(const FitState& fit, const RunFileNames& files) {
 }
 
 std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
-  return report_file_name(fit, files) + ".lock";
+  return link_target(report_file_name(fit, files)) + ".lock";
 }
 
 std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
@@ -95,14 +97,18 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 }
 
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
+  const std::string lock = lock_file_name(fit, files);
   for (const std::string& name : output_file_names(fit, files)) {
-    if (const std::string kind = special_file_kind(name); !kind.empty())
+    const std::string kind = name == lock ? lock_file_kind(name) : special_file_kind(name);
+    if (!kind.empty())
       fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
                                          R"F(t4,'is a directory or other special file. Move it )F"
                                          R"F(away or rename the input file.',/,)F"
                                          R"F(t4,'It is ',A,'.'))F",
                                          name, kind));
   }
+  // Found now, not after the work, and never after the outputs are in place.
+  if (fit.DO_SUMFILE) check_can_append(files.SUMFILE, console);
 }
 
 void make_output_names(const std::string& infile, RunFileNames& files) {

@@ -40,7 +40,9 @@ inline constexpr std::string_view kPartialBioSuffix = ".incomplete";
 std::string partial_bio_name(const std::string& bio_name);
 
 // The run's report, FITFILE in a "FIT" run and BOTFILE in a "BOT" run, and
-// the lock file named after it, which the run holds while it runs.
+// the lock file that the run holds while it runs, named after the file
+// that the report's name leads to (its links followed): runs whose
+// reports are one file take one lock.
 std::string report_file_name(const FitState& fit, const RunFileNames& files);
 std::string lock_file_name(const FitState& fit, const RunFileNames& files);
 
@@ -51,7 +53,9 @@ std::string lock_file_name(const FitState& fit, const RunFileNames& files);
 std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files);
 
 // Refuses, before any work, an output name that a directory, device or
-// pipe already holds: no run writes into one, and none is removed.
+// pipe already holds, and a lock name that is a link to nothing: no run
+// writes into one, and none is removed. A summary file that cannot be
+// appended to (check_can_append) is a fatal stop too.
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console);
 
 }  // namespace dorek

@@ -36,6 +36,16 @@ void write_sum_header(std::ostream& out) {
                "t254,'frel.g',t267,'ye.g',t277,'aic.g',t287,'fprob',t294,'nstep.g')");
 }
 
+std::string sum_header() {
+  std::ostringstream header;
+  write_sum_header(header);
+  return header.str();
+}
+
+std::string sum_file_name(const RunFileNames& files) {
+  return std::string(trim_right(files.SUMFILE));
+}
+
 std::string sum_record_line(const FitState& s, const RunFileNames& files, int aborted,
                             const LocalDateTime& now) {
   const std::string_view model = aborted != 0 ? "ABORTED " : keyword(s.MODELTYPE);
@@ -69,9 +79,7 @@ std::string sum_record_line(const FitState& s, const RunFileNames& files, int ab
 void write_sum_record(const FitState& s, const RunFileNames& files, int aborted,
                       const LocalDateTime& now, Console& console, FileCalls& calls) {
   if (!s.DO_SUMFILE) return;
-  std::ostringstream header;
-  write_sum_header(header);
-  append_to_shared_file(std::string(trim_right(files.SUMFILE)), header.str(),
+  append_to_shared_file(sum_file_name(files), sum_header(),
                         sum_record_line(s, files, aborted, now) + "\n", console, calls);
 }
 

@@ -19,6 +19,12 @@ namespace dorek {
 // 300).
 void write_sum_header(std::ostream& out);
 
+// The header line with its line end, as write_sum_header writes it.
+std::string sum_header();
+
+// The summary file's name: files.SUMFILE without trailing blanks.
+std::string sum_file_name(const RunFileNames& files);
+
 // The line of one run, without its line end. aborted non-zero: model type
 // "ABORTED " and "NA" for every result. Otherwise the logistic record and
 // the generalized record (the constant record of -1 values and code 100
