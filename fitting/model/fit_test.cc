@@ -16,6 +16,7 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/restart_simplex.h"
 #include "fitting/model/work_ahead.h"
 #include "testing/fit_records.h"
 #include "testing/fit_test_data.h"

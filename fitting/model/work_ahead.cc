@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "base/worker_pool.h"
-#include "fitting/model/fit.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
+#include "fitting/model/restart_simplex.h"
 #include "fitting/model/simplex_state.h"
 #include "numerics/simplex.h"
 
@@ -216,19 +216,6 @@ void TakeLog::replay(Objective& objective) const {
 
 namespace {
 
-// Whether restart nrest begins with a Monte Carlo search (the first one at
-// restart 3, the periodic ones with ISEARCH > 1), for the best value fbest
-// and the logistic fit's value flog.
-bool search_due(const FitState& s, int nrest, double fbest, double flog) {
-  const bool shape_g_or_f =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  const int periodic = s.NRNEED0 / 2;
-  if (nrest == 3 && s.ISEARCH > 0 &&
-      (s.MODELSHAPE == ModelShape::kLogistic || (shape_g_or_f && fbest > flog)))
-    return true;
-  return s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
-}
-
 // What a restart's simplex is built from besides the random stream: the
 // best point, the values of the elements that are not drawn, EXPONENT,
 // and the best value (which decides the searches).
@@ -402,7 +389,7 @@ int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, d
   const int needed = s.NRNEED0 - 1 - nagree;
   int n = 0;
   while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
-         (n == 0 || !search_due(s, nrest + n, fbest, flog)))
+         (n == 0 || !searches_due(s, nrest + n, fbest, flog).any()))
     ++n;
   return n >= 2 ? n : 0;
 }
