@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
+#include "fitting/control/model_form.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
 
@@ -150,24 +151,13 @@ void read_model_line(InputReader& r) {
                               "\"Expected: Model shape, conditioning type, objective function "
                               "(3 character vars).\")",
                               fit.ILINE));
-  switch (fit.MODELTYPE) {
-    case ModelType::kLogistic:
-      fit.MODELSHAPE = ModelShape::kLogistic;
-      break;
-    case ModelType::kFox:
-      // The Fox model's Bmsy/K is fixed at 1/e, written as the position 37.
-      fit.MODELSHAPE = ModelShape::kFox;
-      fit.POSMIN = 37;
-      fit.POSMAX = 37;
-      fit.MINMAXFACTOR = 8.0;
-      fit.EXPONENT = 1.001;
-      break;
-    case ModelType::kGenfit:
-    case ModelType::kGengrid:
-      fit.MODELSHAPE = ModelShape::kGeneralized;
-      break;
-    case ModelType::kNone:
-      break;
+  fit.MODELSHAPE = shape_of(fit.MODELTYPE);
+  if (fit.MODELTYPE == ModelType::kFox) {
+    // The Fox model's Bmsy/K is fixed at 1/e, written as the position 37.
+    fit.POSMIN = 37;
+    fit.POSMAX = 37;
+    fit.MINMAXFACTOR = 8.0;
+    fit.EXPONENT = 1.001;
   }
   if (condtype == "YLD") {
     fit.CONDTYPE = CondType::kYield;
@@ -179,21 +169,7 @@ void read_model_line(InputReader& r) {
                                          "condition on yield or effort, respectively.\")",
                                          fit.ILINE));
   }
-  const bool yld = fit.CONDTYPE == CondType::kYield;
-  switch (fit.MODELTYPE) {
-    case ModelType::kLogistic:
-      fit.MODCONTYPE = yld ? ModConType::kLogYld : ModConType::kLogEft;
-      break;
-    case ModelType::kFox:
-      fit.MODCONTYPE = yld ? ModConType::kFoxYld : ModConType::kFoxEft;
-      break;
-    case ModelType::kGenfit:
-    case ModelType::kGengrid:
-      fit.MODCONTYPE = yld ? ModConType::kGenYld : ModConType::kGenEft;
-      break;
-    case ModelType::kNone:
-      break;
-  }
+  fit.MODCONTYPE = model_and_conditioning(fit.MODELSHAPE, fit.CONDTYPE);
   if (objfntype == "MLE") {
     fit.OBJFNTYPE = ObjFnType::kMLE;
   } else if (objfntype == "MAP") {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
@@ -46,19 +47,8 @@ void copy_best_vertex_to_pbest(FitContext& ctx) {
 void set_reference_points(FitState& s, const FitEstimates& est) {
   const double msy = est.msy, fmsy = est.fmsy;
   s.BMSY = msy / fmsy;
-  switch (s.MODELSHAPE) {
-    case ModelShape::kLogistic:
-      s.K = 2 * msy / fmsy;  // K = 2 MSY / Fmsy
-      break;
-    case ModelShape::kFox:
-      s.K = kE * msy / fmsy;  // K = e MSY / Fmsy
-      break;
-    case ModelShape::kGeneralized:
-      s.K = msy / (fmsy * exp2pos(s.EXPONENT));  // K = MSY / (Fmsy phi)
-      break;
-    case ModelShape::kNone:
-      break;
-  }
+  if (s.MODELSHAPE != ModelShape::kNone)
+    s.K = carrying_capacity(s.MODELSHAPE, msy, fmsy, s.EXPONENT);
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
@@ -222,9 +212,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   // restarts that must agree, so it always fits.
   s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0,
                                                       std::numeric_limits<int>::max()));
-  const bool shape_g_or_f =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  const double flog = shape_g_or_f ? fval : 0.0;
+  const double flog = follows_logistic_fit(s.MODELSHAPE) ? fval : 0.0;
 
   // Restart 0, from the caller's point.
   if ((s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) ||

@@ -32,7 +32,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
     double F[M], a[M], E[M];
     effort_mortality(s, y, in, fm, F, out);
     if constexpr (kRecord) {
-      if (s.VERBOSE > 3) {
+      if (traced_at<kLogisticStepTrace>(s)) {
         trace_format(console, "(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F[0]);
       }
     }
@@ -45,7 +45,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
         f[l] = 1e28;
         end[l] = y;
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3) trace_text(console, " Avoiding large alpha.");
+          if (traced_at<kLogisticStepTrace>(s)) trace_text(console, " Avoiding large alpha.");
         }
       }
     }
@@ -70,7 +70,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
       } else {
         v.bnext[l] = B[l] / (1.0 + B[l] * r[l] / K[l]);
         if constexpr (kRecord) {
-          if (s.VERBOSE >= 3) trace_text(console, " Using solution for F=r.");
+          if (traced_at<kLogisticFEqualsRTrace>(s)) trace_text(console, " Using solution for F=r.");
         }
         v.bavg[l] = (K[l] / r[l]) * std::log(1.0 + B[l] * r[l] / K[l]);
       }
@@ -122,7 +122,8 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         v.hit[l] = true;
       } else if (std::fabs(Y) < kModelTiny) {
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3) trace_year(console, " Branching for F=0 in ", s.YEAR(y));
+          if (traced_at<kLogisticStepTrace>(s))
+            trace_year(console, " Branching for F=0 in ", s.YEAR(y));
         }
         F[l] = 0.0;
       } else {
@@ -179,13 +180,15 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
           searching[l] = false;
           --n_searching;
           if constexpr (kRecord) {
-            if (s.VERBOSE > 3) trace_year(console, " Hit maximum F in ", s.YEAR(y));
+            if (traced_at<kLogisticStepTrace>(s))
+              trace_year(console, " Hit maximum F in ", s.YEAR(y));
           }
           continue;
         }
         if constexpr (kRecord) {
-          if (k == 195 && s.VERBOSE > 3) trace_text(console, "Note: 195 iterations in PRODL2.");
-          if (k >= 195 && s.VERBOSE > 3) {
+          if (k == 195 && traced_at<kLogisticStepTrace>(s))
+            trace_text(console, "Note: 195 iterations in PRODL2.");
+          if (k >= 195 && traced_at<kLogisticStepTrace>(s)) {
             trace_format(console, "(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k, Fold[0],
                          Fnew[0]);
           }
@@ -197,7 +200,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
       if (!searching[l]) continue;
       // 200 iterations without convergence.
       if constexpr (kRecord) {
-        if (s.VERBOSE > 3) {
+        if (traced_at<kLogisticStepTrace>(s)) {
           trace_format(console, "(a,es10.3)",
                        "Note: F did not converge.  Error: ", std::fabs(Fold[0] - Fnew[0]));
         }
@@ -242,9 +245,6 @@ double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector)
 double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector) {
   return evaluate_recording(s, w, console, vector, logistic_yield<1, true>);
 }
-
-bool logistic_effort_quiet(const FitState& s) { return s.VERBOSE < 3; }
-bool logistic_yield_quiet(const FitState& s) { return s.VERBOSE <= 3; }
 
 void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
                            double* f, int* end) {

@@ -23,6 +23,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
@@ -121,6 +122,36 @@ struct Score {
 inline double nudged_exponent(double n) {
   if (std::fabs(n - 1.0) < 0.001) return n < 1.0 ? 0.999 : 1.001;
   return n;
+}
+
+// The verbosity from which a console trace of a recording evaluation is
+// written: fit in a run that is not "BOT", bootstrap in a "BOT" run
+// (kNoTrace: never). Each trace
+// of a model routine tests its own level (traced_at), and the routine's
+// description (ModelRoutines::traces) holds the lowest of them, so that
+// whether the routine writes anything at all follows from the same levels.
+inline constexpr int kNoTrace = 1 << 30;
+struct TraceLevel {
+  int fit;
+  int bootstrap;
+
+  bool on(const FitState& s) const {
+    return s.VERBOSE >= (s.RUNTYPE == RunType::kBot ? bootstrap : fit);
+  }
+};
+// The lowest of the levels: where the first of their traces is written.
+constexpr TraceLevel lowest(TraceLevel a, TraceLevel b) {
+  return {a.fit < b.fit ? a.fit : b.fit, a.bootstrap < b.bootstrap ? a.bootstrap : b.bootstrap};
+}
+// Whether a trace of this level is written for s; a level that does not
+// depend on the run type is one comparison of VERBOSE with a number.
+template <TraceLevel level>
+[[gnu::always_inline]] inline bool traced_at(const FitState& s) {
+  if constexpr (level.fit == level.bootstrap) {
+    return s.VERBOSE >= level.fit;
+  } else {
+    return level.on(s);
+  }
 }
 
 // A recording evaluation's console traces, written out of line and taking
@@ -314,10 +345,9 @@ double finish_score(const FitState& s, Console& console, const double* x, double
   }
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid's, EXPONENT.
-  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(NQ + 4) > 0) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(x[NQ + 3]));
-  } else if (s.MODELTYPE == ModelType::kGengrid) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(s.EXPONENT));
+  if (position_prior_in_use(s)) {
+    const double n = s.MODELTYPE == ModelType::kGenfit ? x[NQ + 3] : s.EXPONENT;
+    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(n));
   }
   return objective;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
@@ -205,7 +206,7 @@ RestartSearches searches_due(const FitState& s, int nrest, double fbest, double 
   if (nrest == 3 && s.ISEARCH > 0) {
     if (s.MODELSHAPE == ModelShape::kLogistic) {
       due.first = true;
-    } else if (s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox) {
+    } else if (follows_logistic_fit(s.MODELSHAPE)) {
       due.first = fbest > flog;
       due.skipped = !due.first;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/worker_pool.h"
+#include "fitting/control/model_form.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/restart_simplex.h"
@@ -37,9 +38,7 @@ bool lanes_match_model(const FitState& s) {
     for (int j = 1; j <= s.NQ; ++j) {
       if (s.EFLAG(3 + j) > 0 && !valid_prior(s.PRIOR_Q(j))) return false;
     }
-    const bool position = (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) ||
-                          s.MODELTYPE == ModelType::kGengrid;
-    if (position && !valid_prior(s.PRIOR_POS)) return false;
+    if (position_prior_in_use(s) && !valid_prior(s.PRIOR_POS)) return false;
   }
   if (s.MODELSHAPE == ModelShape::kGeneralized && s.MODELTYPE != ModelType::kGenfit &&
       nudged_exponent(s.EXPONENT) != s.EXPONENT)
