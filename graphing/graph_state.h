@@ -15,8 +15,8 @@
 // Texts are held without trailing blanks; their fixed widths (run title
 // 110, series title 60) are applied when they are set.
 //
-// The case routines that go with this state are numerics' upcase and
-// lowcase (a..z and A..Z only, every other byte unchanged).
+// The case routines that go with this state are upcase and lowcase of
+// base/text.h (a..z and A..Z only, every other byte unchanged).
 #ifndef DOREK_GRAPHING_GRAPH_STATE_H_
 #define DOREK_GRAPHING_GRAPH_STATE_H_
 

@@ -6,10 +6,11 @@
 // model trajectory and result of one run. One record, owned by the run and
 // passed by reference; nothing in it is allocated per call.
 //
-// Counting follows the input and the reports: series i = 1..NQ, data year
-// j = 1..NYR, parameters 1..NPARM in parameter-vector order (B1/K, MSY,
-// Fmsy, q(1..NQ), then the exponent n of "GENFIT"). Tables "with total"
-// have a row 0 with the total over the series of each year. A negative
+// Counting follows the input and the reports: series 1..NQ, data years
+// 1..NYR, parameters 1..NPARM in parameter-vector order (B1/K, MSY, Fmsy,
+// q(1..NQ), then the exponent n of "GENFIT"). A table of series and years
+// is indexed (series, year), as OBS(j, y) in the model routines; tables
+// "with total" have a row 0 with the total over the series of each year. A negative
 // value in a data table marks a missing observation (-1 as stored).
 //
 // Texts are held without trailing blanks; fixed widths (title 110, series

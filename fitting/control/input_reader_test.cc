@@ -19,7 +19,9 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-// The same valid template as the end-to-end cases (lines 1 to 21).
+// A valid input (lines 1 to 21) by key, in file order, which the cases
+// change line by line. Its data differ from the end-to-end cases'
+// template: the reader tests need no fit that ends normally.
 const Lines kTemplate = {
     {"VERSION", "DOREK-V7"},
     {"TITLE", "'Test stock'"},

@@ -92,7 +92,7 @@ void generalized_effort(const FitState& s, Console& console, const Lanes<M>& in,
       v.est0[l] = F[l] > 0.0 ? sum_catch[l] : 0.0;
       v.hit[l] = false;
     }
-    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, {v, sc, B, nullptr}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -242,7 +242,7 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
       v.bio[l] = B[l];
       v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, {v, sc, B, prev_hit}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }

@@ -7,10 +7,13 @@
 namespace dorek {
 namespace {
 
-// "LOGEFT".
+// "LOGEFT". Always inlined: its recording form into PRODL1, its lanes into
+// logistic_effort_batch (the evaluation is short enough for a call to
+// count; the compiler's own choice tips with the size of its frame).
 template <int M, bool kRecord>
-void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
-                     double* f, int* end) {
+[[gnu::always_inline]] inline void logistic_effort(const FitState& s, Console& console,
+                                                   const Lanes<M>& in, Record<kRecord> out,
+                                                   double* f, int* end) {
   double r[M], K[M], B[M];
   bool alive[M];
   for (int l = 0; l < M; ++l) {
@@ -77,7 +80,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
       v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
       v.hit[l] = false;
     }
-    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, {v, sc, B, nullptr}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -231,9 +234,16 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
                        ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
                        : B[l] / (1.0 + B[l] * rk[l]);
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, {v, sc, B, prev_hit}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
+}
+
+// The lanes of "LOGEFT", out of line.
+template <int M>
+[[gnu::noinline]] void logistic_effort_batch(const FitState& s, Console& console,
+                                             const Lanes<M>& in, double* f, int* end) {
+  logistic_effort<M, false>(s, console, in, Record<false>{}, f, end);
 }
 
 }  // namespace
@@ -248,9 +258,8 @@ double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector)
 
 void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
                            double* f, int* end) {
-  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
-    logistic_effort<M, false>(s, console, part, Record<false>{}, f, end);
-  });
+  dispatch_lanes(
+      m, in, [&]<int M>(const Lanes<M>& part) { logistic_effort_batch(s, console, part, f, end); });
 }
 
 void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,

@@ -118,6 +118,21 @@ struct Score {
   double unmatched[M] = {};  // LOSS(-1)
 };
 
+// What carries the lanes of an evaluation from one year to the next, as
+// the routine keeps it: the values of the year just simulated, the running
+// objective, the biomass each lane starts the next year from and, under
+// yield conditioning, whether its last year took the F cap (nullptr under
+// effort conditioning). The routine's own arrays, referred to (holding
+// them in the record itself cost a sequential "LOGEFT" evaluation 1 %
+// more instructions, measured).
+template <int M>
+struct LaneYears {
+  YearValues<M>& v;
+  Score<M>& sc;
+  double (&B)[M];
+  bool* prev_hit;
+};
+
 // The exponent as the generalized routines use it: moved off 1.
 inline double nudged_exponent(double n) {
   if (std::fabs(n - 1.0) < 0.001) return n < 1.0 ? 0.999 : 1.001;
@@ -461,38 +476,39 @@ void record_year(int y, const YearValues<M>& v, double taken, Record<kRecord> ou
   }
 }
 
-// The end of effort-conditioned year y: the total catch shared out among
-// the catch series in proportion to their F (fm, F), the year recorded and
-// scored, then each lane starts the next year from its end biomass.
-// Always inlined (as score_year).
+// The end of effort-conditioned year y, whose values are in ly.v: the
+// total catch shared out among the catch series in proportion to their F
+// (fm, F), the year recorded and scored, then each lane starts the next
+// year from its end biomass. Always inlined (as score_year).
 template <int M, bool kRecord>
 [[gnu::always_inline]] inline void end_effort_year(const FitState& s, Console& console, int y,
                                                    const double (&fm)[kMaxSeries + 1][M],
                                                    const double (&F)[M], const Lanes<M>& in,
-                                                   YearValues<M>& v, Score<M>& sc,
-                                                   Record<kRecord> out, double (&B)[M]) {
-  effort_catches(s, y, fm, F, v, out);
-  record_year(y, v, v.est0[0], out);
-  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
-  for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
+                                                   LaneYears<M> ly, Record<kRecord> out) {
+  effort_catches(s, y, fm, F, ly.v, out);
+  record_year(y, ly.v, ly.v.est0[0], out);
+  score_simulated_year<M, kRecord>(s, console, y, in, ly.v, ly.sc);
+  for (int l = 0; l < M; ++l) ly.B[l] = ly.v.bnext[l];
 }
 
-// The end of yield-conditioned year y, whose catch Y was observed and
-// taken at the lanes' F: the effort each catch series needed
-// (yield_effort), the year recorded and scored, then each lane starts the
-// next year from its end biomass, remembering whether it hit the F cap.
+// The end of yield-conditioned year y, whose values are in ly.v and whose
+// catch Y was observed and taken at the lanes' F: the effort each catch
+// series needed (yield_effort), the year recorded and scored, then each
+// lane starts the next year from its end biomass, remembering whether it
+// hit the F cap. Always inlined (as score_year).
 template <int M, bool kRecord>
-void end_yield_year(const FitState& s, Console& console, int y, double Y, const double (&F)[M],
-                    const Lanes<M>& in, YearValues<M>& v, Score<M>& sc, Record<kRecord> out,
-                    double (&B)[M], bool (&prev_hit)[M]) {
+[[gnu::always_inline]] inline void end_yield_year(const FitState& s, Console& console, int y,
+                                                  double Y, const double (&F)[M],
+                                                  const Lanes<M>& in, LaneYears<M> ly,
+                                                  Record<kRecord> out) {
   if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
-  yield_effort(s, y, F, in, v, out);
-  record_year(y, v, Y, out);
-  if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
-  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+  yield_effort(s, y, F, in, ly.v, out);
+  record_year(y, ly.v, Y, out);
+  if constexpr (kRecord) out.w.HITMAXF(y) = ly.v.hit[0] ? 1 : 0;
+  score_simulated_year<M, kRecord>(s, console, y, in, ly.v, ly.sc);
   for (int l = 0; l < M; ++l) {
-    B[l] = v.bnext[l];
-    prev_hit[l] = v.hit[l];
+    ly.B[l] = ly.v.bnext[l];
+    ly.prev_hit[l] = ly.v.hit[l];
   }
 }
 

@@ -161,16 +161,17 @@ class BatchObjective {
   // Whether the simplex runs ahead of the sequential run pay for helper
   // threads (ModelRoutines::threads_for_runs_ahead).
   bool threads_for_runs_ahead() const { return objective_.model().threads_for_runs_ahead; }
-  // With helper threads, the generalized and Fox models' simplex runs one
-  // after another look ahead: each round evaluates, two points a thread,
-  // the step's trial point and those its likeliest ways on lead to (their
-  // evaluations are long enough for a thread's hand-over, and two points
-  // on one thread cost about what one does). 0: no looking ahead.
+  // With helper threads, for a model whose lanes pay for them
+  // (ModelRoutines::threads_for_lanes), simplex runs one after another
+  // look ahead: each round evaluates, two points a thread, the step's
+  // trial point and those its likeliest ways on lead to (such evaluations
+  // are long enough for a thread's hand-over, and two points on one thread
+  // cost about what one does). 0: no looking ahead.
   int ahead_lanes() const {
     const int parts = split_parts(kMaxBatch / kBatchLanes);
     return parts > 1 ? 2 * parts : 0;
   }
-  // With helper threads, the generalized and Fox models' searches
+  // With helper threads, for a model whose lanes pay for them, searches
   // evaluate kBatchLanes trials on each thread.
   int search_lanes() const { return kBatchLanes * split_parts(kMaxBatch / kBatchLanes); }
 
@@ -192,9 +193,9 @@ class BatchObjective {
   // last settle. Does nothing when nothing is pending.
   void settle();
 
-  // Threads that evaluate the lanes of one call of evaluate in parts, for
-  // the generalized and Fox models, whose evaluations take long enough for
-  // that to pay; none by default.
+  // Threads that evaluate the lanes of one call of evaluate in parts, for a
+  // model whose evaluations take long enough for that to pay
+  // (ModelRoutines::threads_for_lanes); none by default.
   void set_workers(WorkerPool* workers) { workers_ = workers; }
   const WorkerPool* workers() const { return workers_; }
 
