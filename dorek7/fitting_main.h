@@ -20,6 +20,11 @@ namespace dorek {
 // number (result code 2, after its report and summary line are written).
 int fitting_main(const std::vector<std::string>& args, Console& console);
 
+// Whether the environment asks for the checking mode of the fits' work
+// ahead (FittingRun::check_ahead): DOREK_CHECK_AHEAD=1, which the tests
+// of the helper threads set.
+bool check_ahead_requested();
+
 // The phases of one run on run; ends with a ProgramStop on every stop
 // before the normal end.
 void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console& console);

@@ -77,10 +77,7 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
 }
 
 BatchObjective::BatchObjective(FitState& s, Console& console, Objective& objective, long* counter)
-    : s_(s), console_(console), objective_(objective), counter_(counter) {
-  const char* check = std::getenv("DOREK_CHECK_AHEAD");
-  check_ahead_ = check != nullptr && std::strcmp(check, "1") == 0;
-}
+    : s_(s), console_(console), objective_(objective), counter_(counter) {}
 
 BatchObjective* ready_batch(const FitContext& ctx) {
   return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;

@@ -47,9 +47,10 @@
 //    simplex traces on, for "GENFIT" (each restart draws its exponent
 //    around the last run's), or before a restart has agreed with the best
 //    value (restarts_ahead).
-//  - Checking: with DOREK_CHECK_AHEAD=1 every point taken from the work
-//    ahead is evaluated again on its own and compared bit for bit
-//    (BatchObjective::set_check_ahead).
+//  - Checking: in the checking mode (BatchObjective::set_check_ahead,
+//    which the programs turn on when their environment has
+//    DOREK_CHECK_AHEAD=1) every point taken from the work ahead is
+//    evaluated again on its own and compared bit for bit.
 #ifndef DOREK_FITTING_MODEL_WORK_AHEAD_H_
 #define DOREK_FITTING_MODEL_WORK_AHEAD_H_
 
@@ -138,8 +139,7 @@ class BatchObjective {
  public:
   static constexpr int kMaxChains = kAmoebaMaxChains;
 
-  // Checking (set_check_ahead) is on when the environment has
-  // DOREK_CHECK_AHEAD=1.
+  // Checking (set_check_ahead) is off.
   BatchObjective(FitState& s, Console& console, Objective& objective, long* counter = nullptr);
   BatchObjective(const BatchObjective&) = delete;
   BatchObjective& operator=(const BatchObjective&) = delete;
