@@ -137,7 +137,7 @@ struct FitState {
   bool DO_SUMFILE = false;
   bool DO_SFILE = false;
   bool PROMPTFLAG = true;  // ask before overwriting the report
-  int NBOOT = 0;           // bootstrap trials, the fit to the data as read included
+  int NBOOT = 0;  // bootstrap trials, the fit to the data as read included; 0 in a "FIT" run
   int IPCTL = 50;          // user percentile of the bootstrap intervals
   ModelType MODELTYPE = ModelType::kNone;
   CondType CONDTYPE = CondType::kNone;
@@ -150,7 +150,8 @@ struct FitState {
   int NQ = 0;      // data series
   int NYR = 0;     // data years
   int ISEARCH = 0;  // Monte Carlo search mode
-  int NSEARCH = 0;  // Monte Carlo trials
+  int NSEARCH = 0;  // Monte Carlo trials; 0 when ISEARCH is below 1
+  int NSEARCH_INPUT = 0;  // NSEARCH as read, which the report's control block shows
   double EPS1 = 0;  // simplex tolerance
   double EPS2 = 0;  // restart-agreement tolerance
   double EPS3 = 0;  // effort-iteration tolerance

@@ -20,7 +20,8 @@ void read_title(InputReader& r) {
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the
-// level, the R, table and summary flags and the overwrite question.
+// level, the R, table and summary flags and the overwrite question. A
+// "FIT" run reads neither count: NBOOT stays 0 and IPCTL 50.
 void read_run_type(InputReader& r) {
   FitState& fit = r.fit;
   r.next_line();
@@ -221,6 +222,11 @@ void read_search(InputReader& r) {
     fatal_stop(r.console, fortran_format("('FATAL input error: MC search parameters, line',1x,i0,"
                                          "' (two integers required).')",
                                          fit.ILINE));
+  // Without searches there are no trials: everything after the reading
+  // sees 0; the report's control block and the settings dump show the
+  // count as read.
+  fit.NSEARCH_INPUT = fit.NSEARCH;
+  if (fit.ISEARCH < 1) fit.NSEARCH = 0;
 }
 
 // EPS1 in (1e-12, 0.002], EPS2 in (1e-12, 0.003] and above EPS1, EPS3 in
