@@ -35,7 +35,7 @@ bool drawn_element(const FitState& s, int j);
 // fall on one restart, the first one first.
 struct RestartSearches {
   bool first = false;
-  bool skipped = false;  // the first one not run: the fit beats the logistic one
+  bool skipped = false;  // the first one not run: the fit is no worse than the logistic one
   bool periodic = false;
   bool any() const { return first || periodic; }
 };
