@@ -59,7 +59,6 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   check_index_corr(s, console, negcorr);
   GUESS(s, run->random, console, run->files.INFILE);
   if (s.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(s, console);
-  if (s.ISEARCH < 1) s.NSEARCH = 0;  // as the report's opening does
   s.EXPONENT = 2.0;
   return run;
 }

@@ -55,7 +55,6 @@ Prepared prepare_example(const std::string& name) {
   check_index_corr(s, console, negcorr);
   GUESS(s, p.rng, console, files.INFILE);
   if (s.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(s, console);
-  if (s.ISEARCH < 1) s.NSEARCH = 0;  // as the report's opening does
   s.trial_counter = 1;
   s.EXPONENT = s.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
   return p;

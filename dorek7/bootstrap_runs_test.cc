@@ -263,6 +263,7 @@ TEST(HelperThreads, ChangeNoOutput) {
       const fs::path input = write_example(dir, c.example, c.run_line, c.new_line, c.from, c.to);
       auto run = std::make_unique<FittingRun>();
       run->fit_helpers = k == 0 ? 0 : 3;
+      run->check_ahead = check_ahead_requested();
       StringConsole console;
       try {
         run_fitting({input.string()}, *run, console);

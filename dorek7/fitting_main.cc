@@ -1,6 +1,8 @@
 #include "dorek7/fitting_main.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "base/output_file.h"
@@ -53,6 +55,7 @@ void fit_generalized(FittingRun& run, Console& console) {
   WorkerPool workers(fit_helpers(run));
   ModelFitEngine engine(run.fit, run.random, console, run.simplex);
   engine.set_workers(&workers);
+  engine.set_check_ahead(run.check_ahead);
   GenDriverContext ctx{run.fit,    run.gen,           engine,       console,
                        run.report, run.files.GENFILE, &run.gen_file};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
@@ -65,6 +68,7 @@ void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
+  batch.set_check_ahead(run.check_ahead);
   WorkerPool workers(fit_helpers(run));
   BatchObjective* ahead = batch_if_it_pays(batch);
   FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
@@ -116,11 +120,13 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
+  batch.set_check_ahead(run.check_ahead);
   WorkerPool workers(fit_helpers(run));
   BatchObjective* ahead = batch_if_it_pays(batch);
   FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   engine.set_workers(&workers);
+  engine.set_check_ahead(run.check_ahead);
   GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
   BootstrapRoutines routines;
   // FIT for the logistic shape, GENFIT (the logistic start fit and the
@@ -305,9 +311,15 @@ void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console&
   if (run.result_code == kNotFiniteCode) throw ProgramStop(1);
 }
 
+bool check_ahead_requested() {
+  const char* check = std::getenv("DOREK_CHECK_AHEAD");
+  return check != nullptr && std::strcmp(check, "1") == 0;
+}
+
 int fitting_main(const std::vector<std::string>& args, Console& console) {
   // The run state is large (fixed-size tables): keep it off the stack.
   auto run = std::make_unique<FittingRun>();
+  run->check_ahead = check_ahead_requested();
   try {
     run_fitting(args, *run, console);
   } catch (const ProgramStop& stop) {

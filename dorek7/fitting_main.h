@@ -15,9 +15,15 @@ namespace dorek {
 
 // Runs dorek7 with the command-line arguments after the program name and
 // returns the exit status: 0 after a normal end, the help text or the
-// development stop of the second debug mode; 1 after a fatal stop or a
-// refused overwrite.
+// development stop of the second debug mode; 1 after a fatal stop, a
+// refused overwrite or a fit that ended on a value that is not a finite
+// number (result code 2, after its report and summary line are written).
 int fitting_main(const std::vector<std::string>& args, Console& console);
+
+// Whether the environment asks for the checking mode of the fits' work
+// ahead (FittingRun::check_ahead): DOREK_CHECK_AHEAD=1, which the tests
+// of the helper threads set.
+bool check_ahead_requested();
 
 // The phases of one run on run; ends with a ProgramStop on every stop
 // before the normal end.

@@ -98,9 +98,8 @@ TEST(OpenReport, FitRunSettings) {
   auto run = std::make_unique<FittingRun>();
   run->fit.RUNTYPE = RunType::kFit;
   run->fit.TITLE = "Stock";
-  run->fit.NBOOT = 500;
   run->fit.ISEARCH = 0;
-  run->fit.NSEARCH = 20000;
+  run->fit.NSEARCH_INPUT = 20000;  // as the reader leaves it: no search, no trials
   run->fit.VERBOSE = 1;
   run->files.FITFILE = (dir / "a.fit").string();
   run->files.BOTFILE = (dir / "a.bot").string();
@@ -123,6 +122,7 @@ TEST(OpenReport, BotRunSettings) {
   run->fit.NBOOT = 500;
   run->fit.ISEARCH = 1;
   run->fit.NSEARCH = 20000;
+  run->fit.NSEARCH_INPUT = 20000;
   run->files.FITFILE = (dir / "a.fit").string();
   run->files.BOTFILE = (dir / "a.bot").string();
   StringConsole console;

@@ -44,6 +44,10 @@ struct FittingRun {
   // evaluations they can make side by side (-1: as many as the machine
   // has to spare, at most 3). The results do not depend on it.
   int fit_helpers = -1;
+  // The checking mode of the fits' work ahead (work_ahead.h): every point
+  // taken from it evaluated again on its own; about twice as slow. The
+  // main program sets it from the environment (check_ahead_requested).
+  bool check_ahead = false;
 
   FileCalls& file_calls;
   // Held from the reading of the input to the end of the run: no other run

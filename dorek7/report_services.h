@@ -15,8 +15,7 @@ namespace dorek {
 // yes, end of input is no, and any answer but Y (either case) ends the run
 // with status 1 and nothing written. Then opens the report, replacing an
 // old one, and writes its first line: the title and "Page 1" in columns
-// 114-119. Sets NBOOT to 0 in a "FIT" run and NSEARCH to 0 when ISEARCH
-// is below 1.
+// 114-119, then the rest of the header and the control block.
 void open_report(FittingRun& run, float version, Console& console);
 
 // Closes the report and puts every output of the run in place: first each

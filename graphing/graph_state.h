@@ -16,8 +16,8 @@
 // run title's 110 columns of the report line, the series title's 60
 // characters) are applied when they are set.
 //
-// The case routines that go with this state are numerics' upcase and
-// lowcase (a..z and A..Z only, every other byte unchanged).
+// The case routines that go with this state are upcase and lowcase of
+// base/text.h (a..z and A..Z only, every other byte unchanged).
 #ifndef DOREK_GRAPHING_GRAPH_STATE_H_
 #define DOREK_GRAPHING_GRAPH_STATE_H_
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
 #include "rdata/rfile_inputs.h"
@@ -143,10 +144,7 @@ void write_priors(KelvoState& st, const FitState& fit, Console& console) {
   };
   // The position's prior enters the objective of a "GENFIT" run with an
   // estimated exponent, and of every fit of a "GENGRID" run.
-  const bool generalized =
-      fit.MODELTYPE == ModelType::kGenfit || fit.MODELTYPE == ModelType::kGengrid;
-  const bool position_in_use =
-      generalized && (fit.MODELTYPE == ModelType::kGengrid || fit.EFLAG(fit.NQ + 4) == 1);
+  const bool position_in_use = position_prior_in_use(fit);
   std::vector<Row> rows = {{"B1.K", &fit.PRIOR_B1K, fit.EFLAG(1) == 1},
                            {"MSY", &fit.PRIOR_MSY, fit.EFLAG(2) == 1},
                            {"Fmsy", &fit.PRIOR_FMSY, fit.EFLAG(3) == 1},

@@ -16,6 +16,7 @@
 #include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/control/model_form.h"
 #include "fitting/model/genfit.h"
 
 namespace dorek::testing_gen {
@@ -129,21 +130,9 @@ inline std::unique_ptr<FitState> driver_state(ModelType model, ObjFnType objfn) 
   s->MODELTYPE = model;
   s->CONDTYPE = CondType::kYield;
   s->OBJFNTYPE = objfn;
-  switch (model) {
-    case ModelType::kFox:
-      s->MODELSHAPE = ModelShape::kFox;
-      s->MODCONTYPE = ModConType::kFoxYld;
-      s->MINMAXFACTOR = 8.0;
-      break;
-    case ModelType::kLogistic:
-      s->MODELSHAPE = ModelShape::kLogistic;
-      s->MODCONTYPE = ModConType::kLogYld;
-      break;
-    default:
-      s->MODELSHAPE = ModelShape::kGeneralized;
-      s->MODCONTYPE = ModConType::kGenYld;
-      break;
-  }
+  s->MODELSHAPE = shape_of(model);
+  s->MODCONTYPE = model_and_conditioning(s->MODELSHAPE, s->CONDTYPE);
+  if (model == ModelType::kFox) s->MINMAXFACTOR = 8.0;
   s->NQ = 1;
   s->NYR = 25;
   s->NPARM = model == ModelType::kGenfit ? 5 : 4;

@@ -9,6 +9,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/control/model_form.h"
 #include "fitting/model/objective.h"
 
 namespace dorek::testing_data {
@@ -26,21 +27,8 @@ inline std::unique_ptr<FitState> make_state(ModelType model, CondType cond, ObjF
   s->MODELTYPE = model;
   s->CONDTYPE = cond;
   s->OBJFNTYPE = objfn;
-  s->MODELSHAPE = model == ModelType::kLogistic ? ModelShape::kLogistic
-                  : model == ModelType::kFox    ? ModelShape::kFox
-                                                : ModelShape::kGeneralized;
-  const bool yld = cond == CondType::kYield;
-  switch (model) {
-    case ModelType::kLogistic:
-      s->MODCONTYPE = yld ? ModConType::kLogYld : ModConType::kLogEft;
-      break;
-    case ModelType::kFox:
-      s->MODCONTYPE = yld ? ModConType::kFoxYld : ModConType::kFoxEft;
-      break;
-    default:
-      s->MODCONTYPE = yld ? ModConType::kGenYld : ModConType::kGenEft;
-      break;
-  }
+  s->MODELSHAPE = shape_of(model);
+  s->MODCONTYPE = model_and_conditioning(s->MODELSHAPE, cond);
   s->NYR = nyr;
   s->NQ = static_cast<int>(types.size());
   s->NPARM = s->NQ + (model == ModelType::kGenfit ? 4 : 3);

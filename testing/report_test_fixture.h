@@ -72,6 +72,7 @@ inline std::unique_ptr<FitState> make_fit_state() {
   s->MAXF = 8;
   s->ISEARCH = 1;
   s->NSEARCH = 20000;
+  s->NSEARCH_INPUT = 20000;
   s->USRSEED = 9360214;
   s->NRNEED0 = 5;
   for (int k = 1; k <= 5; ++k) s->EFLAG(k) = 1;

@@ -21,6 +21,7 @@
 #include "base/platform.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "rdata/rfile_inputs.h"
 #include "testing/outside_programs.h"
@@ -71,17 +72,6 @@ inline double logistic_catch(double b, double f, double k, double msy) {
   const double c = (r / k) * b;
   if (std::fabs(a) <= 1e-6) return (f * k / r) * std::log(1 + c);
   return (f * k / r) * std::log(((std::exp(a) - 1) * c + a) / a);
-}
-
-inline ModelShape shape_of(ModelType m) {
-  switch (m) {
-    case ModelType::kLogistic:
-      return ModelShape::kLogistic;
-    case ModelType::kFox:
-      return ModelShape::kFox;
-    default:
-      return ModelShape::kGeneralized;
-  }
 }
 
 // What the R-file writers are handed from a run: its fit state, file

@@ -6,10 +6,11 @@
 // model trajectory and result of one run. One record, owned by the run and
 // passed by reference; nothing in it is allocated per call.
 //
-// Counting follows the input and the reports: series i = 1..NQ, data year
-// j = 1..NYR, parameters 1..NPARM in parameter-vector order (B1/K, MSY,
-// Fmsy, q(1..NQ), then the exponent n of "GENFIT"). Tables "with total"
-// have a row 0 with the total over the series of each year. A negative
+// Counting follows the input and the reports: series 1..NQ, data years
+// 1..NYR, parameters 1..NPARM in parameter-vector order (B1/K, MSY, Fmsy,
+// q(1..NQ), then the exponent n of "GENFIT"). A table of series and years
+// is indexed (series, year), as OBS(j, y) in the model routines; tables
+// "with total" have a row 0 with the total over the series of each year. A negative
 // value in a data table marks a missing observation (-1 as stored).
 //
 // Texts are held without trailing blanks; fixed widths (title 110, series
@@ -136,7 +137,7 @@ struct FitState {
   bool DO_SUMFILE = false;
   bool DO_SFILE = false;
   bool PROMPTFLAG = true;  // ask before overwriting the report
-  int NBOOT = 0;           // bootstrap trials, the fit to the data as read included
+  int NBOOT = 0;  // bootstrap trials, the fit to the data as read included; 0 in a "FIT" run
   int IPCTL = 50;          // user percentile of the bootstrap intervals
   ModelType MODELTYPE = ModelType::kNone;
   CondType CONDTYPE = CondType::kNone;
@@ -149,7 +150,8 @@ struct FitState {
   int NQ = 0;      // data series
   int NYR = 0;     // data years
   int ISEARCH = 0;  // Monte Carlo search mode
-  int NSEARCH = 0;  // Monte Carlo trials
+  int NSEARCH = 0;  // Monte Carlo trials; 0 when ISEARCH is below 1
+  int NSEARCH_INPUT = 0;  // NSEARCH as read, which the report's control block shows
   double EPS1 = 0;  // simplex tolerance
   double EPS2 = 0;  // restart-agreement tolerance
   double EPS3 = 0;  // effort-iteration tolerance

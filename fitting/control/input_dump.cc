@@ -63,7 +63,7 @@ void write_input_dump(const FitState& f, Console& console) {
   integer("NQ", f.NQ);
   integer("NYR", f.NYR);
   integer("ISEARCH", f.ISEARCH);
-  integer("NSEARCH", f.NSEARCH);
+  integer("NSEARCH", f.NSEARCH_INPUT);
   real("EPS1", f.EPS1);
   real("EPS2", f.EPS2);
   real("EPS3", f.EPS3);

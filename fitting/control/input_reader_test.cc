@@ -19,7 +19,9 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-// The same valid template as the end-to-end cases (lines 1 to 21).
+// A valid input (lines 1 to 21) by key, in file order, which the cases
+// change line by line. Its data differ from the end-to-end cases'
+// template: the reader tests need no fit that ends normally.
 const Lines kTemplate = {
     {"VERSION", "DOREK-V7"},
     {"TITLE", "'Test stock'"},
@@ -325,6 +327,35 @@ TEST(Reader, Seed) {
   // Values beyond a 4-byte integer are read errors, never wrapped.
   for (const char* line : {"2147483648", "-2147483648", "99999999999999999999"})
     EXPECT_EQ(read_with({{"SEED", line}}).status, 1) << line;
+}
+
+// Without searches (ISEARCH below 1) the run has no trials: NSEARCH is 0
+// from the reading on, and only the count as read is kept for the
+// report's control block and the settings dump. A "FIT" run reads no
+// bootstrap count, whatever its line holds.
+TEST(Reader, SearchAndBootstrapCountsInEffect) {
+  struct Case {
+    const char* search;
+    int nsearch, as_read;
+  } cases[] = {
+      {"0 5000", 0, 5000},
+      {"-1 300", 0, 300},
+      {"1 5000", 5000, 5000},
+      {"2 0", 0, 0},
+  };
+  for (const Case& c : cases) {
+    Result r = read_with({{"SEARCH", c.search}});
+    ASSERT_EQ(r.status, -1) << c.search << r.console;
+    EXPECT_EQ(r.fit->NSEARCH, c.nsearch) << c.search;
+    EXPECT_EQ(r.fit->NSEARCH_INPUT, c.as_read) << c.search;
+  }
+  const Result fit = read_with({{"RUN", "FIT 1 500 80"}});
+  ASSERT_EQ(fit.status, -1) << fit.console;
+  EXPECT_EQ(fit.fit->NBOOT, 0);
+  EXPECT_EQ(fit.fit->IPCTL, 50);
+  const Result dump = read_with({{"VERSION", "DOREK-V7 DEBUG2"}, {"SEARCH", "0 5000"}});
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_NE(dump.console.find("ISEARCH = 0\nNSEARCH = 5000\n"), std::string::npos) << dump.console;
 }
 
 TEST(Reader, ModelLine) {

@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
+#include "fitting/control/model_form.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
 
@@ -21,7 +22,8 @@ void read_title(InputReader& r) {
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the
-// level, the R, table and summary flags and the overwrite question.
+// level, the R, table and summary flags and the overwrite question. A
+// "FIT" run reads neither count: NBOOT stays 0 and IPCTL 50.
 void read_run_type(InputReader& r) {
   FitState& fit = r.fit;
   r.next_line();
@@ -153,24 +155,13 @@ void read_model_line(InputReader& r) {
                               "\"Expected: Model shape, conditioning type, objective function "
                               "(3 character vars).\")",
                               fit.ILINE));
-  switch (fit.MODELTYPE) {
-    case ModelType::kLogistic:
-      fit.MODELSHAPE = ModelShape::kLogistic;
-      break;
-    case ModelType::kFox:
-      // The Fox model's Bmsy/K is fixed at 1/e, written as the position 37.
-      fit.MODELSHAPE = ModelShape::kFox;
-      fit.POSMIN = 37;
-      fit.POSMAX = 37;
-      fit.MINMAXFACTOR = 8.0;
-      fit.EXPONENT = 1.001;
-      break;
-    case ModelType::kGenfit:
-    case ModelType::kGengrid:
-      fit.MODELSHAPE = ModelShape::kGeneralized;
-      break;
-    case ModelType::kNone:
-      break;
+  fit.MODELSHAPE = shape_of(fit.MODELTYPE);
+  if (fit.MODELTYPE == ModelType::kFox) {
+    // The Fox model's Bmsy/K is fixed at 1/e, written as the position 37.
+    fit.POSMIN = 37;
+    fit.POSMAX = 37;
+    fit.MINMAXFACTOR = 8.0;
+    fit.EXPONENT = 1.001;
   }
   if (condtype == "YLD") {
     fit.CONDTYPE = CondType::kYield;
@@ -182,21 +173,7 @@ void read_model_line(InputReader& r) {
                                          "condition on yield or effort, respectively.\")",
                                          fit.ILINE));
   }
-  const bool yld = fit.CONDTYPE == CondType::kYield;
-  switch (fit.MODELTYPE) {
-    case ModelType::kLogistic:
-      fit.MODCONTYPE = yld ? ModConType::kLogYld : ModConType::kLogEft;
-      break;
-    case ModelType::kFox:
-      fit.MODCONTYPE = yld ? ModConType::kFoxYld : ModConType::kFoxEft;
-      break;
-    case ModelType::kGenfit:
-    case ModelType::kGengrid:
-      fit.MODCONTYPE = yld ? ModConType::kGenYld : ModConType::kGenEft;
-      break;
-    case ModelType::kNone:
-      break;
-  }
+  fit.MODCONTYPE = model_and_conditioning(fit.MODELSHAPE, fit.CONDTYPE);
   if (objfntype == "MLE") {
     fit.OBJFNTYPE = ObjFnType::kMLE;
   } else if (objfntype == "MAP") {
@@ -249,6 +226,11 @@ void read_search(InputReader& r) {
     fatal_stop(r.console, fortran_format("('FATAL input error: MC search parameters, line',1x,i0,"
                                          "' (two integers required).')",
                                          fit.ILINE));
+  // Without searches there are no trials: everything after the reading
+  // sees 0; the report's control block and the settings dump show the
+  // count as read.
+  fit.NSEARCH_INPUT = fit.NSEARCH;
+  if (fit.ISEARCH < 1) fit.NSEARCH = 0;
 }
 
 // EPS1 in (1e-12, 0.002], EPS2 in (1e-12, 0.003] and above EPS1, EPS3 in

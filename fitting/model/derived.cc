@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "fitting/control/model_form.h"
 #include "fitting/model/parameters.h"
 #include "numerics/fortran_format.h"
 #include "numerics/normal.h"
@@ -155,7 +156,7 @@ void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double 
   const int err = fit.result_code;
   if (shape == ModelShape::kLogistic) {
     s.fit_summary_pointer = SummarySlot::kLog;
-  } else if (shape == ModelShape::kGeneralized || shape == ModelShape::kFox) {
+  } else if (follows_logistic_fit(shape)) {
     s.fit_summary_pointer = SummarySlot::kGen;
   }
   FitSummary* r = fit_summary(s);

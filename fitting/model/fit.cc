@@ -8,10 +8,12 @@
 #include <optional>
 #include <span>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/progress.h"
+#include "fitting/model/restart_simplex.h"
 #include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 #include "numerics/simplex.h"
@@ -19,130 +21,6 @@
 namespace dorek {
 
 namespace {
-
-// Largest number of values drawn for one element of vertices 5 onward
-// before a uniform value is taken.
-constexpr int kMaxVertexDraws = 2000;
-
-}  // namespace
-
-bool trace_simplex(const FitState& s) {
-  return (s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) || s.VERBOSE > 3;
-}
-
-namespace {
-
-// True when a + (b - a) u, u in (0, 1), can fall strictly between lo and
-// hi, so that redrawing it until it does ends.
-bool can_draw_between(double a, double b, double lo, double hi) {
-  if (!(std::isfinite(a) && std::isfinite(b) && lo < hi)) return false;
-  return std::min(a, b) < hi && std::max(a, b) > lo;
-}
-
-bool strictly_inside(double v, double lo, double hi) { return lo < v && v < hi; }
-
-enum class Element { kB1K, kMSY, kFMSY, kQ, kExponent };
-
-Element element_kind(const FitState& s, int j) {
-  if (j == 1) return Element::kB1K;
-  if (j == 2) return Element::kMSY;
-  if (j == 3) return Element::kFMSY;
-  if (j <= s.NQ + 3) return Element::kQ;
-  return Element::kExponent;
-}
-
-// One estimated element of vertex v (2..NPARM+1) of a new simplex.
-double draw_vertex_element(FitContext& ctx, int v, int j) {
-  FitState& s = ctx.s;
-  SimplexState& ss = ctx.simplex;
-  RandomState& rng = ctx.rng;
-  const Element kind = element_kind(s, j);
-  const int i = j - 3;  // series of a q
-
-  double lo = 0, hi = 0, range = 0, guess2 = 0;
-  switch (kind) {
-    case Element::kB1K:
-      lo = s.B1KMIN, hi = s.B1KMAX, range = ss.B1KRANGE;
-      break;
-    case Element::kMSY:
-      lo = s.MSYMIN, hi = s.MSYMAX, range = ss.MSYRANGE, guess2 = s.MSYGUES2;
-      break;
-    case Element::kFMSY:
-      lo = s.FMSYMIN, hi = s.FMSYMAX, range = ss.FMSYRANGE, guess2 = s.FMSYGUES2;
-      break;
-    case Element::kQ:
-      lo = s.QMIN(i), hi = s.QMAX(i), range = ss.QRANGE(i), guess2 = s.QGUES2(i);
-      break;
-    case Element::kExponent:
-      lo = s.PWRMIN, hi = s.PWRMAX;
-      break;
-  }
-
-  if (v == 2) {
-    // The starting guesses perturbed, redrawn until inside the bounds. When
-    // no value could ever be inside, one uniform value between the bounds.
-    double x = 0;
-    switch (kind) {
-      case Element::kB1K: {
-        const double base = 0.8 * s.B1KGUES;
-        if (!can_draw_between(base, base + 0.4, lo, hi)) break;
-        do {
-          x = base + 0.4 * ran_uniform(rng);
-        } while (!strictly_inside(x, lo, hi));
-        return x;
-      }
-      case Element::kMSY:
-      case Element::kFMSY:
-      case Element::kQ:
-        if (!can_draw_between(0.8 * guess2, 1.2 * guess2, lo, hi)) break;
-        do {
-          x = (0.8 + 0.4 * ran_uniform(rng)) * guess2;
-        } while (!strictly_inside(x, lo, hi));
-        return x;
-      case Element::kExponent: {
-        const double n = s.EXPONENT;
-        // n e^(0.5 z) takes every value of the sign of n; 0 stays 0.
-        const bool can = std::isfinite(n) && lo < hi &&
-                         (n > 0   ? hi > 0
-                          : n < 0 ? lo < 0
-                                  : lo < 0 && 0 < hi);
-        if (!can) break;
-        do {
-          x = n * std::exp(0.5 * ran_normal(rng));
-        } while (!strictly_inside(x, lo, hi));
-        return x;
-      }
-    }
-    return lo + ran_uniform(rng) * (hi - lo);
-  }
-
-  if (v == 3) {
-    const double f = 0.8 + 0.2 * ran_uniform(rng);
-    if (kind == Element::kExponent) return pos2exp(s.PHIMIN + f * ss.PHIRANGE);
-    return lo + f * range;
-  }
-
-  if (v == 4) {
-    const double f = 0.25 * ran_uniform(rng);
-    if (kind == Element::kExponent) return pos2exp(s.PHIMIN + f * ss.PHIRANGE);
-    const double x = lo + f * range;
-    return kind == Element::kFMSY ? std::min(x, s.MAXF) : x;
-  }
-
-  // Vertices 5 onward: uniform for B1/K and the exponent; the second guess
-  // scattered log-normally for the others.
-  if (kind == Element::kB1K) return s.B1KMIN + ran_uniform(rng) * ss.B1KRANGE;
-  if (kind == Element::kExponent) return pos2exp(s.PHIMIN + ran_uniform(rng) * ss.PHIRANGE);
-  double x = 0;
-  bool inside = false;
-  for (int draw = 0; draw < kMaxVertexDraws && !inside; ++draw) {
-    x = guess2 * std::exp(2.2 * ran_normal(rng));
-    inside = strictly_inside(x, lo, hi);
-  }
-  if (!inside) x = lo + ran_uniform(rng) * range;
-  if (kind == Element::kFMSY && s.CONDTYPE == CondType::kYield) x = std::min(x, s.MAXF);
-  return x;
-}
 
 // A point of the fit (vertex, NPARM elements) into est; for "GENFIT" its
 // last element is the exponent, which goes to EXPONENT. est.exponent is
@@ -152,31 +30,6 @@ void take_point(FitState& s, std::span<const double> point, FitEstimates& est) {
   if (s.MODELTYPE == ModelType::kGenfit) s.EXPONENT = point[static_cast<size_t>(s.NPARM - 1)];
   est.exponent = s.EXPONENT;
 }
-
-}  // namespace
-
-double fixed_element(const FitState& s, const FitEstimates& est, int j) {
-  switch (element_kind(s, j)) {
-    case Element::kB1K:
-      return est.b1k;
-    case Element::kMSY:
-      return est.msy;
-    case Element::kFMSY:
-      return est.fmsy;
-    case Element::kQ:
-      return is_biomass_series(s.QTYPE(j - 3)) ? 1.0 : est.q(j - 3);
-    case Element::kExponent:
-      break;
-  }
-  return s.EXPONENT;
-}
-
-bool drawn_element(const FitState& s, int j) {
-  const bool biomass_q = element_kind(s, j) == Element::kQ && is_biomass_series(s.QTYPE(j - 3));
-  return !biomass_q && s.EFLAG(j) != 0;
-}
-
-namespace {
 
 // The point of vertex 1 of PSIMP into est (and EXPONENT).
 void take_best_vertex(FitContext& ctx, FitEstimates& est) {
@@ -194,19 +47,8 @@ void copy_best_vertex_to_pbest(FitContext& ctx) {
 void set_reference_points(FitState& s, const FitEstimates& est) {
   const double msy = est.msy, fmsy = est.fmsy;
   s.BMSY = msy / fmsy;
-  switch (s.MODELSHAPE) {
-    case ModelShape::kLogistic:
-      s.K = 2 * msy / fmsy;  // K = 2 MSY / Fmsy
-      break;
-    case ModelShape::kFox:
-      s.K = kE * msy / fmsy;  // K = e MSY / Fmsy
-      break;
-    case ModelShape::kGeneralized:
-      s.K = msy / (fmsy * exp2pos(s.EXPONENT));  // K = MSY / (Fmsy phi)
-      break;
-    case ModelShape::kNone:
-      break;
-  }
+  if (s.MODELSHAPE != ModelShape::kNone)
+    s.K = carrying_capacity(s.MODELSHAPE, msy, fmsy, s.EXPONENT);
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
@@ -287,48 +129,6 @@ int fit_result_code(const FitState& s, const FitEstimates& est) {
     if (2 * std::fabs(phi - s.PHIMAX) / phi < 0.008) code = 41;
   }
   return code;
-}
-
-void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
-  FitState& s = ctx.s;
-  SimplexState& ss = ctx.simplex;
-  if (ss.FIRSTCALL) {
-    ss.B1KRANGE = s.B1KMAX - s.B1KMIN;
-    ss.MSYRANGE = s.MSYMAX - s.MSYMIN;
-    ss.FMSYRANGE = s.FMSYMAX - s.FMSYMIN;
-    for (int i = 1; i <= s.NQ; ++i) ss.QRANGE(i) = s.QMAX(i) - s.QMIN(i);
-    if (s.MODELTYPE == ModelType::kGenfit) ss.PHIRANGE = s.PHIMAX - s.PHIMIN;
-    ss.FIRSTCALL = false;
-  }
-  if (trace_simplex(s)) {
-    if (s.MODELTYPE == ModelType::kGengrid) {
-      ctx.console.write_line(fortran_format(
-          "(/,\" *** Initializing simplex & loss vector for restart = \",I0,1x,\"(phi=\",F5.3,"
-          "\")....\")",
-          nrest, exp2pos(s.EXPONENT)));
-    } else {
-      ctx.console.write_line(fortran_format(
-          "(/,\" *** Initializing simplex & loss vector for restart = \",I0,\"....\")", nrest));
-    }
-  }
-
-  const int nparm = s.NPARM;
-  auto fixed_value = [&](int j) { return fixed_element(s, est, j); };
-
-  if (mode == 1) {
-    for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = fixed_value(j);
-  } else {
-    for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = ss.PBEST[j - 1];
-  }
-  for (int v = 2; v <= nparm + 1; ++v) {
-    for (int j = 1; j <= nparm; ++j) {
-      if (!drawn_element(s, j)) {
-        ss.psimp(v, j) = fixed_value(j);
-      } else {
-        ss.psimp(v, j) = draw_vertex_element(ctx, v, j);
-      }
-    }
-  }
 }
 
 void INIT_Y(FitContext& ctx) {
@@ -412,9 +212,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   // restarts that must agree, so it always fits.
   s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0,
                                                       std::numeric_limits<int>::max()));
-  const bool shape_g_or_f =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  const double flog = shape_g_or_f ? fval : 0.0;
+  const double flog = follows_logistic_fit(s.MODELSHAPE) ? fval : 0.0;
 
   // Restart 0, from the caller's point.
   if ((s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) ||
@@ -440,7 +238,6 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   }
 
   int nagree = 0;  // consecutive runs that agreed with fbest
-  const int periodic = s.NRNEED0 / 2;
   std::optional<RestartsAhead> ahead;
   if (ctx.batch != nullptr) ahead.emplace(*ctx.batch, ctx.workers);
   // However the fit ends, the runs ahead that it did not take give their
@@ -454,20 +251,11 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
-    if (nrest == 3 && s.ISEARCH > 0) {
-      if (s.MODELSHAPE == ModelShape::kLogistic) {
-        mc_restart(ctx, nrest, fbest, est);
-      } else if (shape_g_or_f) {
-        if (fbest > flog) {
-          mc_restart(ctx, nrest, fbest, est);
-        } else if (s.VERBOSE > 0) {
-          ctx.console.write_line("NOTE: Fit better than logistic. Skipping Monte Carlo search.");
-        }
-      }
-    }
-    if (s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0) {
-      mc_restart(ctx, nrest, fbest, est);
-    }
+    const RestartSearches due = searches_due(s, nrest, fbest, flog);
+    if (due.first) mc_restart(ctx, nrest, fbest, est);
+    if (due.skipped && s.VERBOSE > 0)
+      ctx.console.write_line("NOTE: Fit better than logistic. Skipping Monte Carlo search.");
+    if (due.periodic) mc_restart(ctx, nrest, fbest, est);
 
     bool done_ahead = false;
     if (ahead && !ahead->holds(nrest)) {

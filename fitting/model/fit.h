@@ -45,12 +45,6 @@ namespace dorek {
 // point (as soon as one restart has run).
 void FIT(FitContext& ctx, FitOutcome& fit);
 
-// Builds the simplex PSIMP: mode 1 from the caller's point (est with
-// EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn from the
-// guesses and bounds. The first call of the run fixes the ranges. nrest
-// only labels the trace line.
-void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
-
 // The objective at every vertex of PSIMP, into YSIMP.
 void INIT_Y(FitContext& ctx);
 
@@ -61,17 +55,6 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est);
 
 // The result-code tests after convergence, on the returned point and K.
 int fit_result_code(const FitState& s, const FitEstimates& est);
-
-// Parts of the fit that the restarts ahead (work_ahead.h) share with it.
-// The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
-bool trace_simplex(const FitState& s);
-// The value of element j of a new simplex that is not drawn: the fixed q
-// of a biomass series, or the caller's value of a parameter that is not
-// estimated (for the exponent, EXPONENT).
-double fixed_element(const FitState& s, const FitEstimates& est, int j);
-// Whether element j of vertices 2 onward of a new simplex is drawn: an
-// estimated parameter other than the fixed q of a biomass series.
-bool drawn_element(const FitState& s, int j);
 
 }  // namespace dorek
 

@@ -16,6 +16,7 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
+#include "fitting/model/restart_simplex.h"
 #include "fitting/model/work_ahead.h"
 #include "testing/fit_records.h"
 #include "testing/fit_test_data.h"
@@ -41,6 +42,7 @@ struct FitRun {
   std::unique_ptr<Objective> objective;
   std::unique_ptr<BatchObjective> batch;
   bool batched = false;           // through a batch objective, evaluating points together
+  bool check_ahead = false;       // the batch objective's checking mode
   WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
   long evaluations = 0;           // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
@@ -65,6 +67,7 @@ struct FitRun {
         std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
     batch->set_workers(workers);
+    batch->set_check_ahead(check_ahead);
     FitContext ctx{
         *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr, workers};
     FitOutcome out;
@@ -259,6 +262,9 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
     WorkerPool workers(3);
     threaded.batched = true;
     threaded.workers = &workers;
+    // Every point taken from the work ahead is also evaluated again on its
+    // own and compared bit for bit.
+    batched.check_ahead = threaded.check_ahead = true;
     for (FitRun* run : {&seq, &batched, &threaded}) {
       run->prepare();
       run->fval = 1e10;  // the logistic value the first search of "G" and "F" is judged by

@@ -12,6 +12,7 @@ void ModelFitEngine::fit(FitOutcome& fit) {
   Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(s_, console_, objective, &evaluations_);
   batch.set_workers(workers_);
+  batch.set_check_ahead(check_ahead_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
   FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), ahead, workers_};
   FIT(ctx, fit);
@@ -21,6 +22,7 @@ void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
   Objective objective(s_, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
   BatchObjective batch(s_, console_, objective, &evaluations_);
   batch.set_workers(workers_);
+  batch.set_check_ahead(check_ahead_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
   FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), ahead};
   MONTE(ctx, x, fbest, ntrials);

@@ -37,6 +37,9 @@ class ModelFitEngine : public FitEngine {
   // Threads for the simplex runs that go ahead of the sequential run
   // (fit_context.h); none by default.
   void set_workers(WorkerPool* workers) { workers_ = workers; }
+  // The checking mode of the work ahead (BatchObjective::set_check_ahead)
+  // for every fit and search; off by default.
+  void set_check_ahead(bool on) { check_ahead_ = on; }
 
  private:
   FitState& s_;
@@ -46,6 +49,7 @@ class ModelFitEngine : public FitEngine {
   long evaluations_ = 0;
   bool batched_ = true;
   WorkerPool* workers_ = nullptr;
+  bool check_ahead_ = false;
 };
 
 }  // namespace dorek

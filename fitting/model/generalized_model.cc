@@ -92,7 +92,7 @@ void generalized_effort(const FitState& s, Console& console, const Lanes<M>& in,
       v.est0[l] = F[l] > 0.0 ? sum_catch[l] : 0.0;
       v.hit[l] = false;
     }
-    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, {v, sc, B, nullptr}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -206,7 +206,8 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
         if (F[l] > MAXF) F[l] = MAXF;
         if (F[l] >= MAXF) {
           if constexpr (kRecord) {
-            if (s.VERBOSE > 3) trace_year(console, " Hit maximum F in ", s.YEAR(y));
+            if (traced_at<kGeneralizedSearchTrace>(s))
+              trace_year(console, " Hit maximum F in ", s.YEAR(y));
           }
           F[l] = MAXF;
           v.hit[l] = true;
@@ -215,10 +216,15 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
           continue;
         }
         if constexpr (kRecord) {
-          if (k == 745 && s.VERBOSE > 3) {
+          if (k == 745 && traced_at<kGeneralizedSearchTrace>(s)) {
             trace_format(console, "('Note:',i4,' iterations in PRODG2.')", k);
           }
-          if (k >= 745 && s.VERBOSE > 2 && s.RUNTYPE != RunType::kBot) {
+          // traced_at<kGeneralizedIterationTrace> written out: through the
+          // function the search loop compiles to about 180 instructions more
+          // an evaluation.
+          static_assert(kGeneralizedIterationTrace.bootstrap == kNoTrace);
+          if (k >= 745 && s.VERBOSE >= kGeneralizedIterationTrace.fit &&
+              s.RUNTYPE != RunType::kBot) {
             trace_format(console,
                          "(3x,'Iter:',i4,3x,'Y:',es12.6,3x,'Yhat:',es13.6,3x,\"F: \",f8.4)", k, Y,
                          Yhat, F_used);
@@ -236,7 +242,7 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
       v.bio[l] = B[l];
       v.bnext[l] = v.hit[l] ? 0.0 : b_end[l];
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, {v, sc, B, prev_hit}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -249,11 +255,6 @@ double PRODG1(FitState& s, ModelWork& w, Console& console, const double* vector)
 
 double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector) {
   return evaluate_recording(s, w, console, vector, generalized_yield<1, true>);
-}
-
-bool generalized_effort_quiet(const FitState&) { return true; }
-bool generalized_yield_quiet(const FitState& s) {
-  return s.VERBOSE <= 2 || (s.VERBOSE == 3 && s.RUNTYPE == RunType::kBot);
 }
 
 void generalized_effort_lanes(const FitState& s, Console& console, int m,

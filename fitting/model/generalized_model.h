@@ -40,10 +40,15 @@ void generalized_effort_lanes(const FitState& s, Console& console, int m,
 void generalized_yield_lanes(const FitState& s, Console& console, int m,
                              const Lanes<kBatchLanes>& in, double* f, int* end);
 
-// Whether PRODG1 (PRODG2) writes nothing to the console: PRODG1 never
-// traces, PRODG2 from VERBOSE 4 on, and from 3 outside a bootstrap.
-bool generalized_effort_quiet(const FitState& s);
-bool generalized_yield_quiet(const FitState& s);
+// The levels of the routines' console traces: PRODG1 writes none; PRODG2
+// the end of a year's search at VERBOSE 4 and above, and its last
+// iterations from 3 outside a bootstrap (never in one); and the lowest
+// level at which each routine writes anything.
+inline constexpr TraceLevel kGeneralizedSearchTrace{4, 4};
+inline constexpr TraceLevel kGeneralizedIterationTrace{3, kNoTrace};
+inline constexpr TraceLevel kGeneralizedEffortTraces{kNoTrace, kNoTrace};
+inline constexpr TraceLevel kGeneralizedYieldTraces =
+    lowest(kGeneralizedSearchTrace, kGeneralizedIterationTrace);
 
 }  // namespace dorek
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/gen_report.h"
 #include "numerics/fdist.h"
@@ -87,9 +88,7 @@ class LogisticSettings {
         nparm_(s.NPARM),
         isearch_(s.ISEARCH) {
     s.MODELTYPE = ModelType::kLogistic;
-    s.MODCONTYPE = s.CONDTYPE == CondType::kYield    ? ModConType::kLogYld
-                   : s.CONDTYPE == CondType::kEffort ? ModConType::kLogEft
-                                                     : ModConType::kNone;
+    s.MODCONTYPE = model_and_conditioning(ModelShape::kLogistic, s.CONDTYPE);
     s.MODELSHAPE = ModelShape::kLogistic;
     s.NPARM = s.NQ + 3;
   }

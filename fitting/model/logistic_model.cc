@@ -7,10 +7,13 @@
 namespace dorek {
 namespace {
 
-// "LOGEFT".
+// "LOGEFT". Always inlined: its recording form into PRODL1, its lanes into
+// logistic_effort_batch (the evaluation is short enough for a call to
+// count; the compiler's own choice tips with the size of its frame).
 template <int M, bool kRecord>
-void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
-                     double* f, int* end) {
+[[gnu::always_inline]] inline void logistic_effort(const FitState& s, Console& console,
+                                                   const Lanes<M>& in, Record<kRecord> out,
+                                                   double* f, int* end) {
   double r[M], K[M], B[M];
   bool alive[M];
   for (int l = 0; l < M; ++l) {
@@ -32,7 +35,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
     double F[M], a[M], E[M];
     effort_mortality(s, y, in, fm, F, out);
     if constexpr (kRecord) {
-      if (s.VERBOSE > 3) {
+      if (traced_at<kLogisticStepTrace>(s)) {
         trace_format(console, "(A,I4,4x,A,2(1x,F9.5))", "Year: ", s.YEAR(y), "Total F: ", F[0]);
       }
     }
@@ -45,7 +48,7 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
         f[l] = 1e28;
         end[l] = y;
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3) trace_text(console, " Avoiding large alpha.");
+          if (traced_at<kLogisticStepTrace>(s)) trace_text(console, " Avoiding large alpha.");
         }
       }
     }
@@ -70,14 +73,14 @@ void logistic_effort(const FitState& s, Console& console, const Lanes<M>& in, Re
       } else {
         v.bnext[l] = B[l] / (1.0 + B[l] * r[l] / K[l]);
         if constexpr (kRecord) {
-          if (s.VERBOSE >= 3) trace_text(console, " Using solution for F=r.");
+          if (traced_at<kLogisticFEqualsRTrace>(s)) trace_text(console, " Using solution for F=r.");
         }
         v.bavg[l] = (K[l] / r[l]) * std::log(1.0 + B[l] * r[l] / K[l]);
       }
       v.est0[l] = F[l] > 0.0 ? F[l] * v.bavg[l] : 0.0;
       v.hit[l] = false;
     }
-    end_effort_year<M, kRecord>(s, console, y, fm, F, in, v, sc, out, B);
+    end_effort_year<M, kRecord>(s, console, y, fm, F, in, {v, sc, B, nullptr}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
 }
@@ -122,7 +125,8 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
         v.hit[l] = true;
       } else if (std::fabs(Y) < kModelTiny) {
         if constexpr (kRecord) {
-          if (s.VERBOSE > 3) trace_year(console, " Branching for F=0 in ", s.YEAR(y));
+          if (traced_at<kLogisticStepTrace>(s))
+            trace_year(console, " Branching for F=0 in ", s.YEAR(y));
         }
         F[l] = 0.0;
       } else {
@@ -179,13 +183,15 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
           searching[l] = false;
           --n_searching;
           if constexpr (kRecord) {
-            if (s.VERBOSE > 3) trace_year(console, " Hit maximum F in ", s.YEAR(y));
+            if (traced_at<kLogisticStepTrace>(s))
+              trace_year(console, " Hit maximum F in ", s.YEAR(y));
           }
           continue;
         }
         if constexpr (kRecord) {
-          if (k == 195 && s.VERBOSE > 3) trace_text(console, "Note: 195 iterations in PRODL2.");
-          if (k >= 195 && s.VERBOSE > 3) {
+          if (k == 195 && traced_at<kLogisticStepTrace>(s))
+            trace_text(console, "Note: 195 iterations in PRODL2.");
+          if (k >= 195 && traced_at<kLogisticStepTrace>(s)) {
             trace_format(console, "(3x,'Iter:',i4,3x,'F1:',es12.6,3x,'F2:',es13.6)", k, Fold[0],
                          Fnew[0]);
           }
@@ -197,7 +203,7 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
       if (!searching[l]) continue;
       // 200 iterations without convergence.
       if constexpr (kRecord) {
-        if (s.VERBOSE > 3) {
+        if (traced_at<kLogisticStepTrace>(s)) {
           trace_format(console, "(a,es10.3)",
                        "Note: F did not converge.  Error: ", std::fabs(Fold[0] - Fnew[0]));
         }
@@ -228,9 +234,16 @@ void logistic_yield(const FitState& s, Console& console, const Lanes<M>& in, Rec
                        ? B[l] * a[l] * E[l] / ((E[l] - 1.0) * B[l] * rk[l] + a[l])
                        : B[l] / (1.0 + B[l] * rk[l]);
     }
-    end_yield_year<M, kRecord>(s, console, y, Y, F, in, v, sc, out, B, prev_hit);
+    end_yield_year<M, kRecord>(s, console, y, Y, F, in, {v, sc, B, prev_hit}, out);
   }
   finish_lanes(s, console, in, sc, out, alive, f);
+}
+
+// The lanes of "LOGEFT", out of line.
+template <int M>
+[[gnu::noinline]] void logistic_effort_batch(const FitState& s, Console& console,
+                                             const Lanes<M>& in, double* f, int* end) {
+  logistic_effort<M, false>(s, console, in, Record<false>{}, f, end);
 }
 
 }  // namespace
@@ -243,14 +256,10 @@ double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector)
   return evaluate_recording(s, w, console, vector, logistic_yield<1, true>);
 }
 
-bool logistic_effort_quiet(const FitState& s) { return s.VERBOSE < 3; }
-bool logistic_yield_quiet(const FitState& s) { return s.VERBOSE <= 3; }
-
 void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
                            double* f, int* end) {
-  dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
-    logistic_effort<M, false>(s, console, part, Record<false>{}, f, end);
-  });
+  dispatch_lanes(
+      m, in, [&]<int M>(const Lanes<M>& part) { logistic_effort_batch(s, console, part, f, end); });
 }
 
 void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,

@@ -36,10 +36,14 @@ void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lan
 void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
                           double* f, int* end);
 
-// Whether PRODL1 (PRODL2) writes nothing to the console: PRODL1 traces
-// from VERBOSE 3 on, PRODL2 from 4.
-bool logistic_effort_quiet(const FitState& s);
-bool logistic_yield_quiet(const FitState& s);
+// The levels of the routines' console traces: the steps of a year at
+// VERBOSE 4 and above, PRODL1's solution for F = r from 3; and the lowest
+// level at which each routine writes anything.
+inline constexpr TraceLevel kLogisticStepTrace{4, 4};
+inline constexpr TraceLevel kLogisticFEqualsRTrace{3, 3};
+inline constexpr TraceLevel kLogisticEffortTraces =
+    lowest(kLogisticStepTrace, kLogisticFEqualsRTrace);
+inline constexpr TraceLevel kLogisticYieldTraces = kLogisticStepTrace;
 
 }  // namespace dorek
 

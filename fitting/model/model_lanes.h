@@ -23,6 +23,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
@@ -117,10 +118,55 @@ struct Score {
   double unmatched[M] = {};  // LOSS(-1)
 };
 
+// What carries the lanes of an evaluation from one year to the next, as
+// the routine keeps it: the values of the year just simulated, the running
+// objective, the biomass each lane starts the next year from and, under
+// yield conditioning, whether its last year took the F cap (nullptr under
+// effort conditioning). The routine's own arrays, referred to (holding
+// them in the record itself cost a sequential "LOGEFT" evaluation 1 %
+// more instructions, measured).
+template <int M>
+struct LaneYears {
+  YearValues<M>& v;
+  Score<M>& sc;
+  double (&B)[M];
+  bool* prev_hit;
+};
+
 // The exponent as the generalized routines use it: moved off 1.
 inline double nudged_exponent(double n) {
   if (std::fabs(n - 1.0) < 0.001) return n < 1.0 ? 0.999 : 1.001;
   return n;
+}
+
+// The verbosity from which a console trace of a recording evaluation is
+// written: fit in a run that is not "BOT", bootstrap in a "BOT" run
+// (kNoTrace: never). Each trace
+// of a model routine tests its own level (traced_at), and the routine's
+// description (ModelRoutines::traces) holds the lowest of them, so that
+// whether the routine writes anything at all follows from the same levels.
+inline constexpr int kNoTrace = 1 << 30;
+struct TraceLevel {
+  int fit;
+  int bootstrap;
+
+  bool on(const FitState& s) const {
+    return s.VERBOSE >= (s.RUNTYPE == RunType::kBot ? bootstrap : fit);
+  }
+};
+// The lowest of the levels: where the first of their traces is written.
+constexpr TraceLevel lowest(TraceLevel a, TraceLevel b) {
+  return {a.fit < b.fit ? a.fit : b.fit, a.bootstrap < b.bootstrap ? a.bootstrap : b.bootstrap};
+}
+// Whether a trace of this level is written for s; a level that does not
+// depend on the run type is one comparison of VERBOSE with a number.
+template <TraceLevel level>
+[[gnu::always_inline]] inline bool traced_at(const FitState& s) {
+  if constexpr (level.fit == level.bootstrap) {
+    return s.VERBOSE >= level.fit;
+  } else {
+    return level.on(s);
+  }
 }
 
 // A recording evaluation's console traces, written out of line and taking
@@ -314,10 +360,9 @@ double finish_score(const FitState& s, Console& console, const double* x, double
   }
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid's, EXPONENT.
-  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(NQ + 4) > 0) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(x[NQ + 3]));
-  } else if (s.MODELTYPE == ModelType::kGengrid) {
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(s.EXPONENT));
+  if (position_prior_in_use(s)) {
+    const double n = s.MODELTYPE == ModelType::kGenfit ? x[NQ + 3] : s.EXPONENT;
+    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(n));
   }
   return objective;
 }
@@ -431,38 +476,39 @@ void record_year(int y, const YearValues<M>& v, double taken, Record<kRecord> ou
   }
 }
 
-// The end of effort-conditioned year y: the total catch shared out among
-// the catch series in proportion to their F (fm, F), the year recorded and
-// scored, then each lane starts the next year from its end biomass.
-// Always inlined (as score_year).
+// The end of effort-conditioned year y, whose values are in ly.v: the
+// total catch shared out among the catch series in proportion to their F
+// (fm, F), the year recorded and scored, then each lane starts the next
+// year from its end biomass. Always inlined (as score_year).
 template <int M, bool kRecord>
 [[gnu::always_inline]] inline void end_effort_year(const FitState& s, Console& console, int y,
                                                    const double (&fm)[kMaxSeries + 1][M],
                                                    const double (&F)[M], const Lanes<M>& in,
-                                                   YearValues<M>& v, Score<M>& sc,
-                                                   Record<kRecord> out, double (&B)[M]) {
-  effort_catches(s, y, fm, F, v, out);
-  record_year(y, v, v.est0[0], out);
-  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
-  for (int l = 0; l < M; ++l) B[l] = v.bnext[l];
+                                                   LaneYears<M> ly, Record<kRecord> out) {
+  effort_catches(s, y, fm, F, ly.v, out);
+  record_year(y, ly.v, ly.v.est0[0], out);
+  score_simulated_year<M, kRecord>(s, console, y, in, ly.v, ly.sc);
+  for (int l = 0; l < M; ++l) ly.B[l] = ly.v.bnext[l];
 }
 
-// The end of yield-conditioned year y, whose catch Y was observed and
-// taken at the lanes' F: the effort each catch series needed
-// (yield_effort), the year recorded and scored, then each lane starts the
-// next year from its end biomass, remembering whether it hit the F cap.
+// The end of yield-conditioned year y, whose values are in ly.v and whose
+// catch Y was observed and taken at the lanes' F: the effort each catch
+// series needed (yield_effort), the year recorded and scored, then each
+// lane starts the next year from its end biomass, remembering whether it
+// hit the F cap. Always inlined (as score_year).
 template <int M, bool kRecord>
-void end_yield_year(const FitState& s, Console& console, int y, double Y, const double (&F)[M],
-                    const Lanes<M>& in, YearValues<M>& v, Score<M>& sc, Record<kRecord> out,
-                    double (&B)[M], bool (&prev_hit)[M]) {
+[[gnu::always_inline]] inline void end_yield_year(const FitState& s, Console& console, int y,
+                                                  double Y, const double (&F)[M],
+                                                  const Lanes<M>& in, LaneYears<M> ly,
+                                                  Record<kRecord> out) {
   if constexpr (kRecord) out.s.FMORT(0, y) = F[0];
-  yield_effort(s, y, F, in, v, out);
-  record_year(y, v, Y, out);
-  if constexpr (kRecord) out.w.HITMAXF(y) = v.hit[0] ? 1 : 0;
-  score_simulated_year<M, kRecord>(s, console, y, in, v, sc);
+  yield_effort(s, y, F, in, ly.v, out);
+  record_year(y, ly.v, Y, out);
+  if constexpr (kRecord) out.w.HITMAXF(y) = ly.v.hit[0] ? 1 : 0;
+  score_simulated_year<M, kRecord>(s, console, y, in, ly.v, ly.sc);
   for (int l = 0; l < M; ++l) {
-    B[l] = v.bnext[l];
-    prev_hit[l] = v.hit[l];
+    ly.B[l] = ly.v.bnext[l];
+    ly.prev_hit[l] = ly.v.hit[l];
   }
 }
 

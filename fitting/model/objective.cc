@@ -78,14 +78,43 @@ double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* 
 
 namespace {
 
-const ModelRoutines kLogisticEffort{
-    PRODL1, logistic_effort_lanes, logistic_effort_quiet, 1, false, false, false};
-const ModelRoutines kLogisticYield{
-    PRODL2, logistic_yield_lanes, logistic_yield_quiet, 2, true, false, true};
-const ModelRoutines kGeneralizedEffort{
-    PRODG1, generalized_effort_lanes, generalized_effort_quiet, 2, true, true, true};
-const ModelRoutines kGeneralizedYield{
-    PRODG2, generalized_yield_lanes, generalized_yield_quiet, 2, true, true, true};
+constexpr ModelRoutines kLogisticEffort{
+    .sequential = PRODL1,
+    .lanes = logistic_effort_lanes,
+    .traces = kLogisticEffortTraces,
+    .step_lanes = 1,
+    .threads_for_runs_ahead = false,
+    .threads_for_lanes = false,
+    .work_ahead_pays = false,
+};
+constexpr ModelRoutines kLogisticYield{
+    .sequential = PRODL2,
+    .lanes = logistic_yield_lanes,
+    .traces = kLogisticYieldTraces,
+    .step_lanes = 2,
+    .threads_for_runs_ahead = true,
+    .threads_for_lanes = false,
+    .work_ahead_pays = true,
+};
+// The generalized routines serve the Fox model too (its exponent 1.001).
+constexpr ModelRoutines kGeneralizedEffort{
+    .sequential = PRODG1,
+    .lanes = generalized_effort_lanes,
+    .traces = kGeneralizedEffortTraces,
+    .step_lanes = 2,
+    .threads_for_runs_ahead = true,
+    .threads_for_lanes = true,
+    .work_ahead_pays = true,
+};
+constexpr ModelRoutines kGeneralizedYield{
+    .sequential = PRODG2,
+    .lanes = generalized_yield_lanes,
+    .traces = kGeneralizedYieldTraces,
+    .step_lanes = 2,
+    .threads_for_runs_ahead = true,
+    .threads_for_lanes = true,
+    .work_ahead_pays = true,
+};
 
 }  // namespace
 

@@ -42,13 +42,15 @@ using ModelRoutine = double (*)(FitState& s, ModelWork& w, Console& console, con
 using LaneRoutine = void (*)(const FitState& s, Console& console, int m,
                              const Lanes<kBatchLanes>& in, double* f, int* end);
 
-// What the fits ask of the model of a model-and-conditioning code.
+// The description of the model of a model-and-conditioning code: its
+// routines, where they write to the console, and how the fits evaluate
+// it. What the model's shape decides (K, a logistic fit first, the
+// position prior) is in model_form.h, for the layers below this one too.
 struct ModelRoutines {
   ModelRoutine sequential;
   LaneRoutine lanes;
-  // Whether the routine writes nothing to the console for s (its traces
-  // depend on the verbosity and the run type).
-  bool (*quiet)(const FitState& s);
+  // The lowest levels of the sequential routine's console traces.
+  TraceLevel traces;
   // Points a simplex step evaluates together: the reflection and the
   // contraction a rejected reflection asks for (more cost more than the
   // steps that use them save). The logistic model conditioned on effort is
@@ -68,6 +70,9 @@ struct ModelRoutines {
   // ahead costs more than evaluating them together saves (measured: one
   // fit 9.4 ms with its work ahead, 8.4 ms one evaluation after another).
   bool work_ahead_pays;
+
+  // Whether the sequential routine writes nothing to the console for s.
+  bool quiet(const FitState& s) const { return !traces.on(s); }
 };
 
 // The model of a model-and-conditioning code: "LOGEFT" PRODL1, "LOGYLD"

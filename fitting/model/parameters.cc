@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 
 namespace dorek {
@@ -23,18 +24,7 @@ double parameter_penalty(const FitState& s, const double* x, double& K, double& 
     if (s.EFLAG(3 + j) > 0 && outside(x[2 + j], s.QMIN(j), s.QMAX(j))) penalty += 1e27;
   }
   if (genfit && s.EFLAG(s.NPARM) > 0 && outside(exponent, s.PWRMIN, s.PWRMAX)) penalty += 4e29;
-  switch (s.MODELSHAPE) {
-    case ModelShape::kLogistic:
-      K = 2.0 * x[1] / x[2];
-      break;
-    case ModelShape::kFox:
-      K = kE * x[1] / x[2];
-      break;
-    case ModelShape::kGeneralized:
-    case ModelShape::kNone:  // refused by unload_check_parms
-      K = x[1] / (x[2] * exp2pos(exponent));
-      break;
-  }
+  K = carrying_capacity(s.MODELSHAPE, x[1], x[2], exponent);
   // No stock can give MSY at a K of MSY or less (Fmsy >= 2 for "L", >= e
   // for "F").
   if (K <= x[1]) penalty += 8e29;

@@ -15,8 +15,6 @@ namespace dorek {
 // A magnitude below this counts as zero in the model and objective
 // routines: no catch, no effort, a collapsed stock (2^-51).
 inline constexpr double kModelTiny = kZeroMagnitude;
-// e, the ratio K / Bmsy of the Fox model.
-inline constexpr double kE = 2.7182818284590455;
 
 // Working values of the production-model routines, kept outside the fit
 // state. They describe the last vector unpacked by unload_check_parms,
@@ -38,7 +36,7 @@ struct ModelWork {
 // (1e30 for each element <= 0; 8e29 B1/K, 2e29 MSY, 1e29 Fmsy, 1e27 each
 // q and 4e29 the "GENFIT" exponent at or outside its bounds, estimated
 // parameters only; 8e29 when K <= MSY).
-//   K = 2 MSY/Fmsy ("L"), e MSY/Fmsy ("F"), MSY/(Fmsy phi) ("G").
+// K by the model shape (carrying_capacity).
 // A model shape that is none of the three is a fatal consistency error.
 double unload_check_parms(FitState& s, ModelWork& w, Console& console, const double* vector);
 

@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "base/worker_pool.h"
-#include "fitting/model/fit.h"
+#include "fitting/control/model_form.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
+#include "fitting/model/restart_simplex.h"
 #include "fitting/model/simplex_state.h"
 #include "numerics/simplex.h"
 
@@ -37,9 +38,7 @@ bool lanes_match_model(const FitState& s) {
     for (int j = 1; j <= s.NQ; ++j) {
       if (s.EFLAG(3 + j) > 0 && !valid_prior(s.PRIOR_Q(j))) return false;
     }
-    const bool position = (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) ||
-                          s.MODELTYPE == ModelType::kGengrid;
-    if (position && !valid_prior(s.PRIOR_POS)) return false;
+    if (position_prior_in_use(s) && !valid_prior(s.PRIOR_POS)) return false;
   }
   if (s.MODELSHAPE == ModelShape::kGeneralized && s.MODELTYPE != ModelType::kGenfit &&
       nudged_exponent(s.EXPONENT) != s.EXPONENT)
@@ -78,10 +77,7 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
 }
 
 BatchObjective::BatchObjective(FitState& s, Console& console, Objective& objective, long* counter)
-    : s_(s), console_(console), objective_(objective), counter_(counter) {
-  const char* check = std::getenv("DOREK_CHECK_AHEAD");
-  check_ahead_ = check != nullptr && std::strcmp(check, "1") == 0;
-}
+    : s_(s), console_(console), objective_(objective), counter_(counter) {}
 
 BatchObjective* ready_batch(const FitContext& ctx) {
   return ctx.batch != nullptr && ctx.batch->ready() ? ctx.batch : nullptr;
@@ -215,19 +211,6 @@ void TakeLog::replay(Objective& objective) const {
 }
 
 namespace {
-
-// Whether restart nrest begins with a Monte Carlo search (the first one at
-// restart 3, the periodic ones with ISEARCH > 1), for the best value fbest
-// and the logistic fit's value flog.
-bool search_due(const FitState& s, int nrest, double fbest, double flog) {
-  const bool shape_g_or_f =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  const int periodic = s.NRNEED0 / 2;
-  if (nrest == 3 && s.ISEARCH > 0 &&
-      (s.MODELSHAPE == ModelShape::kLogistic || (shape_g_or_f && fbest > flog)))
-    return true;
-  return s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
-}
 
 // What a restart's simplex is built from besides the random stream: the
 // best point, the values of the elements that are not drawn, EXPONENT,
@@ -402,7 +385,7 @@ int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, d
   const int needed = s.NRNEED0 - 1 - nagree;
   int n = 0;
   while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
-         (n == 0 || !search_due(s, nrest + n, fbest, flog)))
+         (n == 0 || !searches_due(s, nrest + n, fbest, flog).any()))
     ++n;
   return n >= 2 ? n : 0;
 }

@@ -47,9 +47,10 @@
 //    simplex traces on, for "GENFIT" (each restart draws its exponent
 //    around the last run's), or before a restart has agreed with the best
 //    value (restarts_ahead).
-//  - Checking: with DOREK_CHECK_AHEAD=1 every point taken from the work
-//    ahead is evaluated again on its own and compared bit for bit
-//    (BatchObjective::set_check_ahead).
+//  - Checking: in the checking mode (BatchObjective::set_check_ahead,
+//    which the programs turn on when their environment has
+//    DOREK_CHECK_AHEAD=1) every point taken from the work ahead is
+//    evaluated again on its own and compared bit for bit.
 #ifndef DOREK_FITTING_MODEL_WORK_AHEAD_H_
 #define DOREK_FITTING_MODEL_WORK_AHEAD_H_
 
@@ -138,8 +139,7 @@ class BatchObjective {
  public:
   static constexpr int kMaxChains = kAmoebaMaxChains;
 
-  // Checking (set_check_ahead) is on when the environment has
-  // DOREK_CHECK_AHEAD=1.
+  // Checking (set_check_ahead) is off.
   BatchObjective(FitState& s, Console& console, Objective& objective, long* counter = nullptr);
   BatchObjective(const BatchObjective&) = delete;
   BatchObjective& operator=(const BatchObjective&) = delete;
@@ -161,16 +161,17 @@ class BatchObjective {
   // Whether the simplex runs ahead of the sequential run pay for helper
   // threads (ModelRoutines::threads_for_runs_ahead).
   bool threads_for_runs_ahead() const { return objective_.model().threads_for_runs_ahead; }
-  // With helper threads, the generalized and Fox models' simplex runs one
-  // after another look ahead: each round evaluates, two points a thread,
-  // the step's trial point and those its likeliest ways on lead to (their
-  // evaluations are long enough for a thread's hand-over, and two points
-  // on one thread cost about what one does). 0: no looking ahead.
+  // With helper threads, for a model whose lanes pay for them
+  // (ModelRoutines::threads_for_lanes), simplex runs one after another
+  // look ahead: each round evaluates, two points a thread, the step's
+  // trial point and those its likeliest ways on lead to (such evaluations
+  // are long enough for a thread's hand-over, and two points on one thread
+  // cost about what one does). 0: no looking ahead.
   int ahead_lanes() const {
     const int parts = split_parts(kMaxBatch / kBatchLanes);
     return parts > 1 ? 2 * parts : 0;
   }
-  // With helper threads, the generalized and Fox models' searches
+  // With helper threads, for a model whose lanes pay for them, searches
   // evaluate kBatchLanes trials on each thread.
   int search_lanes() const { return kBatchLanes * split_parts(kMaxBatch / kBatchLanes); }
 
@@ -192,9 +193,9 @@ class BatchObjective {
   // last settle. Does nothing when nothing is pending.
   void settle();
 
-  // Threads that evaluate the lanes of one call of evaluate in parts, for
-  // the generalized and Fox models, whose evaluations take long enough for
-  // that to pay; none by default.
+  // Threads that evaluate the lanes of one call of evaluate in parts, for a
+  // model whose evaluations take long enough for that to pay
+  // (ModelRoutines::threads_for_lanes); none by default.
   void set_workers(WorkerPool* workers) { workers_ = workers; }
   const WorkerPool* workers() const { return workers_; }
 

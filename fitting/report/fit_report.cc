@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/report/messages.h"
 #include "fitting/report/report_lines.h"
@@ -255,8 +256,7 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
     if (s.EFLAG(1) > 0) write_prior_line(out, "Loss(p1)", "B1/K", s.LOSS(nq + 1), s.PRIOR_B1K);
     if (s.EFLAG(2) > 0) write_prior_line(out, "Loss(p2)", "MSY", s.LOSS(nq + 2), s.PRIOR_MSY);
     if (s.EFLAG(3) > 0) write_prior_line(out, "Loss(p3)", "Fmsy", s.LOSS(nq + 3), s.PRIOR_FMSY);
-    const bool phi_line = (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(nq + 4) > 0) ||
-                          s.MODELTYPE == ModelType::kGengrid;
+    const bool phi_line = position_prior_in_use(s);
     if (phi_line) write_prior_line(out, "Loss(p4)", "phi", s.LOSS(2 * nq + 4), s.PRIOR_POS);
     const int first = phi_line ? 4 : 3;
     for (int i = 1; i <= nq; ++i) {

@@ -125,7 +125,7 @@ void write_report_header(std::ostream& out, const FitState& s, const RunFileName
                R"fmt("Random number seed:",t108,i12,/)fmt"
                R"fmt("Relative conv. criterion (effort):",t40,es12.3,t65,)fmt"
                R"fmt("Identical convergences required in fitting:",t117,i3))fmt",
-               s.EPS1, s.ISEARCH, s.NSEARCH, s.EPS2, s.USRSEED, s.EPS3, s.NRNEED0);
+               s.EPS1, s.ISEARCH, s.NSEARCH_INPUT, s.EPS2, s.USRSEED, s.EPS3, s.NRNEED0);
   if (s.CONDTYPE == CondType::kYield)
     write_record(out, R"fmt(("Maximum F allowed in fitting:",t40,f12.3))fmt", s.MAXF);
   else if (s.CONDTYPE == CondType::kEffort)
@@ -158,9 +158,7 @@ void open_report(FitState& s, RunFileNames& files, float version, OutputFile& re
   }
 
   report.open(name, console);
-  if (s.RUNTYPE == RunType::kFit) s.NBOOT = 0;
   write_report_header(report, s, files, version, now);
-  if (s.ISEARCH < 1) s.NSEARCH = 0;
 }
 
 }  // namespace dorek

@@ -19,16 +19,16 @@ namespace dorek {
 // whether to overwrite it and ends the run (ProgramStop(1), nothing opened)
 // on any answer but "Y", a blank line or end of input counting as "Y" and
 // "no" respectively. Then opens the report on `report` (an OutputFile: it
-// replaces an existing file only when the run puts it in place), sets
-// NBOOT to 0 in a "FIT" run, writes the header with write_report_header and
-// sets NSEARCH to 0 when ISEARCH is below 1. A report that cannot be
-// written is a fatal stop naming it. `now` is the local date and time
-// printed in the header.
+// replaces an existing file only when the run puts it in place) and writes
+// the header with write_report_header. A report that cannot be written is
+// a fatal stop naming it. `now` is the local date and time printed in the
+// header.
 void open_report(FitState& s, RunFileNames& files, float version, OutputFile& report,
                  Console& console, const LocalDateTime& now);
 
 // The header lines and the CONTROL PARAMETERS block, as open_report writes
-// them (NBOOT and NSEARCH printed as they stand).
+// them: NBOOT as it stands (0 in a "FIT" run), the search count as read
+// (NSEARCH_INPUT).
 void write_report_header(std::ostream& out, const FitState& s, const RunFileNames& files,
                          float version, const LocalDateTime& now);
 

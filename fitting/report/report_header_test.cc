@@ -212,10 +212,14 @@ class OpenReport : public ::testing::Test {
   RunFileNames files_;
 };
 
-TEST_F(OpenReport, FitRunSetsTheReportNameAndZeroesBootstrapAndSearchCounts) {
+// The counts are the reader's: 0 trials in a "FIT" run, and without
+// searches none in effect, while the block shows the search count as read.
+TEST_F(OpenReport, FitRunSetsTheReportNameAndShowsTheCountsAsRead) {
   auto s = make_fit_state();
+  s->NBOOT = 0;
   s->ISEARCH = 0;
-  s->NSEARCH = 5000;
+  s->NSEARCH = 0;
+  s->NSEARCH_INPUT = 5000;
   StringConsole console;
   {
     OutputFile report;
@@ -228,6 +232,7 @@ TEST_F(OpenReport, FitRunSetsTheReportNameAndZeroesBootstrapAndSearchCounts) {
   EXPECT_EQ(files_.OUTFILE, files_.FITFILE);
   EXPECT_EQ(s->NBOOT, 0);
   EXPECT_EQ(s->NSEARCH, 0);
+  EXPECT_EQ(s->NSEARCH_INPUT, 5000);
   EXPECT_EQ(console.output(), "");
   const auto lines = split_lines(read(files_.FITFILE));
   ASSERT_GE(lines.size(), 17u);

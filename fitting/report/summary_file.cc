@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "fitting/control/model_form.h"
 #include "fitting/report/report_lines.h"
 #include "numerics/fortran_format.h"
 
@@ -64,9 +65,7 @@ std::string sum_record_line(const FitState& s, const RunFileNames& files, int ab
     return line;
   }
   line += fit_columns(s.LOG_SUMMARY);
-  const bool second_fit =
-      s.MODELSHAPE == ModelShape::kGeneralized || s.MODELSHAPE == ModelShape::kFox;
-  if (second_fit) {
+  if (follows_logistic_fit(s.MODELSHAPE)) {
     line += fit_columns(s.GEN_SUMMARY);
     line += fortran_format("(1x,es10.3,3x,i3)", s.GEN_SUMMARY.fprob, s.NSTEP);
   } else {

@@ -1,0 +1,59 @@
+// What the model type and shape of a fit decide, written once for every
+// layer that asks (the reader, the models and fit drivers, the reports):
+// the shape of a model type, the model-and-conditioning code that selects
+// the model routine, K from the parameters, whether a logistic fit comes
+// first, and whether the prior on the Bmsy/K position enters the
+// objective.
+#ifndef DOREK_FITTING_CONTROL_MODEL_FORM_H_
+#define DOREK_FITTING_CONTROL_MODEL_FORM_H_
+
+#include "fitting/control/fit_state.h"
+#include "fitting/control/position.h"
+
+namespace dorek {
+
+// e, the ratio K / Bmsy of the Fox model.
+inline constexpr double kE = 2.7182818284590455;
+
+// "L" for "LOGISTIC", "F" for "FOX", "G" for "GENFIT" and "GENGRID".
+ModelShape shape_of(ModelType type);
+
+// The model-and-conditioning code: "LOGYLD", "LOGEFT" (shape "L"),
+// "FOXYLD", "FOXEFT" ("F"), "GENYLD", "GENEFT" ("G"); none when the shape
+// or the conditioning is none.
+ModConType model_and_conditioning(ModelShape shape, CondType cond);
+
+// Whether a fit of the shape follows a logistic fit of the same data and
+// is judged against it (its first Monte Carlo search, its summary
+// record): shapes "G" and "F".
+inline bool follows_logistic_fit(ModelShape shape) {
+  return shape == ModelShape::kGeneralized || shape == ModelShape::kFox;
+}
+
+// K from MSY, Fmsy and the exponent n: 2 MSY/Fmsy ("L"), e MSY/Fmsy
+// ("F"), MSY/(Fmsy phi) with phi = exp2pos(n) ("G", and a shape that is
+// none of the three, which the model routines refuse).
+inline double carrying_capacity(ModelShape shape, double msy, double fmsy, double n) {
+  switch (shape) {
+    case ModelShape::kLogistic:
+      return 2.0 * msy / fmsy;
+    case ModelShape::kFox:
+      return kE * msy / fmsy;
+    case ModelShape::kGeneralized:
+    case ModelShape::kNone:
+      break;
+  }
+  return msy / (fmsy * exp2pos(n));
+}
+
+// Whether the prior on the Bmsy/K position enters a "MAP" objective: in a
+// "GENFIT" fit that estimates the exponent, and in every fit of a
+// "GENGRID" grid (at the grid's position).
+inline bool position_prior_in_use(const FitState& s) {
+  return (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) ||
+         s.MODELTYPE == ModelType::kGengrid;
+}
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_CONTROL_MODEL_FORM_H_

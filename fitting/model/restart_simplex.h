@@ -1,0 +1,46 @@
+// What each restart of the restart-driven fit (fit.h) starts from: its
+// simplex, built from the best point and the random stream, and whether a
+// Monte Carlo search comes before it. The fit and the restarts run ahead
+// of it (work_ahead.h) build their simplices and decide their searches
+// here, so that both make the same ones.
+#ifndef DOREK_FITTING_MODEL_RESTART_SIMPLEX_H_
+#define DOREK_FITTING_MODEL_RESTART_SIMPLEX_H_
+
+#include "fitting/control/fit_results.h"
+#include "fitting/control/fit_state.h"
+#include "fitting/model/fit_context.h"
+
+namespace dorek {
+
+// Builds the simplex PSIMP: mode 1 from the caller's point (est with
+// EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn from the
+// guesses and bounds. The first call of the run fixes the ranges. nrest
+// only labels the trace line.
+void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
+
+// The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
+bool trace_simplex(const FitState& s);
+// The value of element j of a new simplex that is not drawn: the fixed q
+// of a biomass series, or the caller's value of a parameter that is not
+// estimated (for the exponent, EXPONENT).
+double fixed_element(const FitState& s, const FitEstimates& est, int j);
+// Whether element j of vertices 2 onward of a new simplex is drawn: an
+// estimated parameter other than the fixed q of a biomass series.
+bool drawn_element(const FitState& s, int j);
+
+// The Monte Carlo searches that begin restart nrest: the first one at
+// restart 3 (ISEARCH above 0), which for shapes "G" and "F" runs only
+// while the best value fbest is worse than the logistic fit's flog, and
+// the periodic ones every NRNEED0/2 restarts (ISEARCH above 1). Both can
+// fall on one restart, the first one first.
+struct RestartSearches {
+  bool first = false;
+  bool skipped = false;  // the first one not run: the fit is no worse than the logistic one
+  bool periodic = false;
+  bool any() const { return first || periodic; }
+};
+RestartSearches searches_due(const FitState& s, int nrest, double fbest, double flog);
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_RESTART_SIMPLEX_H_
