@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
+// A logistic stock (K 250, r 0.32, q 0.25) with a little noise: the fit
+// of the template ends normally (result code 0).
+const std::string kSeries =
+    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15";
+
 // The template's lines by key, in file order. An empty value leaves the
 // line out; a value may hold several lines.
 const Lines kTemplate = {
@@ -50,10 +55,7 @@ const Lines kTemplate = {
     {"Q", "q 0.25 1 1.0 0.01 1.0"},
     {"POS", ""},
     {"DATA", "DATA"},
-    // A logistic stock (K 250, r 0.32, q 0.25) with a little noise: the
-    // fit of the template ends normally (result code 0).
-    {"SERIES",
-     "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"},
+    {"SERIES", kSeries},
 };
 
 std::string make_input(const Lines& changes) {
@@ -120,6 +122,10 @@ const std::string kLongName = std::string(600, 'x') + ".d7inp";
 const std::string kTitleNote =
     "NOTE:  Line 2 holds more than the title read (\"My\"); quote a title that holds blanks, "
     "commas or a slash.\n";
+// The warning of a line 22 after the template's series.
+const std::string kLinesNotRead22 =
+    "WARNING: Line 22 and any line after it are not read: line 5 gives 5 years for each data "
+    "series.\n";
 // A title line longer than 120 characters whose value would end after it.
 const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
@@ -847,6 +853,40 @@ const std::vector<Case>& cases() {
                    "NOTE:  The file ends inside data series 1, after 5 of the 6 years that line 6 "
                    "gives.\n",
        .status = 1},
+      // Lines after the last series are never read: the first one that is
+      // neither blank nor a comment (here a sixth year of a series that line
+      // 5 gives five) draws a warning at every level, and the run goes on.
+      {.name = "YearAfterTheLastSeries",
+       .changes = {{"SERIES", kSeries + "\n1995 36.20 10"}},
+       .expected = kLinesNotRead22 +
+                   "NOTE:  The fit uses the years 1990 to 1994 only; notes after the data go on "
+                   "comment lines (#).\n" +
+                   kEnd0},
+      {.name = "YearsAfterTheLastSeriesAndComments",
+       .changes = {{"RUN", "FIT 1"},
+                   {"SERIES", kSeries + "\n# 1995 on\n\n1995 36.20 10\n1996 38.10 10"}},
+       .expected = "WARNING: Line 24 and any line after it are not read: line 5 gives 5 years for "
+                   "each data series.\n"
+                   "NOTE:  The fit uses the years 1990 to 1994 only; notes after the data go on "
+                   "comment lines (#).\n" +
+                   kFitEnd1},
+      {.name = "CommentsAndBlankLinesAfterTheLastSeries",
+       .changes = {{"SERIES", kSeries + "\n\n# notes\n \t\r\n   # 1995 36.20 10"}},
+       .expected = kEnd0},
+      // A line there that the reader would refuse is not refused (none was
+      // read before either): the warning names it and what it holds.
+      {.name = "EndOfFileMarkAfterTheLastSeries",
+       .changes = {{"SERIES", kSeries + "\n\x1a"}},
+       .expected = kLinesNotRead22 +
+                   "NOTE:  The line holds a control character (code 26) in column 1; the fit "
+                   "uses the years 1990 to 1994 only.\n" +
+                   kEnd0},
+      {.name = "OverlongLineAfterTheLastSeries",
+       .changes = {{"SERIES", kSeries + "\n" + std::string(4100, '9')}},
+       .expected = kLinesNotRead22 +
+                   "NOTE:  The line is longer than 4096 characters; the fit uses the years 1990 "
+                   "to 1994 only.\n" +
+                   kEnd0},
       // A first series shorter than the years line: its last yearly line
       // is the next series' title.
       {.name = "ShortSeriesBeforeAnother",
@@ -1988,6 +2028,26 @@ const std::vector<Case>& example_cases() {
                        .input_name = e.file,
                        .after = {{e.report, ""}}});
     }
+    // The second debug mode shows the warning of a line after the last
+    // series before its dump, whose line count stays that of the last line
+    // read.
+    const Example& e = examples().front();
+    const std::string text = read_file(testing::example_path(e.file));
+    const size_t lines = std::count(text.begin(), text.end(), '\n');
+    std::string debug = text + "1990   22.00   24.0\n";
+    debug.replace(0, 8, "DOREK-V7 DEBUG2");
+    cases.push_back(
+        {.name = "YearAfterTheLastSeries_debug2",
+         .expected = e.notes + e.priors + "WARNING: Line " + std::to_string(lines + 1) +
+                     " and any line after it are not read: line 17 gives 23 years for each data "
+                     "series.\n"
+                     "NOTE:  The fit uses the years 1967 to 1989 only; notes after the data go on "
+                     "comment lines (#).\n" +
+                     replace_all(dump(e.values), "{LINES}", std::to_string(lines)),
+         .raw = debug,
+         .args = {e.file},
+         .input_name = e.file,
+         .after = {{e.report, ""}}});
     return cases;
   }();
   return k;

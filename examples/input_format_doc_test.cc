@@ -6,7 +6,10 @@
 // status 0. A block that names no file shows lines of an input: they must
 // stand, one after another, in a whole input of the page or in a shipped
 // example of the same kind, so that every line the page shows is one that
-// runs.
+// runs. A console block (```console key) shows what a program prints for
+// a whole input of the page with a line or two changed, as the text says:
+// the key names the change in the table below, and the block's lines must
+// stand, one after another, in the console of that run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +107,81 @@ TEST(InputFormatDoc, EveryWholeInputRuns) {
         << "no whole " << kind << " example found";
 }
 
+// The console blocks of the page, also those indented in a list item
+// (their lines without the fence's indent).
+std::vector<DocBlock> console_blocks(const std::string& page) {
+  std::vector<DocBlock> blocks;
+  const std::vector<std::string> lines = testing::split_lines(page);
+  bool inside = false, wanted = false;
+  size_t indent = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line.compare(first, 3, "```") != 0) {
+      if (inside && wanted)
+        blocks.back().lines.push_back(trim_right(line.substr(std::min(indent, line.size()))));
+      continue;
+    }
+    if (inside) {
+      inside = false;
+      continue;
+    }
+    inside = true;
+    indent = first;
+    std::istringstream info(line.substr(first + 3));
+    DocBlock b;
+    info >> b.kind >> b.file;
+    b.line = static_cast<int>(i) + 1;
+    wanted = b.kind == "console";
+    if (wanted) blocks.push_back(b);
+  }
+  return blocks;
+}
+
+// The change that a console block of the page shows the output of: lines
+// of a whole input of the page replaced (by nothing, one line or several).
+struct ConsoleRun {
+  const char* key;
+  const char* input;
+  std::vector<std::pair<std::string, std::string>> edits;
+  int status;
+};
+
+// The folder that the page writes for the input's folder.
+constexpr const char* kPageFolder = "/home/me/stock";
+
+const std::vector<ConsoleRun>& console_runs() {
+  static const std::vector<ConsoleRun> k = {
+      {"unquoted-title",
+       "first.d7inp",
+       {{"\"Made-up stock, logistic model\"", "Made-up stock, logistic model"}},
+       0},
+      {"control-character",
+       "first.d7inp",
+       {{"\"Made-up stock, logistic model\"", "\"Made-up stock,\x1b logistic model\""}},
+       1},
+      {"years-after-the-last-series", "first.d7inp", {{"20 1", "19 1"}}, 0},
+      {"missing-value", "first.d7inp", {{"1999   3.38   137.1", "1999   NA     137.1"}}, 1},
+      {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
+      {"short-series", "two-series.d7inp", {{"2014   40.0    94.0   0.2", ""}}, 1},
+      {"short-last-series", "two-series.d7inp", {{"2014   0.77   0.3", ""}}, 1},
+      {"long-series",
+       "two-series.d7inp",
+       {{"2014   40.0    94.0   0.2", "2014   40.0    94.0   0.2\n2015   41.0    93.0   0.2"}},
+       1},
+      {"control-file-control-character",
+       "catch-then-f.ctl",
+       {{"\"Albacore: five years at a catch of 15, then F at 80 % of Fmsy\"",
+         "\"Albacore: five\x1b years at a catch of 15, then F at 80 % of Fmsy\""}},
+       1},
+      {"version-5-control-character",
+       "stock5.inp",
+       {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
+       1},
+  };
+  return k;
+}
+
 // True when the lines of part stand one after another in whole.
 bool holds(const std::vector<std::string>& whole, const std::vector<std::string>& part) {
   if (part.empty() || part.size() > whole.size()) return false;
@@ -139,6 +217,50 @@ TEST(InputFormatDoc, EveryPartStandsInAnInputThatRuns) {
                        << part.kind << " block stand in no whole input";
   }
   EXPECT_GT(parts, 0) << "no part of an input found";
+}
+
+TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
+  const std::string page =
+      testing::read_file(fs::path(DOREK_SOURCE_DIR) / "doc" / "input-format.md");
+  const std::vector<DocBlock> inputs = input_blocks(page);
+  const std::vector<DocBlock> blocks = console_blocks(page);
+  EXPECT_FALSE(blocks.empty()) << "no console block found";
+  std::vector<std::string> keys_shown;
+  for (const DocBlock& block : blocks) {
+    SCOPED_TRACE("doc/input-format.md line " + std::to_string(block.line) + ": " + block.file);
+    keys_shown.push_back(block.file);
+    const auto run_of = std::find_if(console_runs().begin(), console_runs().end(),
+                                     [&](const ConsoleRun& r) { return r.key == block.file; });
+    ASSERT_NE(run_of, console_runs().end()) << "a console block names no run of the table";
+    const auto input = std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const DocBlock& b) { return b.file == run_of->input; });
+    ASSERT_NE(input, inputs.end()) << "no whole input " << run_of->input << " on the page";
+    for (const auto& [from, to] : run_of->edits)
+      ASSERT_EQ(std::count(input->lines.begin(), input->lines.end(), from), 1) << from;
+    std::string text;
+    for (const std::string& line : input->lines) {
+      std::string changed = line + "\n";
+      for (const auto& [from, to] : run_of->edits)
+        if (line == from) changed = to.empty() ? "" : to + "\n";
+      text += changed;
+    }
+    const testing::ScopedTempDir tmp;
+    testing::write_file(tmp.path() / run_of->input, text);
+    const testing::ProgramRun run =
+        testing::run_binary(testing::program_path(program_of(input->kind)), {run_of->input},
+                            tmp.path(), std::nullopt, kRunLimit);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, run_of->status) << run.out;
+    std::vector<std::string> printed;
+    for (const std::string& line : testing::split_lines(testing::replace_all(
+             testing::replace_all(run.out, fs::canonical(tmp.path()).string(), kPageFolder),
+             tmp.path().string(), kPageFolder)))
+      printed.push_back(trim_right(line));
+    EXPECT_TRUE(holds(printed, block.lines)) << "the block's lines stand not so in:\n" << run.out;
+  }
+  for (const ConsoleRun& r : console_runs())
+    EXPECT_NE(std::find(keys_shown.begin(), keys_shown.end(), r.key), keys_shown.end())
+        << "no console block shows the run " << r.key;
 }
 
 }  // namespace

@@ -292,4 +292,23 @@ void read_data_series(InputReader& r) {
   fit.YEAR(fit.NYR + 1) = fit.YEAR(fit.NYR) + 1;
 }
 
+void warn_of_lines_after_series(InputReader& r) {
+  const FitState& fit = r.fit;
+  const LineAhead ahead = first_line_not_skipped(r.in, fit.ILINE);
+  if (ahead.number == 0) return;
+  r.console.write_line(fortran_format(
+      "('WARNING: Line',1x,i0,1x,'and any line after it are not read: line',1x,i0,1x,'gives',1x,"
+      "i0,1x,'years for each data series.')",
+      ahead.number, r.sizes_line, fit.NYR));
+  const int first = fit.YEAR(1), last = fit.YEAR(fit.NYR);
+  r.console.write_line(
+      ahead.refusal.empty()
+          ? fortran_format("('NOTE:  The fit uses the years',1x,i0,1x,'to',1x,i0,1x,'only; notes "
+                           "after the data go on comment lines (#).')",
+                           first, last)
+          : fortran_format("('NOTE:  The line',1x,a,'; the fit uses the years',1x,i0,1x,'to',1x,"
+                           "i0,1x,'only.')",
+                           ahead.refusal, first, last));
+}
+
 }  // namespace dorek

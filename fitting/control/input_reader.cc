@@ -8,42 +8,86 @@
 
 namespace dorek {
 
+namespace {
+
+enum class InputLine { kEnd, kTooLong, kControl, kSkipped, kText };
+
+// One line of in as the reader takes it. kText: line holds it without its
+// leading blanks, cut to 120 characters, a trailing CR dropped and tabs
+// read as blanks. kSkipped: a blank or comment line. kControl: a control
+// character stands in the first 120 characters (line holds them as read,
+// for the message that names it); kTooLong: the line is longer than
+// kMaxInputLineLength characters and nothing after it can be read.
+InputLine next_input_line(std::istream& in, std::string& line) {
+  // Only the characters the reader can use are stored (120, and one more
+  // for the CR of a CRLF line end).
+  const LineRead read = read_bounded_line(in, line, kInputLineLength + 1);
+  if (read == LineRead::kEnd) return InputLine::kEnd;
+  if (read == LineRead::kTooLong) return InputLine::kTooLong;
+  // Column 121 is stored only for the CR of a CRLF line end: whatever else
+  // stands there is never read.
+  if (read == LineRead::kControl && find_control_character(line) < kInputLineLength)
+    return InputLine::kControl;
+  // The CR of a CRLF line end; of a line longer than 120 characters it is
+  // cut off below anyway.
+  if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kInputLineLength) line.resize(kInputLineLength);
+  for (char& c : line)
+    if (c == '\t') c = ' ';
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos || line[first] == '#') return InputLine::kSkipped;
+  line.erase(0, first);
+  return InputLine::kText;
+}
+
+}  // namespace
+
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
                           const std::function<std::string()>& end_note) {
   for (;;) {
     ++iline;
-    // Only the characters the reader can use are stored (120, and one
-    // more for the CR of a CRLF line end).
-    const LineRead read = read_bounded_line(in, line, kInputLineLength + 1);
-    if (read == LineRead::kEnd)
-      fatal_stop(
-          console,
-          fortran_format("('FATAL input read error in DOREK input file, line',1x,i0)", iline),
-          end_note ? end_note() : std::string());
-    if (read == LineRead::kTooLong)
-      fatal_stop(console,
-                 fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
-                                "t8,'The line is longer than',1x,i0,1x,'characters: this is no "
-                                "DOREK input file.')",
-                                iline, static_cast<int>(kMaxInputLineLength)));
-    // Column 121 is stored only for the CR of a CRLF line end: whatever
-    // else stands there is never read.
-    if (read == LineRead::kControl && find_control_character(line) < kInputLineLength)
-      refuse_control_character(
-          console, fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
-                                  "t8,'The line holds',1x,a,'.')",
-                                  iline, control_character_text(line)));
-    // The CR of a CRLF line end; of a line longer than 120 characters it
-    // is cut off below anyway.
-    if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.size() > kInputLineLength) line.resize(kInputLineLength);
-    for (char& c : line)
-      if (c == '\t') c = ' ';
-    size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos || line[first] == '#') continue;
-    line.erase(0, first);
-    return;
+    switch (next_input_line(in, line)) {
+      case InputLine::kEnd:
+        fatal_stop(
+            console,
+            fortran_format("('FATAL input read error in DOREK input file, line',1x,i0)", iline),
+            end_note ? end_note() : std::string());
+      case InputLine::kTooLong:
+        fatal_stop(console,
+                   fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
+                                  "t8,'The line is longer than',1x,i0,1x,'characters: this is no "
+                                  "DOREK input file.')",
+                                  iline, static_cast<int>(kMaxInputLineLength)));
+      case InputLine::kControl:
+        refuse_control_character(
+            console, fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
+                                    "t8,'The line holds',1x,a,'.')",
+                                    iline, control_character_text(line)));
+      case InputLine::kSkipped:
+        continue;
+      case InputLine::kText:
+        return;
+    }
+  }
+}
+
+LineAhead first_line_not_skipped(std::istream& in, int iline) {
+  std::string line;
+  for (;;) {
+    ++iline;
+    switch (next_input_line(in, line)) {
+      case InputLine::kEnd:
+        return {};
+      case InputLine::kSkipped:
+        continue;
+      case InputLine::kTooLong:
+        return {iline, fortran_format("('is longer than',1x,i0,1x,'characters')",
+                                      static_cast<int>(kMaxInputLineLength))};
+      case InputLine::kControl:
+        return {iline, "holds " + control_character_text(line)};
+      case InputLine::kText:
+        return {iline, {}};
+    }
   }
 }
 
@@ -61,6 +105,7 @@ void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);
+  warn_of_lines_after_series(r);
   if (fit.DEBUGFLAG2) {
     write_input_dump(fit, console);
     console.write_line("Development stop in readinp_seven.");

@@ -37,6 +37,19 @@ inline constexpr size_t kInputLineLength = 120;
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
                           const std::function<std::string()>& end_note = {});
 
+// The first line after the last one the reader took that it would not
+// pass over as blank or comment: one it would read, or refuse.
+struct LineAhead {
+  int number = 0;  // by the reader's count; 0: the file holds no such line
+  // Empty for a line the reader would read; else why it would refuse it
+  // ("holds a control character (code 26) in column 1").
+  std::string refusal;
+};
+
+// Looks at the rest of in, counting on from iline, without changing iline
+// or refusing any line.
+LineAhead first_line_not_skipped(std::istream& in, int iline);
+
 // The state of one read of the input after the version line.
 struct InputReader {
   std::istream& in;
@@ -92,6 +105,12 @@ void read_parameter_lines(InputReader& r);
 
 // The NQ data series after "DATA".
 void read_data_series(InputReader& r);
+
+// After the last data series, at every verbosity level: a warning when a
+// line that is neither blank nor a comment follows, which no read takes
+// (years of a series longer than line 5 says are left out of the fit).
+// The run goes on as before.
+void warn_of_lines_after_series(InputReader& r);
 
 // The settings dump INPUT_DATA of the second debug mode, one name = value
 // line per item.
