@@ -311,7 +311,7 @@ struct ScriptedFit {
   std::vector<int> codes;
   std::vector<FitCall> calls;
 
-  void operator()(FitOutcome& fit) {
+  void operator()(const FitChoice& choice, FitOutcome& fit) {
     int& nrest = fit.restarts;
     int& nfunk = fit.evaluations;
     int& ierr = fit.result_code;
@@ -319,12 +319,13 @@ struct ScriptedFit {
     double& msy = fit.est.msy;
     double& fval = fit.objfn;
     SeriesArray<double>& q = fit.est.q;
-    calls.push_back({s->trial_counter, s->ISEARCH, s->NSEARCH, b1k, msy, fmsy, q(1), s->EXPONENT});
+    calls.push_back(
+        {s->trial_counter, choice.ISEARCH, choice.NSEARCH, b1k, msy, fmsy, q(1), s->EXPONENT});
     StringConsole console;
-    Objective objective(*s, console, "bad code");
+    Objective objective(*s, choice, console, "bad code");
     std::vector<double> v = {b1k, msy, fmsy};
     for (int i = 1; i <= s->NQ; ++i) v.push_back(q(i));
-    if (s->NPARM > s->NQ + 3) v.push_back(s->EXPONENT);  // "GENFIT"
+    if (choice.NPARM > s->NQ + 3) v.push_back(s->EXPONENT);  // "GENFIT"
     objective(v.data());
     double sum = 0;
     int n = 0;
@@ -645,8 +646,8 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
     run_->fit.EXPONENT = 2.0;
     script_.codes = {0, 0, 21, 0};
     StringConsole console;
-    routines_.fit = [this](FitOutcome& fit) {
-      script_(fit);
+    routines_.fit = [this](const FitChoice& choice, FitOutcome& fit) {
+      script_(choice, fit);
       run_->fit.EXPONENT += 0.25;  // a fit that moves the exponent
     };
     run_bootstrap_here(console);
@@ -717,9 +718,9 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   RandomState generator = run_->random;
   StringConsole console;
   std::vector<FitState> seen;
-  routines_.fit = [&](FitOutcome& fit) {
+  routines_.fit = [&](const FitChoice& choice, FitOutcome& fit) {
     seen.push_back(run_->fit);
-    script_(fit);
+    script_(choice, fit);
   };
   run_bootstrap_here(console);
   ASSERT_EQ(seen.size(), 3u);
@@ -732,7 +733,7 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   fit.est.q(1) = 0.0011;
   fit.est.q(2) = 0.0009;
   StringConsole quiet;
-  replay(fit);
+  replay(run_choice(initial), fit);
   initial.RESIDFAC = residual_factor(initial.NPARME, initial.NOBS(0, 0));
   ResampleBase base;
   build_resample_base(initial, base);

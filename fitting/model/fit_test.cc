@@ -63,13 +63,14 @@ struct FitRun {
     GUESS(*s, rng, console, "/data/sim.d7inp");
   }
   void fit() {
-    objective =
-        std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+    const FitChoice choice = run_choice(*s);
+    objective = std::make_unique<Objective>(*s, choice, console,
+                                            "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
     batch->set_workers(workers);
     batch->set_check_ahead(check_ahead);
-    FitContext ctx{
-        *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr, workers};
+    BatchObjective* ahead = batched ? batch.get() : nullptr;
+    FitContext ctx{*s, choice, rng, console, simplex, ObjectiveRef(*batch), ahead, workers};
     FitOutcome out;
     out.est.b1k = s->B1KGUES;
     out.est.msy = s->MSYGUES;
@@ -436,7 +437,7 @@ template <class F>
 Outcome run_fit(FitState& s, F& objective, StringConsole& console, double flog = 0) {
   RandomState rng;
   SimplexState simplex;
-  FitContext ctx{s, rng, console, simplex, ObjectiveRef(objective)};
+  FitContext ctx{s, run_choice(s), rng, console, simplex, ObjectiveRef(objective)};
   FitOutcome out;
   out.est.b1k = s.B1KGUES, out.est.msy = s.MSYGUES, out.est.fmsy = s.FMSYGUES, out.objfn = flog;
   out.est.q(1) = s.QGUES(1);
@@ -711,7 +712,8 @@ TEST(FitResult, CodesOfTheTestsInTheirOrder) {
     s->K = c.k;
     SeriesArray<double> q;
     q(1) = c.q1, q(2) = c.q2;
-    EXPECT_EQ(fit_result_code(*s, testing::estimates(c.b1k, c.msy, c.fmsy, q)), c.code);
+    EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(c.b1k, c.msy, c.fmsy, q)),
+              c.code);
   }
 }
 
@@ -721,7 +723,7 @@ TEST(FitResult, BoundTestsSkipParametersThatAreNotEstimated) {
   s->K = 666;
   SeriesArray<double> q;
   q(1) = 1e-4;
-  EXPECT_EQ(fit_result_code(*s, testing::estimates(0.1, 10, 0.01, q)), 0);
+  EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(0.1, 10, 0.01, q)), 0);
 }
 
 // ---- The simplex. ----
@@ -741,7 +743,7 @@ TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
   ran_seed(rng, 987654, rng.z2, rng.z3, rng.z4);
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
   RandomState replay = rng;
@@ -797,7 +799,7 @@ TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
   InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
@@ -838,7 +840,7 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     ran_seed(rng, 24680, rng.z2, rng.z3, rng.z4);
     SimplexState ss;
     ConstantObjective f;
-    FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+    FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
     SeriesArray<double> q;
     q(1) = 0.01;
     RandomState replay = rng;
@@ -871,7 +873,7 @@ TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
   InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
@@ -885,7 +887,7 @@ TEST(INIT_Y, EvaluatesEveryVertex) {
   RandomState rng;
   SimplexState ss;
   auto sum = [](std::span<const double> x) { return x[0] + x[1] + x[2] + x[3]; };
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(sum)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(sum)};
   for (int v = 1; v <= 5; ++v)
     for (int j = 1; j <= 4; ++j) ss.psimp(v, j) = 10 * v + j;
   INIT_Y(ctx);
@@ -899,7 +901,7 @@ TEST(INIT_Y, UnknownModelCodeStops) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   EXPECT_THROW(INIT_Y(ctx), ProgramStop);
   EXPECT_EQ(console.output(), "Fatal: bad MODCONTYPE in subroutine INIT_Y\n");
 }
