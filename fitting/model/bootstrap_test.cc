@@ -302,8 +302,9 @@ TEST(InitialFitFailure, MessagesByCode) {
 
 struct FitCall {
   int trial;
-  int isearch, nsearch;
+  int isearch, nsearch;  // the fit's
   double b1k, msy, fmsy, q1, exponent;
+  FitChoice state;  // the fit state's settings during the fit
 };
 
 struct ScriptedFit {
@@ -319,8 +320,8 @@ struct ScriptedFit {
     double& msy = fit.est.msy;
     double& fval = fit.objfn;
     SeriesArray<double>& q = fit.est.q;
-    calls.push_back(
-        {s->trial_counter, choice.ISEARCH, choice.NSEARCH, b1k, msy, fmsy, q(1), s->EXPONENT});
+    calls.push_back({s->trial_counter, choice.ISEARCH, choice.NSEARCH, b1k, msy, fmsy, q(1),
+                     s->EXPONENT, run_choice(*s)});
     StringConsole console;
     Objective objective(*s, choice, console, "bad code");
     std::vector<double> v = {b1k, msy, fmsy};
@@ -610,6 +611,9 @@ TEST_F(BootstrapRunTest, ResidualCountAtLevelThree) {
 
 TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
   make_run(CondType::kYield, 5);
+  run_->fit.ISEARCH = 2;
+  run_->fit.NSEARCH = 100;
+  const FitChoice read = run_choice(run_->fit);
   // Trial 2 is accepted after three failures; trial 3 never.
   script_.codes = {0, 1, 50, 1, 0};
   script_.codes.resize(5 + kMaxRedraws + 10, 21);
@@ -622,6 +626,9 @@ TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
       "Consider relaxing bounds and re-running.\n";
   EXPECT_EQ(out, message);
   EXPECT_EQ(script_.calls.size(), 5u + kMaxRedraws);
+  EXPECT_EQ(script_.calls.back().isearch, 1);
+  // The stop leaves the run's search settings, not the refits'.
+  EXPECT_EQ(run_choice(run_->fit), read);
   EXPECT_FALSE(run_->report.is_open());
   EXPECT_EQ(read_file(dir_ / "run.bot"), message);
   // The two trials written never reach a trial file: the run puts neither
@@ -667,6 +674,12 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
       EXPECT_EQ(calls[k].exponent, shape == ModelShape::kGeneralized ? 2.25 : 2.0 + 0.25 * k) << k;
     }
     EXPECT_NE(calls[1].msy, msy_) << "the estimates of the last trial are returned";
+    // The refits' settings are their own: the fit state keeps the run's,
+    // during every fit and after the bootstrap.
+    for (const FitCall& call : calls) {
+      EXPECT_EQ(call.state.ISEARCH, 3);
+      EXPECT_EQ(call.state.NSEARCH, 12);
+    }
     EXPECT_EQ(run_->fit.ISEARCH, 3);
     EXPECT_EQ(run_->fit.NSEARCH, 12);
   }

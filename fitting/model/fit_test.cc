@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ constexpr double kRecoveryTol = 1e-4;
 double rel_error(double estimate, double truth) { return std::fabs(estimate - truth) / truth; }
 
 // One fit of a fit state from its starting guesses, with the real model
-// routine of its MODCONTYPE, as the main program runs it.
+// routine of its MODCONTYPE (or of the settings `choice` when given), as
+// the main program runs it.
 struct FitRun {
   std::unique_ptr<FitState> s;
   StringConsole console;
@@ -44,7 +46,8 @@ struct FitRun {
   bool batched = false;           // through a batch objective, evaluating points together
   bool check_ahead = false;       // the batch objective's checking mode
   WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
-  long evaluations = 0;           // those the sequential run makes
+  std::optional<FitChoice> choice;  // the fit's settings, else the run's
+  long evaluations = 0;             // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
   double b1k = 0, msy = 0, fmsy = 0, fval = 0;
   SeriesArray<double> q;
@@ -63,14 +66,14 @@ struct FitRun {
     GUESS(*s, rng, console, "/data/sim.d7inp");
   }
   void fit() {
-    const FitChoice choice = run_choice(*s);
-    objective = std::make_unique<Objective>(*s, choice, console,
+    const FitChoice settings = choice ? *choice : run_choice(*s);
+    objective = std::make_unique<Objective>(*s, settings, console,
                                             "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
     batch->set_workers(workers);
     batch->set_check_ahead(check_ahead);
     BatchObjective* ahead = batched ? batch.get() : nullptr;
-    FitContext ctx{*s, choice, rng, console, simplex, ObjectiveRef(*batch), ahead, workers};
+    FitContext ctx{*s, settings, rng, console, simplex, ObjectiveRef(*batch), ahead, workers};
     FitOutcome out;
     out.est.b1k = s->B1KGUES;
     out.est.msy = s->MSYGUES;
@@ -180,6 +183,73 @@ TEST(FitRecovery, TwoRunsOfTheSameInputAreIdentical) {
   EXPECT_EQ(std::memcmp(&a.rng, &b.rng, sizeof(std::uint32_t) * 4), 0);
 }
 
+// Noise of up to 10 % on the observations the objective takes (series 1
+// under "YLD": its effort), so that the optimum is not a perfect fit (the
+// agreement test of the restarts is relative).
+void add_noise(FitState& s) {
+  for (int y = 1; y <= s.NYR; ++y) {
+    for (int i = 1; i <= s.NQ; ++i) {
+      const double noise = std::exp(0.1 * std::sin(1.7 * y + 2.0 * i));
+      if (i == 1 && s.CONDTYPE == CondType::kYield) {
+        s.EFFORT(1, y) *= noise;
+        s.CPUE(1, y) = s.OBS(1, y) / s.EFFORT(1, y);
+      } else {
+        s.OBS(i, y) *= noise;
+        s.CPUE(i, y) = i == 1 ? s.OBS(1, y) / s.EFFORT(1, y) : s.OBS(i, y);
+      }
+    }
+  }
+}
+
+// The settings a fit is given choose its model and searches, whatever the
+// fit state holds: a logistic fit of a generalized run (as its start fit)
+// ends bit for bit as the same fit of a logistic run, one evaluation after
+// another or batched, and leaves the run's settings as they were.
+TEST(FitChoice, ChoosesTheModelAndSearchesOfTheFit) {
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "sequential");
+    FitRun logistic(fit_testing::simulate(Truth{}, History::kUpAndDown, 20,
+                                          {SeriesType::kCE, SeriesType::kI1}, CondType::kYield,
+                                          ObjFnType::kSSE));
+    FitState& read_state = *logistic.s;
+    add_noise(read_state);
+    read_state.VERBOSE = 2;  // the progress and search lines, which name the model
+    read_state.ISEARCH = 2;
+    read_state.NSEARCH = 300;
+    read_state.EPS1 = 1e-8;
+    read_state.EPS2 = 3e-8;
+    logistic.batched = batched;
+    logistic.prepare();
+    FitRun start(std::make_unique<FitState>(*logistic.s));
+    start.rng = logistic.rng;
+    start.batched = batched;
+    start.choice = run_choice(*logistic.s);
+    FitState& s = *start.s;
+    s.MODELTYPE = ModelType::kGenfit;
+    s.MODELSHAPE = ModelShape::kGeneralized;
+    s.MODCONTYPE = ModConType::kGenYld;
+    s.NPARM = s.NQ + 4;
+    s.ISEARCH = 3;
+    s.NSEARCH = 1000;
+    const FitChoice read = run_choice(s);
+    logistic.fit();
+    start.fit();
+
+    EXPECT_EQ(start.console.output(), logistic.console.output());
+    EXPECT_NE(logistic.console.output().find("---Start Monte Carlo search, trials: 300"),
+              std::string::npos);
+    EXPECT_EQ(start.nrest, logistic.nrest);
+    EXPECT_EQ(start.nfunk, logistic.nfunk);
+    EXPECT_EQ(start.ierr, logistic.ierr);
+    EXPECT_EQ(start.evaluations, logistic.evaluations);
+    EXPECT_EQ(std::memcmp(&start.fval, &logistic.fval, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.msy, &logistic.msy, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.s->K, &logistic.s->K, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.rng, &logistic.rng, sizeof(std::uint32_t) * 4), 0);
+    EXPECT_EQ(run_choice(s), read);
+  }
+}
+
 // A fit with its evaluations batched (restarts run ahead, simplex steps
 // and vertices evaluated together, Monte Carlo trials ahead) ends exactly
 // as the fit with one evaluation after another: the same console lines,
@@ -232,20 +302,7 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       s->EPS2 = 3e-8;
       s->EPS3 = 1e-6;
       if (c.cond == CondType::kEffort) s->QMAX(1) = 50.0;  // |r - F| up to 1000
-      // Noise of up to 10 %, so that the optimum is not a perfect fit (the
-      // agreement test is relative).
-      for (int y = 1; y <= s->NYR; ++y) {
-        for (int i = 1; i <= s->NQ; ++i) {
-          const double noise = std::exp(0.1 * std::sin(1.7 * y + 2.0 * i));
-          if (i == 1 && c.cond == CondType::kYield) {
-            s->EFFORT(1, y) *= noise;
-            s->CPUE(1, y) = s->OBS(1, y) / s->EFFORT(1, y);
-          } else {
-            s->OBS(i, y) *= noise;
-            s->CPUE(i, y) = i == 1 ? s->OBS(1, y) / s->EFFORT(1, y) : s->OBS(i, y);
-          }
-        }
-      }
+      add_noise(*s);
       if (c.model != ModelType::kLogistic) {
         const bool fox = c.model == ModelType::kFox;
         s->MODELTYPE = c.model;

@@ -16,6 +16,7 @@ namespace {
 using testing_gen::driver_state;
 using testing_gen::DriverHarness;
 using testing_gen::FitAnswer;
+using testing_gen::FitCall;
 using testing_gen::lines_of;
 
 constexpr double kExact = 0.0;
@@ -101,7 +102,15 @@ TEST(FitLogisticStart, RefitsTwiceFromMonteCarloSearchesThenSucceeds) {
             "Fitting logistic model to improve starting guesses....\n");
   EXPECT_EQ(h.report.str(), "");
 
-  // The settings are the run's again.
+  // The searches run on the logistic model too; the fit state holds the
+  // run's settings throughout.
+  const FitChoice logistic{
+      ModelType::kLogistic, ModelShape::kLogistic, ModConType::kLogYld, 4, 3, 10000};
+  for (const auto& m : h.engine.montes) {
+    EXPECT_EQ(m.choice, logistic);
+    EXPECT_EQ(m.state, run_choice(*h.s));
+  }
+  for (const auto& c : h.engine.fits) EXPECT_EQ(c.state, run_choice(*h.s));
   EXPECT_EQ(h.s->MODELTYPE, ModelType::kGenfit);
   EXPECT_EQ(h.s->MODCONTYPE, ModConType::kGenYld);
   EXPECT_EQ(h.s->MODELSHAPE, ModelShape::kGeneralized);
@@ -328,6 +337,61 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
               "        Factor must be zero or at least 3.0.  Value in input file =" +
                   fortran_format("(f7.2)", factor) + "\n");
     EXPECT_EQ(h.report.str(), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// GENFIT, the settings of its fits
+
+// Each fit gets its settings as a value; the fit state keeps the run's, as
+// read, during every fit and after the driver, also when a fit stops the
+// run (a fatal stop inside it).
+TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
+  struct Case {
+    ModelType model;
+    size_t stopping_fit;  // the fit (1-based) that stops the run; 0 none
+  };
+  const Case cases[] = {
+      {ModelType::kGenfit, 0},  // start fit, generalized fit
+      {ModelType::kGenfit, 1},  // the start fit stops
+      {ModelType::kGenfit, 2},  // the generalized fit stops
+      {ModelType::kFox, 0},     // start fit, Fox fit
+      {ModelType::kFox, 2},     // the Fox fit stops
+  };
+  for (const Case& c : cases) {
+    DriverHarness h(driver_state(c.model, ObjFnType::kSSE));
+    h.s->ISEARCH = 3;
+    h.s->NSEARCH = 2000;
+    const FitChoice read = run_choice(*h.s);
+    h.engine.rule = [&h, &c](const FitCall&) {
+      if (h.engine.fits.size() == c.stopping_fit) throw ProgramStop(1);
+      return FitAnswer{};
+    };
+    h.start_from_guesses();
+    if (c.stopping_fit == 0) {
+      GENFIT(h.ctx, read, h.fit);
+    } else {
+      EXPECT_THROW(GENFIT(h.ctx, read, h.fit), ProgramStop);
+    }
+    const size_t fits = c.stopping_fit == 0 ? 2 : c.stopping_fit;
+    ASSERT_EQ(h.engine.fits.size(), fits);
+    const FitCall& start = h.engine.fits[0];
+    EXPECT_EQ(start.modeltype, ModelType::kLogistic);
+    EXPECT_EQ(start.modelshape, ModelShape::kLogistic);
+    EXPECT_EQ(start.modcontype, ModConType::kLogYld);
+    EXPECT_EQ(start.nparm, read.NPARM - (c.model == ModelType::kGenfit ? 1 : 0));
+    EXPECT_EQ(start.isearch, 1);
+    EXPECT_EQ(start.nsearch, 2000);
+    if (fits == 2) {
+      const FitCall& second = h.engine.fits[1];
+      EXPECT_EQ(second.modeltype, c.model);
+      EXPECT_EQ(second.modcontype, read.MODCONTYPE);
+      EXPECT_EQ(second.nparm, read.NPARM);
+      EXPECT_EQ(second.isearch, 3);
+      EXPECT_EQ(second.nsearch, 500);
+    }
+    for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
+    EXPECT_EQ(run_choice(*h.s), read);
   }
 }
 

@@ -232,6 +232,43 @@ std::function<FitAnswer(const FitCall&)> bowl(double best, double base) {
   };
 }
 
+// The grid's fits get their settings as values (a search mode lower); the
+// fit state keeps the run's, as read, during every fit and after the
+// driver, also when a grid fit stops the run.
+TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
+  for (size_t stopping_fit : {size_t{0}, size_t{3}}) {
+    auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
+    state->POSMIN = 30;
+    state->POSMAX = 70;
+    state->POSSTEP = 20;
+    state->ISEARCH = 2;
+    DriverHarness h(std::move(state));
+    const FitChoice read = run_choice(*h.s);
+    const auto answer = bowl(70.0, 10.0);
+    h.engine.rule = [&](const FitCall& call) {
+      if (h.engine.fits.size() == stopping_fit) throw ProgramStop(1);
+      return answer(call);
+    };
+    h.start_from_guesses();
+    if (stopping_fit == 0) {
+      GENGRID(h.ctx, read, h.fit);
+    } else {
+      EXPECT_THROW(GENGRID(h.ctx, read, h.fit), ProgramStop);
+    }
+    // The logistic start fit, then 30, 70 (the best, fitted last).
+    ASSERT_EQ(h.engine.fits.size(), stopping_fit == 0 ? 3u : stopping_fit);
+    EXPECT_EQ(h.engine.fits[0].modeltype, ModelType::kLogistic);
+    EXPECT_EQ(h.engine.fits[0].isearch, 1);
+    for (size_t i = 1; i < h.engine.fits.size(); ++i) {
+      EXPECT_EQ(h.engine.fits[i].modeltype, ModelType::kGengrid);
+      EXPECT_EQ(h.engine.fits[i].isearch, 1);
+      EXPECT_EQ(h.engine.fits[i].nsearch, read.NSEARCH);
+    }
+    for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
+    EXPECT_EQ(run_choice(*h.s), read);
+  }
+}
+
 TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
   auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
   state->POSMIN = 20;
