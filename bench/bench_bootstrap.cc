@@ -87,11 +87,11 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     std::ostringstream report;
     GenDriverContext gen{s, run->gen, engine, console, report, run->files.GENFILE};
     BootstrapRoutines routines;
-    routines.fit = [&](FitOutcome& fit) {
+    routines.fit = [&](const FitChoice& choice, FitOutcome& fit) {
       if (s.MODELSHAPE == ModelShape::kLogistic)
-        engine.fit(fit);
+        engine.fit(choice, fit);
       else
-        GENFIT(gen, fit);
+        GENFIT(gen, choice, fit);
     };
     routines.estimate_index_series = [&](const SeriesArray<double>& q) {
       GETCPUEHAT(s, console, q);

@@ -68,12 +68,13 @@ void logistic_fit(benchmark::State& bench, CondType cond) {
     RandomState rng;
     ran_seed(rng, 6140893, rng.z2, rng.z3, rng.z4);
     auto simplex = std::make_unique<SimplexState>();
-    Objective objective(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+    const FitChoice choice = run_choice(*s);
+    Objective objective(*s, choice, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     evaluations = 0;
     BatchObjective batch(*s, console, objective, &evaluations);
     batch.set_workers(&workers);
     BatchObjective* ahead = batched ? batch_if_it_pays(batch) : nullptr;
-    FitContext ctx{*s, rng, console, *simplex, ObjectiveRef(batch), ahead, &workers};
+    FitContext ctx{*s, choice, rng, console, *simplex, ObjectiveRef(batch), ahead, &workers};
     FitOutcome fit;
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
     for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);

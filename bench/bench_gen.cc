@@ -85,9 +85,9 @@ void generalized_fit(benchmark::State& bench, const std::string& example) {
     fit.est.b1k = s->B1KGUES, fit.est.msy = s->MSYGUES, fit.est.fmsy = s->FMSYGUES;
     for (int i = 1; i <= s->NQ; ++i) fit.est.q(i) = s->QGUES(i);
     if (s->MODELTYPE == ModelType::kGengrid)
-      GENGRID(ctx, fit);
+      GENGRID(ctx, run_choice(*s), fit);
     else
-      GENFIT(ctx, fit);
+      GENFIT(ctx, run_choice(*s), fit);
     benchmark::DoNotOptimize(fit.objfn);
     nrest = fit.restarts;
     ierr = fit.result_code;

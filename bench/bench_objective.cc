@@ -26,7 +26,7 @@ void objective_evaluation(benchmark::State& bench, ModelType model, CondType con
   auto s = bench_state(model, cond);
   const auto v = testing_data::make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   StringConsole console;
-  Objective objective(*s, console, "bad MODCONTYPE");
+  Objective objective(*s, run_choice(*s), console, "bad MODCONTYPE");
   for (auto _ : bench) benchmark::DoNotOptimize(objective(v.data()));
 }
 
@@ -43,8 +43,9 @@ void batched_evaluation(benchmark::State& bench, ModelType model, CondType cond)
   double f[kBatchLanes];
   int end[kBatchLanes];
   StringConsole console;
+  const FitChoice choice = run_choice(*s);
   for (auto _ : bench) {
-    evaluate_lanes(*s, console, lanes, x, f, end);
+    evaluate_lanes(*s, choice, console, lanes, x, f, end);
     benchmark::DoNotOptimize(f[0]);
   }
   bench.counters["vectors_per_s"] =

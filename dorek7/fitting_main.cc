@@ -14,6 +14,7 @@
 #include "fitting/model/bootstrap.h"
 #include "fitting/model/derived.h"
 #include "fitting/model/fit.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/fit_context.h"
 #include "fitting/model/gen_engine.h"
 #include "fitting/model/genfit.h"
@@ -59,19 +60,21 @@ void fit_generalized(FittingRun& run, Console& console) {
   GenDriverContext ctx{run.fit,    run.gen,           engine,       console,
                        run.report, run.files.GENFILE, &run.gen_file};
   auto driver = run.fit.MODELTYPE == ModelType::kGengrid ? GENGRID : GENFIT;
-  driver(ctx, run.outcome);
+  driver(ctx, run_choice(run.fit), run.outcome);
 }
 
 // "LOGISTIC": one restart-driven fit from the starting guesses, summarised
 // in LOG_SUMMARY without F-test probability or information criterion.
 void fit_logistic(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
-  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  const FitChoice choice = run_choice(fit);
+  Objective objective(fit, choice, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
   batch.set_check_ahead(run.check_ahead);
   WorkerPool workers(fit_helpers(run));
   BatchObjective* ahead = batch_if_it_pays(batch);
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
+  FitContext ctx{fit,   choice,  run.random, console, run.simplex, ObjectiveRef(batch),
+                 ahead, &workers};
   FIT(ctx, run.outcome);
   store_results(fit, ModelShape::kLogistic, run.outcome, -1.0, -1.0);
 }
@@ -118,12 +121,13 @@ void fit_branch(FittingRun& run, Console& console) {
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
-  Objective objective(fit, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+  // The logistic fits of the bootstrap share one objective of the run's
+  // model; each trial's fit brings its own searches.
+  Objective objective(fit, run_choice(fit), console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(fit, console, objective);
   batch.set_check_ahead(run.check_ahead);
   WorkerPool workers(fit_helpers(run));
   BatchObjective* ahead = batch_if_it_pays(batch);
-  FitContext ctx{fit, run.random, console, run.simplex, ObjectiveRef(batch), ahead, &workers};
   ModelFitEngine engine(fit, run.random, console, run.simplex);
   engine.set_workers(&workers);
   engine.set_check_ahead(run.check_ahead);
@@ -133,12 +137,14 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   // generalized or Fox fit of trial 1, refits of later trials) otherwise.
   // The fit to the data as read (trial 1) fills the summary records as a
   // "FIT" run's fit does, so that the bootstrap's summary line carries it.
-  routines.fit = [&](FitOutcome& outcome) {
+  routines.fit = [&](const FitChoice& choice, FitOutcome& outcome) {
     if (fit.MODELSHAPE == ModelShape::kLogistic) {
+      FitContext ctx{fit,   choice,  run.random, console, run.simplex, ObjectiveRef(batch),
+                     ahead, &workers};
       FIT(ctx, outcome);
       if (fit.trial_counter == 1) store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
     } else {
-      GENFIT(gen, outcome);
+      GENFIT(gen, choice, outcome);
     }
   };
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {

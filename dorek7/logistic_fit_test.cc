@@ -132,7 +132,7 @@ TEST(LogisticFitRun, EveryConditioningAndObjectiveConverges) {
 
       // The objective at the estimates is the returned value, and no
       // larger than at the stock's own parameters.
-      Objective objective(s, r->console, "bad code");
+      Objective objective(s, run_choice(s), r->console, "bad code");
       const double estimate[] = {run.outcome.est.b1k, run.outcome.est.msy, run.outcome.est.fmsy,
                                  run.outcome.est.q(1), run.outcome.est.q(2)};
       const double truth[] = {kB1K, kMSY, kFmsy, kQ1, kQ2};

@@ -1,8 +1,9 @@
 // A stand-in for the restart-driven fit and the Monte Carlo search in the
 // tests of the generalized-model drivers: each fit call is recorded with
-// the settings in force and answered by a rule (a scripted sequence, or a
-// function of the exponent), so the drivers' order of fits, their refit
-// rules and their report lines can be checked without running the model.
+// the settings it was given and those in the fit state, and answered by a
+// rule (a scripted sequence, or a function of the exponent), so the
+// drivers' order of fits, their refit rules and their report lines can be
+// checked without running the model.
 #ifndef DOREK_TESTING_GEN_TEST_ENGINE_H_
 #define DOREK_TESTING_GEN_TEST_ENGINE_H_
 
@@ -17,11 +18,14 @@
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/control/model_form.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/genfit.h"
 
 namespace dorek::testing_gen {
 
-// What one fit call saw on entry.
+// What one fit call saw on entry: the settings it was given, the fit
+// state's bounds and exponent, its start point, and the fit state's own
+// settings (run_choice), which are the run's.
 struct FitCall {
   ModelType modeltype;
   ModConType modcontype;
@@ -33,6 +37,7 @@ struct FitCall {
   double exponent;
   double b1k, msy, fmsy, q1;
   double fval;
+  FitChoice state;
 };
 
 // The answer of one fit: result code, objective and estimates; the fit
@@ -51,6 +56,8 @@ struct MonteCall {
   std::vector<double> x;
   double fbest;
   int ntrials;
+  FitChoice choice;  // the settings it was given
+  FitChoice state;   // the fit state's
 };
 
 struct StoreCall {
@@ -77,11 +84,25 @@ class TestEngine : public FitEngine {
   std::vector<MonteCall> montes;
   std::vector<StoreCall> stores;
 
-  void fit(FitOutcome& fit) override {
+  void fit(const FitChoice& choice, FitOutcome& fit) override {
     FitEstimates& e = fit.est;
-    FitCall c{s_.MODELTYPE, s_.MODCONTYPE, s_.MODELSHAPE, s_.NPARM,   s_.ISEARCH,  s_.NSEARCH,
-              s_.MSYMIN,    s_.MSYMAX,     s_.FMSYMIN,    s_.FMSYMAX, s_.EXPONENT, e.b1k,
-              e.msy,        e.fmsy,        e.q(1),        fit.objfn};
+    FitCall c{choice.MODELTYPE,
+              choice.MODCONTYPE,
+              choice.MODELSHAPE,
+              choice.NPARM,
+              choice.ISEARCH,
+              choice.NSEARCH,
+              s_.MSYMIN,
+              s_.MSYMAX,
+              s_.FMSYMIN,
+              s_.FMSYMAX,
+              s_.EXPONENT,
+              e.b1k,
+              e.msy,
+              e.fmsy,
+              e.q(1),
+              fit.objfn,
+              run_choice(s_)};
     fits.push_back(c);
     FitAnswer a{0, fit.objfn, e.b1k, e.msy, e.fmsy, e.q(1)};
     if (!script.empty()) {
@@ -105,8 +126,9 @@ class TestEngine : public FitEngine {
     s_.FMORT(0, s_.NYR) = 0.8 * e.fmsy;
   }
 
-  void monte(std::span<double> x, double& fbest, int ntrials) override {
-    montes.push_back({std::vector<double>(x.begin(), x.end()), fbest, ntrials});
+  void monte(const FitChoice& choice, std::span<double> x, double& fbest, int ntrials) override {
+    montes.push_back(
+        {std::vector<double>(x.begin(), x.end()), fbest, ntrials, choice, run_choice(s_)});
     for (double& v : x) v *= monte_factor;
     fbest *= monte_gain;
   }

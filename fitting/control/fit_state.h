@@ -127,7 +127,12 @@ template <class T>
 using YearTableTotal = Array2<T, 0, kMaxSeries, 1, kMaxYears>;  // row 0: total
 
 struct FitState {
-  // Run settings and sizes (also the order of the settings dump).
+  // Run settings and sizes (also the order of the settings dump). The
+  // model and search settings (MODELTYPE, MODELSHAPE, MODCONTYPE, NPARM,
+  // ISEARCH, NSEARCH) are the run's as the reader leaves them, and nothing
+  // writes them afterwards: each fit takes its own as a value
+  // (fitting/model/fit_choice.h), which a fit whose settings differ (the
+  // logistic start fit, the fewer searches of later fits) builds from them.
   int ILINE = 1;  // line counter of the input reader
   std::string TITLE;
   RunType RUNTYPE = RunType::kNone;

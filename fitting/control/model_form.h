@@ -46,12 +46,15 @@ inline double carrying_capacity(ModelShape shape, double msy, double fmsy, doubl
   return msy / (fmsy * exp2pos(n));
 }
 
-// Whether the prior on the Bmsy/K position enters a "MAP" objective: in a
-// "GENFIT" fit that estimates the exponent, and in every fit of a
-// "GENGRID" grid (at the grid's position).
+// Whether the prior on the Bmsy/K position enters a "MAP" objective of a
+// fit of model type `type`: in a "GENFIT" fit that estimates the exponent,
+// and in every fit of a "GENGRID" grid (at the grid's position).
+inline bool position_prior_in_use(const FitState& s, ModelType type) {
+  return (type == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) || type == ModelType::kGengrid;
+}
+// The same for the run's own model type (MODELTYPE), as the reports describe its fit.
 inline bool position_prior_in_use(const FitState& s) {
-  return (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) ||
-         s.MODELTYPE == ModelType::kGengrid;
+  return position_prior_in_use(s, s.MODELTYPE);
 }
 
 }  // namespace dorek

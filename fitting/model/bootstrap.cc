@@ -212,7 +212,8 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   fit.restarts = 0;
   fit.evaluations = 0;
   fit.result_code = 0;
-  routines.fit(fit);
+  const FitChoice initial = run_choice(s);
+  routines.fit(initial, fit);
   if (routines.estimate_index_series) routines.estimate_index_series(fit.est.q);
   if (const std::string failure = initial_fit_failure(fit.result_code); !failure.empty())
     abort_bootstrap(run, console, routines, {failure});
@@ -240,11 +241,10 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   sort_residuals(console, *base);
 
   // The refits search less widely than the initial fit.
-  const int isearch = s.ISEARCH;
-  const int nsearch = s.NSEARCH;
-  if (s.ISEARCH > 0) {
-    s.ISEARCH = s.ISEARCH - 1;
-    s.NSEARCH = s.NSEARCH / 5;
+  FitChoice refit = initial;
+  if (refit.ISEARCH > 0) {
+    refit.ISEARCH = initial.ISEARCH - 1;
+    refit.NSEARCH = initial.NSEARCH / 5;
   }
 
   s.trial_counter = 2;
@@ -259,7 +259,7 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
     fit.est.fmsy = start.fmsy;
     for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = start.q(i);
     if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = start.n;
-    routines.fit(fit);
+    routines.fit(refit, fit);
     const int ierr = fit.result_code;
 
     if (const Replacement* r = replacement_for(ierr)) {
@@ -284,8 +284,6 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   boot_statistics(s, console, trials, routines.yield_at_f, bootres);
   const FRatio f = fratio(trials);
   if (routines.write_boot_results) routines.write_boot_results(bootres, f.ref, f.cv);
-  s.ISEARCH = isearch;
-  s.NSEARCH = nsearch;
 }
 
 }  // namespace dorek

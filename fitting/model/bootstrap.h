@@ -22,6 +22,7 @@
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/boot_files.h"
+#include "fitting/model/fit_choice.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -127,10 +128,12 @@ const Replacement* replacement_for(int ierr);
 // 20, 21, 30, 31), empty for the codes that let the bootstrap go on.
 std::string initial_fit_failure(int ierr);
 
-// One fit of the data in the fit state: FIT for shape "L", GENFIT for "G"
-// and "F". It starts from fit.est (GENFIT takes its own starting point in
-// trials after the first) and leaves the fit's outcome in fit.
-using TrialFit = std::function<void(FitOutcome& fit)>;
+// One fit of the data in the fit state, of the run's model with the
+// searches of `choice` (the run's own for the initial fit, fewer for the
+// refits): FIT for shape "L", GENFIT for "G" and "F". It starts from
+// fit.est (GENFIT takes its own starting point in trials after the first)
+// and leaves the fit's outcome in fit.
+using TrialFit = std::function<void(const FitChoice& choice, FitOutcome& fit)>;
 
 // What the driver calls besides its own routines: the fit, the derived
 // quantities and the report writers, which the run of dorek7 binds. Every member but fit may be empty: then that

@@ -302,8 +302,9 @@ TEST(InitialFitFailure, MessagesByCode) {
 
 struct FitCall {
   int trial;
-  int isearch, nsearch;
+  int isearch, nsearch;  // the fit's
   double b1k, msy, fmsy, q1, exponent;
+  FitChoice state;  // the fit state's settings during the fit
 };
 
 struct ScriptedFit {
@@ -311,7 +312,7 @@ struct ScriptedFit {
   std::vector<int> codes;
   std::vector<FitCall> calls;
 
-  void operator()(FitOutcome& fit) {
+  void operator()(const FitChoice& choice, FitOutcome& fit) {
     int& nrest = fit.restarts;
     int& nfunk = fit.evaluations;
     int& ierr = fit.result_code;
@@ -319,12 +320,13 @@ struct ScriptedFit {
     double& msy = fit.est.msy;
     double& fval = fit.objfn;
     SeriesArray<double>& q = fit.est.q;
-    calls.push_back({s->trial_counter, s->ISEARCH, s->NSEARCH, b1k, msy, fmsy, q(1), s->EXPONENT});
+    calls.push_back({s->trial_counter, choice.ISEARCH, choice.NSEARCH, b1k, msy, fmsy, q(1),
+                     s->EXPONENT, run_choice(*s)});
     StringConsole console;
-    Objective objective(*s, console, "bad code");
+    Objective objective(*s, choice, console, "bad code");
     std::vector<double> v = {b1k, msy, fmsy};
     for (int i = 1; i <= s->NQ; ++i) v.push_back(q(i));
-    if (s->NPARM > s->NQ + 3) v.push_back(s->EXPONENT);  // "GENFIT"
+    if (choice.NPARM > s->NQ + 3) v.push_back(s->EXPONENT);  // "GENFIT"
     objective(v.data());
     double sum = 0;
     int n = 0;
@@ -609,6 +611,9 @@ TEST_F(BootstrapRunTest, ResidualCountAtLevelThree) {
 
 TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
   make_run(CondType::kYield, 5);
+  run_->fit.ISEARCH = 2;
+  run_->fit.NSEARCH = 100;
+  const FitChoice read = run_choice(run_->fit);
   // Trial 2 is accepted after three failures; trial 3 never.
   script_.codes = {0, 1, 50, 1, 0};
   script_.codes.resize(5 + kMaxRedraws + 10, 21);
@@ -621,6 +626,9 @@ TEST_F(BootstrapRunTest, EndlessRedrawsStopAfterTheLimit) {
       "Consider relaxing bounds and re-running.\n";
   EXPECT_EQ(out, message);
   EXPECT_EQ(script_.calls.size(), 5u + kMaxRedraws);
+  EXPECT_EQ(script_.calls.back().isearch, 1);
+  // The stop leaves the run's search settings, not the refits'.
+  EXPECT_EQ(run_choice(run_->fit), read);
   EXPECT_FALSE(run_->report.is_open());
   EXPECT_EQ(read_file(dir_ / "run.bot"), message);
   // The two trials written never reach a trial file: the run puts neither
@@ -645,8 +653,8 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
     run_->fit.EXPONENT = 2.0;
     script_.codes = {0, 0, 21, 0};
     StringConsole console;
-    routines_.fit = [this](FitOutcome& fit) {
-      script_(fit);
+    routines_.fit = [this](const FitChoice& choice, FitOutcome& fit) {
+      script_(choice, fit);
       run_->fit.EXPONENT += 0.25;  // a fit that moves the exponent
     };
     run_bootstrap_here(console);
@@ -666,6 +674,12 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
       EXPECT_EQ(calls[k].exponent, shape == ModelShape::kGeneralized ? 2.25 : 2.0 + 0.25 * k) << k;
     }
     EXPECT_NE(calls[1].msy, msy_) << "the estimates of the last trial are returned";
+    // The refits' settings are their own: the fit state keeps the run's,
+    // during every fit and after the bootstrap.
+    for (const FitCall& call : calls) {
+      EXPECT_EQ(call.state.ISEARCH, 3);
+      EXPECT_EQ(call.state.NSEARCH, 12);
+    }
     EXPECT_EQ(run_->fit.ISEARCH, 3);
     EXPECT_EQ(run_->fit.NSEARCH, 12);
   }
@@ -717,9 +731,9 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   RandomState generator = run_->random;
   StringConsole console;
   std::vector<FitState> seen;
-  routines_.fit = [&](FitOutcome& fit) {
+  routines_.fit = [&](const FitChoice& choice, FitOutcome& fit) {
     seen.push_back(run_->fit);
-    script_(fit);
+    script_(choice, fit);
   };
   run_bootstrap_here(console);
   ASSERT_EQ(seen.size(), 3u);
@@ -732,7 +746,7 @@ TEST_F(BootstrapRunTest, DrawsFollowTheGenerator) {
   fit.est.q(1) = 0.0011;
   fit.est.q(2) = 0.0009;
   StringConsole quiet;
-  replay(fit);
+  replay(run_choice(initial), fit);
   initial.RESIDFAC = residual_factor(initial.NPARME, initial.NOBS(0, 0));
   ResampleBase base;
   build_resample_base(initial, base);

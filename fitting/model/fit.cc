@@ -22,33 +22,37 @@ namespace dorek {
 
 namespace {
 
-// A point of the fit (vertex, NPARM elements) into est; for "GENFIT" its
-// last element is the exponent, which goes to EXPONENT. est.exponent is
-// the exponent in effect.
-void take_point(FitState& s, std::span<const double> point, FitEstimates& est) {
+// A point of the fit (vertex, NPARM elements) into est; for a "GENFIT" fit
+// its last element is the exponent, which goes to EXPONENT. est.exponent
+// is the exponent in effect.
+void take_point(FitState& s, const FitChoice& choice, std::span<const double> point,
+                FitEstimates& est) {
   from_parameter_vector(point.first(static_cast<size_t>(s.NQ + 3)), s.NQ, est);
-  if (s.MODELTYPE == ModelType::kGenfit) s.EXPONENT = point[static_cast<size_t>(s.NPARM - 1)];
+  if (choice.MODELTYPE == ModelType::kGenfit)
+    s.EXPONENT = point[static_cast<size_t>(choice.NPARM - 1)];
   est.exponent = s.EXPONENT;
 }
 
 // The point of vertex 1 of PSIMP into est (and EXPONENT).
 void take_best_vertex(FitContext& ctx, FitEstimates& est) {
   const SimplexState& ss = ctx.simplex;
+  const int nparm = ctx.choice.NPARM;
   std::array<double, SimplexState::kCols> vertex{};
-  for (int j = 1; j <= ctx.s.NPARM; ++j) vertex[j - 1] = ss.psimp(1, j);
-  take_point(ctx.s, std::span<const double>(vertex.data(), static_cast<size_t>(ctx.s.NPARM)), est);
+  for (int j = 1; j <= nparm; ++j) vertex[j - 1] = ss.psimp(1, j);
+  take_point(ctx.s, ctx.choice, std::span<const double>(vertex.data(), static_cast<size_t>(nparm)),
+             est);
 }
 
 void copy_best_vertex_to_pbest(FitContext& ctx) {
-  for (int j = 1; j <= ctx.s.NPARM; ++j) ctx.simplex.PBEST[j - 1] = ctx.simplex.psimp(1, j);
+  for (int j = 1; j <= ctx.choice.NPARM; ++j) ctx.simplex.PBEST[j - 1] = ctx.simplex.psimp(1, j);
 }
 
 // BMSY, K and the effort at MSY of every series, from a fitted point.
-void set_reference_points(FitState& s, const FitEstimates& est) {
+void set_reference_points(FitState& s, const FitChoice& choice, const FitEstimates& est) {
   const double msy = est.msy, fmsy = est.fmsy;
   s.BMSY = msy / fmsy;
-  if (s.MODELSHAPE != ModelShape::kNone)
-    s.K = carrying_capacity(s.MODELSHAPE, msy, fmsy, s.EXPONENT);
+  if (choice.MODELSHAPE != ModelShape::kNone)
+    s.K = carrying_capacity(choice.MODELSHAPE, msy, fmsy, s.EXPONENT);
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
@@ -67,11 +71,12 @@ void run_amoeba(FitContext& ctx, int& nfunk) {
     options.width = batch->step_lanes();
     options.ahead = batch->ahead_lanes();
     options.pool = batch->workers();
-    nfunk = amoeba_batched({ss.PSIMP, ss.YSIMP, SimplexState::kRows, SimplexState::kCols, s.NPARM},
-                           *batch, options);
+    nfunk = amoeba_batched(
+        {ss.PSIMP, ss.YSIMP, SimplexState::kRows, SimplexState::kCols, ctx.choice.NPARM}, *batch,
+        options);
   } else {
     AMOEBA(std::span<double>(ss.PSIMP), std::span<double>(ss.YSIMP), SimplexState::kRows,
-           SimplexState::kCols, s.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
+           SimplexState::kCols, ctx.choice.NPARM, s.EPS1, ctx.model, nfunk, s.MAXFEVAL);
   }
   // The fit state as the last evaluation of the simplex (or of the
   // vertices before it) leaves it.
@@ -87,19 +92,20 @@ bool show_progress(const FitState& s) {
 // |x - bound| / x below limit; false for a value that is not a number.
 bool near_bound(double x, double bound, double limit) { return std::fabs(x - bound) / x < limit; }
 
-// The estimates of a simplex run (the exponent of "GENFIT" included) and,
-// once restarts have set them, K and Bmsy, as finite numbers.
-bool finite_results(const FitState& s, const FitEstimates& est, bool reference_points) {
+// The estimates of a simplex run (the exponent of a "GENFIT" fit included)
+// and, once restarts have set them, K and Bmsy, as finite numbers.
+bool finite_results(const FitState& s, const FitChoice& choice, const FitEstimates& est,
+                    bool reference_points) {
   bool finite = std::isfinite(est.b1k) && std::isfinite(est.msy) && std::isfinite(est.fmsy);
   for (int i = 1; i <= s.NQ; ++i) finite = finite && std::isfinite(est.q(i));
-  if (s.MODELTYPE == ModelType::kGenfit) finite = finite && std::isfinite(s.EXPONENT);
+  if (choice.MODELTYPE == ModelType::kGenfit) finite = finite && std::isfinite(s.EXPONENT);
   if (reference_points) finite = finite && std::isfinite(s.K) && std::isfinite(s.BMSY);
   return finite;
 }
 
 }  // namespace
 
-int fit_result_code(const FitState& s, const FitEstimates& est) {
+int fit_result_code(const FitState& s, const FitChoice& choice, const FitEstimates& est) {
   const double b1k = est.b1k, msy = est.msy, fmsy = est.fmsy;
   const SeriesArray<double>& q = est.q;
   constexpr double kAtBound = 0.001;
@@ -123,7 +129,7 @@ int fit_result_code(const FitState& s, const FitEstimates& est) {
       if (near_bound(q(i), s.QMAX(i), kAtBound)) code = 21;
     }
   }
-  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NPARM) > 0) {
+  if (choice.MODELTYPE == ModelType::kGenfit && s.EFLAG(choice.NPARM) > 0) {
     const double phi = exp2pos(s.EXPONENT);
     if (near_bound(phi, s.PHIMIN, 0.008)) code = 40;
     if (2 * std::fabs(phi - s.PHIMAX) / phi < 0.008) code = 41;
@@ -135,10 +141,10 @@ void INIT_Y(FitContext& ctx) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   if (s.VERBOSE > 3) ctx.console.write_line(" Evaluating objective function for simplex.");
-  if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
+  if (ctx.choice.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
     fatal_stop(ctx.console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   }
-  const int nparm = s.NPARM;
+  const int nparm = ctx.choice.NPARM;
   const std::span<const double> x(ss.XVEC.data(), nparm);
   // The vertices are independent: with a batch objective they are
   // evaluated kBatchLanes at a time, and taken in order.
@@ -167,7 +173,7 @@ void INIT_Y(FitContext& ctx) {
         ss.YSIMP[v - 1] = ctx.model(x);
       }
       if (trace_simplex(s)) {
-        if (s.MODELTYPE == ModelType::kGenfit) {
+        if (ctx.choice.MODELTYPE == ModelType::kGenfit) {
           ctx.console.write_line(fortran_format(
               "(\"V\",i2.2,2x,\"B1/K:\",es9.2,2x,\"MSY:\",es9.2,2x,\"Fmsy:\",es9.2,2x,\"q1:\","
               "es9.2,2x,\"phi:\",f6.4,2x,\"Ofn:\",es12.5)",
@@ -185,16 +191,17 @@ void INIT_Y(FitContext& ctx) {
 }
 
 void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
-  FitState& s = ctx.s;
+  const FitChoice& choice = ctx.choice;
   SimplexState& ss = ctx.simplex;
-  const int nparm = s.NPARM;
+  const int nparm = choice.NPARM;
   for (int j = 0; j < nparm; ++j) ss.XVEC[j] = ss.PBEST[j];
   // Two thirds of NSEARCH, computed wide: 2 NSEARCH need not fit an int.
-  const int trials = (s.MODELTYPE != ModelType::kGengrid && nrest <= 4)
-                         ? s.NSEARCH
-                         : static_cast<int>(int64_t{2} * s.NSEARCH / 3);
+  const int trials = (choice.MODELTYPE != ModelType::kGengrid && nrest <= 4)
+                         ? choice.NSEARCH
+                         : static_cast<int>(int64_t{2} * choice.NSEARCH / 3);
   MONTE(ctx, std::span<double>(ss.XVEC.data(), nparm), fbest, trials);
-  take_point(s, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)), est);
+  take_point(ctx.s, choice, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)),
+             est);
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }
 
@@ -212,7 +219,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   // restarts that must agree, so it always fits.
   s.MAXRESTART = static_cast<int>(std::clamp<int64_t>(int64_t{1000} * (int64_t{s.NRNEED0} - 1), 0,
                                                       std::numeric_limits<int>::max()));
-  const double flog = follows_logistic_fit(s.MODELSHAPE) ? fval : 0.0;
+  const double flog = follows_logistic_fit(ctx.choice.MODELSHAPE) ? fval : 0.0;
 
   // Restart 0, from the caller's point.
   if ((s.RUNTYPE == RunType::kFit && s.VERBOSE > 2) ||
@@ -228,10 +235,10 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   double fbest = ctx.simplex.YSIMP[0];
   copy_best_vertex_to_pbest(ctx);
   char mark = ' ';
-  if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fbest, mark);
+  if (show_progress(s)) screen_progress(s, ctx.choice, ctx.console, nrest, nfunk, est, fbest, mark);
   // A run that ends on a value that is not a finite number cannot agree
   // with any other: the fit fails here rather than restart without end.
-  if (!std::isfinite(fbest) || !finite_results(s, est, false)) {
+  if (!std::isfinite(fbest) || !finite_results(s, ctx.choice, est, false)) {
     fval = fbest;
     ierr = kNotFiniteCode;
     return;
@@ -251,7 +258,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
-    const RestartSearches due = searches_due(s, nrest, fbest, flog);
+    const RestartSearches due = searches_due(s, ctx.choice, nrest, fbest, flog);
     if (due.first) mc_restart(ctx, nrest, fbest, est);
     if (due.skipped && s.VERBOSE > 0)
       ctx.console.write_line("NOTE: Fit better than logistic. Skipping Monte Carlo search.");
@@ -270,7 +277,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
     }
     fval = ctx.simplex.YSIMP[0];
     take_best_vertex(ctx, est);
-    set_reference_points(s, est);
+    set_reference_points(s, ctx.choice, est);
 
     // Agreement with the best value so far: 2 |fval - fbest| / (|fbest| +
     // |fval|) below EPS2. Two equal values agree (also two zeros).
@@ -303,16 +310,17 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
       nexh = 0;
     }
 
-    if (show_progress(s)) screen_progress(s, ctx.console, nrest, nfunk, est, fval, mark);
+    if (show_progress(s))
+      screen_progress(s, ctx.choice, ctx.console, nrest, nfunk, est, fval, mark);
 
-    if (!std::isfinite(fval) || !finite_results(s, est, true)) {
+    if (!std::isfinite(fval) || !finite_results(s, ctx.choice, est, true)) {
       ierr = kNotFiniteCode;
       return;
     }
     if (nagree == s.NRNEED0 - 1) {
       // Runs that agree on a penalty value found no admissible vector at
       // all: that is no convergence, whatever the point.
-      ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, est);
+      ierr = fbest >= kPenaltyFloor ? 1 : fit_result_code(s, ctx.choice, est);
       return;
     }
     if (nrest >= s.MAXRESTART) {

@@ -18,9 +18,11 @@
 // distance at its upper end). The tests run in the order 50, 51, 10, 11,
 // 30, 31, 35, 20/21 by series, 40, 41, and the last match decides.
 //
-// One fit, with the model routine of the current MODCONTYPE:
-//   Objective objective(s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-//   FitContext ctx{s, run.random, console, run.simplex, ObjectiveRef(objective)};
+// One fit, here the run's own (a driver builds the choice of each of its
+// fits from the run's settings):
+//   const FitChoice choice = run_choice(s);
+//   Objective objective(s, choice, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+//   FitContext ctx{s, choice, run.random, console, run.simplex, ObjectiveRef(objective)};
 //   FIT(ctx, outcome);
 #ifndef DOREK_FITTING_MODEL_FIT_H_
 #define DOREK_FITTING_MODEL_FIT_H_
@@ -31,14 +33,15 @@
 
 namespace dorek {
 
-// One fit. fit.est holds the start point on entry (for "GENFIT" the
-// exponent comes from EXPONENT, not from fit.est) and the estimates on
-// return: the best vertex of the last simplex run, with the exponent in
-// effect (EXPONENT). fit.objfn: on entry, for shapes "G" and "F", the
-// objective of the logistic fit of the same data (the first Monte Carlo
-// search runs only while the fit is worse); on return the objective of
-// the last simplex run. fit.restarts: the number of the last run (0 is the
-// first); fit.evaluations: those of the last run; fit.result_code.
+// One fit, of the settings ctx.choice. fit.est holds the start point on
+// entry (for a "GENFIT" fit the exponent comes from EXPONENT, not from
+// fit.est) and the estimates on return: the best vertex of the last
+// simplex run, with the exponent in effect (EXPONENT). fit.objfn: on
+// entry, for shapes "G" and "F", the objective of the logistic fit of the
+// same data (the first Monte Carlo search runs only while the fit is
+// worse); on return the objective of the last simplex run. fit.restarts:
+// the number of the last run (0 is the first); fit.evaluations: those of
+// the last run; fit.result_code.
 //
 // After the call the fit state's trajectories are those of the last point
 // the minimiser evaluated; BMSY, K and EMSY are those of the returned
@@ -48,13 +51,15 @@ void FIT(FitContext& ctx, FitOutcome& fit);
 // The objective at every vertex of PSIMP, into YSIMP.
 void INIT_Y(FitContext& ctx);
 
-// A Monte Carlo search from PBEST (NSEARCH trials in restarts up to 4 of a
-// fit that is not "GENGRID", two thirds of that otherwise); its best point
-// becomes PBEST and est (and EXPONENT for "GENFIT"), and fbest its value.
+// A Monte Carlo search from PBEST (the fit's NSEARCH trials in restarts up
+// to 4 of a fit that is not "GENGRID", two thirds of that otherwise); its
+// best point becomes PBEST and est (and EXPONENT for "GENFIT"), and fbest
+// its value.
 void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est);
 
-// The result-code tests after convergence, on the returned point and K.
-int fit_result_code(const FitState& s, const FitEstimates& est);
+// The result-code tests after convergence of the fit `choice`, on the
+// returned point and K.
+int fit_result_code(const FitState& s, const FitChoice& choice, const FitEstimates& est);
 
 }  // namespace dorek
 

@@ -1,6 +1,6 @@
-// What the estimation layer works with besides the fit state: the random
-// stream, the console, the run-wide simplex store of the restart-driven
-// fit and the objective, the model routine that MODCONTYPE selects.
+// What the estimation layer works with besides the fit state: the fit's
+// settings, the random stream, the console, the run-wide simplex store of
+// the restart-driven fit and the objective, the model routine of the fit.
 #ifndef DOREK_FITTING_MODEL_FIT_CONTEXT_H_
 #define DOREK_FITTING_MODEL_FIT_CONTEXT_H_
 
@@ -9,6 +9,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/simplex_state.h"
 #include "numerics/random.h"
 
@@ -45,12 +46,14 @@ class ObjectiveRef {
   double (*call_)(void*, std::span<const double>) = nullptr;
 };
 
-// The pieces one fit works on. `model` is the model routine of the
-// current MODCONTYPE ("LOGEFT" PRODL1, "LOGYLD" PRODL2, "GENEFT" and
-// "FOXEFT" PRODG1, "GENYLD" and "FOXYLD" PRODG2); a driver that changes
-// MODCONTYPE between fits sets it again. `batch`, when given, is the same
-// objective with batched evaluation (work_ahead.h), and `model` must
-// then be that batch objective's sequential call: the simplex, its
+// The pieces one fit works on. `choice` is the fit's settings (its model,
+// parameter vector and searches), which every routine of the fit takes
+// from here rather than from the fit state. `model` is the objective of
+// the fit's model, the model routine of its MODCONTYPE ("LOGEFT" PRODL1,
+// "LOGYLD" PRODL2, "GENEFT" and "FOXEFT" PRODG1, "GENYLD" and "FOXYLD"
+// PRODG2), built for a choice of the same model. `batch`, when given, is
+// the same objective with batched evaluation (work_ahead.h), and `model`
+// must then be that batch objective's sequential call: the simplex, its
 // starting vertices and the Monte Carlo search then evaluate independent
 // points together, with the sequential run's results. Without it every
 // evaluation is made on its own. `workers`, when given with a batch, runs
@@ -58,6 +61,7 @@ class ObjectiveRef {
 // the results are the same.
 struct FitContext {
   FitState& s;
+  FitChoice choice;
   RandomState& rng;
   Console& console;
   SimplexState& simplex;

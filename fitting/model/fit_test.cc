@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ constexpr double kRecoveryTol = 1e-4;
 double rel_error(double estimate, double truth) { return std::fabs(estimate - truth) / truth; }
 
 // One fit of a fit state from its starting guesses, with the real model
-// routine of its MODCONTYPE, as the main program runs it.
+// routine of its MODCONTYPE (or of the settings `choice` when given), as
+// the main program runs it.
 struct FitRun {
   std::unique_ptr<FitState> s;
   StringConsole console;
@@ -44,7 +46,8 @@ struct FitRun {
   bool batched = false;           // through a batch objective, evaluating points together
   bool check_ahead = false;       // the batch objective's checking mode
   WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
-  long evaluations = 0;           // those the sequential run makes
+  std::optional<FitChoice> choice;  // the fit's settings, else the run's
+  long evaluations = 0;             // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
   double b1k = 0, msy = 0, fmsy = 0, fval = 0;
   SeriesArray<double> q;
@@ -63,13 +66,14 @@ struct FitRun {
     GUESS(*s, rng, console, "/data/sim.d7inp");
   }
   void fit() {
-    objective =
-        std::make_unique<Objective>(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+    const FitChoice settings = choice ? *choice : run_choice(*s);
+    objective = std::make_unique<Objective>(*s, settings, console,
+                                            "Fatal: bad MODCONTYPE in subroutine INIT_Y");
     batch = std::make_unique<BatchObjective>(*s, console, *objective, &evaluations);
     batch->set_workers(workers);
     batch->set_check_ahead(check_ahead);
-    FitContext ctx{
-        *s, rng, console, simplex, ObjectiveRef(*batch), batched ? batch.get() : nullptr, workers};
+    BatchObjective* ahead = batched ? batch.get() : nullptr;
+    FitContext ctx{*s, settings, rng, console, simplex, ObjectiveRef(*batch), ahead, workers};
     FitOutcome out;
     out.est.b1k = s->B1KGUES;
     out.est.msy = s->MSYGUES;
@@ -179,6 +183,73 @@ TEST(FitRecovery, TwoRunsOfTheSameInputAreIdentical) {
   EXPECT_EQ(std::memcmp(&a.rng, &b.rng, sizeof(std::uint32_t) * 4), 0);
 }
 
+// Noise of up to 10 % on the observations the objective takes (series 1
+// under "YLD": its effort), so that the optimum is not a perfect fit (the
+// agreement test of the restarts is relative).
+void add_noise(FitState& s) {
+  for (int y = 1; y <= s.NYR; ++y) {
+    for (int i = 1; i <= s.NQ; ++i) {
+      const double noise = std::exp(0.1 * std::sin(1.7 * y + 2.0 * i));
+      if (i == 1 && s.CONDTYPE == CondType::kYield) {
+        s.EFFORT(1, y) *= noise;
+        s.CPUE(1, y) = s.OBS(1, y) / s.EFFORT(1, y);
+      } else {
+        s.OBS(i, y) *= noise;
+        s.CPUE(i, y) = i == 1 ? s.OBS(1, y) / s.EFFORT(1, y) : s.OBS(i, y);
+      }
+    }
+  }
+}
+
+// The settings a fit is given choose its model and searches, whatever the
+// fit state holds: a logistic fit of a generalized run (as its start fit)
+// ends bit for bit as the same fit of a logistic run, one evaluation after
+// another or batched, and leaves the run's settings as they were.
+TEST(FitChoice, ChoosesTheModelAndSearchesOfTheFit) {
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "sequential");
+    FitRun logistic(fit_testing::simulate(Truth{}, History::kUpAndDown, 20,
+                                          {SeriesType::kCE, SeriesType::kI1}, CondType::kYield,
+                                          ObjFnType::kSSE));
+    FitState& read_state = *logistic.s;
+    add_noise(read_state);
+    read_state.VERBOSE = 2;  // the progress and search lines, which name the model
+    read_state.ISEARCH = 2;
+    read_state.NSEARCH = 300;
+    read_state.EPS1 = 1e-8;
+    read_state.EPS2 = 3e-8;
+    logistic.batched = batched;
+    logistic.prepare();
+    FitRun start(std::make_unique<FitState>(*logistic.s));
+    start.rng = logistic.rng;
+    start.batched = batched;
+    start.choice = run_choice(*logistic.s);
+    FitState& s = *start.s;
+    s.MODELTYPE = ModelType::kGenfit;
+    s.MODELSHAPE = ModelShape::kGeneralized;
+    s.MODCONTYPE = ModConType::kGenYld;
+    s.NPARM = s.NQ + 4;
+    s.ISEARCH = 3;
+    s.NSEARCH = 1000;
+    const FitChoice read = run_choice(s);
+    logistic.fit();
+    start.fit();
+
+    EXPECT_EQ(start.console.output(), logistic.console.output());
+    EXPECT_NE(logistic.console.output().find("---Start Monte Carlo search, trials: 300"),
+              std::string::npos);
+    EXPECT_EQ(start.nrest, logistic.nrest);
+    EXPECT_EQ(start.nfunk, logistic.nfunk);
+    EXPECT_EQ(start.ierr, logistic.ierr);
+    EXPECT_EQ(start.evaluations, logistic.evaluations);
+    EXPECT_EQ(std::memcmp(&start.fval, &logistic.fval, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.msy, &logistic.msy, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.s->K, &logistic.s->K, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&start.rng, &logistic.rng, sizeof(std::uint32_t) * 4), 0);
+    EXPECT_EQ(run_choice(s), read);
+  }
+}
+
 // A fit with its evaluations batched (restarts run ahead, simplex steps
 // and vertices evaluated together, Monte Carlo trials ahead) ends exactly
 // as the fit with one evaluation after another: the same console lines,
@@ -231,20 +302,7 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       s->EPS2 = 3e-8;
       s->EPS3 = 1e-6;
       if (c.cond == CondType::kEffort) s->QMAX(1) = 50.0;  // |r - F| up to 1000
-      // Noise of up to 10 %, so that the optimum is not a perfect fit (the
-      // agreement test is relative).
-      for (int y = 1; y <= s->NYR; ++y) {
-        for (int i = 1; i <= s->NQ; ++i) {
-          const double noise = std::exp(0.1 * std::sin(1.7 * y + 2.0 * i));
-          if (i == 1 && c.cond == CondType::kYield) {
-            s->EFFORT(1, y) *= noise;
-            s->CPUE(1, y) = s->OBS(1, y) / s->EFFORT(1, y);
-          } else {
-            s->OBS(i, y) *= noise;
-            s->CPUE(i, y) = i == 1 ? s->OBS(1, y) / s->EFFORT(1, y) : s->OBS(i, y);
-          }
-        }
-      }
+      add_noise(*s);
       if (c.model != ModelType::kLogistic) {
         const bool fox = c.model == ModelType::kFox;
         s->MODELTYPE = c.model;
@@ -436,7 +494,7 @@ template <class F>
 Outcome run_fit(FitState& s, F& objective, StringConsole& console, double flog = 0) {
   RandomState rng;
   SimplexState simplex;
-  FitContext ctx{s, rng, console, simplex, ObjectiveRef(objective)};
+  FitContext ctx{s, run_choice(s), rng, console, simplex, ObjectiveRef(objective)};
   FitOutcome out;
   out.est.b1k = s.B1KGUES, out.est.msy = s.MSYGUES, out.est.fmsy = s.FMSYGUES, out.objfn = flog;
   out.est.q(1) = s.QGUES(1);
@@ -711,7 +769,8 @@ TEST(FitResult, CodesOfTheTestsInTheirOrder) {
     s->K = c.k;
     SeriesArray<double> q;
     q(1) = c.q1, q(2) = c.q2;
-    EXPECT_EQ(fit_result_code(*s, testing::estimates(c.b1k, c.msy, c.fmsy, q)), c.code);
+    EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(c.b1k, c.msy, c.fmsy, q)),
+              c.code);
   }
 }
 
@@ -721,7 +780,7 @@ TEST(FitResult, BoundTestsSkipParametersThatAreNotEstimated) {
   s->K = 666;
   SeriesArray<double> q;
   q(1) = 1e-4;
-  EXPECT_EQ(fit_result_code(*s, testing::estimates(0.1, 10, 0.01, q)), 0);
+  EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(0.1, 10, 0.01, q)), 0);
 }
 
 // ---- The simplex. ----
@@ -741,7 +800,7 @@ TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
   ran_seed(rng, 987654, rng.z2, rng.z3, rng.z4);
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
   RandomState replay = rng;
@@ -797,7 +856,7 @@ TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
   InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
@@ -838,7 +897,7 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     ran_seed(rng, 24680, rng.z2, rng.z3, rng.z4);
     SimplexState ss;
     ConstantObjective f;
-    FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+    FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
     SeriesArray<double> q;
     q(1) = 0.01;
     RandomState replay = rng;
@@ -871,7 +930,7 @@ TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
   InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
@@ -885,7 +944,7 @@ TEST(INIT_Y, EvaluatesEveryVertex) {
   RandomState rng;
   SimplexState ss;
   auto sum = [](std::span<const double> x) { return x[0] + x[1] + x[2] + x[3]; };
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(sum)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(sum)};
   for (int v = 1; v <= 5; ++v)
     for (int j = 1; j <= 4; ++j) ss.psimp(v, j) = 10 * v + j;
   INIT_Y(ctx);
@@ -899,7 +958,7 @@ TEST(INIT_Y, UnknownModelCodeStops) {
   RandomState rng;
   SimplexState ss;
   ConstantObjective f;
-  FitContext ctx{*s, rng, console, ss, ObjectiveRef(f)};
+  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   EXPECT_THROW(INIT_Y(ctx), ProgramStop);
   EXPECT_EQ(console.output(), "Fatal: bad MODCONTYPE in subroutine INIT_Y\n");
 }

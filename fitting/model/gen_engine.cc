@@ -8,23 +8,24 @@
 
 namespace dorek {
 
-void ModelFitEngine::fit(FitOutcome& fit) {
-  Objective objective(s_, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+void ModelFitEngine::fit(const FitChoice& choice, FitOutcome& fit) {
+  Objective objective(s_, choice, console_, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
   BatchObjective batch(s_, console_, objective, &evaluations_);
   batch.set_workers(workers_);
   batch.set_check_ahead(check_ahead_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), ahead, workers_};
+  FitContext ctx{s_, choice, rng_, console_, simplex_, ObjectiveRef(batch), ahead, workers_};
   FIT(ctx, fit);
 }
 
-void ModelFitEngine::monte(std::span<double> x, double& fbest, int ntrials) {
-  Objective objective(s_, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
+void ModelFitEngine::monte(const FitChoice& choice, std::span<double> x, double& fbest,
+                           int ntrials) {
+  Objective objective(s_, choice, console_, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
   BatchObjective batch(s_, console_, objective, &evaluations_);
   batch.set_workers(workers_);
   batch.set_check_ahead(check_ahead_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
-  FitContext ctx{s_, rng_, console_, simplex_, ObjectiveRef(batch), ahead};
+  FitContext ctx{s_, choice, rng_, console_, simplex_, ObjectiveRef(batch), ahead};
   MONTE(ctx, x, fbest, ntrials);
 }
 

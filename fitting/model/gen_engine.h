@@ -1,7 +1,7 @@
 // The estimation routines behind the generalized-model drivers: the
 // restart-driven fit FIT, the Monte Carlo search MONTE and store_results,
-// each on the production model that MODCONTYPE selects at the moment of
-// the call. Counts the objective evaluations it makes.
+// each with the settings (model, parameter vector, searches) that the
+// driver passes. Counts the objective evaluations it makes.
 #ifndef DOREK_FITTING_MODEL_GEN_ENGINE_H_
 #define DOREK_FITTING_MODEL_GEN_ENGINE_H_
 
@@ -22,8 +22,8 @@ class ModelFitEngine : public FitEngine {
   ModelFitEngine(FitState& s, RandomState& rng, Console& console, SimplexState& simplex)
       : s_(s), rng_(rng), console_(console), simplex_(simplex) {}
 
-  void fit(FitOutcome& fit) override;
-  void monte(std::span<double> x, double& fbest, int ntrials) override;
+  void fit(const FitChoice& choice, FitOutcome& fit) override;
+  void monte(const FitChoice& choice, std::span<double> x, double& fbest, int ntrials) override;
   void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) override;
 
   // Objective evaluations made through this engine so far (those of the

@@ -97,10 +97,11 @@ void generalized_effort(const FitState& s, Console& console, const Lanes<M>& in,
   finish_lanes(s, console, in, sc, out, alive, f);
 }
 
-// "GENYLD" and "FOXYLD".
+// "GENYLD" and "FOXYLD". Never inlined: inlined into PRODG2, its search
+// loop takes 1.6 % more instructions an evaluation (measured).
 template <int M, bool kRecord>
-void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, Record<kRecord> out,
-                       double* f, int* end) {
+[[gnu::noinline]] void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in,
+                                         Record<kRecord> out, double* f, int* end) {
   double B[M];
   const Integration<M> g = start_generalized(s, in, B, out);
   const double MAXF = s.MAXF;
@@ -249,12 +250,14 @@ void generalized_yield(const FitState& s, Console& console, const Lanes<M>& in, 
 
 }  // namespace
 
-double PRODG1(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  return evaluate_recording(s, w, console, vector, generalized_effort<1, true>);
+double PRODG1(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector) {
+  return evaluate_recording(s, choice, w, console, vector, generalized_effort<1, true>);
 }
 
-double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  return evaluate_recording(s, w, console, vector, generalized_yield<1, true>);
+double PRODG2(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector) {
+  return evaluate_recording(s, choice, w, console, vector, generalized_yield<1, true>);
 }
 
 void generalized_effort_lanes(const FitState& s, Console& console, int m,

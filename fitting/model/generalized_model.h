@@ -25,14 +25,16 @@ namespace dorek {
 // "GENEFT" and "FOXEFT": F of a year from the observed effort as in PRODL1,
 // the model predicts the catch. An exponent within 0.001 of 1 is first
 // replaced in the fit state by 0.999 (below 1) or 1.001.
-double PRODG1(FitState& s, ModelWork& w, Console& console, const double* vector);
+double PRODG1(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector);
 
 // "GENYLD" and "FOXYLD": F of a year is searched (up to 750 integrations
 // of the year) until the model catch matches OBS(0, y) within EPS3. A year
 // whose F reaches MAXF, or whose search does not converge, ends with a
 // collapsed stock (BIOMASS(y+1) = 0), flagged in HITMAXF, and every later
 // year of the evaluation is set to MAXF with zero biomass and catch.
-double PRODG2(FitState& s, ModelWork& w, Console& console, const double* vector);
+double PRODG2(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector);
 
 // The lane forms of PRODG1 and PRODG2 (a LaneRoutine of objective.h).
 void generalized_effort_lanes(const FitState& s, Console& console, int m,

@@ -37,7 +37,7 @@ double distance_from_logistic(int nstep, ModelType model) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   ModelWork w;
   StringConsole console;
-  PRODG1(*s, w, console, v.data());
+  PRODG1(*s, run_choice(*s), w, console, v.data());
   const double K = 2.0 * 130.0 / 0.26, r = 0.52;
   double B = 0.75 * K;
   double worst = 0.0;
@@ -72,7 +72,7 @@ TEST(PRODG1, FoxApproachesTheGompertzSolution) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  PRODG1(*s, w, console, v.data());
+  PRODG1(*s, run_choice(*s), w, console, v.data());
   const double K = 2.7182818284590455 * 130.0 / 0.26, fmsy = 0.26;
   EXPECT_EQ(s->K, K);
   double u = std::log(0.75);
@@ -95,7 +95,7 @@ TEST(PRODG1, ExponentNearOneIsMovedAwayFromIt) {
     const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, c.n);
     ModelWork w;
     StringConsole console;
-    PRODG1(*s, w, console, v.data());
+    PRODG1(*s, run_choice(*s), w, console, v.data());
     EXPECT_EQ(s->EXPONENT, c.nudged) << c.n;
   }
 }
@@ -111,7 +111,7 @@ TEST(PRODG1, BiomassAboveKDeclinesUncappedAndNeverReturnsAboveK) {
   const auto v = make_vector(*s, 1.5, 130.0, 0.26, 0.0011, 3.0);
   ModelWork w;
   StringConsole console;
-  PRODG1(*s, w, console, v.data());
+  PRODG1(*s, run_choice(*s), w, console, v.data());
   const double K = s->K;
   EXPECT_LT(s->BIOMASS(2), s->BIOMASS(1));
   EXPECT_GT(s->BIOMASS(2), K);
@@ -140,7 +140,7 @@ TEST(PRODG1, NegativePredictorIsHeldAtTheFloor) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.00390625);
   ModelWork w;
   StringConsole console;
-  PRODG1(*s, w, console, v.data());
+  PRODG1(*s, run_choice(*s), w, console, v.data());
   const double f = s->K / 1000000.0, E = 1.5;
   double b = s->BIOMASS(2);
   double sum_J = 0.0;
@@ -167,8 +167,8 @@ TEST(PRODG2, ExponentTwoFindsTheLogisticF) {
   const auto vl = make_vector(*log, 0.75, 130.0, 0.26, 0.0011);
   ModelWork wg, wl;
   StringConsole console;
-  PRODG2(*gen, wg, console, vg.data());
-  PRODL2(*log, wl, console, vl.data());
+  PRODG2(*gen, run_choice(*gen), wg, console, vg.data());
+  PRODL2(*log, run_choice(*log), wl, console, vl.data());
   for (int y = 1; y <= 20; ++y) {
     ASSERT_EQ(wg.HITMAXF(y), 0) << y;
     EXPECT_LT(rel(gen->FMORT(0, y), log->FMORT(0, y)), 5e-3) << y;
@@ -188,7 +188,7 @@ TEST(PRODG2, ZeroCatchIsOneIntegrationWithoutFishing) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   ModelWork w;
   StringConsole console;
-  PRODG2(*s, w, console, v.data());
+  PRODG2(*s, run_choice(*s), w, console, v.data());
   EXPECT_EQ(s->FMORT(0, 2), 0.0);
   EXPECT_EQ(s->EST(0, 2), 0.0);
   EXPECT_EQ(w.HITMAXF(2), 0);
@@ -205,7 +205,7 @@ TEST(PRODG2, UnreachableCatchCollapsesTheStock) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   ModelWork w;
   StringConsole console;
-  PRODG2(*s, w, console, v.data());
+  PRODG2(*s, run_choice(*s), w, console, v.data());
   EXPECT_EQ(w.HITMAXF(3), 0);
   EXPECT_EQ(w.HITMAXF(4), 1);
   EXPECT_EQ(s->FMORT(0, 4), 3.0);
@@ -258,7 +258,7 @@ TEST(PRODG2, SearchWithoutConvergenceCollapsesTheYear) {
     const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
     ModelWork w;
     StringConsole console;
-    PRODG2(*s, w, console, v.data());
+    PRODG2(*s, run_choice(*s), w, console, v.data());
     EXPECT_EQ(w.HITMAXF(1), 1);
     EXPECT_EQ(s->BIOMASS(2), 0.0);
     EXPECT_EQ(s->FMORT(0, 2), s->MAXF);  // the next year follows the collapse

@@ -76,41 +76,24 @@ void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<d
   to_both(ctx, stars);
 }
 
-// Restores the model settings that the logistic start fit changes, on
-// every way out of it.
-class LogisticSettings {
- public:
-  explicit LogisticSettings(FitState& s)
-      : s_(s),
-        modeltype_(s.MODELTYPE),
-        modcontype_(s.MODCONTYPE),
-        modelshape_(s.MODELSHAPE),
-        nparm_(s.NPARM),
-        isearch_(s.ISEARCH) {
-    s.MODELTYPE = ModelType::kLogistic;
-    s.MODCONTYPE = model_and_conditioning(ModelShape::kLogistic, s.CONDTYPE);
-    s.MODELSHAPE = ModelShape::kLogistic;
-    s.NPARM = s.NQ + 3;
-  }
-  ~LogisticSettings() {
-    s_.MODELTYPE = modeltype_;
-    s_.MODCONTYPE = modcontype_;
-    s_.NPARM = nparm_;
-    s_.MODELSHAPE = modelshape_;
-    s_.ISEARCH = isearch_;
-  }
-  LogisticSettings(const LogisticSettings&) = delete;
-  LogisticSettings& operator=(const LogisticSettings&) = delete;
-  int isearch() const { return isearch_; }
+// The logistic model of the run's data under its conditioning (NPARM =
+// NQ + 3), with the searches of `choice`.
+FitChoice logistic_choice(const FitState& s, const FitChoice& choice) {
+  FitChoice logistic = choice;
+  logistic.MODELTYPE = ModelType::kLogistic;
+  logistic.MODELSHAPE = ModelShape::kLogistic;
+  logistic.MODCONTYPE = model_and_conditioning(ModelShape::kLogistic, s.CONDTYPE);
+  logistic.NPARM = s.NQ + 3;
+  return logistic;
+}
 
- private:
-  FitState& s_;
-  ModelType modeltype_;
-  ModConType modcontype_;
-  ModelShape modelshape_;
-  int nparm_;
-  int isearch_;
-};
+// `choice` with a quarter of its search trials: the generalized or Fox fit
+// after the logistic start fit.
+FitChoice quarter_searches(const FitChoice& choice) {
+  FitChoice quarter = choice;
+  quarter.NSEARCH = choice.NSEARCH / 4;
+  return quarter;
+}
 
 // Row 1 (or 0) of FITTAB from a fit, with the exponent.
 void store_row(GenDriverState& g, int row, int nq, const FitOutcome& fit, double exponent) {
@@ -121,13 +104,13 @@ void store_row(GenDriverState& g, int row, int nq, const FitOutcome& fit, double
 bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
 
 // The fit to the data as read (trial 1).
-void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
+void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
-  const bool fox = s.MODELSHAPE == ModelShape::kFox;
+  const bool fox = choice.MODELSHAPE == ModelShape::kFox;
   const bool likelihood = likelihood_objective(s.OBJFNTYPE);
 
-  fit_logistic_start(ctx, fit);
+  fit_logistic_start(ctx, choice, fit);
   const FitOutcome logistic = fit;
   const double fL = logistic.objfn;
   const int cL = logistic.result_code;
@@ -154,8 +137,6 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
     ctx.console.write_line("");
     ctx.console.write_line(fox ? "Fitting Fox model...." : "Fitting generalized model....");
   }
-  const int nsearch = s.NSEARCH;
-  s.NSEARCH = s.NSEARCH / 4;
 
   if (fit_failed(cL)) {
     fit.est.b1k = s.B1KGUES;
@@ -172,14 +153,13 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   // FIT judges its first Monte Carlo search against the logistic fit; a
   // logistic objective that is not finite is beaten by any, so the search runs.
   fit.objfn = std::isfinite(fL) ? fL : std::numeric_limits<double>::infinity();
-  ctx.engine.fit(fit);
+  ctx.engine.fit(quarter_searches(choice), fit);
 
   const double fG = fit.objfn;
   const int cG = fit.result_code;
   store_row(g, 1, s.NQ, fit, s.EXPONENT);
   g.ERRTAB(1) = cG;
   const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
-  s.NSEARCH = nsearch;
 
   // F test of the logistic model (n = 2) against the generalized one: one
   // more parameter, F = (fL - fG) / (fG / df2).
@@ -212,23 +192,24 @@ void genfit_first(GenDriverContext& ctx, FitOutcome& fit) {
   if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
   write_bounds_note(ctx.report, s);
 
-  ctx.engine.store_results(s.MODELSHAPE, fit, g.FPROB, aicG);
+  ctx.engine.store_results(choice.MODELSHAPE, fit, g.FPROB, aicG);
   if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 
 }  // namespace
 
-void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit) {
-  FitState& s = ctx.s;
+void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
+  const FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
-  LogisticSettings settings(s);
-  s.ISEARCH = std::min(settings.isearch(), 1);
+  const FitChoice logistic = logistic_choice(s, choice);
+  // The first fit searches at most in mode 1; the re-fits run with the
+  // user's ISEARCH.
+  FitChoice first = logistic;
+  first.ISEARCH = std::min(logistic.ISEARCH, 1);
   for (int pass = 1;; ++pass) {
     ctx.console.write_line("Fitting logistic model to improve starting guesses....");
-    ctx.engine.fit(fit);
+    ctx.engine.fit(pass == 1 ? first : logistic, fit);
     const int ierr = fit.result_code;
-    // The re-fits run with the user's ISEARCH.
-    s.ISEARCH = settings.isearch();
     // B1/K at its lower bound counts as success.
     if (ierr == 0 || ierr == 50) {
       if (s.VERBOSE > 1) ctx.console.write_line("NOTE: Logistic fit appears successful.");
@@ -241,10 +222,10 @@ void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit) {
     ctx.console.write_line(
         fortran_format("('NOTE: Parameter at bound (code ',i0,').  Attempting re-fit.')", ierr));
     // The logistic parameter vector (NPARM = NQ + 3).
-    const std::span<double> x(g.MCVEC.data(), static_cast<size_t>(s.NPARM));
+    const std::span<double> x(g.MCVEC.data(), static_cast<size_t>(logistic.NPARM));
     to_parameter_vector(fit.est, s.NQ, x);
     g.NMCTRIAL = pass * pass * 20000;
-    ctx.engine.monte(x, fit.objfn, g.NMCTRIAL);
+    ctx.engine.monte(logistic, x, fit.objfn, g.NMCTRIAL);
     from_parameter_vector(x, s.NQ, fit.est);
   }
 }
@@ -291,23 +272,18 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
   }
 }
 
-void GENFIT(GenDriverContext& ctx, FitOutcome& fit) {
+void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   FitState& s = ctx.s;
   if (s.trial_counter <= 1) {
-    genfit_first(ctx, fit);
+    genfit_first(ctx, choice, fit);
     return;
   }
   // A later bootstrap trial: refit the resampled data from the fit to the
-  // data as read. Each trial runs with a quarter of the bootstrap's NSEARCH
-  // (the value is put back after the fit, so the quarter does not shrink
-  // from trial to trial).
+  // data as read, with a quarter of the trial's search trials.
   const GenDriverState& g = ctx.g;
-  const int nsearch = s.NSEARCH;
-  s.NSEARCH = s.NSEARCH / 4;
   fittab_estimates(g, 1, s.NQ, fit.est);
-  if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
-  ctx.engine.fit(fit);
-  s.NSEARCH = nsearch;
+  if (choice.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
+  ctx.engine.fit(quarter_searches(choice), fit);
 }
 
 }  // namespace dorek

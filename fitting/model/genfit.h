@@ -17,25 +17,27 @@
 #include "base/output_file.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/gen_driver_state.h"
 
 namespace dorek {
 
-// The estimation routines the drivers call. The production model they use
-// is the one MODCONTYPE selects at the moment of the call (the drivers
-// switch it between "LOG..." and the run's own code).
+// The estimation routines the drivers call, each with the settings of the
+// fit it makes (its model and searches), which the drivers build from the
+// run's: a "LOGISTIC" choice for the start fit, the run's own model for
+// the others. Neither changes the fit state's settings.
 class FitEngine {
  public:
   virtual ~FitEngine() = default;
-  // The restart-driven fit FIT: fit.est the start point on entry (the
-  // exponent of "GENFIT" from EXPONENT) and the estimates on return;
-  // fit.objfn the logistic objective on entry (shapes "G", "F") and the
-  // fit's objective on return; the result code and counts of FIT.
-  virtual void fit(FitOutcome& fit) = 0;
-  // The Monte Carlo search MONTE: x (NPARM elements) the start point on
-  // entry, the best point on return; fbest the value to beat on entry, the
-  // best value found on return.
-  virtual void monte(std::span<double> x, double& fbest, int ntrials) = 0;
+  // The restart-driven fit FIT of `choice`: fit.est the start point on
+  // entry (the exponent of a "GENFIT" fit from EXPONENT) and the estimates
+  // on return; fit.objfn the logistic objective on entry (shapes "G", "F")
+  // and the fit's objective on return; the result code and counts of FIT.
+  virtual void fit(const FitChoice& choice, FitOutcome& fit) = 0;
+  // The Monte Carlo search MONTE on the model of `choice`: x (its NPARM
+  // elements) the start point on entry, the best point on return; fbest the
+  // value to beat on entry, the best value found on return.
+  virtual void monte(const FitChoice& choice, std::span<double> x, double& fbest, int ntrials) = 0;
   // store_results: fills the summary record of the shape from the fit's
   // estimates, objective and result code, fprob, aic and the fit state
   // left by the last fit.
@@ -59,16 +61,16 @@ struct GenDriverContext {
 // A bounds factor of at most this magnitude is 0: no narrowing (2^-51).
 inline constexpr double kZeroFactor = 4.440892098500626e-16;
 
-// The logistic fit that precedes every generalized or Fox fit. On entry
-// fit.est holds the starting point; on return fit is the outcome of the
-// last logistic fit (estimates, objective, result code and the counts of
-// the last FIT). A fit that ends at a bound (a code
-// other than 0, 1 and 50) is refitted from a Monte Carlo search of 20000,
-// then 80000 trials; after code 1, or a third fit still at a bound, a
-// warning block goes to the console and the report. MODELTYPE,
-// MODCONTYPE, MODELSHAPE, NPARM and ISEARCH are as on entry when it
-// returns.
-void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit);
+// The logistic fit that precedes every generalized or Fox fit: the
+// logistic model of the run's data under its conditioning, with the
+// searches of the driver's `choice`, its first fit with ISEARCH at most 1.
+// On entry fit.est holds the starting point; on return fit is the outcome
+// of the last logistic fit (estimates, objective, result code and the
+// counts of the last FIT). A fit that ends at a bound (a code other than
+// 0, 1 and 50) is refitted from a Monte Carlo search of 20000, then 80000
+// trials; after code 1, or a third fit still at a bound, a warning block
+// goes to the console and the report.
+void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
 // iact 1: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
 // factor f = MINMAXFACTOR above 2.99999999, narrows them to
@@ -78,16 +80,18 @@ void fit_logistic_start(GenDriverContext& ctx, FitOutcome& fit);
 // fatal stop. iact 3: puts the saved bounds back (msy, fmsy unused).
 void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy);
 
-// The driver of MODELTYPE "GENFIT" and "FOX". trial_counter 1 (the data as
-// read): the logistic start fit, the narrowing, the generalized or Fox fit
-// with NSEARCH/4 trials, the F test ("SSE", shape "G") and AICc, the
-// comparison section of the report and, in a "FIT" run, both summary
-// records; the bounds are the user's again on return. Later bootstrap
-// trials: a refit from row 1 of FITTAB with NSEARCH/4 trials, nothing
-// written. fit holds the starting guesses on entry (and, in later trials,
-// the objective that FIT's first search has to improve on) and the outcome
-// of the generalized or Fox fit on return.
-void GENFIT(GenDriverContext& ctx, FitOutcome& fit);
+// The driver of MODELTYPE "GENFIT" and "FOX". `choice` is the run's model
+// (run_choice) with the searches of this call: the run's own, or those of
+// a bootstrap's refits. trial_counter 1 (the data as read): the logistic
+// start fit, the narrowing, the generalized or Fox fit with NSEARCH/4
+// trials, the F test ("SSE", shape "G") and AICc, the comparison section
+// of the report and, in a "FIT" run, both summary records; the bounds are
+// the user's again on return. Later bootstrap trials: a refit from row 1
+// of FITTAB with NSEARCH/4 trials, nothing written. fit holds the starting
+// guesses on entry (and, in later trials, the objective that FIT's first
+// search has to improve on) and the outcome of the generalized or Fox fit
+// on return.
+void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
 }  // namespace dorek
 

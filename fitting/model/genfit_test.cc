@@ -16,6 +16,7 @@ namespace {
 using testing_gen::driver_state;
 using testing_gen::DriverHarness;
 using testing_gen::FitAnswer;
+using testing_gen::FitCall;
 using testing_gen::lines_of;
 
 constexpr double kExact = 0.0;
@@ -63,7 +64,7 @@ TEST(FitLogisticStart, RefitsTwiceFromMonteCarloSearchesThenSucceeds) {
                      {11, 40.0, 0.6, 130.0, 0.35, 0.005},
                      {0, 30.0, 0.5, 140.0, 0.4, 0.006}};
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
 
   ASSERT_EQ(h.engine.fits.size(), 3u);
   for (const auto& c : h.engine.fits) {
@@ -101,7 +102,15 @@ TEST(FitLogisticStart, RefitsTwiceFromMonteCarloSearchesThenSucceeds) {
             "Fitting logistic model to improve starting guesses....\n");
   EXPECT_EQ(h.report.str(), "");
 
-  // The settings are the run's again.
+  // The searches run on the logistic model too; the fit state holds the
+  // run's settings throughout.
+  const FitChoice logistic{
+      ModelType::kLogistic, ModelShape::kLogistic, ModConType::kLogYld, 4, 3, 10000};
+  for (const auto& m : h.engine.montes) {
+    EXPECT_EQ(m.choice, logistic);
+    EXPECT_EQ(m.state, run_choice(*h.s));
+  }
+  for (const auto& c : h.engine.fits) EXPECT_EQ(c.state, run_choice(*h.s));
   EXPECT_EQ(h.s->MODELTYPE, ModelType::kGenfit);
   EXPECT_EQ(h.s->MODCONTYPE, ModConType::kGenYld);
   EXPECT_EQ(h.s->MODELSHAPE, ModelShape::kGeneralized);
@@ -117,7 +126,7 @@ TEST(FitLogisticStart, MonteCarloResultIsTheNextStartPoint) {
   h.engine.monte_factor = 2.0;
   h.engine.monte_gain = 0.5;
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 2u);
   EXPECT_EQ(h.engine.fits[0].modcontype, ModConType::kLogEft);
   EXPECT_EQ(h.engine.fits[1].b1k, 1.0);
@@ -133,7 +142,7 @@ TEST(FitLogisticStart, CodeFiftyIsSuccess) {
   h.s->VERBOSE = 2;
   h.engine.script = {{50, 5.0}};
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
   EXPECT_EQ(h.engine.fits.size(), 1u);
   EXPECT_TRUE(h.engine.montes.empty());
   EXPECT_EQ(h.ierr, 50);
@@ -148,7 +157,7 @@ TEST(FitLogisticStart, NoConvergenceWritesTheFailureBlockAtOnce) {
   h.s->MAXRESTART = 4000;  // NRNEED0 = 5: the number fills its i4 field
   h.engine.script = {{1, 5.0}};
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
   EXPECT_EQ(h.engine.fits.size(), 1u);
   EXPECT_TRUE(h.engine.montes.empty());
   const std::string stars = " " + std::string(78, '*');
@@ -188,7 +197,7 @@ TEST(FitLogisticStart, FailureMessageByResultCode) {
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.engine.script = {{c.ierr, 3.0}, {c.ierr, 2.0}, {c.ierr, 1.0}};
     h.start_from_guesses();
-    fit_logistic_start(h.ctx, h.fit);
+    fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
     EXPECT_EQ(h.engine.fits.size(), 3u);
     EXPECT_EQ(h.engine.montes.size(), 2u);
     const auto report = lines_of(h.report.str());
@@ -215,7 +224,7 @@ TEST(FitLogisticStart, QAtBoundListsEstimatesAndBoundsTenToALine) {
   DriverHarness h(std::move(state));
   h.engine.script = {{20, 3.0}, {20, 2.0}, {20, 1.0, 0.8, 100.0, 0.25, 0.001}};
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
   std::string estimates = "   Estimates of q follow:   ";
   for (int j = 1; j <= 10; ++j)
     estimates += fortran_format("(2x,es10.3)", 0.001 * j);  // the engine's q(j)
@@ -238,7 +247,7 @@ TEST(FitLogisticStart, QAtUpperBoundNamesQmax) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.engine.script = {{21, 3.0}, {21, 2.0}, {21, 1.0}};
   h.start_from_guesses();
-  fit_logistic_start(h.ctx, h.fit);
+  fit_logistic_start(h.ctx, run_choice(*h.s), h.fit);
   const auto report = lines_of(h.report.str());
   ASSERT_EQ(report.size(), 8u);
   EXPECT_EQ(report[4], "Estimate(s) of q are at the maximum bound.");
@@ -332,6 +341,61 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
 }
 
 // ---------------------------------------------------------------------------
+// GENFIT, the settings of its fits
+
+// Each fit gets its settings as a value; the fit state keeps the run's, as
+// read, during every fit and after the driver, also when a fit stops the
+// run (a fatal stop inside it).
+TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
+  struct Case {
+    ModelType model;
+    size_t stopping_fit;  // the fit (1-based) that stops the run; 0 none
+  };
+  const Case cases[] = {
+      {ModelType::kGenfit, 0},  // start fit, generalized fit
+      {ModelType::kGenfit, 1},  // the start fit stops
+      {ModelType::kGenfit, 2},  // the generalized fit stops
+      {ModelType::kFox, 0},     // start fit, Fox fit
+      {ModelType::kFox, 2},     // the Fox fit stops
+  };
+  for (const Case& c : cases) {
+    DriverHarness h(driver_state(c.model, ObjFnType::kSSE));
+    h.s->ISEARCH = 3;
+    h.s->NSEARCH = 2000;
+    const FitChoice read = run_choice(*h.s);
+    h.engine.rule = [&h, &c](const FitCall&) {
+      if (h.engine.fits.size() == c.stopping_fit) throw ProgramStop(1);
+      return FitAnswer{};
+    };
+    h.start_from_guesses();
+    if (c.stopping_fit == 0) {
+      GENFIT(h.ctx, read, h.fit);
+    } else {
+      EXPECT_THROW(GENFIT(h.ctx, read, h.fit), ProgramStop);
+    }
+    const size_t fits = c.stopping_fit == 0 ? 2 : c.stopping_fit;
+    ASSERT_EQ(h.engine.fits.size(), fits);
+    const FitCall& start = h.engine.fits[0];
+    EXPECT_EQ(start.modeltype, ModelType::kLogistic);
+    EXPECT_EQ(start.modelshape, ModelShape::kLogistic);
+    EXPECT_EQ(start.modcontype, ModConType::kLogYld);
+    EXPECT_EQ(start.nparm, read.NPARM - (c.model == ModelType::kGenfit ? 1 : 0));
+    EXPECT_EQ(start.isearch, 1);
+    EXPECT_EQ(start.nsearch, 2000);
+    if (fits == 2) {
+      const FitCall& second = h.engine.fits[1];
+      EXPECT_EQ(second.modeltype, c.model);
+      EXPECT_EQ(second.modcontype, read.MODCONTYPE);
+      EXPECT_EQ(second.nparm, read.NPARM);
+      EXPECT_EQ(second.isearch, 3);
+      EXPECT_EQ(second.nsearch, 500);
+    }
+    for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
+    EXPECT_EQ(run_choice(*h.s), read);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // GENFIT, fit to the data as read
 
 TEST(Genfit, SseComparisonSectionColumnByColumn) {
@@ -341,7 +405,7 @@ TEST(Genfit, SseComparisonSectionColumnByColumn) {
                      {0, 8.0, 0.75, 110.0, 0.3, 0.0012}};  // generalized
   h.engine.rule = nullptr;
   h.start_from_guesses();
-  GENFIT(h.ctx, h.fit);
+  GENFIT(h.ctx, run_choice(*h.s), h.fit);
   // The second fit leaves the exponent where the engine left it: 2.0
   // (start at the logistic shape, POSMIN <= 50 <= POSMAX).
   ASSERT_EQ(h.engine.fits.size(), 2u);
@@ -469,7 +533,7 @@ TEST(Genfit, FTestLine) {
     DriverHarness h(std::move(state));
     h.engine.script = {{0, c.fL}, {0, c.fG}};
     h.start_from_guesses();
-    GENFIT(h.ctx, h.fit);
+    GENFIT(h.ctx, run_choice(*h.s), h.fit);
     const auto r = lines_of(h.report.str());
     const auto test_line = std::find_if(
         r.begin(), r.end(), [](const std::string& l) { return l.rfind("Test of Ho", 0) == 0; });
@@ -496,7 +560,7 @@ TEST(Genfit, MleRowsCarryAiccAndNoTestLine) {
   h.s->MINMAXFACTOR = 0.0;
   h.engine.script = {{0, -10.0}, {0, -12.5}};
   h.start_from_guesses();
-  GENFIT(h.ctx, h.fit);
+  GENFIT(h.ctx, run_choice(*h.s), h.fit);
   const double aicL = aicc_formula(-10.0, 4, 24);  // the exponent is not counted
   const double aicG = aicc_formula(-12.5, 5, 24);
   const auto r = lines_of(h.report.str());
@@ -518,7 +582,7 @@ TEST(Genfit, FoxWithSseNarrowsByEightAndNamesTheFoxModel) {
   DriverHarness h(driver_state(ModelType::kFox, ObjFnType::kSSE));
   h.engine.script = {{0, 10.0, 0.8, 100.0, 0.25, 0.001}, {0, 9.0, 0.7, 90.0, 0.2, 0.001}};
   h.start_from_guesses();
-  GENFIT(h.ctx, h.fit);
+  GENFIT(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 2u);
   const auto& second = h.engine.fits[1];
   EXPECT_EQ(second.exponent, 1.0);
@@ -582,7 +646,7 @@ TEST(Genfit, StartingPointOfTheGeneralizedFit) {
     DriverHarness h(std::move(state));
     h.engine.script = {{c.logistic_code, 10.0, 0.5, 150.0, 0.3, 0.004}, {0, 9.0}};
     h.start_from_guesses();
-    GENFIT(h.ctx, h.fit);
+    GENFIT(h.ctx, run_choice(*h.s), h.fit);
     ASSERT_EQ(h.engine.fits.size(), 2u);
     const auto& second = h.engine.fits[1];
     EXPECT_EQ(second.exponent, c.exponent);
@@ -617,7 +681,7 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   // The generalized fit ends at exponent 3.
   h.engine.rule = nullptr;
   h.start_from_guesses();
-  GENFIT(h.ctx, h.fit);
+  GENFIT(h.ctx, run_choice(*h.s), h.fit);
   // The fit to the data as read fills both summary records, as in a "FIT"
   // run, for the bootstrap's summary line.
   ASSERT_EQ(h.engine.stores.size(), 2u);
@@ -630,16 +694,18 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   EXPECT_EQ(r.back(), "      User bounds were restored for bootstrap trials.");
   h.g->FITTAB(1, 6) = 3.0;  // as if the fit had ended there
 
-  // Trial 2: from row 1 with a quarter of NSEARCH; nothing written.
+  // Trial 2: from row 1 with a quarter of the trial's NSEARCH; nothing
+  // written.
   h.s->trial_counter = 2;
-  h.s->NSEARCH = 2000;
   h.s->EXPONENT = 2.0;
+  FitChoice refit = run_choice(*h.s);
+  refit.NSEARCH = 2000;
   const std::string report_before = h.report.str();
   const std::string console_before = h.console.output();
   h.engine.script = {{20, 7.0, 0.6, 130.0, 0.31, 0.003}};
   FitOutcome fit;
   fit.est.b1k = 0.1, fit.est.msy = 1.0, fit.est.fmsy = 0.1, fit.objfn = 55.0;
-  GENFIT(h.ctx, fit);
+  GENFIT(h.ctx, refit, fit);
   ASSERT_EQ(h.engine.fits.size(), 3u);
   const auto& trial = h.engine.fits[2];
   EXPECT_EQ(trial.b1k, 0.7);
@@ -650,7 +716,7 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   EXPECT_EQ(trial.nsearch, 500);
   EXPECT_EQ(trial.fval, 55.0);
   EXPECT_EQ(trial.msymax, 5000.0);  // the user's bounds
-  EXPECT_EQ(h.s->NSEARCH, 2000);    // not divided again for the next trial
+  EXPECT_EQ(h.s->NSEARCH, 10000);   // the run's, as read
   EXPECT_EQ(fit.result_code, 20);
   EXPECT_EQ(fit.objfn, 7.0);
   EXPECT_EQ(fit.est.msy, 130.0);
@@ -667,7 +733,7 @@ TEST(Genfit, FoxTrialKeepsTheExponentOfTheLastFit) {
   DriverHarness h(std::move(state));
   h.g->FITTAB(1, 6) = 7.0;
   h.start_from_guesses();
-  GENFIT(h.ctx, h.fit);
+  GENFIT(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 1u);
   EXPECT_EQ(h.engine.fits[0].exponent, 1.001);
 }

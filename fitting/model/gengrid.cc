@@ -126,7 +126,7 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
   }
 }
 
-void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
+void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   Console& console = ctx.console;
@@ -137,7 +137,7 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
   s.EXPONENT = 2.0;
   g.IGEN = 0;
 
-  fit_logistic_start(ctx, fit);
+  fit_logistic_start(ctx, choice, fit);
   store_fittab_row(g, 0, s.NQ, fit);
   g.AICTAB(0) = likelihood ? aicc(fit.objfn, s.NPARME, nobs) : 0.0;
   g.ERRTAB(0) = fit.result_code;
@@ -162,13 +162,14 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
   write_grid_head(ctx.report, s);
   write_grid_logistic_row(ctx.report, s, g);
 
-  const int isearch = s.ISEARCH;
-  s.ISEARCH = std::max(isearch - 1, 0);
+  // The grid's fits search a mode lower.
+  FitChoice grid = choice;
+  grid.ISEARCH = std::max(choice.ISEARCH - 1, 0);
 
   int ibest = 0;
   double best = 1e300;
   const double limit = acceptance_limit(s.OBJFNTYPE);
-  const std::span<double> mcvec(g.MCVEC.data(), static_cast<size_t>(s.NPARM));
+  const std::span<double> mcvec(g.MCVEC.data(), static_cast<size_t>(grid.NPARM));
   for (g.IGEN = 1; g.IGEN <= g.NGENFITS; ++g.IGEN) {
     g.IPOS = g.ORDER(g.IGEN);
     s.EXPONENT = g.PWRVEC(g.IPOS);
@@ -185,7 +186,7 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
       fittab_estimates(g, 0, s.NQ, fit.est);
     }
     fit.objfn = fref;
-    ctx.engine.fit(fit);
+    ctx.engine.fit(grid, fit);
     for (int attempt = 1; attempt <= 2; ++attempt) {
       const double rel = (fit.objfn - fref) / fref;
       if (rel < limit && (fit.result_code == 0 || fit.result_code == 50)) break;
@@ -198,11 +199,11 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
       g.MCVEC[1] = g.FITTAB(0, 3);
       g.MCVEC[2] = g.FITTAB(0, 4);
       for (int j = 1; j <= s.NQ; ++j) g.MCVEC[2 + j] = g.FITTAB(0, 4 + j);
-      g.NMCTRIAL = std::max(attempt * 8000, s.NSEARCH / 2);
+      g.NMCTRIAL = std::max(attempt * 8000, grid.NSEARCH / 2);
       // The search has to beat the rejected fit.
-      ctx.engine.monte(mcvec, fit.objfn, g.NMCTRIAL);
+      ctx.engine.monte(grid, mcvec, fit.objfn, g.NMCTRIAL);
       from_parameter_vector(mcvec.first(static_cast<size_t>(s.NQ + 3)), s.NQ, fit.est);
-      ctx.engine.fit(fit);
+      ctx.engine.fit(grid, fit);
     }
     store_fittab_row(g, g.IPOS, s.NQ, fit);
     g.ERRTAB(g.IPOS) = fit.result_code;
@@ -261,12 +262,11 @@ void GENGRID(GenDriverContext& ctx, FitOutcome& fit) {
       console.write_line("");
       console.write_line(fortran_format("('Re-fitting with exponent:',f6.3)", s.EXPONENT));
     }
-    ctx.engine.fit(fit);
+    ctx.engine.fit(grid, fit);
     if (fit.result_code == 0) fit.result_code = code;
   }
 
   ctx.engine.store_results(ModelShape::kGeneralized, fit, g.FPROB, g.AICTAB(ibest));
-  s.ISEARCH = isearch;
   minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 

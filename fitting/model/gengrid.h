@@ -36,13 +36,15 @@ GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console);
 // in place with its other outputs).
 void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit);
 
-// The grid driver. On entry fit.est holds the starting guesses; on return
-// fit is the outcome of the best grid fit (refitted unless it was the last
-// fit made), its result code 40 when the best position is an end of the
-// grid and the refit ends with code 0, else the refit's code. Leaves
-// EXPONENT at the best exponent, ISEARCH and the MSY and Fmsy bounds as on
+// The grid driver, for the run's model `choice` (run_choice): the logistic
+// start fit with its searches, the grid's fits with a search mode lower
+// (ISEARCH - 1, at least 0). On entry fit.est holds the starting guesses;
+// on return fit is the outcome of the best grid fit (refitted unless it
+// was the last fit made), its result code 40 when the best position is an
+// end of the grid and the refit ends with code 0, else the refit's code.
+// Leaves EXPONENT at the best exponent and the MSY and Fmsy bounds as on
 // entry, and fills the generalized summary record.
-void GENGRID(GenDriverContext& ctx, FitOutcome& fit);
+void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
 }  // namespace dorek
 

@@ -232,6 +232,43 @@ std::function<FitAnswer(const FitCall&)> bowl(double best, double base) {
   };
 }
 
+// The grid's fits get their settings as values (a search mode lower); the
+// fit state keeps the run's, as read, during every fit and after the
+// driver, also when a grid fit stops the run.
+TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
+  for (size_t stopping_fit : {size_t{0}, size_t{3}}) {
+    auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
+    state->POSMIN = 30;
+    state->POSMAX = 70;
+    state->POSSTEP = 20;
+    state->ISEARCH = 2;
+    DriverHarness h(std::move(state));
+    const FitChoice read = run_choice(*h.s);
+    const auto answer = bowl(70.0, 10.0);
+    h.engine.rule = [&](const FitCall& call) {
+      if (h.engine.fits.size() == stopping_fit) throw ProgramStop(1);
+      return answer(call);
+    };
+    h.start_from_guesses();
+    if (stopping_fit == 0) {
+      GENGRID(h.ctx, read, h.fit);
+    } else {
+      EXPECT_THROW(GENGRID(h.ctx, read, h.fit), ProgramStop);
+    }
+    // The logistic start fit, then 30, 70 (the best, fitted last).
+    ASSERT_EQ(h.engine.fits.size(), stopping_fit == 0 ? 3u : stopping_fit);
+    EXPECT_EQ(h.engine.fits[0].modeltype, ModelType::kLogistic);
+    EXPECT_EQ(h.engine.fits[0].isearch, 1);
+    for (size_t i = 1; i < h.engine.fits.size(); ++i) {
+      EXPECT_EQ(h.engine.fits[i].modeltype, ModelType::kGengrid);
+      EXPECT_EQ(h.engine.fits[i].isearch, 1);
+      EXPECT_EQ(h.engine.fits[i].nsearch, read.NSEARCH);
+    }
+    for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
+    EXPECT_EQ(run_choice(*h.s), read);
+  }
+}
+
 TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
   auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
   state->POSMIN = 20;
@@ -242,7 +279,7 @@ TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
   h.engine.script = {{0, 50.0, 0.8, 100.0, 0.25, 0.001}};  // the logistic start fit
   h.engine.rule = bowl(57.0, 10.0);
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
 
   // Logistic, then 40, 30, 20, 60, 70, 80, then the refit at the best (60).
   ASSERT_EQ(h.engine.fits.size(), 8u);
@@ -328,7 +365,7 @@ TEST(Gengrid, TableSseColumnByColumn) {
                      {11, 9.0, 0.6, 120.0, 0.35, 0.003},   // first refit: still 11
                      {0, 16.0, 0.5, 130.0, 0.4, 0.004}};   // second refit taken as it is
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
 
   // Two refit notes with the code, searches of max(a 8000, NSEARCH/2).
   EXPECT_NE(
@@ -456,7 +493,7 @@ TEST(Gengrid, FinalRefitAndResultCodeOfTheBestPosition) {
       return a;
     };
     h.start_from_guesses();
-    GENGRID(h.ctx, h.fit);
+    GENGRID(h.ctx, run_choice(*h.s), h.fit);
     EXPECT_EQ(h.engine.fits.size(), c.refit ? 6u : 5u);
     EXPECT_EQ(fitted_positions(h.engine.fits, 1).front(), 45);
     if (c.refit) {
@@ -482,7 +519,7 @@ TEST(Gengrid, TiesKeepThePositionFittedFirst) {
   // Fitted 45, 40, 35, 30: 40 and 35 share the lowest value.
   h.engine.script = {{0, 50.0}, {0, 12.0}, {0, 10.0}, {0, 10.0}, {0, 11.0}};
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 6u);
   EXPECT_EQ(fitted_positions(h.engine.fits, 5), (std::vector<int>{40}));
   const auto r = lines_of(h.report.str());
@@ -501,7 +538,7 @@ TEST(Gengrid, SseWorseThanLogisticEverywhere) {
   h.engine.script = {{0, 10.0}};
   h.engine.rule = bowl(40.0, 11.0);
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
   const auto r = lines_of(h.report.str());
   ASSERT_EQ(r.size(), 15u);
   for (int i = 8; i <= 11; ++i) {
@@ -523,7 +560,7 @@ TEST(Gengrid, LavBestRowEndsAfterTheMark) {
   h.engine.script = {{0, 20.0}};
   h.engine.rule = bowl(40.0, 11.0);
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
   const auto r = lines_of(h.report.str());
   ASSERT_EQ(r.size(), 14u);
   EXPECT_EQ(r[4].substr(79, 3), "LAV");
@@ -546,7 +583,7 @@ TEST(Gengrid, MleTableShowsNllAndAicc) {
   h.engine.script = {{0, -40.0}};
   h.engine.rule = bowl(35.0, -30.0);
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
   const auto aicc_formula = [](double nll, int k, int n) {
     return 2.0 * k * (k + 1) / (n - k - 1.0) + 2.0 * nll + 2.0 * k;
   };
@@ -598,7 +635,7 @@ TEST(Gengrid, FitFarAboveThePreviousOneIsRefitted) {
     // Every later fit comes back at the logistic value.
     h.engine.rule = [&c](const FitCall&) { return FitAnswer{0, c.first}; };
     h.start_from_guesses();
-    GENGRID(h.ctx, h.fit);
+    GENGRID(h.ctx, run_choice(*h.s), h.fit);
     EXPECT_EQ(h.engine.montes.size(), c.refit ? 1u : 0u);
     if (c.refit) {
       EXPECT_EQ(h.engine.montes[0].ntrials, 15000);  // NSEARCH/2 above 8000
@@ -616,7 +653,7 @@ TEST(Gengrid, FailedLogisticStartStillRunsTheGrid) {
   h.engine.script = {{1, 10.0, 0.8, 100.0, 0.25, 0.001}};
   h.engine.rule = bowl(40.0, 5.0);
   h.start_from_guesses();
-  GENGRID(h.ctx, h.fit);
+  GENGRID(h.ctx, run_choice(*h.s), h.fit);
   EXPECT_EQ(h.engine.fits.size(), 6u);
   // Narrowed whatever the logistic code; its code in the logistic row.
   EXPECT_EQ(h.engine.fits[1].msymax, 800.0);

@@ -293,7 +293,7 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
 void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
   const FitState& s = ctx.s;
   const bool odd = k % 2 == 1;
-  for (int j = 1; j <= s.NPARM; ++j) {
+  for (int j = 1; j <= ctx.choice.NPARM; ++j) {
     if (s.EFLAG(j) == 0) continue;
     double lo, hi;
     element_bounds(s, j, lo, hi);
@@ -320,11 +320,11 @@ void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest
   const FitState& s = ctx.s;
   if (s.VERBOSE <= 1) return;
   const std::string_view label = keyword(s.OBJFNTYPE);
-  if (s.MODELTYPE == ModelType::kGenfit) {
+  if (ctx.choice.MODELTYPE == ModelType::kGenfit) {
     ctx.console.write_line(fortran_format(
         "(1x,\"-  Trial\",i7,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,\"phi:\",f7.4,2x,a3,"
         "\":\",es12.5)",
-        k, x[2], x[1], exp2pos(x[s.NPARM - 1]), label, fbest));
+        k, x[2], x[1], exp2pos(x[ctx.choice.NPARM - 1]), label, fbest));
   } else {
     ctx.console.write_line(fortran_format(
         "(1x,\"-  Trial\",i7,2x,\"B1/K:\",es9.3,2x,\"Fmsy:\",es9.3,2x,\"MSY:\",es9.3,2x,a3,"
@@ -334,8 +334,8 @@ void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest
 }
 
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
-  FitState& s = ctx.s;
-  const int nparm = s.NPARM;
+  const FitState& s = ctx.s;
+  const int nparm = ctx.choice.NPARM;
   if (s.VERBOSE > 0) {
     ctx.console.write_line(
         fortran_format("(1x,\"---Start Monte Carlo search, trials: \",I0)", ntrials));
@@ -351,7 +351,7 @@ void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
     for (int64_t k = 1; k <= ntrials; ++k) {
       write_trial_count(ctx, k, ntrials);
       draw_trial(ctx, k, x.data(), xb.data());
-      if (s.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
+      if (ctx.choice.MODCONTYPE == ModConType::kNone || ctx.model.empty()) {
         fatal_stop(ctx.console, "Fatal: Bad value of MODCONTYPE in routine MONTE.");
       }
       const double f = ctx.model(std::span<const double>(x.data(), nparm));

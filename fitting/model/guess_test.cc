@@ -421,7 +421,7 @@ struct MonteRun {
   void run(int ntrials) {
     ran_seed(rng, 777, rng.z2, rng.z3, rng.z4);
     before = rng;
-    FitContext ctx{*s, rng, console, simplex, ObjectiveRef(f)};
+    FitContext ctx{*s, run_choice(*s), rng, console, simplex, ObjectiveRef(f)};
     MONTE(ctx, x, fbest, ntrials);
   }
 };
@@ -565,12 +565,13 @@ TEST(MONTE, BatchedTrialsEndExactlyAsTheSequentialSearch) {
       r.s->QMAX(1) = 50.0;
       testing_data::prepare(*r.s);
       ran_seed(r.rng, 4242, r.rng.z2, r.rng.z3, r.rng.z4);
-      Objective objective(*r.s, r.console, "bad code");
+      const FitChoice choice = run_choice(*r.s);
+      Objective objective(*r.s, choice, r.console, "bad code");
       BatchObjective batch(*r.s, r.console, objective, &r.evaluations);
       r.x = testing_data::make_vector(*r.s, 0.5, 60.0, 0.6, 0.002);
       r.fbest = objective(r.x.data());
-      FitContext ctx{
-          *r.s, r.rng, r.console, r.simplex, ObjectiveRef(batch), batched ? &batch : nullptr};
+      BatchObjective* ahead = batched ? &batch : nullptr;
+      FitContext ctx{*r.s, choice, r.rng, r.console, r.simplex, ObjectiveRef(batch), ahead};
       MONTE(ctx, r.x, r.fbest, c.ntrials);
     }
     const Run &a = runs[0], &b = runs[1];

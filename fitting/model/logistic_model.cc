@@ -246,14 +246,27 @@ template <int M>
   logistic_effort<M, false>(s, console, in, Record<false>{}, f, end);
 }
 
-}  // namespace
-
-double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  return evaluate_recording(s, w, console, vector, logistic_effort<1, true>);
+// The lanes of "LOGYLD" from two on, out of line, each number of lanes a
+// routine of its own, while one lane stays in logistic_yield_lanes
+// (measured: with two lanes inlined there too, an evaluation of two lanes
+// took 1.7 % more instructions and one of one lane 1.3 % more; with one
+// lane out of line as well, one lane took 0.1 % more).
+template <int M>
+[[gnu::noinline]] void logistic_yield_batch(const FitState& s, Console& console, const Lanes<M>& in,
+                                            double* f, int* end) {
+  logistic_yield<M, false>(s, console, in, Record<false>{}, f, end);
 }
 
-double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector) {
-  return evaluate_recording(s, w, console, vector, logistic_yield<1, true>);
+}  // namespace
+
+double PRODL1(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector) {
+  return evaluate_recording(s, choice, w, console, vector, logistic_effort<1, true>);
+}
+
+double PRODL2(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector) {
+  return evaluate_recording(s, choice, w, console, vector, logistic_yield<1, true>);
 }
 
 void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
@@ -265,7 +278,11 @@ void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lan
 void logistic_yield_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,
                           double* f, int* end) {
   dispatch_lanes(m, in, [&]<int M>(const Lanes<M>& part) {
-    logistic_yield<M, false>(s, console, part, Record<false>{}, f, end);
+    if constexpr (M == 1) {
+      logistic_yield<1, false>(s, console, part, Record<false>{}, f, end);
+    } else {
+      logistic_yield_batch(s, console, part, f, end);
+    }
   });
 }
 

@@ -21,14 +21,16 @@ namespace dorek {
 // returns the objective of GETLOSS. Returns the penalty of the vector when
 // it exceeds 1 (nothing else is computed), and 1e28 when |r - F| > 500 in
 // some year.
-double PRODL1(FitState& s, ModelWork& w, Console& console, const double* vector);
+double PRODL1(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector);
 
 // "LOGYLD": the F of a year is solved so that the model catch equals the
 // observed total catch OBS(0, y), the model predicts the effort (EFFHAT).
 // A catch the stock cannot give caps F at MAXF for that year and every
 // later one (HITMAXF), where the model catch falls short of the observed.
 // Otherwise as PRODL1.
-double PRODL2(FitState& s, ModelWork& w, Console& console, const double* vector);
+double PRODL2(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+              const double* vector);
 
 // The lane forms of PRODL1 and PRODL2 (a LaneRoutine of objective.h).
 void logistic_effort_lanes(const FitState& s, Console& console, int m, const Lanes<kBatchLanes>& in,

@@ -44,7 +44,7 @@ TEST(PRODL1, MatchesTheClosedFormAndTheObjective) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  const double objective = PRODL1(*s, w, console, v.data());
+  const double objective = PRODL1(*s, run_choice(*s), w, console, v.data());
 
   const double msy = v[1], fmsy = v[2], q = v[3];
   const double K = 2.0 * msy / fmsy, r = 2.0 * fmsy;
@@ -94,7 +94,7 @@ TEST(PRODL1, FEqualToRUsesItsOwnSolution) {
   const auto v = make_vector(*s, 0.6, 100.0, 0.25, kExactQ);
   ModelWork w;
   StringConsole console;
-  PRODL1(*s, w, console, v.data());
+  PRODL1(*s, run_choice(*s), w, console, v.data());
   const double K = 800.0, r = 0.5;
   const double B = s->BIOMASS(3);
   EXPECT_LT(rel(s->BIOMASS(4), B / (1.0 + B * r / K)), kClosedForm);
@@ -110,7 +110,7 @@ TEST(PRODL1, TraceLinesAtVerbosityFour) {
   const auto v = make_vector(*s, 0.6, 100.0, 0.25, kExactQ);
   ModelWork w;
   StringConsole console;
-  PRODL1(*s, w, console, v.data());
+  PRODL1(*s, run_choice(*s), w, console, v.data());
   // The group 2(1x,F9.5) writes its second blank before it runs out of values.
   EXPECT_EQ(console.output(), "Year: 1971    Total F:    0.50000 \n Using solution for F=r.\n");
 }
@@ -121,7 +121,7 @@ TEST(PRODL1, FAboveTwentyEmptiesTheStock) {
   const auto v = make_vector(*s, 0.6, 100.0, 0.25, kExactQ);
   ModelWork w;
   StringConsole console;
-  PRODL1(*s, w, console, v.data());
+  PRODL1(*s, run_choice(*s), w, console, v.data());
   EXPECT_GT(s->BIOMASS(2), 0.0);
   EXPECT_EQ(s->BAVG(2), 0.0);
   for (int y = 3; y <= 7; ++y) EXPECT_EQ(s->BIOMASS(y), 0.0) << y;
@@ -136,7 +136,7 @@ TEST(PRODL1, LargeAlphaGivesTheFixedObjective) {
   ModelWork w;
   StringConsole console;
   s->LOSS(1) = -3.0;
-  EXPECT_EQ(PRODL1(*s, w, console, v.data()), 1e28);
+  EXPECT_EQ(PRODL1(*s, run_choice(*s), w, console, v.data()), 1e28);
   EXPECT_EQ(s->LOSS(1), -3.0);  // GETLOSS was not called
   EXPECT_NE(console.output().find("Year: 1974    Total F:  600.00000 \n Avoiding large alpha.\n"),
             std::string::npos);
@@ -150,7 +150,7 @@ TEST(PRODL2, ModelCatchesReproduceTheObservedOnes) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  const double objective = PRODL2(*s, w, console, v.data());
+  const double objective = PRODL2(*s, run_choice(*s), w, console, v.data());
 
   const double msy = v[1], fmsy = v[2], q = v[3];
   const double K = 2.0 * msy / fmsy, r = 2.0 * fmsy;
@@ -189,7 +189,7 @@ TEST(PRODL2, ZeroCatchYearGrowsWithFZero) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  PRODL2(*s, w, console, v.data());
+  PRODL2(*s, run_choice(*s), w, console, v.data());
   const double K = 1000.0, r = 0.52;
   const double B = s->BIOMASS(3);
   EXPECT_EQ(s->FMORT(0, 3), 0.0);
@@ -211,7 +211,7 @@ TEST(PRODL2, UnreachableCatchHoldsMaxFToTheEnd) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  const double objective = PRODL2(*s, w, console, v.data());
+  const double objective = PRODL2(*s, run_choice(*s), w, console, v.data());
   const double K = 1000.0, r = 0.52;
   for (int y = 1; y <= 4; ++y) EXPECT_EQ(w.HITMAXF(y), 0) << y;
   EXPECT_LT(s->EST(0, 5), s->OBS(0, 5));
@@ -259,7 +259,7 @@ TEST(PRODL2, SearchWithoutConvergenceTracesItsLastIterations) {
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
   ModelWork w;
   StringConsole console;
-  PRODL2(*s, w, console, v.data());
+  PRODL2(*s, run_choice(*s), w, console, v.data());
   EXPECT_EQ(w.HITMAXF(1), 0);
   const auto lines = lines_of(console.output());
   ASSERT_EQ(lines.size(), 8u);

@@ -13,7 +13,9 @@
 //   void routine(const FitState& s, Console& console, const Lanes<M>& in,
 //                Record<kRecord> out, double* f, int* end);
 // which sets f[l], the objective of lane l, and end[l] (kEndComplete, or
-// the year its evaluation stopped at).
+// the year its evaluation stopped at). The settings of the fit that the
+// lanes belong to (its model, its parameter vector) come with them
+// (Lanes::choice), not from the fit state.
 #ifndef DOREK_FITTING_MODEL_MODEL_LANES_H_
 #define DOREK_FITTING_MODEL_MODEL_LANES_H_
 
@@ -25,6 +27,7 @@
 #include "fitting/control/fit_state.h"
 #include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
 #include "numerics/fortran_format.h"
@@ -44,12 +47,14 @@ inline constexpr int kEndRejected = -1;
 inline constexpr int kBatchLanes = 4;
 
 // The vectors of the lanes that passed the penalty test, with their K and
-// exponent (before the generalized routines move it off 1).
+// exponent (before the generalized routines move it off 1), and the fit
+// they belong to.
 template <int M>
 struct Lanes {
   const double* x[M];
   double K[M];
   double exponent[M];
+  const FitChoice* choice;
 };
 
 // Where a recording evaluation writes: the fit state and the working
@@ -308,13 +313,13 @@ template <int M, bool kRecord, class Values>
   }
 }
 
-// The end of the objective of one lane: the unmatched yield, the penalty
-// on an estimated B1/K above 1 (K is the largest biomass that the stock
-// supports) and ("MAP") minus the log prior densities; recording, LOSS(0)
-// and LOSS(NQ+1..2NQ+4) into out.s.
+// The end of the objective of one lane of the fit `choice`: the unmatched
+// yield, the penalty on an estimated B1/K above 1 (K is the largest
+// biomass that the stock supports) and ("MAP") minus the log prior
+// densities; recording, LOSS(0) and LOSS(NQ+1..2NQ+4) into out.s.
 template <bool kRecord>
-double finish_score(const FitState& s, Console& console, const double* x, double objective,
-                    double unmatched, ScoreRecord<kRecord> out) {
+double finish_score(const FitState& s, const FitChoice& choice, Console& console, const double* x,
+                    double objective, double unmatched, ScoreRecord<kRecord> out) {
   const ObjFnType type = s.OBJFNTYPE;
   const int NQ = s.NQ;
   objective += unmatched;
@@ -360,19 +365,21 @@ double finish_score(const FitState& s, Console& console, const double* x, double
   }
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid's, EXPONENT.
-  if (position_prior_in_use(s)) {
-    const double n = s.MODELTYPE == ModelType::kGenfit ? x[NQ + 3] : s.EXPONENT;
+  if (position_prior_in_use(s, choice.MODELTYPE)) {
+    const double n = choice.MODELTYPE == ModelType::kGenfit ? x[NQ + 3] : s.EXPONENT;
     add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(n));
   }
   return objective;
 }
 
 // The objective of the trajectory that a model routine has just computed
-// for vector: writes EST of the index series, RESID, and LOSS(-1..2NQ+4):
-// -1 the catch misfit of the years flagged in HITMAXF (1000 times r^2, or
-// |r| for "LAV"), 0 the penalty on an estimated B1/K above 1, 1..NQ the
-// series, NQ+1.. minus the log priors ("MAP"). Returns their sum.
-double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector);
+// for vector, of the fit `choice`: writes EST of the index series, RESID,
+// and LOSS(-1..2NQ+4): -1 the catch misfit of the years flagged in
+// HITMAXF (1000 times r^2, or |r| for "LAV"), 0 the penalty on an
+// estimated B1/K above 1, 1..NQ the series, NQ+1.. minus the log priors
+// ("MAP"). Returns their sum.
+double GETLOSS(FitState& s, const FitChoice& choice, const ModelWork& w, Console& console,
+               const double* vector);
 
 // The lanes' objectives at the end of an evaluation: each scored as it
 // went, or, recording, the trajectory just written scored from the fit
@@ -381,11 +388,11 @@ template <int M, bool kRecord>
 void finish_lanes(const FitState& s, Console& console, const Lanes<M>& in, const Score<M>& sc,
                   Record<kRecord> out, const bool* alive, double* f) {
   if constexpr (kRecord) {
-    if (alive[0]) f[0] = GETLOSS(out.s, out.w, console, in.x[0]);
+    if (alive[0]) f[0] = GETLOSS(out.s, *in.choice, out.w, console, in.x[0]);
   } else {
     for (int l = 0; l < M; ++l) {
       if (alive[l])
-        f[l] = finish_score(s, console, in.x[l], sc.objective[l], sc.unmatched[l],
+        f[l] = finish_score(s, *in.choice, console, in.x[l], sc.objective[l], sc.unmatched[l],
                             ScoreRecord<false>{});
     }
   }
@@ -523,6 +530,7 @@ void dispatch_lanes(int m, const Lanes<kBatchLanes>& in, Fn&& fn) {
       part.K[l] = in.K[l];
       part.exponent[l] = in.exponent[l];
     }
+    part.choice = in.choice;
     fn(part);
   };
   switch (m) {
@@ -541,18 +549,19 @@ void dispatch_lanes(int m, const Lanes<kBatchLanes>& in, Fn&& fn) {
   }
 }
 
-// The one-lane recording evaluation of a routine of this form at vector:
-// the working values and the penalty (unload_check_parms), then, for an
-// admissible vector, the routine.
+// The one-lane recording evaluation of a routine of this form at vector,
+// of the fit `choice`: the working values and the penalty
+// (unload_check_parms), then, for an admissible vector, the routine.
 template <class Routine>
-double evaluate_recording(FitState& s, ModelWork& w, Console& console, const double* vector,
-                          Routine routine) {
-  const double penalty = unload_check_parms(s, w, console, vector);
+double evaluate_recording(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+                          const double* vector, Routine routine) {
+  const double penalty = unload_check_parms(s, choice, w, console, vector);
   if (penalty > 1.0) return penalty;
   Lanes<1> in;
   in.x[0] = vector;
   in.K[0] = s.K;
   in.exponent[0] = s.EXPONENT;
+  in.choice = &choice;
   double f = 0.0;
   int end = kEndComplete;
   routine(s, console, in, Record<true>{s, w}, &f, &end);

@@ -66,14 +66,16 @@ void check_fit_data(const FitState& s, Console& console) {
                               used, estimated));
 }
 
-double GETLOSS(FitState& s, const ModelWork& w, Console& console, const double* vector) {
+double GETLOSS(FitState& s, const FitChoice& choice, const ModelWork& w, Console& console,
+               const double* vector) {
   for (int k = -1; k <= 2 * s.NQ + 4; ++k) s.LOSS(k) = 0.0;
   Score<1> sc;
   const double* const x[1] = {vector};
   for (int y = 1; y <= s.NYR; ++y) {
     score_year(s, console, y, x, RecordedYear{s, w, y}, sc, ScoreRecord<true>{s});
   }
-  return finish_score(s, console, vector, sc.objective[0], sc.unmatched[0], ScoreRecord<true>{s});
+  return finish_score(s, choice, console, vector, sc.objective[0], sc.unmatched[0],
+                      ScoreRecord<true>{s});
 }
 
 namespace {
@@ -141,8 +143,9 @@ ModelRoutine select_model_routine(ModConType code) {
   return model != nullptr ? model->sequential : nullptr;
 }
 
-Objective::Objective(FitState& s, Console& console, std::string_view bad_code_message)
-    : state_(s), console_(console), model_(model_routines(s.MODCONTYPE)) {
+Objective::Objective(FitState& s, const FitChoice& choice, Console& console,
+                     std::string_view bad_code_message)
+    : state_(s), choice_(choice), console_(console), model_(model_routines(choice.MODCONTYPE)) {
   if (model_ == nullptr) fatal_stop(console, bad_code_message);
 }
 

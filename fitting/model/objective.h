@@ -13,6 +13,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/fit_choice.h"
 #include "fitting/model/model_lanes.h"
 #include "fitting/model/parameters.h"
 
@@ -34,11 +35,13 @@ void PREPARE_OBJFN(FitState& s, Console& console);
 // row 0 of OBS.
 void check_fit_data(const FitState& s, Console& console);
 
-// A production-model routine: PRODL1, PRODL2, PRODG1 or PRODG2.
-using ModelRoutine = double (*)(FitState& s, ModelWork& w, Console& console, const double* vector);
+// A production-model routine: PRODL1, PRODL2, PRODG1 or PRODG2, at a
+// vector of the fit `choice`.
+using ModelRoutine = double (*)(FitState& s, const FitChoice& choice, ModelWork& w,
+                                Console& console, const double* vector);
 // Its lane form (model_lanes.h): the objective at the first m (1 to
-// kBatchLanes) vectors of in, into f, and how each evaluation ends, into
-// end; writes nothing.
+// kBatchLanes) vectors of in (of the fit in.choice), into f, and how each
+// evaluation ends, into end; writes nothing.
 using LaneRoutine = void (*)(const FitState& s, Console& console, int m,
                              const Lanes<kBatchLanes>& in, double* f, int* end);
 
@@ -85,28 +88,32 @@ const ModelRoutines* model_routines(ModConType code);
 ModelRoutine select_model_routine(ModConType code);
 
 // The objective function of one fit: the model routine is chosen once, at
-// construction, from the fit state's MODCONTYPE; a call evaluates it at a
-// parameter vector of NPARM elements and allocates nothing. It owns the
-// model's working values, so build one per fit (the drivers change
-// MODCONTYPE between fits) and pass it by reference.
+// construction, from the MODCONTYPE of the fit's settings `choice`, which
+// it keeps; a call evaluates it at a parameter vector of the fit (NPARM
+// elements) and allocates nothing. It owns the model's working values, so
+// build one per fit (or per run of fits of one model) and pass it by
+// reference.
 class Objective {
  public:
   // A MODCONTYPE that is none of the six codes writes bad_code_message
   // (the caller's own text) and stops the program.
-  Objective(FitState& s, Console& console, std::string_view bad_code_message);
+  Objective(FitState& s, const FitChoice& choice, Console& console,
+            std::string_view bad_code_message);
   Objective(const Objective&) = delete;
   Objective& operator=(const Objective&) = delete;
 
   double operator()(const double* vector) {
-    return model_->sequential(state_, work_, console_, vector);
+    return model_->sequential(state_, choice_, work_, console_, vector);
   }
 
+  const FitChoice& choice() const { return choice_; }
   ModelRoutine routine() const { return model_->sequential; }
   const ModelRoutines& model() const { return *model_; }
   const ModelWork& work() const { return work_; }
 
  private:
   FitState& state_;
+  FitChoice choice_;
   Console& console_;
   const ModelRoutines* model_;
   ModelWork work_;

@@ -124,7 +124,7 @@ TEST(GETLOSS, EveryObjectiveTypeOnOneDataSet) {
     const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011);
     ModelWork w;
     StringConsole console;
-    const double objective = PRODL1(*s, w, console, v.data());
+    const double objective = PRODL1(*s, run_choice(*s), w, console, v.data());
 
     // The same objective from the trajectory, term by term.
     const double q1 = v[3], q2 = v[4];
@@ -190,10 +190,10 @@ TEST(GETLOSS, SseWeightIsTheCurrentOne) {
   const auto v = make_vector(*s);
   ModelWork w;
   StringConsole console;
-  PRODL1(*s, w, console, v.data());
+  PRODL1(*s, run_choice(*s), w, console, v.data());
   const double once = s->LOSS(1);
   s->EMPH(1) = 2.0;
-  PRODL1(*s, w, console, v.data());
+  PRODL1(*s, run_choice(*s), w, console, v.data());
   EXPECT_DOUBLE_EQ(s->LOSS(1), 2.0 * once);
   EXPECT_EQ(s->OBSVAR(1, 1), 1.0);  // the weight when PREPARE_OBJFN ran
 }
@@ -214,7 +214,8 @@ TEST(GETLOSS, MleResidualZeroStillCounts) {
   PREPARE_OBJFN(*s, console);
   ModelWork w;
   const double v[4] = {0.5, 100, 0.2, 1.0};
-  EXPECT_DOUBLE_EQ(GETLOSS(*s, w, console, v), kHalfLog2Pi + std::log(std::sqrt(std::log(1.04))));
+  EXPECT_DOUBLE_EQ(GETLOSS(*s, run_choice(*s), w, console, v),
+                   kHalfLog2Pi + std::log(std::sqrt(std::log(1.04))));
 }
 
 TEST(GETLOSS, PenaltyOnB1KAboveOne) {
@@ -246,7 +247,7 @@ TEST(GETLOSS, PenaltyOnB1KAboveOne) {
     ModelWork w;
     StringConsole console;
     const double v[4] = {c.b1k, 100.0, 0.2, 0.001};
-    const double objective = GETLOSS(*s, w, console, v);
+    const double objective = GETLOSS(*s, run_choice(*s), w, console, v);
     EXPECT_DOUBLE_EQ(s->LOSS(0), c.loss0) << keyword(c.type) << c.b1k;
     if (c.type != ObjFnType::kMAP) {
       EXPECT_EQ(objective, s->LOSS(0));
@@ -280,7 +281,7 @@ TEST(GETLOSS, UnmatchedYield) {
     w.HITMAXF(2) = 1;
     StringConsole console;
     const double v[4] = {0.5, 100.0, 0.2, 0.001};
-    EXPECT_DOUBLE_EQ(GETLOSS(*s, w, console, v), c.loss) << keyword(c.type);
+    EXPECT_DOUBLE_EQ(GETLOSS(*s, run_choice(*s), w, console, v), c.loss) << keyword(c.type);
     EXPECT_DOUBLE_EQ(s->LOSS(-1), c.loss);
   }
 }
@@ -294,7 +295,7 @@ TEST(GETLOSS, ConsistencyStops) {
     s->OBJFNTYPE = ObjFnType::kSSE;
     ModelWork w;
     StringConsole console;
-    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, w, console, v); }),
+    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, run_choice(*s), w, console, v); }),
               "Fatal: Bad QTYPE in subroutine GETLOSS.\n");
   }
   {
@@ -307,7 +308,7 @@ TEST(GETLOSS, ConsistencyStops) {
     ModelWork w;
     w.HITMAXF(1) = 1;
     StringConsole console;
-    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, w, console, v); }),
+    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, run_choice(*s), w, console, v); }),
               "FATAL: unknown objfntype in DOREKLOSS around line 144.\n");
   }
   {
@@ -317,7 +318,7 @@ TEST(GETLOSS, ConsistencyStops) {
     s->B1WT = 1.0;
     ModelWork w;
     StringConsole console;
-    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, w, console, v); }),
+    EXPECT_EQ(stop_message(console, [&] { GETLOSS(*s, run_choice(*s), w, console, v); }),
               "FATAL: Unknown SSE TYPE in subroutine getloss.\n");
   }
 }
@@ -347,11 +348,11 @@ TEST(GETLOSS, PositionPriorOfGenfitLandsInTheLastComponent) {
   v[15] = 3.0;  // n: Bmsy/K = (1/3)^(1/2)
   ModelWork w;
   StringConsole console;
-  GETLOSS(*s, w, console, v.data());
+  GETLOSS(*s, run_choice(*s), w, console, v.data());
   EXPECT_DOUBLE_EQ(s->LOSS(28), -position_prior(std::sqrt(1.0 / 3.0)));
   EXPECT_EQ(s->LOSS(27), 0.0);  // q(12) is not estimated
   s->EFLAG(16) = 0;
-  GETLOSS(*s, w, console, v.data());
+  GETLOSS(*s, run_choice(*s), w, console, v.data());
   EXPECT_EQ(s->LOSS(28), 0.0);
 }
 
@@ -362,7 +363,7 @@ TEST(GETLOSS, GengridPositionPriorUsesTheGridExponent) {
   const std::vector<double> v = {0.5, 100.0, 0.2, 0.001, 0.002};
   ModelWork w;
   StringConsole console;
-  const double objective = GETLOSS(*s, w, console, v.data());
+  const double objective = GETLOSS(*s, run_choice(*s), w, console, v.data());
   EXPECT_DOUBLE_EQ(s->LOSS(8), -position_prior(std::sqrt(1.0 / 3.0)));
   double sum = 0.0;
   for (int k = -1; k <= 8; ++k) sum += s->LOSS(k);
@@ -382,20 +383,25 @@ TEST(Objective, ChoosesTheRoutineOnce) {
   for (const Case& c : cases) EXPECT_EQ(select_model_routine(c.code), c.routine);
 }
 
-TEST(Objective, EvaluatesTheModelOfItsCode) {
+TEST(Objective, EvaluatesTheModelOfItsChoice) {
   for (ModelType model : {ModelType::kLogistic, ModelType::kFox, ModelType::kGenfit}) {
     for (CondType cond : {CondType::kEffort, CondType::kYield}) {
       auto s = make_state(model, cond, ObjFnType::kSSE, 10, {SeriesType::kCE, SeriesType::kI1});
       testing_data::prepare(*s);
       const auto v = make_vector(*s);
       StringConsole console;
-      Objective objective(*s, console, "unused");
+      const FitChoice choice = run_choice(*s);
+      Objective objective(*s, choice, console, "unused");
       const double value = objective(v.data());
       ModelWork w;
-      EXPECT_EQ(value, select_model_routine(s->MODCONTYPE)(*s, w, console, v.data()));
+      EXPECT_EQ(value, select_model_routine(choice.MODCONTYPE)(*s, choice, w, console, v.data()));
       EXPECT_EQ(objective.work().MSY_MOD, v[1]);
-      // Changing the code afterwards does not change the routine.
+      // The settings are the objective's own: those of the fit state do
+      // not enter (a model shape of none would be a fatal stop).
+      s->MODELTYPE = ModelType::kNone;
+      s->MODELSHAPE = ModelShape::kNone;
       s->MODCONTYPE = ModConType::kNone;
+      s->NPARM = 0;
       EXPECT_EQ(objective(v.data()), value);
     }
   }
@@ -406,10 +412,12 @@ TEST(Objective, BadCodeStopsWithTheCallersMessage) {
       make_state(ModelType::kLogistic, CondType::kEffort, ObjFnType::kSSE, 5, {SeriesType::kCE});
   s->MODCONTYPE = ModConType::kNone;
   StringConsole console;
-  EXPECT_EQ(
-      stop_message(console,
-                   [&] { Objective(*s, console, "Fatal: bad MODCONTYPE in subroutine INIT_Y"); }),
-      "Fatal: bad MODCONTYPE in subroutine INIT_Y\n");
+  EXPECT_EQ(stop_message(console,
+                         [&] {
+                           Objective(*s, run_choice(*s), console,
+                                     "Fatal: bad MODCONTYPE in subroutine INIT_Y");
+                         }),
+            "Fatal: bad MODCONTYPE in subroutine INIT_Y\n");
 }
 
 }  // namespace

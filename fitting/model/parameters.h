@@ -1,13 +1,15 @@
 // The parameter vector of every objective evaluation and its unpacking.
 //
-// A parameter vector holds NPARM doubles: (B1/K, MSY, Fmsy, q(1..NQ)) and,
-// for "GENFIT" only, the exponent n as element NQ+4. In C++ it is a plain
-// pointer to its first element, so element i of the vector is vector[i-1].
+// A parameter vector holds the fit's NPARM doubles (fit_choice.h): (B1/K,
+// MSY, Fmsy, q(1..NQ)) and, for a "GENFIT" fit only, the exponent n as
+// element NQ+4. In C++ it is a plain pointer to its first element, so
+// element i of the vector is vector[i-1].
 #ifndef DOREK_FITTING_MODEL_PARAMETERS_H_
 #define DOREK_FITTING_MODEL_PARAMETERS_H_
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "fitting/model/fit_choice.h"
 #include "numerics/fixed_array.h"
 
 namespace dorek {
@@ -30,20 +32,22 @@ struct ModelWork {
   Array1<int, 0, kMaxYears> HITMAXF;
 };
 
-// Copies the vector into the working values (and, for "GENFIT", element
-// NPARM into EXPONENT), sets K by the model shape and returns the summed
-// penalty of the vector: 0 when it is admissible, else at least 1e27
-// (1e30 for each element <= 0; 8e29 B1/K, 2e29 MSY, 1e29 Fmsy, 1e27 each
-// q and 4e29 the "GENFIT" exponent at or outside its bounds, estimated
-// parameters only; 8e29 when K <= MSY).
+// Copies the vector of the fit `choice` into the working values (and, for a
+// "GENFIT" fit, element NPARM into EXPONENT), sets K by the fit's model
+// shape and returns the summed penalty of the vector: 0 when it is
+// admissible, else at least 1e27 (1e30 for each element <= 0; 8e29 B1/K,
+// 2e29 MSY, 1e29 Fmsy, 1e27 each q and 4e29 the "GENFIT" exponent at or
+// outside its bounds, estimated parameters only; 8e29 when K <= MSY).
 // K by the model shape (carrying_capacity).
 // A model shape that is none of the three is a fatal consistency error.
-double unload_check_parms(FitState& s, ModelWork& w, Console& console, const double* vector);
+double unload_check_parms(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
+                          const double* vector);
 
 // The penalty of unload_check_parms at the vector x, with the K of x and
-// the exponent it is evaluated with (element NPARM for "GENFIT", else
+// the exponent it is evaluated with (element NPARM for a "GENFIT" fit, else
 // EXPONENT) into K and exponent; writes nothing else.
-double parameter_penalty(const FitState& s, const double* x, double& K, double& exponent);
+double parameter_penalty(const FitState& s, const FitChoice& choice, const double* x, double& K,
+                         double& exponent);
 
 }  // namespace dorek
 

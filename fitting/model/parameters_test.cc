@@ -70,7 +70,7 @@ TEST(UnloadCheckParms, Penalties) {
     c.change(*s, v);
     ModelWork w;
     StringConsole console;
-    EXPECT_EQ(unload_check_parms(*s, w, console, v.data()), c.penalty) << c.what;
+    EXPECT_EQ(unload_check_parms(*s, run_choice(*s), w, console, v.data()), c.penalty) << c.what;
     EXPECT_EQ(w.B1K_MOD, v[0]) << c.what;
     EXPECT_EQ(w.Q_MOD(2), v[4]) << c.what;
   }
@@ -95,7 +95,7 @@ TEST(UnloadCheckParms, CarryingCapacityByShape) {
     ModelWork w;
     StringConsole console;
     const auto v = make_vector(*s, 0.5, 100.0, 0.25, 0.001, c.n);
-    EXPECT_EQ(unload_check_parms(*s, w, console, v.data()), 0.0);
+    EXPECT_EQ(unload_check_parms(*s, run_choice(*s), w, console, v.data()), 0.0);
     EXPECT_NEAR(s->K, c.K, 1e-12 * c.K) << static_cast<int>(c.model);
   }
 }
@@ -106,11 +106,11 @@ TEST(UnloadCheckParms, GenfitExponentFollowsEveryVector) {
   ModelWork w;
   StringConsole console;
   auto v = make_vector(*s, 0.5, 100.0, 0.25, 0.001, 25.0);  // above PWRMAX 20
-  EXPECT_EQ(unload_check_parms(*s, w, console, v.data()), 4e29);
+  EXPECT_EQ(unload_check_parms(*s, run_choice(*s), w, console, v.data()), 4e29);
   EXPECT_EQ(s->EXPONENT, 25.0);
   // The model routine returns the penalty and computes nothing.
   s->BIOMASS(1) = -7.0;
-  EXPECT_EQ(PRODL1(*s, w, console, v.data()), 4e29);
+  EXPECT_EQ(PRODL1(*s, run_choice(*s), w, console, v.data()), 4e29);
   EXPECT_EQ(s->BIOMASS(1), -7.0);
 }
 
@@ -121,7 +121,7 @@ TEST(UnloadCheckParms, BadModelShapeStops) {
   StringConsole console;
   const auto v = make_vector(*s);
   try {
-    unload_check_parms(*s, w, console, v.data());
+    unload_check_parms(*s, run_choice(*s), w, console, v.data());
     FAIL() << "no stop";
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.status(), 1);

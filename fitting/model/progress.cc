@@ -12,12 +12,12 @@ std::string_view objective_label(ObjFnType type) {
   return type == ObjFnType::kMLE ? "NLL" : keyword(type);
 }
 
-void screen_progress(const FitState& s, Console& console, int nrest, int nfunk,
-                     const FitEstimates& est, double fval, char mark) {
+void screen_progress(const FitState& s, const FitChoice& choice, Console& console, int nrest,
+                     int nfunk, const FitEstimates& est, double fval, char mark) {
   const double b1k = est.b1k, msy = est.msy, fmsy = est.fmsy;
   const SeriesArray<double>& q = est.q;
   int level = s.VERBOSE;
-  const bool genfit = s.MODELTYPE == ModelType::kGenfit;
+  const bool genfit = choice.MODELTYPE == ModelType::kGenfit;
   if (s.RUNTYPE == RunType::kBot && !genfit) level = s.VERBOSE - 1;
   if (level <= 0) return;
   const std::string_view label = objective_label(s.OBJFNTYPE);

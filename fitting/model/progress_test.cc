@@ -76,7 +76,8 @@ TEST(screen_progress, FormsByVerbosityModelAndRunType) {
     q(1) = 2e-3;
     if (c.nq == 12) q(12) = 12;
     StringConsole console;
-    screen_progress(s, console, 12, 345, testing::estimates(c.b1k, 200, 0.25, q), 1.23456789, '*');
+    screen_progress(s, run_choice(s), console, 12, 345, testing::estimates(c.b1k, 200, 0.25, q),
+                    1.23456789, '*');
     EXPECT_EQ(console.output(), c.expected);
   }
 }
@@ -90,8 +91,8 @@ TEST(screen_progress, BlankMarkAndRestartZero) {
   s.NQ = 1;
   SeriesArray<double> q(0.01);
   StringConsole console;
-  screen_progress(s, console, 0, 2307, testing::estimates(1.4991876, 4999.9997, 1.2550732, q),
-                  32.324017, ' ');
+  screen_progress(s, run_choice(s), console, 0, 2307,
+                  testing::estimates(1.4991876, 4999.9997, 1.2550732, q), 32.324017, ' ');
   EXPECT_EQ(
       console.output(),
       "R:0     It:2307  B1/K:1.4992    Fmsy:1.26E+00   MSY:5.00E+03   SSE: 3.23240170E+01 \n");

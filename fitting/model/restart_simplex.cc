@@ -167,11 +167,11 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
     ss.MSYRANGE = s.MSYMAX - s.MSYMIN;
     ss.FMSYRANGE = s.FMSYMAX - s.FMSYMIN;
     for (int i = 1; i <= s.NQ; ++i) ss.QRANGE(i) = s.QMAX(i) - s.QMIN(i);
-    if (s.MODELTYPE == ModelType::kGenfit) ss.PHIRANGE = s.PHIMAX - s.PHIMIN;
+    if (ctx.choice.MODELTYPE == ModelType::kGenfit) ss.PHIRANGE = s.PHIMAX - s.PHIMIN;
     ss.FIRSTCALL = false;
   }
   if (trace_simplex(s)) {
-    if (s.MODELTYPE == ModelType::kGengrid) {
+    if (ctx.choice.MODELTYPE == ModelType::kGengrid) {
       ctx.console.write_line(fortran_format(
           "(/,\" *** Initializing simplex & loss vector for restart = \",I0,1x,\"(phi=\",F5.3,"
           "\")....\")",
@@ -182,7 +182,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
     }
   }
 
-  const int nparm = s.NPARM;
+  const int nparm = ctx.choice.NPARM;
   auto fixed_value = [&](int j) { return fixed_element(s, est, j); };
 
   if (mode == 1) {
@@ -201,18 +201,19 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
   }
 }
 
-RestartSearches searches_due(const FitState& s, int nrest, double fbest, double flog) {
+RestartSearches searches_due(const FitState& s, const FitChoice& choice, int nrest, double fbest,
+                             double flog) {
   RestartSearches due;
-  if (nrest == 3 && s.ISEARCH > 0) {
-    if (s.MODELSHAPE == ModelShape::kLogistic) {
+  if (nrest == 3 && choice.ISEARCH > 0) {
+    if (choice.MODELSHAPE == ModelShape::kLogistic) {
       due.first = true;
-    } else if (follows_logistic_fit(s.MODELSHAPE)) {
+    } else if (follows_logistic_fit(choice.MODELSHAPE)) {
       due.first = fbest > flog;
       due.skipped = !due.first;
     }
   }
   const int periodic = s.NRNEED0 / 2;
-  due.periodic = s.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
+  due.periodic = choice.ISEARCH > 1 && periodic > 0 && nrest % periodic == 0;
   return due;
 }
 

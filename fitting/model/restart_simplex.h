@@ -12,10 +12,12 @@
 
 namespace dorek {
 
-// Builds the simplex PSIMP: mode 1 from the caller's point (est with
-// EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1 are drawn from the
-// guesses and bounds. The first call of the run fixes the ranges. nrest
-// only labels the trace line.
+// Builds the simplex PSIMP of the fit ctx.choice: mode 1 from the caller's
+// point (est with EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1
+// are drawn from the guesses and bounds. The first call of the run fixes
+// the ranges, the exponent's only when that call's fit is a "GENFIT" fit
+// (in a "GENFIT" run it is the logistic start fit: PHIRANGE stays 0).
+// nrest only labels the trace line.
 void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
 
 // The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
@@ -28,18 +30,19 @@ double fixed_element(const FitState& s, const FitEstimates& est, int j);
 // estimated parameter other than the fixed q of a biomass series.
 bool drawn_element(const FitState& s, int j);
 
-// The Monte Carlo searches that begin restart nrest: the first one at
-// restart 3 (ISEARCH above 0), which for shapes "G" and "F" runs only
-// while the best value fbest is worse than the logistic fit's flog, and
-// the periodic ones every NRNEED0/2 restarts (ISEARCH above 1). Both can
-// fall on one restart, the first one first.
+// The Monte Carlo searches that begin restart nrest of the fit `choice`:
+// the first one at restart 3 (its ISEARCH above 0), which for shapes "G"
+// and "F" runs only while the best value fbest is worse than the logistic
+// fit's flog, and the periodic ones every NRNEED0/2 restarts (ISEARCH
+// above 1). Both can fall on one restart, the first one first.
 struct RestartSearches {
   bool first = false;
   bool skipped = false;  // the first one not run: the fit is no worse than the logistic one
   bool periodic = false;
   bool any() const { return first || periodic; }
 };
-RestartSearches searches_due(const FitState& s, int nrest, double fbest, double flog);
+RestartSearches searches_due(const FitState& s, const FitChoice& choice, int nrest, double fbest,
+                             double flog);
 
 }  // namespace dorek
 

@@ -23,10 +23,10 @@ bool valid_prior(const PriorSpec& p) { return p.dist != PriorDist::kNone; }
 
 }  // namespace
 
-bool lanes_match_model(const FitState& s) {
-  if (model_routines(s.MODCONTYPE) == nullptr) return false;
-  if (s.MODELSHAPE == ModelShape::kNone || s.OBJFNTYPE == ObjFnType::kNone) return false;
-  if (s.NPARM < 3 || s.NPARM > kMaxParms || s.NQ < 0 || s.NQ > kMaxSeries) return false;
+bool lanes_match_model(const FitState& s, const FitChoice& choice) {
+  if (model_routines(choice.MODCONTYPE) == nullptr) return false;
+  if (choice.MODELSHAPE == ModelShape::kNone || s.OBJFNTYPE == ObjFnType::kNone) return false;
+  if (choice.NPARM < 3 || choice.NPARM > kMaxParms || s.NQ < 0 || s.NQ > kMaxSeries) return false;
   if (s.NYR < 0 || s.NYR > kMaxYears) return false;
   for (int j = 1; j <= s.NQ; ++j) {
     if (s.QTYPE(j) == SeriesType::kNone) return false;
@@ -38,16 +38,16 @@ bool lanes_match_model(const FitState& s) {
     for (int j = 1; j <= s.NQ; ++j) {
       if (s.EFLAG(3 + j) > 0 && !valid_prior(s.PRIOR_Q(j))) return false;
     }
-    if (position_prior_in_use(s) && !valid_prior(s.PRIOR_POS)) return false;
+    if (position_prior_in_use(s, choice.MODELTYPE) && !valid_prior(s.PRIOR_POS)) return false;
   }
-  if (s.MODELSHAPE == ModelShape::kGeneralized && s.MODELTYPE != ModelType::kGenfit &&
+  if (choice.MODELSHAPE == ModelShape::kGeneralized && choice.MODELTYPE != ModelType::kGenfit &&
       nudged_exponent(s.EXPONENT) != s.EXPONENT)
     return false;
   return true;
 }
 
-void evaluate_lanes(const FitState& s, Console& console, int n, const double* const* x, double* f,
-                    int* end) {
+void evaluate_lanes(const FitState& s, const FitChoice& choice, Console& console, int n,
+                    const double* const* x, double* f, int* end) {
   // Vectors with a penalty are done; the others run together.
   Lanes<kBatchLanes> live;
   double live_f[kBatchLanes];
@@ -56,7 +56,7 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
   int m = 0;
   for (int l = 0; l < n; ++l) {
     double K = 0, exponent = 0;
-    const double penalty = parameter_penalty(s, x[l], K, exponent);
+    const double penalty = parameter_penalty(s, choice, x[l], K, exponent);
     if (penalty > 1.0) {
       f[l] = penalty;
       end[l] = kEndRejected;
@@ -69,7 +69,8 @@ void evaluate_lanes(const FitState& s, Console& console, int n, const double* co
     ++m;
   }
   if (m == 0) return;
-  model_routines(s.MODCONTYPE)->lanes(s, console, m, live, live_f, live_end);
+  live.choice = &choice;
+  model_routines(choice.MODCONTYPE)->lanes(s, console, m, live, live_f, live_end);
   for (int i = 0; i < m; ++i) {
     f[live_lane[i]] = live_f[i];
     end[live_lane[i]] = live_end[i];
@@ -96,7 +97,9 @@ double BatchObjective::operator()(const double* x) {
 bool BatchObjective::ready() const {
   // The model routines' traces would come in the wrong order.
   const ModelRoutines& model = objective_.model();
-  return &model == model_routines(s_.MODCONTYPE) && lanes_match_model(s_) && model.quiet(s_);
+  const FitChoice& choice = objective_.choice();
+  return &model == model_routines(choice.MODCONTYPE) && lanes_match_model(s_, choice) &&
+         model.quiet(s_);
 }
 
 int BatchObjective::split_parts(int most) const {
@@ -111,7 +114,7 @@ void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end
     const int first = p * n / parts, last = (p + 1) * n / parts;
     for (int l = first; l < last; l += kBatchLanes) {
       const int m = std::min(kBatchLanes, last - l);
-      evaluate_lanes(s_, console_, m, x + l, f + l, end + l);
+      evaluate_lanes(s_, objective_.choice(), console_, m, x + l, f + l, end + l);
     }
   };
   const int parts = n > 1 ? split_parts(n) : 1;
@@ -126,23 +129,24 @@ void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end
 void BatchObjective::check_point(const double* x, double f, int end) const {
   double g = 0.0;
   int g_end = kEndComplete;
-  evaluate_lanes(s_, console_, 1, &x, &g, &g_end);
+  evaluate_lanes(s_, objective_.choice(), console_, 1, &x, &g, &g_end);
   if (std::memcmp(&f, &g, sizeof f) == 0 && end == g_end) return;
   std::fprintf(stderr,
                "FATAL: a point evaluated ahead has the value %a (end %d), evaluated again %a "
                "(end %d):",
                f, end, g, g_end);
-  for (int i = 0; i < s_.NPARM; ++i) std::fprintf(stderr, " %a", x[i]);
+  for (int i = 0; i < objective_.choice().NPARM; ++i) std::fprintf(stderr, " %a", x[i]);
   std::fprintf(stderr, "\n");
   std::abort();
 }
 
 void BatchObjective::take(const double* x, double f, int end, int chain) {
+  const int nparm = objective_.choice().NPARM;
   if (chain != 0) {
-    if (!chain_[chain].add(x, s_.NPARM, end)) overflow_[chain] = true;
+    if (!chain_[chain].add(x, nparm, end)) overflow_[chain] = true;
     if (check_ahead_) {
       Taken& t = unchecked_[chain].emplace_back();
-      std::copy(x, x + s_.NPARM, t.x.begin());
+      std::copy(x, x + nparm, t.x.begin());
       t.f = f;
       t.end = end;
     }
@@ -150,10 +154,10 @@ void BatchObjective::take(const double* x, double f, int end, int chain) {
   }
   if (check_ahead_) check_point(x, f, end);
   if (counter_ != nullptr) ++*counter_;
-  if (!log_.add(x, s_.NPARM, end)) {
+  if (!log_.add(x, nparm, end)) {
     // Replayed now, the pending evaluations leave what they leave later.
     settle();
-    log_.add(x, s_.NPARM, end);
+    log_.add(x, nparm, end);
   }
 }
 
@@ -221,7 +225,7 @@ struct SimplexInputs {
   SimplexInputs() = default;
   SimplexInputs(const FitContext& ctx, const FitEstimates& est, double fbest) {
     const FitState& s = ctx.s;
-    for (int j = 1; j <= s.NPARM; ++j) {
+    for (int j = 1; j <= ctx.choice.NPARM; ++j) {
       v[j - 1] = ctx.simplex.PBEST[j - 1];
       if (!drawn_element(s, j)) v[kMaxParms + j - 1] = fixed_element(s, est, j);
     }
@@ -250,7 +254,8 @@ class RestartsAhead::Pipeline {
   // Builds the simplices of restarts nrest .. nrest + n - 1 (InitSimp in
   // their order) and starts their runs; each begins with its vertices.
   void build(FitContext& ctx, int nrest, int n, const FitEstimates& est, double fbest) {
-    FitState& s = ctx.s;
+    const FitState& s = ctx.s;
+    const int nparm = ctx.choice.NPARM;
     SimplexState& ss = ctx.simplex;
     first_ = 0;
     count_ = n;
@@ -268,11 +273,11 @@ class RestartsAhead::Pipeline {
       r.inputs = inputs;
       InitSimp(ctx, 2, r.nrest, est);
       r.p = ss.PSIMP;
-      for (int j = 1; j <= s.NPARM; ++j) r.xvec[j - 1] = ss.psimp(s.NPARM + 1, j);
+      for (int j = 1; j <= nparm; ++j) r.xvec[j - 1] = ss.psimp(nparm + 1, j);
       // As run_amoeba, a run whose first vertex is not a number ends there
       // (first_vertex_ends_run).
       r.machine.start(std::span<double>(r.p), std::span<double>(r.y), SimplexState::kRows,
-                      SimplexState::kCols, s.NPARM, s.EPS1, s.MAXFEVAL, true, true);
+                      SimplexState::kCols, nparm, s.EPS1, s.MAXFEVAL, true, true);
       r.group = i % group_count_;
       r.slot = groups_[r.group].add(r.machine, i + 1);
     }
@@ -298,7 +303,7 @@ class RestartsAhead::Pipeline {
     SimplexState& ss = ctx.simplex;
     ss.PSIMP = r.p;
     ss.YSIMP = r.y;
-    for (int j = 0; j < ctx.s.NPARM; ++j) ss.XVEC[j] = r.xvec[j];
+    for (int j = 0; j < ctx.choice.NPARM; ++j) ss.XVEC[j] = r.xvec[j];
     nfunk = r.machine.nfunk();
     batch_.settle();
     ++first_;
@@ -379,20 +384,20 @@ void RestartsAhead::drop(FitContext& ctx) { pipeline_->drop(ctx); }
 
 int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog) {
   const FitState& s = ctx.s;
-  if (ready_batch(ctx) == nullptr || trace_simplex(s) || s.MODELTYPE == ModelType::kGenfit)
+  if (ready_batch(ctx) == nullptr || trace_simplex(s) || ctx.choice.MODELTYPE == ModelType::kGenfit)
     return 0;
   if (nagree < 1 && !(nrest == 1 && ctx.simplex.first_restart_agreed)) return 0;
   const int needed = s.NRNEED0 - 1 - nagree;
   int n = 0;
   while (n < BatchObjective::kMaxChains && n < needed && nrest + n <= s.MAXRESTART &&
-         (n == 0 || !searches_due(s, nrest + n, fbest, flog).any()))
+         (n == 0 || !searches_due(s, ctx.choice, nrest + n, fbest, flog).any()))
     ++n;
   return n >= 2 ? n : 0;
 }
 
 void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
                   double& fbest, int ntrials) {
-  const int nparm = ctx.s.NPARM;
+  const int nparm = ctx.choice.NPARM;
   const int lanes = std::clamp(batch.search_lanes(), 1, kMaxBatch);
   std::array<std::array<double, kMaxParms>, kMaxBatch> point;
   std::array<RandomState, kMaxBatch> stream;  // before each trial's draws

@@ -20,14 +20,15 @@
 // brings the fit state to what the sequential run leaves.
 //
 // The contracts:
-//  - What a point ahead may read: the fit state's inputs only (data,
-//    weights, settings, bounds, priors, and a grid fit's EXPONENT), which
-//    nothing changes while work ahead is pending; never what evaluations
-//    write (trajectories, residuals, loss components, K, the working
-//    values). The lanes write nothing, not even to the console, and while
-//    work ahead runs on helper threads no thread writes the fit state. A
-//    point's value does not depend on the points it is evaluated with, on
-//    the thread, or on how long ahead it is evaluated.
+//  - What a point ahead may read: the fit's settings (fit_choice.h) and
+//    the fit state's inputs only (data, weights, settings, bounds, priors,
+//    and a grid fit's EXPONENT), which nothing changes while work ahead is
+//    pending; never what evaluations write (trajectories, residuals, loss
+//    components, K, the working values). The lanes write nothing, not
+//    even to the console, and while work ahead runs on helper threads no
+//    thread writes the fit state. A point's value does not depend on the
+//    points it is evaluated with, on the thread, or on how long ahead it
+//    is evaluated.
 //  - What the sequential run sees: exactly the points it would evaluate,
 //    in its order, with their values, and only those are counted; before
 //    anything reads the fit state it is settled, by the model routine run
@@ -78,18 +79,20 @@ class WorkerPool;
 inline constexpr int kMaxBatch = 4 * kBatchLanes;
 static_assert(kAmoebaLanes <= kMaxBatch && kAmoebaAheadLanes <= kMaxBatch);
 
-// True when evaluate_lanes gives the model routine's values in the state
-// as it stands: known model, objective, series types and (for "MAP") prior
-// distributions, and, for a "GENGRID" exponent within 0.001 of 1, an
-// exponent already moved off 1 by an evaluation (the first evaluation
-// that moves it computes its K with the exponent before the move).
-bool lanes_match_model(const FitState& s);
+// True when evaluate_lanes gives the model routine's values for the fit
+// `choice` in the state as it stands: known model, objective, series types
+// and (for "MAP") prior distributions, and, for a "GENGRID" exponent
+// within 0.001 of 1, an exponent already moved off 1 by an evaluation (the
+// first evaluation that moves it computes its K with the exponent before
+// the move).
+bool lanes_match_model(const FitState& s, const FitChoice& choice);
 
-// The objective of the model routine of MODCONTYPE at the n (1 to
-// kBatchLanes) vectors x[0..n-1], into f[0..n-1], and how each evaluation
-// ends, into end[0..n-1]. Writes nothing else. Needs lanes_match_model.
-void evaluate_lanes(const FitState& s, Console& console, int n, const double* const* x, double* f,
-                    int* end);
+// The objective of the model routine of the fit `choice` (its MODCONTYPE)
+// at the n (1 to kBatchLanes) vectors x[0..n-1], into f[0..n-1], and how
+// each evaluation ends, into end[0..n-1]. Writes nothing else. Needs
+// lanes_match_model.
+void evaluate_lanes(const FitState& s, const FitChoice& choice, Console& console, int n,
+                    const double* const* x, double* f, int* end);
 
 // The evaluations of a sequential run that decide the fit state it leaves:
 // the last complete one, the cut ones after it (each not covered by a
@@ -129,12 +132,13 @@ class TakeLog {
 // The objective of one fit with batched evaluation: the sequential calls
 // of a minimiser go through operator(), the batched ones through evaluate
 // and take, and settle brings the fit state to what the sequential run
-// leaves. Several simplex runs can go side by side as chains 1 to
-// kMaxChains, each with its own record, which commit_chain makes the
-// sequential run's when the run reaches it. Counts, in *counter (when
-// given), the evaluations the sequential run makes: every operator() call,
-// every evaluation taken as chain 0 and those of every committed chain; no
-// replay and nothing evaluated ahead that the sequential run did not need.
+// leaves; its fit is the objective's (Objective::choice). Several simplex
+// runs can go side by side as chains 1 to kMaxChains, each with its own
+// record, which commit_chain makes the sequential run's when the run
+// reaches it. Counts, in *counter (when given), the evaluations the
+// sequential run makes: every operator() call, every evaluation taken as
+// chain 0 and those of every committed chain; no replay and nothing
+// evaluated ahead that the sequential run did not need.
 class BatchObjective {
  public:
   static constexpr int kMaxChains = kAmoebaMaxChains;
@@ -175,8 +179,8 @@ class BatchObjective {
   // evaluate kBatchLanes trials on each thread.
   int search_lanes() const { return kBatchLanes * split_parts(kMaxBatch / kBatchLanes); }
 
-  // The values at n (1 to kMaxBatch) vectors of NPARM values, and how
-  // each evaluation ends (for take); the fit state is not changed.
+  // The values at n (1 to kMaxBatch) vectors of the fit's NPARM values,
+  // and how each evaluation ends (for take); the fit state is not changed.
   void evaluate(int n, const double* const* x, double* f, int* end);
   // The sequential run evaluates x here, for which evaluate gave the value
   // f and found it to end as `end`; chain 0 is the run itself, 1 to

@@ -140,12 +140,12 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
   for (const DataSet& c : kDataSets) {
     SCOPED_TRACE(c.what);
     const std::unique_ptr<FitState> prepared = setup_state(c);
-    ASSERT_TRUE(lanes_match_model(*prepared));
+    ASSERT_TRUE(lanes_match_model(*prepared, run_choice(*prepared)));
     const auto points = random_points(*prepared, 240);
     auto scalar_state = std::make_unique<FitState>(*prepared);
     auto lane_state = std::make_unique<FitState>(*prepared);
     StringConsole console;
-    Objective objective(*scalar_state, console, "bad code");
+    Objective objective(*scalar_state, run_choice(*scalar_state), console, "bad code");
     int complete = 0, rejected = 0, cut = 0;
     for (size_t k = 0; k < points.size();) {
       const int n = std::min<int>(1 + k % kBatchLanes, static_cast<int>(points.size() - k));
@@ -153,7 +153,7 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
       double f[kBatchLanes];
       int end[kBatchLanes];
       for (int l = 0; l < n; ++l) x[l] = points[k + l].data();
-      evaluate_lanes(*lane_state, console, n, x, f, end);
+      evaluate_lanes(*lane_state, run_choice(*lane_state), console, n, x, f, end);
       for (int l = 0; l < n; ++l) {
         const double expected = objective(x[l]);
         EXPECT_EQ(bits(f[l]), bits(expected))
@@ -196,8 +196,8 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
       auto seq = std::make_unique<FitState>(*prepared);
       auto bat = std::make_unique<FitState>(*prepared);
       StringConsole console;
-      Objective seq_objective(*seq, console, "bad code");
-      Objective bat_objective(*bat, console, "bad code");
+      Objective seq_objective(*seq, run_choice(*seq), console, "bad code");
+      Objective bat_objective(*bat, run_choice(*bat), console, "bad code");
       long count = 0;
       BatchObjective batch(*bat, console, bat_objective, &count);
       ASSERT_TRUE(batch.ready());
@@ -265,7 +265,7 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
     s->VERBOSE = c.verbose;
     s->EXPONENT = c.exponent;
     StringConsole console;
-    Objective objective(*s, console, "bad code");
+    Objective objective(*s, run_choice(*s), console, "bad code");
     BatchObjective batch(*s, console, objective);
     EXPECT_EQ(batch.ready(), c.ready);
   }
@@ -282,7 +282,7 @@ TEST(BatchObjectiveDeathTest, CheckingStopsAtAValueThatIsNotTheModelRoutines) {
     SCOPED_TRACE(chain);
     auto s = std::make_unique<FitState>(*prepared);
     StringConsole console;
-    Objective objective(*s, console, "bad code");
+    Objective objective(*s, run_choice(*s), console, "bad code");
     BatchObjective batch(*s, console, objective);
     batch.set_check_ahead(true);
     double f[1];
