@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,12 @@ struct BioReader {
   // be wrapped over several lines, and a check of a value names its own.
   std::vector<int> value_lines;
 
-  // One trial record into values; what names it in messages.
+  // One trial record into values; what names it in messages (formatted
+  // only for one, not for each of the trials read).
   void read_record(std::vector<double>& values, int trial, std::string_view what) {
     value_lines.assign(values.size(), 0);
     ReadResult r = read_bio_record(lines, values, value_lines);
+    if (r.outcome == ReadOutcome::kSuccess && r.values == static_cast<int>(values.size())) return;
     const std::string record =
         fortran_format("('the ',a,' record of trial ',i0,' of ',i0)", what, trial, run.NTRIAL);
     if (r.outcome == ReadOutcome::kEnd) fail_at_end("the end of " + record);
@@ -60,10 +63,9 @@ struct BioReader {
       fail_on_line(lines.line_number(),
                    fortran_format("('value ',i0,' of ',a,' is not a finite number.')",
                                   r.next_item + 1, record));
-    if (r.values != static_cast<int>(values.size()))
-      fail_on_line(lines.line_number(),
-                   fortran_format("(a,' holds ',i0,' of its ',i0,' values.')", record, r.values,
-                                  static_cast<int>(values.size())));
+    fail_on_line(lines.line_number(),
+                 fortran_format("(a,' holds ',i0,' of its ',i0,' values.')", record, r.values,
+                                static_cast<int>(values.size())));
   }
 
   void read_title() {
@@ -143,34 +145,46 @@ struct BioReader {
     run.reference_yield = reference;
   }
 
+  // The name of a checked value in the messages: "Bmsy", or with the year
+  // of the value "the biomass of 1990"; built only when a check fails, not
+  // for every value of the trials read.
+  struct ValueName {
+    std::string_view text;
+    std::optional<int> year = std::nullopt;
+    std::string str() const {
+      return year ? fortran_format("(a,i0)", text, *year) : std::string(text);
+    }
+  };
+
   // Bmsy, Fmsy, biomass and the exponent divide or are raised to powers
   // in the projection's searches: one of them 0 or below would give NaN.
   // A file of dorek7 holds none such. index: of the value in its record.
-  void require_positive(double value, size_t index, std::string_view what, int trial) {
+  void require_positive(double value, size_t index, ValueName what, int trial) {
     if (!(value > 0)) not_positive(value, index, what, trial);
   }
   // A biomass above kMaxBioBiomass, or a fishing mortality above
   // kMaxBioRate, drives the projected biomass, F or yield past what a
   // number holds (Infinity, NaN); no fit of dorek7 gives one.
   void require_at_most(double value, size_t index, double largest, const char* shown,
-                       std::string_view what, int trial) {
+                       ValueName what, int trial) {
     if (value <= largest) return;
-    fail_on_line(
-        value_lines[index],
-        fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must not be above ',"
-                       "a,'.')",
-                       what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value)), shown));
+    fail_on_line(value_lines[index],
+                 fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must not be above ',"
+                                "a,'.')",
+                                what.str(), trial, run.NTRIAL,
+                                trim(fortran_format("(es15.8)", value)), shown));
   }
-  void require_biomass(double value, size_t index, std::string_view what, int trial) {
+  void require_biomass(double value, size_t index, ValueName what, int trial) {
     require_at_most(value, index, kMaxBioBiomass, "1e+100", what, trial);
   }
-  void require_rate(double value, size_t index, std::string_view what, int trial) {
+  void require_rate(double value, size_t index, ValueName what, int trial) {
     require_at_most(value, index, kMaxBioRate, "100", what, trial);
   }
-  [[noreturn]] void not_positive(double value, size_t index, std::string_view what, int trial) {
-    fail_on_line(value_lines[index],
-                 fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')",
-                                what, trial, run.NTRIAL, trim(fortran_format("(es15.8)", value))));
+  [[noreturn]] void not_positive(double value, size_t index, ValueName what, int trial) {
+    fail_on_line(
+        value_lines[index],
+        fortran_format("(a,' of trial ',i0,' of ',i0,' is ',a,'; it must be above 0.')", what.str(),
+                       trial, run.NTRIAL, trim(fortran_format("(es15.8)", value))));
   }
 
   // NY from the years, within the year columns that the projection leaves.
@@ -205,26 +219,26 @@ struct BioReader {
     for (int i = 1; i <= run.NTRIAL; ++i) {
       // Bmsy, B(1) .. B(NY)
       read_record(biomass, i, "Bmsy and biomass");
-      require_positive(biomass[0], 0, "Bmsy", i);
-      require_biomass(biomass[0], 0, "Bmsy", i);
+      require_positive(biomass[0], 0, {"Bmsy"}, i);
+      require_biomass(biomass[0], 0, {"Bmsy"}, i);
       run.BBMSY(i) = biomass[0];
       for (int j = 1; j <= ny; ++j) {
-        const std::string what = fortran_format("('the biomass of ',i0)", run.ID(j));
+        const ValueName what{"the biomass of ", run.ID(j)};
         require_positive(biomass[j], j, what, i);
         require_biomass(biomass[j], j, what, i);
         run.BIO(i, j) = biomass[j];
       }
       // Fmsy, F(1) .. F(NY - 1) [, n]
       read_record(fmort, i, second);
-      require_positive(fmort[0], 0, "Fmsy", i);
-      require_rate(fmort[0], 0, "Fmsy", i);
+      require_positive(fmort[0], 0, {"Fmsy"}, i);
+      require_rate(fmort[0], 0, {"Fmsy"}, i);
       run.BFMSY(i) = fmort[0];
       for (int j = 1; j <= ny - 1; ++j) {
-        require_rate(fmort[j], j, fortran_format("('the F of ',i0)", run.ID(j)), i);
+        require_rate(fmort[j], j, {"the F of ", run.ID(j)}, i);
         run.EFF(i, j) = fmort[j];
       }
       if (generalized) {
-        require_positive(fmort[ny], ny, "the exponent", i);
+        require_positive(fmort[ny], ny, {"the exponent"}, i);
         run.BPWR(i) = fmort[ny];
       }
     }
