@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/failing_file_calls.h"
+#include "testing/program_run.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -488,8 +489,8 @@ TEST(SharedFile, ALineAfterARemovedNewFileIsKept) {
     StringConsole own;
     append_to_shared_file(name, "header\n", "the waiting run\n", own);
   });
-  // Time for the other run to open the new file and wait for its lock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The other run has opened the new file and waits for its lock.
+  EXPECT_TRUE(testing::wait_until([&] { return testing::someone_waits_for_lock(name); }));
   EXPECT_THROW(failing.append("header\n", "the failing run\n"), OutputFailure);
   waiting.join();
   EXPECT_EQ(read_file(name), "header\nthe waiting run\n");

@@ -13,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,7 +31,6 @@ using testing::FailingFileCalls;
 using testing::read_file;
 using testing::split_lines;
 using Step = FailingFileCalls::Step;
-using std::chrono::milliseconds;
 
 // dorek7 on the input with the output calls given: its exit status.
 int run_dorek7(const fs::path& input, Console& console, FileCalls& calls) {
@@ -229,7 +227,8 @@ TEST(OutputFailures, AFullFileSystem) {
 // A summary file that cannot be appended to is found before any work: the
 // run stops with the message of an output, writes nothing and leaves the
 // earlier files as they were. Read-only for a user who may not write it
-// (root runs the program as "nobody"), and in a folder that is not there.
+// (root runs the program as another user, in a folder that user reaches
+// wherever the checkout stands), and in a folder that is not there.
 TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
   const struct {
     const char* what;
@@ -241,19 +240,24 @@ TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
       {"a folder that is not there", "gone/all.sum", false, "No such file or directory"},
   };
   for (const auto& c : cases) {
-    const testing::ScopedTempDir tmp;
+    const testing::ScopedTempDir tmp(testing::ScopedTempDir::ForEveryUser{});
     const fs::path& dir = tmp.path();
-    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+    const fs::path input = write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
     write_earlier_files(dir, kBootOutputs);
     std::vector<std::string> command = {testing::program_path("dorek7"), "run.d7inp", c.summary};
     if (c.read_only) {
       fs::permissions(dir / "dorek.sum",
                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      // Everything else is open to every user, whatever the umask: only
+      // the summary file refuses the run.
       fs::permissions(dir, fs::perms::all);
       for (const std::string& name : kBootOutputs) fs::permissions(dir / name, fs::perms::all);
-      if (::geteuid() == 0)
-        command.insert(command.begin(),
-                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      fs::permissions(input, fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::others_read);
+      if (::geteuid() == 0) {
+        ASSERT_TRUE(testing::other_user_can_read(input)) << c.what;
+        command = testing::as_other_user(command);
+      }
     }
     const std::string program = command.front();
     command.erase(command.begin());
@@ -344,11 +348,6 @@ BootFilesState check_bootstrap_files(const fs::path& dir, int nboot, const std::
   return st;
 }
 
-// Waits until the predicate holds (at most 60 s).
-void wait_for(const std::function<bool()>& ready) {
-  for (int i = 0; i < 12000 && !ready(); ++i) std::this_thread::sleep_for(milliseconds(5));
-}
-
 bool exists_with_mark(const fs::path& dir, const std::string& start) {
   for (const std::string& name : entries(dir))
     if (name.starts_with(start)) return true;
@@ -357,7 +356,7 @@ bool exists_with_mark(const fs::path& dir, const std::string& start) {
 
 // One folder, runs of a bootstrap killed (SIGKILL and SIGTERM) at several
 // points: once started, with the report begun, with the trial files begun,
-// a little later, and as the run puts its files in place. After each kill
+// fifty trials on, and as the run puts its files in place. After each kill
 // every file in place is whole and none claims more than the .bio file;
 // then a complete run puts its files in place and clears what the killed
 // runs left.
@@ -367,31 +366,39 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
   write_earlier_files(dir, kBootOutputs);
   const std::string dorek7 = testing::program_path("dorek7");
 
-  const auto report_begun = [&] { return exists_with_mark(dir, "run.bot.incomplete-"); };
-  const auto trials_begun = [&] { return fs::exists(dir / "run.bio.incomplete"); };
+  using Run = const testing::StartedProgram&;
+  const auto report_begun = [&](Run) { return exists_with_mark(dir, "run.bot.incomplete-"); };
+  const auto trials_begun = [&](Run) { return fs::exists(dir / "run.bio.incomplete"); };
   const struct {
     const char* when;
     int signal_number;
     int nboot;
-    std::function<bool()> ready;  // the point at which the run is killed
-    milliseconds later;           // and how much later
+    std::function<bool(Run)> ready;  // the point at which the run is killed
   } kills[] = {
-      {"at its start", SIGTERM, 500, [] { return true; }, milliseconds(0)},
-      {"with the report begun", SIGKILL, 500, report_begun, milliseconds(0)},
-      {"with the trial files begun", SIGTERM, 500, trials_begun, milliseconds(0)},
-      {"part way through the trials", SIGKILL, 500, trials_begun, milliseconds(150)},
+      {"at its start", SIGTERM, 500, [](Run) { return true; }},
+      {"with the report begun", SIGKILL, 500, report_begun},
+      {"with the trial files begun", SIGTERM, 500, trials_begun},
+      // Its console shows each trial as it ends.
+      {"part way through the trials", SIGKILL, 500,
+       [](Run run) { return run.output().find("\nTr:  50 ") != std::string::npos; }},
       // The report's working name goes last when the run puts its files in
       // place: the kill comes among the renames or after them.
       {"as the files are put in place", SIGKILL, 8,
-       [&] { return !report_begun() || read_file(dir / "run.bio") != old_content("run.bio"); },
-       milliseconds(0)},
+       [&](Run run) {
+         return !report_begun(run) || read_file(dir / "run.bio") != old_content("run.bio");
+       }},
   };
   for (const auto& k : kills) {
     write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(k.nboot));
     testing::StartedProgram run(dorek7, {"run.d7inp"}, dir);
-    if (k.nboot < 500) wait_for([&] { return report_begun() || run.ended(); });
-    wait_for([&] { return k.ready() || run.ended(); });
-    std::this_thread::sleep_for(k.later);
+    if (k.nboot < 500) {
+      EXPECT_TRUE(testing::wait_until([&] { return report_begun(run) || run.ended(); })) << k.when;
+    }
+    // A long run does not end before the point; a short one may.
+    EXPECT_TRUE(testing::wait_until([&] { return k.ready(run) || run.ended(); })) << k.when;
+    if (k.nboot == 500) {
+      EXPECT_FALSE(run.ended()) << k.when << run.output();
+    }
     run.signal(k.signal_number);
     const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
     // Killed, unless the short run had ended before the signal.
@@ -427,7 +434,8 @@ TEST(KilledRuns, KeepWhatTheyPrinted) {
   const fs::path& dir = tmp.path();
   write_input(dir, "albacore-fox-bot.d7inp", {{"BOT 111 500 50", "BOT 0 300 50"}});
   testing::StartedProgram run(testing::program_path("dorek7"), {"run.d7inp"}, dir);
-  wait_for([&] { return fs::exists(dir / "run.bio.incomplete") || run.ended(); });
+  EXPECT_TRUE(
+      testing::wait_until([&] { return fs::exists(dir / "run.bio.incomplete") || run.ended(); }));
   ASSERT_FALSE(run.ended());
   run.signal(SIGTERM);
   const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
@@ -463,7 +471,18 @@ TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
     }
     const std::string dorek7 = testing::program_path("dorek7");
     testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
-    wait_for([&] { return fs::exists(dir / "run.bio.incomplete"); });
+    // The first run at its trials, with the lock and the temporaries of its
+    // report and trial files made (its R file's comes after the trials), is
+    // held there: from the snapshot on it changes nothing until it is
+    // killed, however slowly the second run comes.
+    const auto at_its_trials = [&] {
+      return fs::exists(dir / "run.bio.incomplete") &&
+             exists_with_mark(dir, "run.det.incomplete-") &&
+             exists_with_mark(dir, "run.bot.incomplete-");
+    };
+    ASSERT_TRUE(testing::wait_until([&] { return at_its_trials() || first.ended(); })) << what;
+    ASSERT_TRUE(first.stop()) << what << first.output();
+    ASSERT_TRUE(at_its_trials()) << what;
     const std::set<std::string> before = entries(dir);
 
     const testing::ProgramRun second = testing::run_binary(dorek7, {second_input + ".d7inp"}, dir,

@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/output_lock.h"
@@ -362,8 +361,7 @@ TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
   for (const auto& k : kills) {
     write_earlier_set(dir);
     testing::StartedProgram run(testing::program_path("dorekp"), {"run"}, dir, "y\n");
-    for (int i = 0; i < 12000 && !k.ready(run) && !run.ended(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testing::wait_until([&] { return k.ready(run) || run.ended(); })) << k.when;
     run.signal(SIGKILL);
     const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
     // Killed, unless it had ended before the signal; a kill after the

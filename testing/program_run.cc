@@ -75,6 +75,18 @@ void StartedProgram::signal(int signal_number) {
   if (!waited_) kill(pid_, signal_number);
 }
 
+bool StartedProgram::stop() {
+  if (waited_ || kill(pid_, SIGSTOP) != 0) return false;
+  // The stop is reported once every thread of the program has stopped; an
+  // end is left for wait() to collect.
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) == 0)
+      return info.si_code == CLD_STOPPED;
+    if (errno != EINTR) return false;
+  }
+}
+
 ProgramRun StartedProgram::wait(std::chrono::milliseconds limit) {
   int raw = 0;
   ProgramRun run;
@@ -99,6 +111,37 @@ ProgramRun StartedProgram::wait(std::chrono::milliseconds limit) {
   run.out = read_file(out_name_);
   run.err = read_file(err_name_);
   return run;
+}
+
+bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::vector<std::string> as_other_user(const std::vector<std::string>& command) {
+  const std::string id = std::to_string(kOtherUserId);
+  std::vector<std::string> as_other = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                       "--clear-groups"};
+  as_other.insert(as_other.end(), command.begin(), command.end());
+  return as_other;
+}
+
+::testing::AssertionResult other_user_can_read(const fs::path& path) {
+  const std::vector<std::string> command = as_other_user({"/usr/bin/test", "-r", path.string()});
+  const ProgramRun run =
+      run_binary(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), "/",
+                 std::nullopt, kStateWaitLimit);
+  if (run.status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "user " << kOtherUserId << " cannot read " << path << " (status " << run.status
+         << (run.err.empty() ? "" : ": ") << run.err
+         << "): the file or a folder above it is closed to that user. A test that runs a "
+            "program as that user needs its files where every user can reach them "
+            "(ScopedTempDir::ForEveryUser, under TMPDIR when it is set).";
 }
 
 ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,

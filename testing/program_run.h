@@ -4,10 +4,12 @@
 #ifndef DOREK_TESTING_PROGRAM_RUN_H_
 #define DOREK_TESTING_PROGRAM_RUN_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,11 @@ class StartedProgram {
   bool ended() const;
   // Sends the signal, unless the program has been waited for.
   void signal(int signal_number);
+  // Stops the program (SIGSTOP) and returns once it has stopped, so that
+  // it changes nothing more until it is killed: a state that a test can
+  // look at while the program still holds what it holds (its locks, its
+  // open files). False when it had ended.
+  bool stop();
   // Waits for its end, at most limit when a limit is given (then kills it
   // with SIGKILL: timed_out).
   ProgramRun wait(std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
@@ -70,6 +77,33 @@ class StartedProgram {
   pid_t pid_ = -1;
   bool waited_ = false;
 };
+
+// How long a test waits for a state of a program it watches (a file made,
+// a line printed) before it gives up: long enough for a loaded machine
+// under the sanitizers; a program that takes longer has hung.
+inline constexpr std::chrono::seconds kStateWaitLimit{60};
+
+// Waits until ready() holds, looking again every few milliseconds: true
+// once it does, false when the limit has passed first. For a test that
+// acts at a state of a program it watches, never after a time.
+bool wait_until(const std::function<bool()>& ready,
+                std::chrono::milliseconds limit = kStateWaitLimit);
+
+// Running a program as another user than the test's, for a test of a file
+// that the program's user may not write: user and group 65534 ("nobody")
+// without supplementary groups, through setpriv. Only a test run as root
+// can. Its files lie in a ScopedTempDir(ScopedTempDir::ForEveryUser{}),
+// and it checks with other_user_can_read that the user reaches them
+// before it relies on it.
+inline constexpr int kOtherUserId = 65534;
+
+// command (the program first) run as that user.
+std::vector<std::string> as_other_user(const std::vector<std::string>& command);
+
+// Whether that user can read path (and so reach every folder above it),
+// as "test -r" run as that user finds; the failure says what the test
+// needs instead.
+::testing::AssertionResult other_user_can_read(const std::filesystem::path& path);
 
 }  // namespace dorek::testing
 

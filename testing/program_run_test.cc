@@ -1,9 +1,12 @@
 #include "testing/program_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <thread>
+#include <filesystem>
+#include <string>
 
 #include "testing/test_files.h"
 
@@ -44,13 +47,69 @@ TEST(RunBinary, ARunBeyondItsLimitIsKilled) {
 TEST(StartedProgram, RunsOnUntilSignalled) {
   const ScopedTempDir dir;
   StartedProgram program("/bin/sh", {"-c", "echo started; exec sleep 30"}, dir.path());
-  for (int i = 0; i < 1000 && program.output().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(wait_until([&] { return !program.output().empty(); }));
   EXPECT_EQ(program.output(), "started\n");
   program.signal(SIGTERM);
   const ProgramRun run = program.wait(std::chrono::seconds(20));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 128 + SIGTERM);
+}
+
+// The state letter of a process as the system shows it ("T": stopped).
+char process_state(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_name = stat.rfind(") ");
+  return after_name == std::string::npos ? '?' : stat[after_name + 2];
+}
+
+// A program held by stop() is stopped when the call returns, and a kill
+// still ends it; a program that has ended cannot be stopped.
+TEST(StartedProgram, StopHoldsItUntilKilled) {
+  const ScopedTempDir dir;
+  StartedProgram program("/bin/sh", {"-c", "echo started; while :; do :; done"}, dir.path());
+  ASSERT_TRUE(wait_until([&] { return !program.output().empty(); }));
+  ASSERT_TRUE(program.stop());
+  EXPECT_EQ(process_state(program.pid()), 'T');
+  EXPECT_FALSE(program.ended());
+  program.signal(SIGKILL);
+  EXPECT_EQ(program.wait(std::chrono::seconds(20)).status, 128 + SIGKILL);
+  EXPECT_FALSE(program.stop());
+
+  StartedProgram quick("/bin/sh", {"-c", "exit 4"}, dir.path());
+  ASSERT_TRUE(wait_until([&] { return quick.ended(); }));
+  EXPECT_FALSE(quick.stop());
+  EXPECT_EQ(quick.wait().status, 4);
+}
+
+TEST(WaitUntil, TrueAtTheStateFalseWhenItNeverComes) {
+  int looks = 0;
+  EXPECT_TRUE(wait_until([&] { return ++looks == 3; }));
+  EXPECT_EQ(looks, 3);
+  EXPECT_FALSE(wait_until([] { return false; }, std::chrono::milliseconds(20)));
+}
+
+// Root runs a program as the other user, who reads a file of a folder for
+// every user and not one in a folder open to its owner alone.
+TEST(OtherUser, RunsAsAnotherUserWhoReachesAFolderForEveryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs a program as another user";
+  const ScopedTempDir open(ScopedTempDir::ForEveryUser{});
+  const std::filesystem::path file = open.path() / "input.txt";
+  write_file(file, "text\n");
+  ::chmod(file.c_str(), 0644);
+  EXPECT_TRUE(other_user_can_read(file));
+  const std::vector<std::string> command = as_other_user({"/usr/bin/id", "-u"});
+  const ProgramRun id = run_binary(command.front(), {command.begin() + 1, command.end()},
+                                   open.path(), std::nullopt, std::chrono::seconds(20));
+  EXPECT_EQ(id.out, std::to_string(kOtherUserId) + "\n") << id.err;
+
+  std::filesystem::create_directory(open.path() / "closed");
+  ::chmod((open.path() / "closed").c_str(), 0700);
+  write_file(open.path() / "closed" / "input.txt", "text\n");
+  const ::testing::AssertionResult closed =
+      other_user_can_read(open.path() / "closed" / "input.txt");
+  EXPECT_FALSE(closed);
+  EXPECT_NE(std::string(closed.message()).find("cannot read"), std::string::npos)
+      << closed.message();
 }
 
 TEST(RunBinary, ProgramPathFromDorekBin) {

@@ -1,6 +1,8 @@
 #include "testing/test_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,6 +69,20 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+bool someone_waits_for_lock(const fs::path& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return false;
+  // A waiter's line: "13: -> FLOCK  ADVISORY  WRITE 27054 fe:00:10953147 0 EOF",
+  // the file as major:minor (hexadecimal) and inode.
+  char file[64];
+  std::snprintf(file, sizeof file, " %02x:%02x:%llu ", ::major(st.st_dev), ::minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  for (const std::string& line : split_lines(read_file("/proc/locks")))
+    if (line.find(" -> FLOCK ") != std::string::npos && line.find(file) != std::string::npos)
+      return true;
+  return false;
+}
+
 ScopedTempDir::ScopedTempDir() {
   const fs::path root = fs::path(DOREK_BINARY_DIR) / "test-tmp";
   fs::create_directories(root);
@@ -87,6 +103,15 @@ ScopedTempDir::ScopedTempDir(const std::string& mkdtemp_template) {
   if (::mkdtemp(name.data()) == nullptr)
     throw std::runtime_error("cannot make a folder from " + mkdtemp_template);
   path_ = fs::canonical(name.data());
+}
+
+ScopedTempDir::ScopedTempDir(ForEveryUser)
+    : ScopedTempDir(
+          (fs::canonical(fs::temp_directory_path()) / ("dorek-" + test_label() + "-XXXXXX"))
+              .string()) {
+  // mkdtemp makes it 0700, open to its owner alone.
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
 }
 
 ScopedTempDir::~ScopedTempDir() {

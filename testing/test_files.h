@@ -33,6 +33,11 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // text n times over: a title of n letters of one, two or more bytes.
 std::string repeated(std::string_view text, int n);
 
+// Whether a process waits for an flock lock on the file, as the system's
+// table of locks (/proc/locks) shows it: for a test that must act once a
+// writer blocks on another's lock, not after a time.
+bool someone_waits_for_lock(const std::filesystem::path& name);
+
 // A new, empty folder for one test's files, removed with everything in it
 // when the object goes. It lies under the build tree's "test-tmp" folder
 // and its name holds the running test's name, the process id and a
@@ -48,6 +53,16 @@ class ScopedTempDir {
   // have one layout on every machine. Throws std::runtime_error when it
   // cannot be made.
   explicit ScopedTempDir(const std::string& mkdtemp_template);
+  // A folder that every user can reach, for a test that runs a program as
+  // another user (as_other_user in testing/program_run.h): a new one under
+  // the system's folder for temporary files (temp_directory_path, so
+  // TMPDIR when it is set), named after the running test, of mode 0755,
+  // whatever the folders above the checkout allow. Whether that user
+  // reaches it still depends on TMPDIR: such a test checks that it does
+  // (other_user_can_read) before it relies on it. Throws
+  // std::runtime_error when it cannot be made.
+  struct ForEveryUser {};
+  explicit ScopedTempDir(ForEveryUser);
   ~ScopedTempDir();
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;

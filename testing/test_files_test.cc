@@ -1,11 +1,17 @@
 #include "testing/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "testing/program_run.h"
 
 namespace dorek::testing {
 namespace {
@@ -51,6 +57,50 @@ TEST(ScopedTempDir, FromATemplateHasItsLength) {
   }
   EXPECT_FALSE(fs::exists(first));
   EXPECT_THROW(ScopedTempDir("/nonexistent-folder/x-XXXXXX"), std::runtime_error);
+}
+
+TEST(ScopedTempDir, ForEveryUserUnderTheSystemsFolder) {
+  fs::path folder;
+  {
+    const ScopedTempDir a(ScopedTempDir::ForEveryUser{});
+    folder = a.path();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(folder, fs::canonical(folder));
+    EXPECT_EQ(folder.parent_path(), fs::canonical(fs::temp_directory_path()));
+    EXPECT_TRUE(folder.filename().string().starts_with(
+        "dorek-ScopedTempDir.ForEveryUserUnderTheSystemsFolder-"))
+        << folder;
+    // Every user may go through it and list it; only its owner writes it.
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                    fs::perms::others_exec);
+    write_file(a.path() / "sub" / "f.txt", "text");
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// A thread that blocks on a lock that another descriptor holds is seen
+// waiting; nothing waits before it, nor once the lock has gone.
+TEST(TestFiles, SomeoneWaitsForLock) {
+  const ScopedTempDir dir;
+  const std::string name = dir.file("shared.sum");
+  write_file(name, "");
+  write_file(dir.file("other.sum"), "");
+  const int holder = ::open(name.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_FALSE(someone_waits_for_lock(name));
+  std::thread waiter([&] {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    ::flock(fd, LOCK_EX);
+    ::close(fd);
+  });
+  EXPECT_TRUE(wait_until([&] { return someone_waits_for_lock(name); }));
+  EXPECT_FALSE(someone_waits_for_lock(dir.file("other.sum")));
+  ::close(holder);
+  waiter.join();
+  EXPECT_FALSE(someone_waits_for_lock(name));
+  EXPECT_FALSE(someone_waits_for_lock(dir.file("missing.sum")));
 }
 
 TEST(TestFiles, WriteReadSplit) {
