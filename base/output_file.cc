@@ -148,6 +148,16 @@ std::string link_target(const std::string& name) {
   return p.string();
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat at {};
+  struct stat bt {};
+  if (::stat(a.c_str(), &at) == 0 && ::stat(b.c_str(), &bt) == 0) return same_file(at, bt);
+  std::error_code ec_a, ec_b;
+  const fs::path resolved_a = fs::weakly_canonical(fs::absolute(link_target(a)), ec_a);
+  const fs::path resolved_b = fs::weakly_canonical(fs::absolute(link_target(b)), ec_b);
+  return !ec_a && !ec_b && resolved_a == resolved_b;
+}
+
 ssize_t FileCalls::write(const std::string&, int fd, const char* data, size_t size) {
   return ::write(fd, data, size);
 }
@@ -477,6 +487,18 @@ void append_to_shared_file(const std::string& name, std::string_view header, std
   SharedFileAppend file(name, console, calls);
   file.append(header, text);
   file.keep();
+}
+
+void check_not_own_file(const std::string& name, std::span<const OwnFile> own, Console& console) {
+  for (const OwnFile& file : own) {
+    if (!same_file(name, file.name)) continue;
+    const std::string reason =
+        "It is the same file as the run's " + std::string(file.role) + " \"" + file.name + "\"";
+    console.write_line(failure_message(name, reason));
+    console.write_line(
+        "NOTE:  The run writes nothing; give a summary file that is not one of its own files.");
+    throw OutputFailure(EINVAL, reason);
+  }
 }
 
 void check_can_append(const std::string& name, Console& console) {

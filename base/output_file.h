@@ -91,6 +91,32 @@ std::string output_failure_message(const std::string& name, int error_number);
 // chain of symbolic links at name.
 std::string link_target(const std::string& name);
 
+// Whether the names a and b lead to one file: the same device and inode
+// when both are there (so also through symbolic links, or as two hard
+// links of one file); else the same absolute path once the links at them
+// are followed (link_target) and the folders above resolved, which a file
+// made at either name would have.
+bool same_file(const std::string& a, const std::string& b);
+
+// A file that a run reads or writes, and what it is to the run ("output",
+// "lock file", "input file"), for check_not_own_file.
+struct OwnFile {
+  std::string name;
+  std::string_view role;
+};
+
+// Stops as an OutputFile does when the file name, which the run appends
+// to (a summary file), is or leads to one of the run's own files
+// (same_file): the console lines
+//   FATAL: Cannot write output file "NAME": It is the same file as the
+//   run's ROLE "OWN".
+//   NOTE:  The run writes nothing; give a summary file that is not one of
+//   its own files.
+// (each one line). Its line would be lost as the run replaces an output,
+// or go into its input; on its lock file it would wait for ever. For a
+// check before any work.
+void check_not_own_file(const std::string& name, std::span<const OwnFile> own, Console& console);
+
 // The reason given for an output name that something other than a regular
 // file holds: "It is KIND, not a regular file", KIND as special_file_kind
 // (base/platform.h) says.

@@ -529,6 +529,69 @@ TEST(SharedFile, TheCheckBeforeAnyWork) {
   EXPECT_EQ(read_file(tmp.file("there.sum")), "header\n");
 }
 
+// Two names of one file: the same name, a symbolic link (or a chain of
+// them, or a folder link above it) and a hard link, compared by device and
+// inode; and where no file is there yet, the path that a file made at the
+// name would have. Other files, or names that would make two files, are
+// not one.
+TEST(SameFile, ThroughLinksOrAtOnePath) {
+  const testing::ScopedTempDir tmp;
+  write_file(tmp.file("run.fit"), "report\n");
+  write_file(tmp.file("other.fit"), "report\n");
+  fs::create_directory(tmp.path() / "sub");
+  fs::create_symlink("run.fit", tmp.path() / "link.sum");
+  fs::create_symlink("link.sum", tmp.path() / "chain.sum");
+  fs::create_symlink("../run.fit", tmp.path() / "sub" / "up.sum");
+  fs::create_directory_symlink(".", tmp.path() / "here");
+  fs::create_hard_link(tmp.path() / "run.fit", tmp.path() / "hard.sum");
+  fs::create_symlink("run.fit.lock", tmp.path() / "lock.sum");  // no lock file yet
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"run.fit", "run.fit", true},       {"link.sum", "run.fit", true},
+      {"run.fit", "chain.sum", true},     {"sub/up.sum", "run.fit", true},
+      {"here/run.fit", "run.fit", true},  {"hard.sum", "run.fit", true},
+      {"lock.sum", "run.fit.lock", true}, {"sub/../new.sum", "new.sum", true},
+      {"other.fit", "run.fit", false},    {"link.sum", "other.fit", false},
+      {"lock.sum", "run.fit", false},     {"new.sum", "run.fit", false},
+      {"new.sum", "sub/new.sum", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_file(tmp.file(c.a), tmp.file(c.b)), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(same_file(tmp.file(c.b), tmp.file(c.a)), c.same) << c.b << " " << c.a;
+  }
+}
+
+// A summary file that is one of the run's own files stops with a message
+// that names both, the first of them that it is; another goes through.
+TEST(SharedFile, OneOfTheRunsOwnFilesIsRefused) {
+  const testing::ScopedTempDir tmp;
+  write_file(tmp.file("run.d7inp"), "input\n");
+  fs::create_symlink("run.d7inp", tmp.path() / "input.sum");
+  const std::vector<OwnFile> own = {{tmp.file("run.d7inp"), "input file"},
+                                    {tmp.file("run.fit"), "output"},
+                                    {tmp.file("run.fit.lock"), "lock file"}};
+  StringConsole console;
+  check_not_own_file(tmp.file("dorek.sum"), own, console);
+  EXPECT_EQ(console.output(), "");
+  EXPECT_THROW(check_not_own_file(tmp.file("input.sum"), own, console), OutputFailure);
+  EXPECT_EQ(console.output(),
+            "FATAL: Cannot write output file \"" + tmp.file("input.sum") +
+                "\": It is the same file as the run's input file \"" + tmp.file("run.d7inp") +
+                "\".\n"
+                "NOTE:  The run writes nothing; give a summary file that is not one of its own "
+                "files.\n");
+  console.clear();
+  EXPECT_THROW(check_not_own_file(tmp.file("run.fit.lock"), own, console), OutputFailure);
+  EXPECT_NE(console.output().find("It is the same file as the run's lock file \"" +
+                                  tmp.file("run.fit.lock") + "\".\n"),
+            std::string::npos)
+      << console.output();
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"input.sum", "run.d7inp"}));
+}
+
 TEST(SharedFile, WritersAtOnceNeverTearALineOrRepeatTheHeader) {
   const testing::ScopedTempDir tmp;
   const std::string name = tmp.file("dorek.sum");

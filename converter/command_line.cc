@@ -1,8 +1,8 @@
 #include "converter/command_line.h"
 
-#include <filesystem>
 #include <string_view>
 
+#include "base/output_file.h"
 #include "base/path.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -21,13 +21,6 @@ void write_help(Console& console) {
   console.write_line("    dorek5to7 input-file-name -nocom");
   console.write_line("where argument '-nocom' excludes most comments from output file.");
   write_dashes(console);
-}
-
-// True when both names exist and are one file: the same path, a symbolic
-// link to the other, or a hard link (same device and inode).
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // The second argument switches the comments off when it begins with
@@ -89,7 +82,7 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
   }
   // An input named *.d7inp, or linked to the output's name, would be
   // overwritten by its own conversion.
-  if (st.OUTFILE == st.INFILE || same_file(st.INFILE, st.OUTFILE)) {
+  if (same_file(st.INFILE, st.OUTFILE)) {
     console.write_line(
         "ERROR: Input and output are the same file; converting would overwrite the input.");
     console.write_line(

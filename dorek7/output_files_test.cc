@@ -228,22 +228,52 @@ TEST(OutputFailures, AFullFileSystem) {
 // run stops with the message of an output, writes nothing and leaves the
 // earlier files as they were. Read-only for a user who may not write it
 // (root runs the program as another user, in a folder that user reaches
-// wherever the checkout stands), and in a folder that is not there.
+// wherever the checkout stands), and in a folder that is not there. So is
+// one that is, or leads to, one of the run's own files, where its line
+// would be lost as the run replaces the file (or would go into the input,
+// or would wait for the run's own lock for ever): dorek.sum a symbolic
+// link to the report, the .bio file or the input, to the lock file that
+// the run is about to take, or a hard link to the .det file.
 TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
+  const std::string kOwnFileNote =
+      "NOTE:  The run writes nothing; give a summary file that is not one of its own files.\n";
   const struct {
     const char* what;
     const char* summary;  // the second argument
     bool read_only;
-    const char* reason;
+    const char* link_to;  // dorek.sum is a link to this file of the folder
+    bool hard_link;
+    std::string reason;  // {DIR}: the folder
+    std::string note;    // the line after the message
   } cases[] = {
-      {"a read-only summary file", "dorek.sum", true, "Permission denied"},
-      {"a folder that is not there", "gone/all.sum", false, "No such file or directory"},
+      {"a read-only summary file", "dorek.sum", true, nullptr, false, "Permission denied", ""},
+      {"a folder that is not there", "gone/all.sum", false, nullptr, false,
+       "No such file or directory", ""},
+      {"a link to the report", "dorek.sum", false, "run.bot", false,
+       "It is the same file as the run's output \"{DIR}/run.bot\"", kOwnFileNote},
+      {"a link to the .bio file", "dorek.sum", false, "run.bio", false,
+       "It is the same file as the run's output \"{DIR}/run.bio\"", kOwnFileNote},
+      {"a link to the input", "dorek.sum", false, "run.d7inp", false,
+       "It is the same file as the run's input file \"{DIR}/run.d7inp\"", kOwnFileNote},
+      {"a link to the lock file, not there yet", "dorek.sum", false, "run.bot.lock", false,
+       "It is the same file as the run's lock file \"{DIR}/run.bot.lock\"", kOwnFileNote},
+      {"a hard link to the .det file", "dorek.sum", false, "run.det", true,
+       "It is the same file as the run's output \"{DIR}/run.det\"", kOwnFileNote},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp(testing::ScopedTempDir::ForEveryUser{});
     const fs::path& dir = tmp.path();
     const fs::path input = write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+    const std::string input_text = read_file(input);
     write_earlier_files(dir, kBootOutputs);
+    if (c.link_to != nullptr) {
+      fs::remove(dir / "dorek.sum");
+      if (c.hard_link) {
+        fs::create_hard_link(dir / c.link_to, dir / "dorek.sum");
+      } else {
+        fs::create_symlink(c.link_to, dir / "dorek.sum");
+      }
+    }
     std::vector<std::string> command = {testing::program_path("dorek7"), "run.d7inp", c.summary};
     if (c.read_only) {
       fs::permissions(dir / "dorek.sum",
@@ -259,22 +289,33 @@ TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
         command = testing::as_other_user(command);
       }
     }
+    // The name of a file that is there is made absolute.
+    const std::string shown = fs::exists(dir / c.summary) ? (dir / c.summary).string() : c.summary;
     const std::string program = command.front();
     command.erase(command.begin());
     const testing::ProgramRun run =
         testing::run_binary(program, command, dir, std::nullopt, std::chrono::seconds(60));
     EXPECT_EQ(run.status, 1) << c.what << run.out << run.err;
-    // The name of a file that is there is made absolute.
-    const std::string shown = c.read_only ? (dir / c.summary).string() : c.summary;
-    EXPECT_TRUE(
-        run.out.ends_with("NOTE: User percentile for boostrap intervals: 80%\n"
-                          "FATAL: Cannot write output file \"" +
-                          shown + "\": " + c.reason + ".\n"))
+    EXPECT_TRUE(run.out.ends_with(
+        "NOTE: User percentile for boostrap intervals: 80%\n"
+        "FATAL: Cannot write output file \"" +
+        shown + "\": " + testing::replace_all(c.reason, "{DIR}", dir.string()) + ".\n" + c.note))
         << c.what << run.out;
     for (const std::string& name : kBootOutputs)
       EXPECT_EQ(read_file(dir / name), old_content(name)) << c.what << ": " << name;
-    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << c.what;
+    EXPECT_EQ(read_file(input), input_text) << c.what;
+    if (c.link_to == nullptr) {
+      EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << c.what;
+    }
+    // No lock file, no temporary, no summary file of its own: the link is
+    // still a link (or the hard link a second name of its file).
     EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs)) << c.what;
+    if (c.link_to != nullptr && !c.hard_link) {
+      EXPECT_EQ(fs::read_symlink(dir / "dorek.sum"), c.link_to) << c.what;
+    }
+    if (c.hard_link) {
+      EXPECT_EQ(fs::hard_link_count(dir / c.link_to), 2u) << c.what;
+    }
   }
 }
 

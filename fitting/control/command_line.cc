@@ -78,7 +78,10 @@ std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
   return link_target(report_file_name(fit, files)) + ".lock";
 }
 
-std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
+namespace {
+
+// output_file_names without the summary file.
+std::vector<std::string> own_output_names(const FitState& fit, const RunFileNames& files) {
   std::vector<std::string> names;
   const bool bot = fit.RUNTYPE == RunType::kBot;
   names.push_back(report_file_name(fit, files));
@@ -92,6 +95,13 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
     if (fit.DO_SFILE) names.push_back(files.PRNFILE);
   }
   if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names = own_output_names(fit, files);
   if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
   return names;
 }
@@ -108,7 +118,12 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
                                          name, kind));
   }
   // Found now, not after the work, and never after the outputs are in place.
-  if (fit.DO_SUMFILE) check_can_append(files.SUMFILE, console);
+  if (!fit.DO_SUMFILE) return;
+  std::vector<OwnFile> own = {{files.INFILE, "input file"}};
+  for (const std::string& name : own_output_names(fit, files))
+    own.push_back({name, name == lock ? "lock file" : "output"});
+  check_not_own_file(files.SUMFILE, own, console);
+  check_can_append(files.SUMFILE, console);
 }
 
 void make_output_names(const std::string& infile, RunFileNames& files) {

@@ -54,8 +54,9 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 
 // Refuses, before any work, an output name that a directory, device or
 // pipe already holds, and a lock name that is a link to nothing: no run
-// writes into one, and none is removed. A summary file that cannot be
-// appended to (check_can_append) is a fatal stop too.
+// writes into one, and none is removed. A summary file that is, or leads
+// to, the input, another output or the lock file (check_not_own_file), or
+// that cannot be appended to (check_can_append), is a fatal stop too.
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console);
 
 }  // namespace dorek
