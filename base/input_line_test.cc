@@ -112,18 +112,15 @@ TEST(ReadBoundedLine, ByteOrderMarkAndFormFeeds) {
 
 // The mark is no part of the characters kept or of the columns counted.
 TEST(ReadBoundedLine, ByteOrderMarkTakesNoCharacterOrColumn) {
-  std::istringstream kept(
-      "\xEF\xBB\xBF"
-      "0123456789");
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream kept(bom + "0123456789");
   std::string line;
   EXPECT_EQ(read_bounded_line(kept, line, 4), LineRead::kLine);
   EXPECT_EQ(line, "0123");
-  std::istringstream control(
-      "\xEF\xBB\xBF"
-      "'T'\x1B\n");
+  std::istringstream control(bom + "'T'\x1B\n");
   EXPECT_EQ(read_bounded_line(control, line), LineRead::kControl);
   EXPECT_EQ(control_character_text(line), "a control character (code 27) in column 4");
-  std::istringstream full("\xEF\xBB\xBF" + std::string(kMaxInputLineLength, 'x') + "\n");
+  std::istringstream full(bom + std::string(kMaxInputLineLength, 'x') + "\n");
   EXPECT_EQ(read_bounded_line(full, line), LineRead::kLine);
 }
 

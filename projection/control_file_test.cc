@@ -345,8 +345,7 @@ TEST(ControlFile, SettingsOfBothFormats) {
       // A byte-order mark before the first line is no part of it: the file
       // reads as without, in both formats (the older one after its rewind).
       {"byte-order mark",
-       "\xEF\xBB\xBF"
-       "DOREKP-V4\n'Albacore'\ntrial.bio\n0\nBC 1\n2\n1 1 1\n99\nx 3 0.1 FMSY\n2000 "
+       "\357\273\277DOREKP-V4\n'Albacore'\ntrial.bio\n0\nBC 1\n2\n1 1 1\n99\nx 3 0.1 FMSY\n2000 "
        "YABS\n%\n",
        "Albacore", BC, true, 0, false, true, true, true, 99, 2, false,
        Years{{f01, "FMSY"}, {f01, "FMSY"}, {f01, "FMSY"}, {2000, "YABS"}}},
