@@ -24,10 +24,34 @@ void refuse_control_character(Console& console, std::string_view message) {
   fatal_stop(console, message, kControlCharacterNote);
 }
 
-LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Passes over a byte-order mark that starts the stream. The position is
+// asked for only when the next byte is the mark's first, so reading a file
+// costs nothing more; a stream that cannot tell its position is read as
+// it stands.
+void skip_byte_order_mark(std::streambuf& buf) {
+  using traits = std::char_traits<char>;
+  if (buf.sgetc() != traits::to_int_type(kByteOrderMark[0])) return;
+  if (buf.pubseekoff(0, std::ios::cur, std::ios::in) != std::streampos(0)) return;
+  for (int k = 0; k < 3; ++k) {
+    if (buf.sgetc() != traits::to_int_type(kByteOrderMark[k])) {
+      buf.pubseekpos(0, std::ios::in);  // no mark: the line starts with these bytes
+      return;
+    }
+    buf.sbumpc();
+  }
+}
+
+}  // namespace
+
+LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep, LineText text) {
   line.clear();
   std::streambuf* buf = in.rdbuf();
   if (buf == nullptr || !in.good()) return LineRead::kEnd;
+  skip_byte_order_mark(*buf);
   size_t length = 0;
   bool any = false;
   for (;;) {
@@ -42,7 +66,8 @@ LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep) {
       in.setstate(std::ios::failbit);  // nothing after it is read
       return LineRead::kTooLong;
     }
-    if (line.size() < keep) line.push_back(static_cast<char>(c));
+    if (line.size() < keep)
+      line.push_back(c == '\f' && text == LineText::kInput ? ' ' : static_cast<char>(c));
   }
   if (!any) return LineRead::kEnd;
   return find_control_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;

@@ -43,15 +43,28 @@ inline constexpr std::string_view kControlCharacterNote =
 // to the console and ends the program with exit status 1.
 [[noreturn]] void refuse_control_character(Console& console, std::string_view message);
 
+// How the characters of a line are handed over. kAsRead: as they stand
+// (a report's page heads keep the form feed that starts them). kInput: as
+// the readers of the files written by hand take them, where a form feed (a
+// page break) is a blank, as a tab is, so that a line holding only page
+// breaks is blank and none goes into a title.
+enum class LineText { kAsRead, kInput };
+
 // One line of in, read up to its line end ("\n", not kept) or the end of
 // the stream. At most keep characters are stored in line, so a long line
 // takes no memory; one of more than kMaxInputLineLength characters is not
 // read on (kTooLong, and the stream is marked failed). kControl: a
 // control character stands among the characters stored, which line holds
 // as read (see find_control_character); the caller refuses the line. kEnd:
-// the stream ended before any character.
+// the stream ended before any character. A UTF-8 byte-order mark (EF BB
+// BF, which editors on some systems put first) at the very start of the
+// stream is no part of the first line: it is passed over, counted in
+// neither the line's characters nor its columns, and a stream that holds
+// nothing else is empty. It is looked for only when a line starts with
+// byte EF, at the stream's position 0 (so also after a rewind).
 enum class LineRead { kLine, kEnd, kTooLong, kControl };
-LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength);
+LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength,
+                           LineText text = LineText::kAsRead);
 
 }  // namespace dorek
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace dorek {
 namespace {
@@ -60,6 +61,67 @@ TEST(ControlCharacters, OnlyTheCharactersKeptAreJudged) {
   std::string line;
   EXPECT_EQ(read_bounded_line(in, line, 10), LineRead::kLine);
   EXPECT_EQ(line, "0123456789");
+}
+
+// A UTF-8 byte-order mark is passed over where the stream starts, and
+// only there; an input's form feeds are blanks, a report's stay.
+TEST(ReadBoundedLine, ByteOrderMarkAndFormFeeds) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string text;
+    LineText how;
+    std::vector<std::string> lines;  // every line read, to the end
+  } cases[] = {
+      {"mark before the first line",
+       bom + "DOREK-V7\n'T'\n",
+       LineText::kAsRead,
+       {"DOREK-V7", "'T'"}},
+      {"mark alone: an empty stream", bom, LineText::kAsRead, {}},
+      {"mark and a line end: one empty line", bom + "\n", LineText::kAsRead, {""}},
+      {"mark on a later line is text", "a\n" + bom + "b\n", LineText::kAsRead, {"a", bom + "b"}},
+      {"two marks: the second is text", bom + bom + "a", LineText::kAsRead, {bom + "a"}},
+      // A Latin-1 "\xEF" and the first bytes of the mark start a line as
+      // they stand.
+      {"Latin-1 letter first", "\xEFle\n", LineText::kAsRead, {"\xEFle"}},
+      {"part of a mark", "\xEF\xBB", LineText::kAsRead, {"\xEF\xBB"}},
+      {"part of a mark, then text", "\xEF\xBBx\n", LineText::kAsRead, {"\xEF\xBBx"}},
+      {"page head of a report",
+       "\fAlbacore   Page 2\n\f\n",
+       LineText::kAsRead,
+       {"\fAlbacore   Page 2", "\f"}},
+      {"form feeds of an input", bom + "\f'T'\fFIT\n\f\n", LineText::kInput, {" 'T' FIT", " "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text);
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_bounded_line(in, line, kMaxInputLineLength, c.how) == LineRead::kLine)
+      lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    // After a rewind the stream reads the same again.
+    in.clear();
+    in.seekg(0);
+    std::vector<std::string> again;
+    while (read_bounded_line(in, line, kMaxInputLineLength, c.how) == LineRead::kLine)
+      again.push_back(line);
+    EXPECT_EQ(again, c.lines);
+  }
+}
+
+// The mark is no part of the characters kept or of the columns counted.
+TEST(ReadBoundedLine, ByteOrderMarkTakesNoCharacterOrColumn) {
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream kept(bom + "0123456789");
+  std::string line;
+  EXPECT_EQ(read_bounded_line(kept, line, 4), LineRead::kLine);
+  EXPECT_EQ(line, "0123");
+  std::istringstream control(bom + "'T'\x1B\n");
+  EXPECT_EQ(read_bounded_line(control, line), LineRead::kControl);
+  EXPECT_EQ(control_character_text(line), "a control character (code 27) in column 4");
+  std::istringstream full(bom + std::string(kMaxInputLineLength, 'x') + "\n");
+  EXPECT_EQ(read_bounded_line(full, line), LineRead::kLine);
 }
 
 TEST(ControlCharacters, RefusalWritesTheMessageAndTheNote) {

@@ -147,6 +147,7 @@ struct Case {
   std::string output = "stock.d7inp";
   bool comments = true;
   V5Lines unchanged = {};  // files and the content they must still hold
+  std::vector<std::string> output_holds = {};  // lines of the output a conversion writes
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -208,6 +209,22 @@ const std::vector<Case>& cases() {
        .output = "data.old/stock.d7inp"},
       // An existing output is replaced without a question.
       {.name = "ReplacesOutput", .expected = kStock + kDone, .files = {{"stock.d7inp", kOld}}},
+      // A byte-order mark before the first line is no part of it: the file
+      // converts as without (it once became the run type).
+      {.name = "ByteOrderMark",
+       .expected = kStock + kDone,
+       .raw = "\xEF\xBB\xBF" + make_version5({}),
+       .output_holds = {"\"Test stock\"", "FIT  0"}},
+      // A form feed is a blank: a line of page breaks alone is passed over,
+      // and one that starts the title line goes into no title.
+      {.name = "FormFeedLineIsBlank",
+       .changes = {{"RUN", "\fFIT\n\f"}, {"VERBOSE", "\f\n0"}},
+       .expected = kStock + kDone,
+       .output_holds = {"\"Test stock\"", "FIT  0"}},
+      {.name = "TitleAfterAFormFeed",
+       .changes = {{"TITLE", "\f\"Test stock\""}},
+       .expected = kStock + kDone,
+       .output_holds = {"\"Test stock\"", "FIT  0"}},
       // Another file: Linux names differ in case.
       {.name = "CapitalExtensionIsAnotherFile",
        .expected = reading("STOCK.D7INP", "STOCK.d7inp") + kDone,
@@ -384,6 +401,8 @@ TEST_P(ConverterCase, ConsoleTextStatusAndFiles) {
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_EQ(text.find("\n# Program mode (FIT/BOT)") != std::string::npos, c.comments);
     EXPECT_NE(text.find("\n# NOTE: Nominal CVs added by dorek5to7.\n"), std::string::npos);
+    for (const std::string& line : c.output_holds)
+      EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
   }
   if (!HasFailure()) fs::remove_all(dir);
 }

@@ -310,6 +310,25 @@ const std::vector<Case>& cases() {
               "MSY 20 1 5 100\r\nFmsy 0.16 1 0.01 1.5\r\nq 0.25 1 1.0 0.01 1.0\r\nDATA\r\n"
               "'Index'\r\nCC\r\n1990 48.89 30\r\n1991 42.80 35\r\n1992 39.76 35\r\n"
               "1993\t36.33\t25\r\n1994 36.59 15\r\n"},
+      // A byte-order mark before the first line is no part of it: the file
+      // runs as without.
+      {.name = "ByteOrderMark",
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: Test stock\n\n" + kFitEnd1,
+       .raw = "\xEF\xBB\xBF" + make_input({{"RUN", "FIT 2"}}),
+       .after_start = {{"case.fit", "Test stock" + std::string(103, ' ') + "Page 1"}}},
+      {.name = "ByteOrderMarkAlone",
+       .expected = "FATAL input read error in DOREK input file, line 1\n",
+       .status = 1,
+       .raw = "\xEF\xBB\xBF"},
+      // A form feed is a blank: a line of page breaks alone is blank, and
+      // one that starts the title line goes into no title.
+      {.name = "FormFeedLineIsBlank",
+       .changes = {{"TITLE", "'Test stock'\n\f\n \f\t\f"}, {"RUN", "\fFIT\f1"}},
+       .expected = kFitEnd1},
+      {.name = "TitleAfterAFormFeed",
+       .changes = {{"TITLE", "\f'Test stock'"}, {"RUN", "FIT 2"}},
+       .expected = "NOTE: Reading input file {DIR}/case.d7inp\nTITLE: Test stock\n\n" + kFitEnd1,
+       .after_start = {{"case.fit", "Test stock" + std::string(103, ' ') + "Page 1"}}},
 
       // --- run-type line ---
       {.name = "RunTypeAloneInLowerCase", .changes = {{"RUN", "fit"}}, .expected = kEnd0},

@@ -169,6 +169,32 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        std::nullopt,
        0,
        banner + reading + done(4, "run.prj")},
+      // A type outside the five stops the run after the control file's
+      // check, with its own line, before anything is projected or written
+      // (it once went on to stop in the projection step, naming it).
+      {"a type in lower case",
+       {"run"},
+       "run.ctl",
+       control("# five years at Fmsy\nx 5 1.0 fmsy\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n"
+           "NOTE:  Line 10 gives projection years 1 to 5 the type \"fmsy\"; types are written "
+           "in capitals (FMSY).\n"},
+      // Files that start with a byte-order mark run as without.
+      {"byte-order marks",
+       {"run"},
+       "run.ctl",
+       "\xEF\xBB\xBF" + control("x 5 1.0 FMSY\n%\n"),
+       "\xEF\xBB\xBF" + small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading + done(5, "run.prj")},
   };
   for (const Case& c : cases) {
     testing::ScopedTempDir temp;
@@ -184,6 +210,12 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
     // A refused overwrite leaves the old report; a run to the end replaces it.
     if (c.prj) {
       EXPECT_EQ(testing::read_file(dir / "run.prj") == "old report\n", c.status != 0) << c.what;
+    }
+    // A run that stops writes nothing.
+    if (c.status != 0) {
+      for (const char* name : {"run.prb", "run.rdat", "dorekp.prj", "dorekp.prb", "dorekp.rdat"})
+        EXPECT_FALSE(fs::exists(dir / name)) << c.what << ": " << name;
+      EXPECT_EQ(fs::exists(dir / "run.prj"), c.prj) << c.what;
     }
   }
 }

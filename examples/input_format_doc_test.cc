@@ -145,6 +145,9 @@ struct ConsoleRun {
   const char* input;
   std::vector<std::pair<std::string, std::string>> edits;
   int status;
+  // Files beside the input, empty: a run that stops in the control file
+  // needs its .bio file only to be there.
+  std::vector<std::string> present = {};
 };
 
 // The folder that the page writes for the input's folder.
@@ -160,6 +163,12 @@ const std::vector<ConsoleRun>& console_runs() {
        "first.d7inp",
        {{"\"Made-up stock, logistic model\"", "\"Made-up stock,\x1b logistic model\""}},
        1},
+      // "\357\273\277": a UTF-8 byte-order mark.
+      {"byte-order-mark-and-form-feeds",
+       "first.d7inp",
+       {{"DOREK-V7", "\357\273\277DOREK-V7"},
+        {"\"Made-up stock, logistic model\"", "\f\n\f\"Made-up stock, logistic model\""}},
+       0},
       {"years-after-the-last-series", "first.d7inp", {{"20 1", "19 1"}}, 0},
       {"missing-value", "first.d7inp", {{"1999   3.38   137.1", "1999   NA     137.1"}}, 1},
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
@@ -174,6 +183,16 @@ const std::vector<ConsoleRun>& console_runs() {
        {{"\"Albacore: five years at a catch of 15, then F at 80 % of Fmsy\"",
          "\"Albacore: five\x1b years at a catch of 15, then F at 80 % of Fmsy\""}},
        1},
+      {"control-file-type",
+       "catch-then-f.ctl",
+       {{"x 10 0.8 FMSY", "x 10 0.8 fmsy"}},
+       1,
+       {"albacore-logistic-bot.bio"}},
+      {"control-file-blank-line",
+       "catch-then-f.ctl",
+       {{"# 1995-2004: F at 0.8 Fmsy", " "}},
+       1,
+       {"albacore-logistic-bot.bio"}},
       {"version-5-control-character",
        "stock5.inp",
        {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
@@ -246,6 +265,7 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
     }
     const testing::ScopedTempDir tmp;
     testing::write_file(tmp.path() / run_of->input, text);
+    for (const std::string& name : run_of->present) testing::write_file(tmp.path() / name, "");
     const testing::ProgramRun run =
         testing::run_binary(testing::program_path(program_of(input->kind)), {run_of->input},
                             tmp.path(), std::nullopt, kRunLimit);

@@ -94,36 +94,39 @@ const FitFixture kFitFixtures[] = {
       {2, 6, 160.1f, 150.4f}}},
 };
 
+// Each fixture as written, and after a byte-order mark, which is no part
+// of the title line.
 TEST(Readafile, FixturesOfRealRunsGiveTheirState) {
-  for (const FitFixture& f : kFitFixtures) {
-    SCOPED_TRACE(f.file);
-    GraphState g;
-    g.projection_years = 5;  // left by an earlier projection report
-    read_fit_into(g, read_file(testdata_path(f.file)));
-    ASSERT_EQ(g.file_status, 0);
-    EXPECT_EQ(g.run_title, f.title);
-    EXPECT_EQ(g.NYR, f.nyr);
-    EXPECT_EQ(g.NQ, f.nq);
-    EXPECT_EQ(g.projection_years, 0);
-    EXPECT_EQ(g.YEAR.size(), f.nyr + 1);
-    EXPECT_EQ(g.RELF.size(), f.nyr);
-    EXPECT_EQ(g.PLOTOBS.size(), f.nyr);
-    EXPECT_EQ(g.CPUE.rows(), f.nyr);
-    EXPECT_EQ(g.CPUE.cols(), f.nq);
-    EXPECT_FALSE(g.RELBC10.allocated());
-    for (int j = 1; j <= f.nq; ++j) EXPECT_EQ(g.STITLE(j), f.stitle[j - 1]);
-    for (const TrajectoryPoint& p : f.points) {
-      EXPECT_EQ(g.YEAR(p.i), p.year) << p.i;
-      EXPECT_EQ(g.RELB(p.i), p.relb) << p.i;
-      if (p.i <= f.nyr) {
-        EXPECT_EQ(g.RELF(p.i), p.relf) << p.i;
+  for (const FitFixture& f : kFitFixtures)
+    for (const std::string lead : {"", "\xEF\xBB\xBF"}) {
+      SCOPED_TRACE(f.file + std::string(lead.empty() ? "" : " after a byte-order mark"));
+      GraphState g;
+      g.projection_years = 5;  // left by an earlier projection report
+      read_fit_into(g, lead + read_file(testdata_path(f.file)));
+      ASSERT_EQ(g.file_status, 0);
+      EXPECT_EQ(g.run_title, f.title);
+      EXPECT_EQ(g.NYR, f.nyr);
+      EXPECT_EQ(g.NQ, f.nq);
+      EXPECT_EQ(g.projection_years, 0);
+      EXPECT_EQ(g.YEAR.size(), f.nyr + 1);
+      EXPECT_EQ(g.RELF.size(), f.nyr);
+      EXPECT_EQ(g.PLOTOBS.size(), f.nyr);
+      EXPECT_EQ(g.CPUE.rows(), f.nyr);
+      EXPECT_EQ(g.CPUE.cols(), f.nq);
+      EXPECT_FALSE(g.RELBC10.allocated());
+      for (int j = 1; j <= f.nq; ++j) EXPECT_EQ(g.STITLE(j), f.stitle[j - 1]);
+      for (const TrajectoryPoint& p : f.points) {
+        EXPECT_EQ(g.YEAR(p.i), p.year) << p.i;
+        EXPECT_EQ(g.RELB(p.i), p.relb) << p.i;
+        if (p.i <= f.nyr) {
+          EXPECT_EQ(g.RELF(p.i), p.relf) << p.i;
+        }
+      }
+      for (const SeriesCell& c : f.cells) {
+        EXPECT_EQ(g.CPUE(c.i, c.j), c.cpue) << c.j << "," << c.i;
+        EXPECT_EQ(g.CPUEHAT(c.i, c.j), c.cpuehat) << c.j << "," << c.i;
       }
     }
-    for (const SeriesCell& c : f.cells) {
-      EXPECT_EQ(g.CPUE(c.i, c.j), c.cpue) << c.j << "," << c.i;
-      EXPECT_EQ(g.CPUEHAT(c.i, c.j), c.cpuehat) << c.j << "," << c.i;
-    }
-  }
 }
 
 // Line numbers (from 0) of the parts of cc-index.fit.

@@ -59,22 +59,24 @@ TEST(Readpfile, ReportsWithAndWithoutProjectedYears) {
       // trajectory file.
       {"projection-none.prj", "Albacore projection at constant catch, no projection", 0, 7},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.file);
-    GraphState g;
-    g.STITLE(1) = "Series 1: kept";
-    g.CPUE.allocate(4, 1);  // a fitting report's set
-    g.RELB.allocate(5);
-    read_prj_into(g, read_file(testdata_path(c.file)));
-    ASSERT_EQ(g.file_status, 0);
-    EXPECT_EQ(g.run_title, c.title);
-    EXPECT_EQ(g.NQ, -1);
-    EXPECT_EQ(g.projection_years, c.projection_years);
-    EXPECT_EQ(g.NYR, c.rows - 1);
-    expect_fixture_values(g, c.rows);
-    EXPECT_FALSE(g.CPUE.allocated());
-    EXPECT_EQ(g.STITLE(1), "Series 1: kept");
-  }
+  // Each report as written, and after a byte-order mark.
+  for (const Case& c : kCases)
+    for (const std::string lead : {"", "\xEF\xBB\xBF"}) {
+      SCOPED_TRACE(c.file + std::string(lead.empty() ? "" : " after a byte-order mark"));
+      GraphState g;
+      g.STITLE(1) = "Series 1: kept";
+      g.CPUE.allocate(4, 1);  // a fitting report's set
+      g.RELB.allocate(5);
+      read_prj_into(g, lead + read_file(testdata_path(c.file)));
+      ASSERT_EQ(g.file_status, 0);
+      EXPECT_EQ(g.run_title, c.title);
+      EXPECT_EQ(g.NQ, -1);
+      EXPECT_EQ(g.projection_years, c.projection_years);
+      EXPECT_EQ(g.NYR, c.rows - 1);
+      expect_fixture_values(g, c.rows);
+      EXPECT_FALSE(g.CPUE.allocated());
+      EXPECT_EQ(g.STITLE(1), "Series 1: kept");
+    }
 }
 
 // Line numbers (from 0) of the parts of projection-three-years.prj.

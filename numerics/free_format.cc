@@ -175,7 +175,7 @@ ReadResult read_free_format(std::string_view record, std::span<const FreeItem> i
 }
 
 bool LineSource::next(std::string& line) {
-  const LineRead read = read_bounded_line(in_, line);
+  const LineRead read = read_bounded_line(in_, line, kMaxInputLineLength, LineText::kInput);
   if (read == LineRead::kTooLong) {
     if (too_long_) too_long_(line_number_ + 1);
     line.clear();

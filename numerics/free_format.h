@@ -78,7 +78,9 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 }
 
 // The lines of a text stream for reads that go on over several lines,
-// counted from 1; a trailing CR is dropped. A line longer than
+// counted from 1; a trailing CR is dropped, a form feed is read as a blank
+// and a byte-order mark that starts the stream is passed over
+// (read_bounded_line with LineText::kInput). A line longer than
 // kMaxInputLineLength characters is handed, by its number, to too_long,
 // and one that holds a control character (base/input_line.h), by its
 // number and control_character_text of it, to control; each ends the

@@ -133,11 +133,18 @@ TEST(BioFile, LayoutsThatReadTheSame) {
       // A count without a shape is "L"; more values on a line are ignored.
       {"no shape", "Albacore bootstrap\n3\n1990\n1993 25.3 more\n" + trial_records(1, 4, false) +
                        trial_records(2, 4, false) + trial_records(3, 4, false)},
+      // A byte-order mark before the title is no part of it; a form feed
+      // is a blank.
+      {"byte-order mark", "\xEF\xBB\xBF" + bio_text(3, 'G', 1990, 4)},
+      {"form feeds", "Albacore bootstrap\n\f3\fG\n\f\n1990\n1993\f25.3\n" +
+                         trial_records(1, 4, true) + trial_records(2, 4, true) +
+                         trial_records(3, 4, true)},
   };
   for (const Case& c : cases) {
     auto run = std::make_unique<ProjectionRun>();
     Outcome out = read_bio(c.text, *run);
     ASSERT_EQ(out.status, 0) << c.what << out.output;
+    EXPECT_EQ(run->settings.BIOTITLE, "Albacore bootstrap") << c.what;
     EXPECT_EQ(run->LASTYR, 1993) << c.what;
     expect_trials(*run, 3, 4, run->settings.SHAPE == ProjShape::kGeneralized, c.what);
   }

@@ -1,7 +1,9 @@
 #include "projection/control_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "base/output_file.h"
 #include "base/output_lock.h"
@@ -102,11 +104,37 @@ void check_ndrop(const ProjectionState& s, int line, Console& console) {
   fatal_stop(console, "NOTE:  The number must be 0 or more.");
 }
 
-// The message of an unreadable projection year, naming its line number
-// as the format counts it.
+// The message of a projection line that cannot be taken. It names the
+// file's own line, as an editor counts it: counting one line a projection
+// year, as the format's line numbers once did, names another line as soon
+// as a repeat line, a comment line or a blank line before a value stands
+// before it. The number stands in two columns, as the format wrote it,
+// and takes more where it needs them (never asterisks).
 std::string projection_line_message(int line) {
+  const std::string number = std::to_string(line);
+  return " Input error on line " + std::string(number.size() < 2 ? " " : "") + number +
+         " of control file - projected yield or effort.";
+}
+
+// The note after the message of a projection line that gives no value and
+// type: text is the line (tabs read as blanks), r the read of its value
+// and type.
+std::string unreadable_projection_note(int line, std::string_view text, const ReadResult& r) {
+  if (trim(text).empty())
+    return fortran_format(
+        "('NOTE:  Line ',i0,' is blank; among the projection years each line gives years "
+        "(\"value type\" or \"x count value type\"), is a comment (#) or is the \"%\" line "
+        "that ends them.')",
+        line);
+  const std::string form = "a projection line is \"value type\" or \"x count value type\"";
+  if (r.outcome == ReadOutcome::kError) {
+    const std::string_view rest = trim(text.substr(std::min(r.end, text.size())));
+    return fortran_format("('NOTE:  \"',a,'\" on line ',i0,' is not a number; ',a,'.')",
+                          std::string(rest.substr(0, rest.find_first_of(" ,/"))), line, form);
+  }
   return fortran_format(
-      "(' Input error on line ',i2,' of control file - projected yield or effort.')", line);
+      "('NOTE:  Line ',i0,' holds ',a,'; ',a,'.')", line,
+      std::string(r.values == 0 ? "no value and type" : "no type after its value"), form);
 }
 
 // Adds one projection year; more than 100 stop the run.
@@ -173,31 +201,63 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
   console.write_line("");
 }
 
-// At the "%" line: USE_YREL, and a message for every type that is not one
-// of the five (the year keeps it; the projection step stops on it).
-void check_projection_types(ProjectionState& s, Console& console) {
+// The projection years first to last that one line of the file gives.
+struct ProjectionLine {
+  int line;
+  int first, last;
+};
+
+// At the "%" line: USE_YREL, and a message for every line whose type is
+// not one of the five, with a note of the years it gives. A refused type
+// stops the run after the check: projecting the years before it would
+// only end at the first refused year.
+void check_projection_types(ProjectionState& s, const std::vector<ProjectionLine>& lines,
+                            Console& console) {
   s.USE_YREL = false;
-  for (int i = 1; i <= s.NPROJ; ++i) {
-    ProjType t = s.ptype(i);
-    if (t == ProjType::kYrel) s.USE_YREL = true;
-    if (t != ProjType::kInvalid) continue;
-    console.write_line(projection_line_message(i + 8));
+  for (int i = 1; i <= s.NPROJ; ++i)
+    if (s.ptype(i) == ProjType::kYrel) s.USE_YREL = true;
+  bool refused = false;
+  for (const ProjectionLine& l : lines) {
+    if (s.ptype(l.first) != ProjType::kInvalid) continue;
+    refused = true;
+    console.write_line(projection_line_message(l.line));
     console.write_line("Data type must be one of (YABS, YREL, MSY, FREL, FMSY).");
+    const std::string type(trim_right(s.PTYPE(l.first)));
+    std::string capitals = type;
+    upcase(capitals);
+    const std::string years = l.first == l.last
+                                  ? fortran_format("('year ',i0)", l.first)
+                                  : fortran_format("('years ',i0,' to ',i0)", l.first, l.last);
+    console.write_line(
+        fortran_format("('NOTE:  Line ',i0,' gives projection ',a,' the type \"',a,'\"',a,'.')",
+                       l.line, years, type,
+                       proj_type(capitals) != ProjType::kInvalid
+                           ? "; types are written in capitals (" + capitals + ")"
+                           : std::string()));
   }
+  if (refused) stop_run();
 }
 
 // The projection lines of the current format, up to the "%" line.
 void read_projection_lines(LineSource& lines, ProjectionState& s, Console& console) {
   s.NPROJ = 0;
+  std::vector<ProjectionLine> year_lines;
   std::string line;
   for (;;) {
-    if (!lines.next(line)) fatal_stop(console, projection_line_message(s.NPROJ + 8));
+    if (!lines.next(line)) {
+      const int last = lines.line_number();
+      console.write_line(projection_line_message(last + 1));
+      fatal_stop(console, fortran_format("('NOTE:  The control file ends after line ',i0,"
+                                         "' without the \"%\" line that ends the projection "
+                                         "years.')",
+                                         last));
+    }
     const std::string text = ctl_text(line);
     const std::string_view adjusted = trim(text);
     const char first = adjusted.empty() ? ' ' : adjusted[0];
     if (first == '#') continue;
     if (first == '%') {
-      check_projection_types(s, console);
+      check_projection_types(s, year_lines, console);
       return;
     }
     if (first == 'x' || first == 'X') {
@@ -209,7 +269,10 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
                                       {int_item(count), float_item(value), text_item(type, 4)});
       if (r.outcome != ReadOutcome::kSuccess || r.values != 3)
         read_error(s, lines, ReadOutcome::kError, "repeat count, value and type", console);
-      if (count > 0) check_projection_value(value, lines, console);
+      if (count > 0) {
+        check_projection_value(value, lines, console);
+        year_lines.push_back({lines.line_number(), s.NPROJ + 1, s.NPROJ + count});
+      }
       for (int k = 0; k < count; ++k) {
         add_projection_year(s, console);
         set_projection_year(s, s.NPROJ, static_cast<double>(value), type);
@@ -220,9 +283,12 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
     double value = 0;
     std::string type;
     ReadResult r = read_free_format(text, {real_item(value), text_item(type, 4)});
-    if (r.outcome != ReadOutcome::kSuccess || r.values != 2)
-      fatal_stop(console, projection_line_message(s.NPROJ + 8));
+    if (r.outcome != ReadOutcome::kSuccess || r.values != 2) {
+      console.write_line(projection_line_message(lines.line_number()));
+      fatal_stop(console, unreadable_projection_note(lines.line_number(), text, r));
+    }
     check_projection_value(value, lines, console);
+    year_lines.push_back({lines.line_number(), s.NPROJ, s.NPROJ});
     set_projection_year(s, s.NPROJ, value, type);
   }
 }
@@ -419,8 +485,10 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
   for (int i = 1; i <= s.NPROJ; ++i) {
     double value = 0;
     std::string type;
-    if (!read_values(lines, {real_item(value), text_item(type, 4)}, nullptr))
-      fatal_stop(console, projection_line_message(i + 6));
+    ReadOutcome outcome;
+    if (!read_values(lines, {real_item(value), text_item(type, 4)}, &outcome))
+      fatal_stop(console, projection_line_message(lines.line_number() +
+                                                  (outcome == ReadOutcome::kEnd ? 1 : 0)));
     check_projection_value(value, lines, console);
     upcase(type);
     if (type == "Y") {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -50,6 +51,14 @@ std::string v4(const std::string& projection_lines) {
   return "DOREKP-V4\n\"Test run\"\ntrial.bio\n0.1\nBC 1\n0\n1 1 1\n1234\n" + projection_lines;
 }
 
+// n comment lines: after n lines the projection lines of v4 start on
+// line 9 + n.
+std::string comment_lines(int n) {
+  std::string lines;
+  for (int k = 0; k < n; ++k) lines += "# note\n";
+  return lines;
+}
+
 // An older-format file: title, .bio name, output name, interval line,
 // years to cut, years, then the yearly lines.
 std::string old_format(const std::string& rest) { return "'Old run'\ntrial.bio\nx\n" + rest; }
@@ -70,9 +79,21 @@ TEST(ControlFile, MessagesAndStops) {
     int status;
     std::string output;
   };
-  const std::string no_type =
-      " Input error on line 10 of control file - projected yield or effort.\n"
-      "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n";
+  // A refused type: the message names the file's own line, once per line,
+  // and a note the years it gives.
+  auto bad_type = [](const std::string& line, const std::string& note) {
+    return " Input error on line " + line +
+           " of control file - projected yield or effort.\n"
+           "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\nNOTE:  Line " +
+           std::string(trim(line)) + " gives projection " + note + ".\n";
+  };
+  const std::string line_form = "a projection line is \"value type\" or \"x count value type\".\n";
+  auto blank_line = [](const std::string& line) {
+    return " Input error on line " + line +
+           " of control file - projected yield or effort.\nNOTE:  Line " + std::string(trim(line)) +
+           " is blank; among the projection years each line gives years (\"value type\" or \"x "
+           "count value type\"), is a comment (#) or is the \"%\" line that ends them.\n";
+  };
   const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
   const std::string limit = " DOREKP input error: number of projected years exceeds 100\n";
   auto negative_value = [](const std::string& line) {
@@ -127,16 +148,26 @@ TEST(ControlFile, MessagesAndStops) {
       {"seed not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 1 1\nseed\n", true, false,
        "", 1,
        std::string(kReading) + "Input error, line 7 of control file - randum number seed (int).\n"},
+      // The "%" line is looked for on the line after the last.
       {"no \"%\" line", v4("2000 YABS\n"), true, false, "", 1,
        std::string(kReading) +
-           " Input error on line  9 of control file - projected yield or effort.\n"},
-      // The blank line's own year is counted: line NPROJ + 8 = 10.
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 9 without the \"%\" line that ends the "
+           "projection years.\n"},
       {"blank projection line", v4("2000 YABS\n\n%\n"), true, false, "", 1,
-       std::string(kReading) +
-           " Input error on line 10 of control file - projected yield or effort.\n"},
+       std::string(kReading) + blank_line("10")},
+      // Mended: the file's own line, not the count of one line a year
+      // (which gave 12 here).
+      {"blank line after a repeat and a comment line", v4("x 3 15 YABS\n# then F\n\n%\n"), true,
+       false, "", 1, std::string(kReading) + blank_line("11")},
+      // A line of blanks, tabs and page breaks is blank too.
+      {"line of tabs and form feeds", v4("2000 YABS\n \t\f\n%\n"), true, false, "", 1,
+       std::string(kReading) + blank_line("10")},
       {"value without type", v4("2000\n%\n"), true, false, "", 1,
        std::string(kReading) +
-           " Input error on line  9 of control file - projected yield or effort.\n"},
+           " Input error on line  9 of control file - projected yield or effort.\n"
+           "NOTE:  Line 9 holds no type after its value; " +
+           line_form},
       {"101 years by a repeat line", v4("2000 YABS\nx 100 0.5 FMSY\n%\n"), true, false, "", 1,
        std::string(kReading) + limit},
       {"101 years by single lines", v4("x 100 0.5 FMSY\n2000 YABS\n%\n"), true, false, "", 1,
@@ -156,16 +187,39 @@ TEST(ControlFile, MessagesAndStops) {
       {"zero yield and F", v4("0 YABS\nx 2 0 FREL\n%\n"), true, false, "", 0,
        std::string(kReading)},
       // Values that are not finite numbers do not read.
-      {"infinite yield", v4("Inf YABS\n%\n"), true, false, "", 1,
+      {"infinite yield", v4("# one year\nInf YABS\n%\n"), true, false, "", 1,
        std::string(kReading) +
-           " Input error on line  9 of control file - projected yield or effort.\n"},
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  \"Inf\" on line 10 is not a number; " +
+           line_form},
       {"F beyond single precision", v4("x 2 1e39 FMSY\n%\n"), true, false, "", 1,
        std::string(kReading) +
            "FATAL: Read error on line 9 of control file (run.ctl): repeat count, value and type "
            "expected.\n"},
-      // A type outside the five: two lines per year, and reading ends normally.
-      {"lower-case type", v4("# years\n2000 YABS\n0.5 yabs\n1.0 MSY\n%\n"), true, false, "", 0,
-       std::string(kReading) + no_type},
+      // Mended: a type outside the five stops the run after the check at the
+      // "%" line, which names each refused line once, by the file's count.
+      {"lower-case type", v4("# years\n2000 YABS\n0.5 yabs\n1.0 MSY\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           bad_type("11", "year 2 the type \"yabs\"; types are written in capitals (YABS)")},
+      {"lower-case type in a repeat line", v4(comment_lines(12) + "x 10 800 yabs\n%\n"), true,
+       false, "", 1,
+       std::string(kReading) +
+           bad_type("21", "years 1 to 10 the type \"yabs\"; types are written in capitals (YABS)")},
+      {"two lines of refused types", v4("2000 YABS\nx 2 0.5 Fmsy\n1.0 FRL\nx 2 1 MSY\n%\n"), true,
+       false, "", 1,
+       std::string(kReading) +
+           bad_type("10", "years 2 to 3 the type \"Fmsy\"; types are written in capitals (FMSY)") +
+           bad_type("11", "year 4 the type \"FRL\"")},
+      // A line from 100 on is named with all its digits.
+      {"refused type on line 109", v4(comment_lines(100) + "1 yabs\n%\n"), true, false, "", 1,
+       std::string(kReading) +
+           bad_type("109", "year 1 the type \"yabs\"; types are written in capitals (YABS)")},
+      // The check comes at the "%" line: a file without one stops before it.
+      {"refused type and no \"%\" line", v4("0.5 yabs\n"), true, false, "", 1,
+       std::string(kReading) +
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 9 without the \"%\" line that ends the "
+           "projection years.\n"},
       // The overwrite question: "n" or "N" first stops, end of input too.
       {"answer n", v4("%\n"), true, true, "n\n", 1, std::string(kReading) + question},
       {"answer No", v4("%\n"), true, true, "No\n", 1, std::string(kReading) + question},
@@ -218,6 +272,12 @@ TEST(ControlFile, MessagesAndStops) {
       {"old: yearly line missing", old_format("BC 1\n0\n2\n1500 y\n"), true, false, "", 1,
        std::string(kOldNote) +
            " Input error on line  8 of control file - projected yield or effort.\n"},
+      // Mended: the file's own line, also after a blank line that the read
+      // passes over (one line a year would give 8).
+      {"old: yearly line unreadable after a blank line",
+       old_format("BC 1\n0\n2\n1500 y\n\nabc F\n"), true, false, "", 1,
+       std::string(kOldNote) +
+           " Input error on line  9 of control file - projected yield or effort.\n"},
       {"old: negative yield", old_format("BC 1\n0\n2\n1500 y\n-0.5 F\n"), true, false, "", 1,
        std::string(kOldNote) + negative_value("8")},
       {"old: type of the current format", old_format("BC 1\n0\n2\n1500 y\n1500 YABS\n"), true,
@@ -282,6 +342,27 @@ TEST(ControlFile, SettingsOfBothFormats) {
        0, false, false, true, false, 0, 4, false, Years{{1500, "YABS"}, {0.8, "FREL"}}},
       {"old format, bc 1", "'Old run'\ntrial.bio\nx\nbc 1\n0\n0\n", "Old run", BC, true, 0, false,
        false, true, false, 0, 0, false, Years{}},
+      // A byte-order mark before the first line is no part of it: the file
+      // reads as without, in both formats (the older one after its rewind).
+      {"byte-order mark",
+       "\357\273\277DOREKP-V4\n'Albacore'\ntrial.bio\n0\nBC 1\n2\n1 1 1\n99\nx 3 0.1 FMSY\n2000 "
+       "YABS\n%\n",
+       "Albacore", BC, true, 0, false, true, true, true, 99, 2, false,
+       Years{{f01, "FMSY"}, {f01, "FMSY"}, {f01, "FMSY"}, {2000, "YABS"}}},
+      {"old format after a byte-order mark",
+       "\xEF\xBB\xBF'Old run'\ntrial.bio\n \nPC 0\n4\n2\n1500 y\n0.8 F\n", "Old run", PC, false, 0,
+       false, false, true, false, 0, 4, false, Years{{1500, "YABS"}, {0.8, "FREL"}}},
+      // A form feed is a blank: a line of page breaks alone is passed over,
+      // and one before a value or a title is no part of it.
+      {"form feeds",
+       "DOREKP-V4\n\f\n\f'Albacore'\ntrial.bio\n0\f\nBC\f1\n\f2\n1\f1 1\n99\n\fx 3 0.1 "
+       "FMSY\n\f2000\fYABS"
+       "\n\f%\n",
+       "Albacore", BC, true, 0, false, true, true, true, 99, 2, false,
+       Years{{f01, "FMSY"}, {f01, "FMSY"}, {f01, "FMSY"}, {2000, "YABS"}}},
+      {"old format, form feeds", "\f'Old run'\ntrial.bio\n\f\n\fPC\f0\n4\n2\n1500 y\n\f0.8 F\n",
+       "Old run", PC, false, 0, false, false, true, false, 0, 4, false,
+       Years{{1500, "YABS"}, {0.8, "FREL"}}},
       // A single number on line 4 is taken for the missing interval line:
       // the defaults, and every later value one line later.
       {"old format without interval line", "Old\ntrial.bio\nx\n3\n1\n2\n250 Y\n100 F\n", "Old", BC,

@@ -65,8 +65,8 @@ enum class ProjShape { kLogistic, kFox, kGeneralized };
 // percentile.
 enum class IntervalType { kBiasCorrected, kPercentile };
 // Type of a projection year's value. kInvalid is a type that the
-// control-file check refused; the year keeps its text in PTYPE and the
-// projection step stops the run when it meets it.
+// control-file check refuses, which stops the run there; the year keeps
+// its text in PTYPE, and a projection step that met one would stop too.
 //   kYabs  yield in absolute units
 //   kYrel  yield as a multiple of the .bio file's reference yield
 //   kMsy   yield as a multiple of the MSY of trial 1

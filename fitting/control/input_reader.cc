@@ -14,14 +14,14 @@ enum class InputLine { kEnd, kTooLong, kControl, kSkipped, kText };
 
 // One line of in as the reader takes it. kText: line holds it without its
 // leading blanks, cut to 120 characters, a trailing CR dropped and tabs
-// read as blanks. kSkipped: a blank or comment line. kControl: a control
+// and form feeds read as blanks. kSkipped: a blank or comment line. kControl: a control
 // character stands in the first 120 characters (line holds them as read,
 // for the message that names it); kTooLong: the line is longer than
 // kMaxInputLineLength characters and nothing after it can be read.
 InputLine next_input_line(std::istream& in, std::string& line) {
   // Only the characters the reader can use are stored (120, and one more
   // for the CR of a CRLF line end).
-  const LineRead read = read_bounded_line(in, line, kInputLineLength + 1);
+  const LineRead read = read_bounded_line(in, line, kInputLineLength + 1, LineText::kInput);
   if (read == LineRead::kEnd) return InputLine::kEnd;
   if (read == LineRead::kTooLong) return InputLine::kTooLong;
   // Column 121 is stored only for the CR of a CRLF line end: whatever else

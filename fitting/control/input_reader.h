@@ -24,7 +24,8 @@ inline constexpr size_t kInputLineLength = 120;
 
 // Returns in line the next line of in that is neither blank nor a comment
 // (first non-blank character "#"), without its leading blanks, cut to 120
-// characters, a trailing CR dropped and tabs read as blanks. iline is
+// characters, a trailing CR dropped and tabs and form feeds read as
+// blanks (a byte-order mark that starts the file is no part of it). iline is
 // raised once for every line read, skipped ones included, before the read,
 // so the end of the file is reported with the number of the line it tried
 // to read: "FATAL input read error in DOREK input file, line N". Only the
