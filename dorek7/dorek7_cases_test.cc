@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,9 +147,17 @@ struct Case {
   Lines links = {};                       // symbolic links (name, target) present before the run
   int seconds = 600;                      // the run fails when it takes longer
   std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
+  // A run that stops (status 1) leaves the folder as it found it, unless
+  // its fit ran and the outputs record how it failed.
+  bool writes_on_stop = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+// The refusal of a bounds factor between 0 and 3, up to its value.
+const std::string kBadFactor =
+    " FATAL: Incorrect factor for setting min and max parameters in generalized fit.\n"
+    "        Factor must be zero or at least 3.0.  Value in input file =";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> k = {
@@ -696,10 +705,35 @@ const std::vector<Case>& cases() {
        .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
                    "Guide.\n",
        .status = 1},
+      // Line 5 gives more series than there are "q" lines: the line after
+      // them is read as the next "q" line, and the note says so.
       {.name = "QLineMissing",
        .changes = {{"SIZES", "5 2"}},
        .expected = "FATAL input error: q parameters, input file, line 14. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 5 gives 2 series, but only 1 q line was read before line 14 "
+                   "(\"DATA\"); each series needs its own q line, in series order.\n",
+       .status = 1},
+      {.name = "QLinesMissingBeforePos",
+       .changes = {{"SIZES", "5 3"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80 8"}},
+       .expected = "FATAL: At start of line 14, string 'q' was expected. Check input file!\n"
+                   "NOTE:  Line 5 gives 3 series, but only 1 q line was read before line 14 "
+                   "(\"pos\"); each series needs its own q line, in series order.\n",
+       .status = 1},
+      {.name = "NoQLine",
+       .changes = {{"Q", ""}},
+       .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
+                   "Guide.\n"
+                   "NOTE:  Line 5 gives 1 series, but no q line was read before line 13 "
+                   "(\"DATA\"); each series needs its own q line, in series order.\n",
+       .status = 1},
+      // A "q" line in the wrong case is a "q" line: no note.
+      {.name = "QLabelInCapitals",
+       .changes = {{"Q", "Q 0.25 1 1.0 0.01 1.0"}},
+       .expected = "FATAL: At start of line 13, string 'q' was expected. Check input file!\n",
        .status = 1},
       {.name = "FixedParametersNeedNoBounds",
        .changes = {{"B1K", "B1K 1.0 0"}, {"Q", "q 1e-4 0 2.0"}},
@@ -828,6 +862,49 @@ const std::vector<Case>& cases() {
        .expected = "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
                    "maximum.\n",
        .status = 1},
+      // The bounds factor is refused as the file is read, not after the
+      // logistic start fit; the note names its line.
+      {.name = "GeneralizedFactorBetweenZeroAndThree",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80 2.5"}},
+       .expected = kBadFactor +
+                   "   2.50\n"
+                   "NOTE:  The factor is read from line 14 (pos guess flag lower upper factor); 0 "
+                   "keeps the MSY and Fmsy bounds as given.\n",
+       .status = 1},
+      // The last "pos" line that gives the factor is named.
+      {.name = "GeneralizedFactorOnLaterPosLine",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80 8\n# the factor again\npos 50 1 20 80 -0.5\npos 50 0"}},
+       .expected = kBadFactor +
+                   "  -0.50\n"
+                   "NOTE:  The factor is read from line 16 (pos guess flag lower upper factor); 0 "
+                   "keeps the MSY and Fmsy bounds as given.\n",
+       .status = 1},
+      {.name = "GridFactorBetweenZeroAndThree",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 30 1e-15"}},
+       .expected = kBadFactor +
+                   "   0.00\n"
+                   "NOTE:  The factor is read from line 14 (pos lower upper step factor); 0 keeps "
+                   "the MSY and Fmsy bounds as given.\n",
+       .status = 1},
+      // A factor of 0 (at most 2^-51) and one just above 2.99999999 pass.
+      {.name = "GridFactorZero",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 20 80 30 4e-16"}},
+       .expected = kLogisticStart +
+                   "NOTE: Initializing with logistic estimates....\n"
+                   "NOTE: Initializing with logistic estimates....\n" +
+                   kEndAtRangeEnd},
       {.name = "PositionPriorUnknown",
        .changes = {{"MODEL", "GENGRID YLD MAP"},
                    {"RESTARTS", "5.0 5 48"},
@@ -998,7 +1075,20 @@ const std::vector<Case>& cases() {
       {.name = "EffortZeroCatchPositive",
        .changes = {{"SERIES", "'Index'\nCE\n1990 0 15\n" + years(4, "10 15", 1991)}},
        .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
-                   "       When effort is zero, catch must be zero.\n",
+                   "       When effort is zero, catch must be zero.\n"
+                   "NOTE:  The line gives effort 0 and catch 15: the CPUE, catch / effort, would "
+                   "be infinite. A missing effort is written -1; a year without fishing has "
+                   "effort 0 and catch 0.\n",
+       .status = 1},
+      // Under EFT an effort is never missing.
+      {.name = "EffortZeroCatchPositiveUnderEffortConditioning",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"SERIES", "'Index'\nCE\n" + years(4, "10 15") + "\n1994 0 12.5"}},
+       .expected = "FATAL: Data error on line 21 of input file {DIR}/case.d7inp.\n"
+                   "       When effort is zero, catch must be zero.\n"
+                   "NOTE:  The line gives effort 0 and catch 12.5: under EFT the model's catch "
+                   "follows the effort, and an effort of 0 takes no catch. A year without fishing "
+                   "has effort 0 and catch 0.\n",
        .status = 1},
       {.name = "EffortPositiveCatchZero",
        .changes = {{"SERIES", "'Index'\nCE\n1990 10 0\n" + years(4, "10 15", 1991)}},
@@ -1069,7 +1159,18 @@ const std::vector<Case>& cases() {
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
                     "1995 40 20"}},
-       .expected = "\nFATAL: Non-contiguous year IDs in input file.  Values are:   1991   1993\n",
+       .expected = "\nFATAL: Non-contiguous year IDs in input file.  Values are:   1991   1993\n"
+                   "NOTE:  Line 19, yearly line 3 of data series 1, gives the year 1993 after "
+                   "1991; series 1 sets the years: one line for each year, in order.\n",
+       .status = 1},
+      // Two yearly lines out of order, after a comment line.
+      {.name = "YearsOutOfOrder",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60 15\n# 1992 before 1991\n1992 50 25\n1991 55 20\n"
+                    "1993 45 25\n1994 40 20"}},
+       .expected = "\nFATAL: Non-contiguous year IDs in input file.  Values are:   1990   1992\n"
+                   "NOTE:  Line 19, yearly line 2 of data series 1, gives the year 1992 after "
+                   "1990; series 1 sets the years: one line for each year, in order.\n",
        .status = 1},
       {.name = "SecondSeriesOtherYears",
        .changes = {{"SIZES", "5 2"},
@@ -1077,7 +1178,22 @@ const std::vector<Case>& cases() {
                    {"SERIES",
                     "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1989 2\n" + years(4, "2")}},
        .expected = "\nFATAL: Year of fishery #2 does not match fishery #1.\n"
-                   "Expected:  1990    Year found:  1989\n",
+                   "Expected:  1990    Year found:  1989\n"
+                   "NOTE:  Line 25, yearly line 1 of data series 2, gives the year 1989 where "
+                   "series 1 gives 1990; every series has one line for each year of series 1, in "
+                   "the same order.\n",
+       .status = 1},
+      // A later series that skips a year.
+      {.name = "SecondSeriesSkipsAYear",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES",
+                    "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1990 2\n" + years(4, "2", 1992)}},
+       .expected = "\nFATAL: Year of fishery #2 does not match fishery #1.\n"
+                   "Expected:  1991    Year found:  1992\n"
+                   "NOTE:  Line 26, yearly line 2 of data series 2, gives the year 1992 where "
+                   "series 1 gives 1991; every series has one line for each year of series 1, in "
+                   "the same order.\n",
        .status = 1},
       {.name = "NoCatchSeries",
        .changes = {{"SIZES", "5 2"},
@@ -1117,7 +1233,10 @@ const std::vector<Case>& generated_cases() {
       // The series number of message 1575 has one column: 10 prints "*".
       {.name = "TenthSeriesOtherYears",
        .expected = "\nFATAL: Year of fishery #* does not match fishery #1.\n"
-                   "Expected:  1990    Year found:  1991\n",
+                   "Expected:  1990    Year found:  1991\n"
+                   "NOTE:  Line 89, yearly line 1 of data series 10, gives the year 1991 where "
+                   "series 1 gives 1990; every series has one line for each year of series 1, in "
+                   "the same order.\n",
        .status = 1,
        .raw = many_series_input(10, 5, "'J'\nI1\n1991 2\n" + years(4, "2"))},
       // The line number of message 350 has two columns: 100 prints "**".
@@ -1207,6 +1326,32 @@ const std::string kLogisticNotFinite =
     " Fitting error code is 2.\n"
     "The objective function or an estimate is not a finite number.\n"
     " ******************************************************************************\n";
+
+// A MAP run of the template with every output switched on (report, R
+// file, .prn table, summary line) and a prior on each estimated parameter;
+// more replaces the lines a case is about.
+Lines map_run(const Lines& more) {
+  Lines changes = {{"RUN", "FIT -111"},
+                   {"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 1 0.2 1.2 prior uniform 0.2 1.2"},
+                   {"MSY", "MSY 20 1 5 100 prior lognormal 20 0.5"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior normal 0.16 0.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0"},
+                   {"SERIES", cv_series("0.2")}};
+  changes.insert(changes.end(), more.begin(), more.end());  // the last change of a line holds
+  return changes;
+}
+
+// The refusal of a prior on line n whose parameters define no density.
+std::string bad_prior(int n, const std::string& prior, const std::string& reason) {
+  return "FATAL: Input error on line " + std::to_string(n) +
+         " of input file {DIR}/case.d7inp.\n       The " + prior + " defines no density:\n       " +
+         reason + "\n";
+}
+
+const std::string kNoWeights =
+    "FATAL: The series weights give no weighted observations; at least one series needs a "
+    "positive weight.\n";
 
 // The time limit of each hostile case: each ends well within a second,
 // also under the sanitizers; the limit only stops a run that hangs.
@@ -1545,6 +1690,25 @@ const std::vector<Case>& hostile_cases() {
                    "residuals of the series by it, so it must be above 0.\n",
        .status = 1,
        .seconds = kQuick},
+      // Every weight 0 (allowed one by one under SSE and LAV): refused as
+      // read, before the report's overwrite question.
+      {.name = "SeriesWeightsAllZero",
+       .changes = {{"RUN", "FIT 1"}, {"Q", "q 0.25 1 0 0.01 1.0"}},
+       .expected = kNoWeights + "NOTE:  The q line, line 13, gives the series the weight 0 (its "
+                                "fourth value).\n",
+       .status = 1,
+       .files = {{"case.fit", "an earlier report\n"}},
+       .after = {{"case.fit", "an earlier report\n"}},
+       .seconds = kQuick},
+      {.name = "SeriesWeightsAllZeroOfTwoSeries",
+       .changes = {{"MODEL", "LOGISTIC YLD LAV"},
+                   {"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 0 0.01 1.0\n# survey\nq 0.5 1 0 0.01 1.0"},
+                   {"SERIES", kSeries + "\n'B'\nI1\n" + years(5, "2")}},
+       .expected = kNoWeights + "NOTE:  The q lines, lines 13 to 15, give every series the weight "
+                                "0 (their fourth value).\n",
+       .status = 1,
+       .seconds = kQuick},
       // --- CVs of the likelihood objectives ---
       {.name = "CvZero",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"}, {"SERIES", cv_series("0")}},
@@ -1590,6 +1754,136 @@ const std::vector<Case>& hostile_cases() {
                     "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35 0\n1992 39.76 35 0.2\n"
                     "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = kEnd0,
+       .seconds = kQuick},
+      // --- priors whose parameters define no density: refused as read ---
+      // The template's MAP run ends normally.
+      {.name = "MapRunWithEveryOutput",
+       .changes = map_run({}),
+       .expected = kFitEnd1,
+       .seconds = kQuick},
+      // A CV of 0 gave an objective that is no number: the run wrote its
+      // report, R file, table and summary line of an invalid fit.
+      {.name = "PriorNormalCvZero",
+       .changes = map_run({{"B1K", "B1K 0.8 1 0.2 1.2 prior normal 0.3 0"}}),
+       .expected = bad_prior(10, "normal prior of B1K",
+                             "its CV, the second value, is 0; it must be above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      // A negative CV was squared away: the fit ran as if it were 0.5.
+      {.name = "PriorNormalCvNegative",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior normal 20 -0.5"}}),
+       .expected = bad_prior(11, "normal prior of MSY",
+                             "its CV, the second value, is -0.5; it must be above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorNormalMeanZero",
+       .changes = map_run({{"FMSY", "Fmsy 0.16 1 0.01 1.5 prior normal 0 0.5"}}),
+       .expected = bad_prior(12, "normal prior of Fmsy",
+                             "its mean, the first value, is 0, and so is its standard deviation, "
+                             "CV times mean."),
+       .status = 1,
+       .seconds = kQuick},
+      // CV times mean is 1e+200, whose square is infinite: a flat prior.
+      {.name = "PriorNormalVarianceInfinite",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior normal 1 1e200"}}),
+       .expected = bad_prior(11, "normal prior of MSY",
+                             "its standard deviation, CV times mean, is 1e+200: its square is no "
+                             "finite number above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorLognormalSdNegative",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior lognormal 800 -1"}}),
+       .expected = bad_prior(11, "lognormal prior of MSY",
+                             "its standard deviation of ln x, the second value, is -1; it must be "
+                             "above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorLognormalModeZero",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior lognormal 0 0.5"}}),
+       .expected = bad_prior(11, "lognormal prior of MSY",
+                             "its mode, the first value, is 0; it must be above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorUniformEndsNotInOrder",
+       .changes = map_run({{"B1K", "B1K 0.8 1 0.2 1.2 prior uniform 1.2 0.2"}}),
+       .expected = bad_prior(10, "uniform prior of B1K",
+                             "its lower end, the first value (1.2), is not below its upper end, "
+                             "the second value (0.2)."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorUniformEndsEqual",
+       .changes = map_run({{"B1K", "B1K 0.8 1 0.2 1.2 prior uniform 0.8 0.8"}}),
+       .expected = bad_prior(10, "uniform prior of B1K",
+                             "its lower end, the first value (0.8), is not below its upper end, "
+                             "the second value (0.8)."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorTriangularModeOutside",
+       .changes = map_run({{"FMSY", "Fmsy 0.16 1 0.01 1.5 prior triangular 0.01 2 1.5"}}),
+       .expected = bad_prior(12, "triangular prior of Fmsy",
+                             "its mode, the second value (2), lies outside its ends 0.01 and 1.5."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorTriangularEndsNotInOrder",
+       .changes = map_run({{"FMSY", "Fmsy 0.16 1 0.01 1.5 prior triangular 1.5 0.2 0.01"}}),
+       .expected = bad_prior(12, "triangular prior of Fmsy",
+                             "its lower end, the first value (1.5), is not below its upper end, "
+                             "the third value (0.01)."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorBetaShapeZero",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior beta 0 2 5 100"}}),
+       .expected = bad_prior(11, "beta prior of MSY",
+                             "its shape a, the first value, is 0; both shapes must be above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      // A q prior is checked once its series is known not to be a biomass
+      // series (whose q is fixed at 1).
+      {.name = "PriorBetaShapeNegative",
+       .changes = map_run({{"Q", "q 0.25 1 1.0 0.01 1.0 prior beta 2 -1 0.01 1"}}),
+       .expected = bad_prior(13, "beta prior of q(1)",
+                             "its shape b, the second value, is -1; both shapes must be above 0."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorBetaEndsNotInOrder",
+       .changes = map_run({{"SIZES", "5 2"},
+                           {"Q",
+                            "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0\n"
+                            "q 0.5 1 1.0 0.01 1.0 prior beta 2 2 1 0.01"},
+                           {"SERIES", cv_series("0.2") + "\n'B'\nI1\n" + years(5, "2 0.3")}}),
+       .expected = bad_prior(14, "beta prior of q(2)",
+                             "its lower end, the third value (1), is not below its upper end, the "
+                             "fourth value (0.01)."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorBetaEndsTooFarApart",
+       .changes = map_run({{"B1K", "B1K 0.8 1 0.2 1.2 prior beta 2 2 -1e308 1e308"}}),
+       .expected = bad_prior(10, "beta prior of B1K",
+                             "its ends -1e+308 and 1e+308 are too far apart: their difference is "
+                             "no finite number."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorOfGridPositionEndsNotInOrder",
+       .changes = map_run({{"MODEL", "GENGRID YLD MAP"},
+                           {"RESTARTS", "5.0 5 48"},
+                           {"POS", "pos 20 80 30 8 prior uniform 0.8 0.2"}}),
+       .expected = "NOTE: Grid-search mode entered for generalized model.\n" +
+                   bad_prior(14, "uniform prior of pos",
+                             "its lower end, the first value (0.8), is not below its upper end, "
+                             "the second value (0.2)."),
+       .status = 1,
+       .seconds = kQuick},
+      // A prior that is read but never used is not checked: that of a
+      // parameter held fixed by a negative flag, and that of a biomass
+      // series' q.
+      {.name = "PriorsNotUsedAreNotChecked",
+       .changes = map_run({{"B1K", "B1K 0.8 -1 0.2 1.2 prior normal 0.8 0"},
+                           {"SIZES", "5 2"},
+                           {"Q",
+                            "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0\n"
+                            "q 1 1 1.0 0.5 2 prior uniform 2 1"},
+                           {"SERIES", cv_series("0.2") + "\n'B'\nB1\n" + years(5, "120 0.3")}}),
+       .expected = kFitEnd1,
        .seconds = kQuick},
       // --- degenerate data: refused before the fit ---
       {.name = "AllCatchesZero",
@@ -1643,13 +1937,15 @@ const std::vector<Case>& hostile_cases() {
        .changes = not_finite_changes({}),
        .expected = kEnd0 + kNotFiniteEnd,
        .status = 1,
-       .seconds = kQuick},
+       .seconds = kQuick,
+       .writes_on_stop = true},
       {.name = "GeneralizedFitNotFinite",
        .changes = not_finite_changes(
            {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 1 20 80 8"}}),
        .expected = kLogisticStart + kLogisticNotFinite + kEnd0 + kNotFiniteEnd,
        .status = 1,
-       .seconds = kQuick},
+       .seconds = kQuick,
+       .writes_on_stop = true},
       // No Monte Carlo re-fit is tried for a grid fit that is not finite.
       {.name = "GridFitNotFinite",
        .changes = not_finite_changes(
@@ -1659,7 +1955,8 @@ const std::vector<Case>& hostile_cases() {
                    "NOTE: Initializing with logistic estimates....\n" +
                    kEnd0 + kNotFiniteEnd,
        .status = 1,
-       .seconds = kQuick},
+       .seconds = kQuick,
+       .writes_on_stop = true},
       // A title cut at 110 bytes keeps whole UTF-8 characters: "x" and 54
       // "é" (109 bytes) of 61.
       {.name = "TitleCutOnCharacterBoundary",
@@ -2144,6 +2441,14 @@ size_t first_invalid_utf8(std::string_view text) {
   return std::string::npos;
 }
 
+// The names in dir, and below its folders.
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    names.insert(fs::relative(e.path(), dir).string());
+  return names;
+}
+
 class Dorek7Case : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Dorek7Case, ConsoleTextAndStatus) {
@@ -2155,6 +2460,7 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   for (const std::string& name : c.dirs) fs::create_directories(dir / name);
   for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
   for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  const std::set<std::string> before = entries(dir);
   std::optional<std::string> input;
   if (c.console_input) input = c.console_input;
   // A run that hangs fails here instead of blocking the test run.
@@ -2166,6 +2472,9 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   std::string expected = replace_all(kBanner + c.expected, "{DIR}", dir.string());
   EXPECT_EQ(drop_fit_progress(mask_time(run.out)), expected);
   EXPECT_EQ(run.err, "");
+  if (run.status == 1 && !c.writes_on_stop) {
+    EXPECT_EQ(entries(dir), before) << "files written";
+  }
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;
   for (const std::string& name : c.dirs) EXPECT_TRUE(fs::is_directory(dir / name)) << name;

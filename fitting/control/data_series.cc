@@ -122,6 +122,20 @@ void check_biomass_scale(const InputReader& r, const char* what, double v) {
                       " is above 1e+100, the largest biomass the model allows.");
 }
 
+// Why a catch needs effort: its CPUE would be infinite, and under effort
+// conditioning the model's catch of no effort is none.
+std::string zero_effort_note(const InputReader& r, double e, double c) {
+  const std::string values =
+      "NOTE:  The line gives effort " + free_format_real(e) + " and catch " + free_format_real(c);
+  if (r.fit.CONDTYPE == CondType::kEffort)
+    return values +
+           ": under EFT the model's catch follows the effort, and an effort of 0 takes no catch. "
+           "A year without fishing has effort 0 and catch 0.";
+  return values +
+         ": the CPUE, catch / effort, would be infinite. A missing effort is written -1; a year "
+         "without fishing has effort 0 and catch 0.";
+}
+
 // One yearly line of a "CE" series: effort E, catch C.
 void store_ce(InputReader& r, int i, int j, double e, double c) {
   FitState& fit = r.fit;
@@ -131,7 +145,8 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
   if (is_positive(e) && is_positive(c)) {
     fit.CPUE(i, j) = c / e;
   } else {
-    if (is_zero(e) && is_positive(c)) data_error(r, "When effort is zero, catch must be zero.");
+    if (is_zero(e) && is_positive(c))
+      data_error(r, "When effort is zero, catch must be zero.", zero_effort_note(r, e, c));
     if (is_positive(e) && is_zero(c))
       data_error(r, "When effort is nonzero, catch must not be zero. CPUE=0 not allowed.");
     fit.CPUE(i, j) = -1;  // no CPUE: zero effort and catch, or a value missing
@@ -204,15 +219,25 @@ void check_year(InputReader& r, int i, int j, int year) {
     if (year == std::numeric_limits<int>::max())
       data_error(r, fortran_format("(\"Year\",1x,i0,1x,\"is out of range.\")", year));
     if (j > 1 && year != fit.YEAR(j - 1) + 1)
-      fatal_stop(r.console, fortran_format("(/\"FATAL: Non-contiguous year IDs in input file.\","
-                                           "\"  Values are: \",I6,1x,I6)",
-                                           fit.YEAR(j - 1), year));
+      fatal_stop(r.console,
+                 fortran_format("(/\"FATAL: Non-contiguous year IDs in input file.\","
+                                "\"  Values are: \",I6,1x,I6)",
+                                fit.YEAR(j - 1), year),
+                 fortran_format("('NOTE:  Line',1x,i0,', yearly line',1x,i0,1x,'of data series "
+                                "1, gives the year',1x,i0,1x,'after',1x,i0,'; series 1 sets the "
+                                "years: one line for each year, in order.')",
+                                fit.ILINE, j, year, fit.YEAR(j - 1)));
     fit.YEAR(j) = year;
   } else if (year != fit.YEAR(j)) {
     fatal_stop(r.console,
                fortran_format("(/\"FATAL: Year of fishery #\",I1,\" does not match\","
                               "\" fishery #1.\"/\"Expected:\",I6,\"    Year found:\",I6)",
-                              i, fit.YEAR(j), year));
+                              i, fit.YEAR(j), year),
+               fortran_format("('NOTE:  Line',1x,i0,', yearly line',1x,i0,1x,'of data series',1x,"
+                              "i0,', gives the year',1x,i0,1x,'where series 1 gives',1x,i0,'; "
+                              "every series has one line for each year of series 1, in the same "
+                              "order.')",
+                              fit.ILINE, j, i, year, fit.YEAR(j)));
   }
 }
 
@@ -252,8 +277,11 @@ void read_data_series(InputReader& r) {
       fit.EFLAG(3 + i) = 0;
     }
     fit.QTYPE(i) = type;
-    if (!is_biomass_series(type))
+    if (!is_biomass_series(type)) {
       check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
+      if (fit.OBJFNTYPE == ObjFnType::kMAP && fit.EFLAG(3 + i) > 0)
+        check_prior(r, fortran_format("('q(',i0,')')", i), fit.PRIOR_Q(i), r.q_lines(i));
+    }
     if (is_catch_series(type)) ++fit.NCESERIES;
 
     const bool two_values = is_catch_series(type);

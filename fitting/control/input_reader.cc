@@ -101,7 +101,7 @@ std::string title_rest_note(const std::string& line, const ReadResult& read, int
 }
 
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  InputReader r{in, fit, files, console, {}, {}, {}, 0, 0, 0, 0, {}};
+  InputReader r{in, fit, files, console, {}, {}, {}, 0, 0, 0, 0, {}, 0, 0};
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);

@@ -68,6 +68,8 @@ struct InputReader {
   int b1k_line = 0;
   int msy_line = 0;
   SeriesArray<int> q_lines;  // the "q" line of each series
+  int factor_line = 0;       // the "POS" line that gave MINMAXFACTOR
+  int pos_prior_line = 0;    // the "POS" line that gave PRIOR_POS
 
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.
@@ -88,6 +90,20 @@ std::string title_rest_note(const std::string& line, const ReadResult& read, int
 // value of 0 with flag 0 asks for a guess from the data, but that guess is
 // held to the parameter's bounds of 0: refused too. line is its line.
 void check_fixed_value(const InputReader& r, const char* name, int flag, double value, int line);
+
+// Why the prior's parameters define no density (the text after "defines
+// no density:"), or empty when they define one: one of them not finite; a
+// normal CV at or below 0, or a CV times mean whose square is no finite
+// number above 0; a lognormal mode or standard deviation of ln x at or
+// below 0, or one whose square is no finite number above 0; ends not in
+// order (lower below upper), or too far apart for their difference; a
+// triangular mode outside its ends; a beta shape at or below 0.
+std::string prior_fault(const PriorSpec& prior);
+
+// Refuses a prior that prior_fault finds fault with, naming the input
+// file, the prior's line and its parameter ("B1K", "q(2)", "pos").
+void check_prior(const InputReader& r, const std::string& parameter, const PriorSpec& prior,
+                 int line);
 
 // Lines 2 onward, up to and including the data series, with in positioned
 // after the version line and fit.ILINE at 1. In the second debug mode it

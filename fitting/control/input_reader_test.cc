@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -472,6 +473,106 @@ TEST(Reader, Priors) {
   EXPECT_EQ(f.PRIOR_Q(2).nparms, 0);
   EXPECT_EQ(f.EFLAG(5), 1);  // the exponent's flag, NQ + 4
   EXPECT_EQ(f.NPARME, 5);
+}
+
+// Which priors define a density: each distribution at the edges of its
+// parameters. The messages are checked end to end (dorek7_cases_test.cc);
+// here the rule itself, also for values the reader cannot produce (a value
+// that is not finite).
+TEST(Reader, PriorFaults) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    PriorDist dist;
+    int n;
+    double p[4];
+    const char* fault;  // "" when the prior defines a density
+  } rows[] = {
+      {PriorDist::kNormal, 2, {0.3, 0.5, 0, 0}, ""},
+      // A negative mean with a positive CV: SD |CV mean|, a density.
+      {PriorDist::kNormal, 2, {-0.3, 0.5, 0, 0}, ""},
+      {PriorDist::kNormal,
+       2,
+       {0.3, 0, 0, 0},
+       "its CV, the second value, is 0; it must be above 0."},
+      {PriorDist::kNormal,
+       2,
+       {0.3, -0.5, 0, 0},
+       "its CV, the second value, is -0.5; it must be above 0."},
+      {PriorDist::kNormal,
+       2,
+       {0, 0.5, 0, 0},
+       "its mean, the first value, is 0, and so is its standard deviation, CV times mean."},
+      // (1e-200 x 0.5)^2 underflows to 0.
+      {PriorDist::kNormal,
+       2,
+       {1e-200, 0.5, 0, 0},
+       "its standard deviation, CV times mean, is 5e-201: its square is no finite number above "
+       "0."},
+      // Values after the distribution's own are not looked at.
+      {PriorDist::kNormal, 2, {0.3, 0.5, nan, inf}, ""},
+      {PriorDist::kNormal, 2, {inf, 0.5, 0, 0}, "its first value is not a finite number."},
+      {PriorDist::kLognormal, 2, {800, 1, 0, 0}, ""},
+      {PriorDist::kLognormal,
+       2,
+       {800, -1, 0, 0},
+       "its standard deviation of ln x, the second value, is -1; it must be above 0."},
+      {PriorDist::kLognormal,
+       2,
+       {-5, 1, 0, 0},
+       "its mode, the first value, is -5; it must be above 0."},
+      {PriorDist::kLognormal,
+       2,
+       {800, 1e200, 0, 0},
+       "its standard deviation of ln x is 1e+200: its square is no finite number above 0."},
+      {PriorDist::kLognormal, 2, {800, nan, 0, 0}, "its second value is not a finite number."},
+      {PriorDist::kUniform, 2, {0.2, 1.2, 0, 0}, ""},
+      {PriorDist::kUniform,
+       2,
+       {0.2, 0.2, 0, 0},
+       "its lower end, the first value (0.2), is not below its upper end, the second value (0.2)."},
+      {PriorDist::kUniform, 2, {-inf, 1, 0, 0}, "its first value is not a finite number."},
+      // A mode at an end is a right triangle.
+      {PriorDist::kTriangular, 3, {0.01, 0.01, 1.5, 0}, ""},
+      {PriorDist::kTriangular, 3, {0.01, 1.5, 1.5, 0}, ""},
+      {PriorDist::kTriangular,
+       3,
+       {0.01, 0.005, 1.5, 0},
+       "its mode, the second value (0.005), lies outside its ends 0.01 and 1.5."},
+      {PriorDist::kTriangular,
+       3,
+       {1.5, 0.2, 0.01, 0},
+       "its lower end, the first value (1.5), is not below its upper end, the third value "
+       "(0.01)."},
+      {PriorDist::kTriangular,
+       3,
+       {-1e308, 0, 1e308, 0},
+       "its ends -1e+308 and 1e+308 are too far apart: their difference is no finite number."},
+      // Shapes below 1 make a U-shaped density, still one.
+      {PriorDist::kBeta, 4, {0.5, 0.5, 100, 5000}, ""},
+      {PriorDist::kBeta,
+       4,
+       {0, 2, 100, 5000},
+       "its shape a, the first value, is 0; both shapes must be above 0."},
+      {PriorDist::kBeta,
+       4,
+       {2, -2, 100, 5000},
+       "its shape b, the second value, is -2; both shapes must be above 0."},
+      {PriorDist::kBeta,
+       4,
+       {2, 2, 5000, 100},
+       "its lower end, the third value (5000), is not below its upper end, the fourth value "
+       "(100)."},
+      {PriorDist::kBeta, 4, {2, 2, 100, inf}, "its fourth value is not a finite number."},
+  };
+  for (const Row& row : rows) {
+    PriorSpec prior;
+    prior.dist = row.dist;
+    prior.nparms = row.n;
+    for (int k = 0; k < 4; ++k) prior.parms[k] = row.p[k];
+    EXPECT_EQ(prior_fault(prior), row.fault)
+        << keyword(row.dist) << row.p[0] << " " << row.p[1] << " " << row.p[2] << " " << row.p[3];
+  }
 }
 
 TEST(Reader, PositionLines) {

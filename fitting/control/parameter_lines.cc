@@ -16,18 +16,45 @@ namespace {
 
 bool failed(const ReadResult& r) { return r.outcome != ReadOutcome::kSuccess; }
 
-// Labels of parameter lines are compared case-sensitively.
-void expect_label(const InputReader& r, const char* label) {
+// Labels of parameter lines are compared case-sensitively. note: the
+// line after the message, none when empty.
+void expect_label(const InputReader& r, const char* label, const std::string& note = {}) {
   if (r.word != label)
-    fatal_stop(r.console, fortran_format("(\"FATAL: At start of line\",1x,i0,\", string '\",a,"
-                                         "\"' was expected. Check input file!\")",
-                                         r.fit.ILINE, label));
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL: At start of line\",1x,i0,\", string '\",a,"
+                              "\"' was expected. Check input file!\")",
+                              r.fit.ILINE, label),
+               note);
 }
 
-[[noreturn]] void param_read_error(const InputReader& r, const char* name) {
-  fatal_stop(r.console, fortran_format("(\"FATAL input error:\",1x,a,1x,\"parameters, input file, "
-                                       "line\",1x,i0,\". Check file and User's Guide.\")",
-                                       name, r.fit.ILINE));
+[[noreturn]] void param_read_error(const InputReader& r, const char* name,
+                                   const std::string& note = {}) {
+  fatal_stop(r.console,
+             fortran_format("(\"FATAL input error:\",1x,a,1x,\"parameters, input file, "
+                            "line\",1x,i0,\". Check file and User's Guide.\")",
+                            name, r.fit.ILINE),
+             note);
+}
+
+// The note after the message of a "q" line that is no "q" line at all:
+// the sizes line gives more series than the file has "q" lines, and the
+// line after the last one (a "POS" line, "DATA") was read as the next.
+// Empty for a line that starts with "q" in any case.
+std::string q_count_note(const InputReader& r, int series) {
+  std::string first;
+  read_free_format(r.line, {text_item(first, kInputLineLength)});
+  std::string label = first;
+  lowcase(label);
+  if (label == "q") return {};
+  const int read = series - 1;
+  const std::string lines_read = read == 0 ? "no q line was"
+                                 : read == 1
+                                     ? "only 1 q line was"
+                                     : fortran_format("('only',1x,i0,1x,'q lines were')", read);
+  return fortran_format(
+      "('NOTE:  Line',1x,i0,1x,'gives',1x,i0,1x,'series, but',1x,a,1x,'read before line',1x,"
+      "i0,1x,'(\"',a,'\"); each series needs its own q line, in series order.')",
+      r.sizes_line, r.fit.NQ, lines_read, r.fit.ILINE, first);
 }
 
 // The prior of an estimated parameter in a "MAP" run: the word "prior" (any
@@ -143,17 +170,22 @@ struct ParameterLine {
   double& max;
   PriorSpec& prior;
   double* weight;  // EMPH(i) of a "q" line, always read
+  int series = 0;  // the series of a "q" line
 };
 
 // label guess flag [weight]; when the flag is not 0 also min max and, in a
 // "MAP" run, the prior. A fixed parameter has both bounds at its guess.
+// The prior of an estimated MSY or Fmsy is checked here; that of a q once
+// its series' type is known (a biomass series' q is never estimated).
 void read_parameter_line(InputReader& r, const ParameterLine& p) {
   r.next_line();
   std::vector<FreeItem> items{text_item(r.word, kInputLineLength), real_item(p.guess),
                               int_item(p.flag)};
   if (p.weight) items.push_back(real_item(*p.weight));
-  if (failed(read_free_format(r.line, items))) param_read_error(r, p.name);
-  expect_label(r, p.label);
+  // Where a "q" line should stand, a line that is none: the note says why.
+  const auto note = [&] { return p.series > 0 ? q_count_note(r, p.series) : std::string(); };
+  if (failed(read_free_format(r.line, items))) param_read_error(r, p.name, note());
+  if (r.word != p.label) expect_label(r, p.label, note());
   if (p.weight) check_series_weight(r, *p.weight);
   if (p.flag == 0) {
     p.min = p.guess;
@@ -168,6 +200,7 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
   if (r.fit.OBJFNTYPE == ObjFnType::kMAP) {
     read_prior(r, p.prior);
     show_prior(r, p.debug, p.prior);
+    if (p.flag > 0 && p.series == 0) check_prior(r, p.label, p.prior, r.fit.ILINE);
   }
 }
 
@@ -211,6 +244,7 @@ void read_b1k_line(InputReader& r) {
     fit.B1WT = 0;
     read_prior(r, fit.PRIOR_B1K);
     show_prior(r, "B1/K prior values are: ", fit.PRIOR_B1K);
+    if (flag > 0) check_prior(r, "B1K", fit.PRIOR_B1K, fit.ILINE);
   }
 }
 
@@ -245,19 +279,156 @@ void read_position_lines(InputReader& r) {
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag),
                        int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
-      if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
+      r.factor_line = fit.ILINE;
+      if (fit.OBJFNTYPE == ObjFnType::kMAP) {
+        read_prior(r, fit.PRIOR_POS);
+        r.pos_prior_line = fit.ILINE;
+      }
     } else if (fit.MODELTYPE == ModelType::kGengrid) {
       if (failed(read_free_format(
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN),
                        int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
-      if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
+      r.factor_line = fit.ILINE;
+      if (fit.OBJFNTYPE == ObjFnType::kMAP) {
+        read_prior(r, fit.PRIOR_POS);
+        r.pos_prior_line = fit.ILINE;
+      }
     }
     // "LOGISTIC" and "FOX" have no position settings: the line is skipped.
   }
 }
 
+// The bounds factor of a generalized run: 0, or one that narrows the MSY
+// and Fmsy bounds (position.h). The fits use it only after the logistic
+// start fit; it is checked as read, with its line named.
+void check_bounds_factor(const InputReader& r) {
+  const FitState& fit = r.fit;
+  if (bounds_factor_allowed(fit.MINMAXFACTOR)) return;
+  r.console.write_line(
+      " FATAL: Incorrect factor for setting min and max parameters in generalized fit.");
+  fatal_stop(
+      r.console,
+      fortran_format("(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)",
+                     fit.MINMAXFACTOR),
+      fortran_format("('NOTE:  The factor is read from line',1x,i0,1x,'(',a,'); 0 keeps "
+                     "the MSY and Fmsy bounds as given.')",
+                     r.factor_line,
+                     fit.MODELTYPE == ModelType::kGengrid ? "pos lower upper step factor"
+                                                          : "pos guess flag lower upper factor"));
+}
+
+// The series weights must leave some observation a weight above 0: the
+// fits divide by the weighted number of observations. Each weight is
+// checked on its own line; under SSE and LAV a "FIT" run may give 0, but
+// not to every series.
+void check_some_weight(const InputReader& r) {
+  const FitState& fit = r.fit;
+  for (int i = 1; i <= fit.NQ; ++i)
+    if (fit.EMPH(i) != 0) return;
+  fatal_stop(r.console,
+             "FATAL: The series weights give no weighted observations; at least one series needs "
+             "a positive weight.",
+             fit.NQ == 1 ? fortran_format("('NOTE:  The q line, line',1x,i0,', gives the series "
+                                          "the weight 0 (its fourth value).')",
+                                          r.q_lines(1))
+                         : fortran_format("('NOTE:  The q lines, lines',1x,i0,1x,'to',1x,i0,', "
+                                          "give every series the weight 0 (their fourth value).')",
+                                          r.q_lines(1), r.q_lines(fit.NQ)));
+}
+
+// The ordinal of a prior's value k (1 to 4) in the messages.
+const char* value_ordinal(int k) {
+  static const char* const kOrdinals[] = {"first", "second", "third", "fourth"};
+  return kOrdinals[k - 1];
+}
+
+std::string square_fault(const char* what, double sd) {
+  const double square = sd * sd;
+  if (square > 0 && std::isfinite(square)) return {};
+  return std::string("its ") + what + " is " + free_format_real(sd) +
+         ": its square is no finite number above 0.";
+}
+
+// Ends that must be in order, lower below upper, with a finite difference
+// (the densities scale by it). lo, hi: their values' numbers (1 to 4).
+std::string ends_fault(const PriorSpec& prior, int lo, int hi) {
+  const double a = prior.parms[lo - 1], b = prior.parms[hi - 1];
+  if (!(a < b))
+    return fortran_format(
+        "('its lower end, the',1x,a,1x,'value (',a,'), is not below its upper "
+        "end, the',1x,a,1x,'value (',a,').')",
+        value_ordinal(lo), free_format_real(a), value_ordinal(hi), free_format_real(b));
+  if (!std::isfinite(b - a))
+    return "its ends " + free_format_real(a) + " and " + free_format_real(b) +
+           " are too far apart: their difference is no finite number.";
+  return {};
+}
+
+std::string positive_fault(const PriorSpec& prior, int k, const char* what, const char* rule) {
+  const double v = prior.parms[k - 1];
+  if (v > 0) return {};
+  return fortran_format("('its',1x,a,', the',1x,a,1x,'value, is',1x,a,';',1x,a)", what,
+                        value_ordinal(k), free_format_real(v), rule);
+}
+
 }  // namespace
+
+std::string prior_fault(const PriorSpec& prior) {
+  for (int k = 1; k <= prior.nparms; ++k)
+    if (!std::isfinite(prior.parms[k - 1]))
+      return std::string("its ") + value_ordinal(k) + " value is not a finite number.";
+  const double* par = prior.parms;
+  std::string fault;
+  switch (prior.dist) {
+    case PriorDist::kNormal:
+      // -(x - mean)^2 / (2 (CV mean)^2)
+      fault = positive_fault(prior, 2, "CV", "it must be above 0.");
+      if (fault.empty() && par[0] == 0)
+        fault = "its mean, the first value, is 0, and so is its standard deviation, CV times mean.";
+      if (fault.empty())
+        fault = square_fault("standard deviation, CV times mean,", par[1] * par[0]);
+      break;
+    case PriorDist::kLognormal:
+      // -((ln x - ln mode - s^2)^2 / (2 s^2) + ln x)
+      fault = positive_fault(prior, 1, "mode", "it must be above 0.");
+      if (fault.empty())
+        fault = positive_fault(prior, 2, "standard deviation of ln x", "it must be above 0.");
+      if (fault.empty()) fault = square_fault("standard deviation of ln x", par[1]);
+      break;
+    case PriorDist::kUniform:
+      fault = ends_fault(prior, 1, 2);
+      break;
+    case PriorDist::kTriangular:
+      fault = ends_fault(prior, 1, 3);
+      if (fault.empty() && (par[1] < par[0] || par[1] > par[2]))
+        fault = "its mode, the second value (" + free_format_real(par[1]) +
+                "), lies outside its ends " + free_format_real(par[0]) + " and " +
+                free_format_real(par[2]) + ".";
+      break;
+    case PriorDist::kBeta:
+      fault = positive_fault(prior, 1, "shape a", "both shapes must be above 0.");
+      if (fault.empty())
+        fault = positive_fault(prior, 2, "shape b", "both shapes must be above 0.");
+      if (fault.empty()) fault = ends_fault(prior, 3, 4);
+      break;
+    case PriorDist::kNone:
+      break;  // the reader accepts no such prior
+  }
+  return fault;
+}
+
+void check_prior(const InputReader& r, const std::string& parameter, const PriorSpec& prior,
+                 int line) {
+  const std::string fault = prior_fault(prior);
+  if (fault.empty()) return;
+  fatal_stop(
+      r.console,
+      fortran_format("(\"FATAL: Input error on line\",1x,i0,1x,\"of input file\",1x,a,"
+                     "\".\"/t8,\"The\",1x,a,1x,\"prior of\",1x,a,1x,\"defines no "
+                     "density:\"/t8,a)",
+                     line, r.files.INFILE, trim_right(keyword(prior.dist)), parameter, fault));
+}
 
 // The value an estimated parameter can take at one end, or its fixed value:
 // a bound at or below 2^-51 is one the starting guesses replace by a
@@ -317,16 +488,28 @@ void read_parameter_lines(InputReader& r) {
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
-                            fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i)});
-    r.q_lines(i) = fit.ILINE;  // a fixed q is checked once its series' type is known
+                            fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i), i});
+    // A fixed q, and the prior of an estimated one, are checked once its
+    // series' type is known.
+    r.q_lines(i) = fit.ILINE;
   }
+  check_some_weight(r);
   read_position_lines(r);
 
-  if (fit.MODELSHAPE == ModelShape::kGeneralized) check_genboth(fit, r.console);
+  if (fit.MODELSHAPE == ModelShape::kGeneralized) {
+    check_genboth(fit, r.console);
+    check_bounds_factor(r);
+  }
   for (int k = 1; k <= kMaxParms; ++k) {
     if (fit.EFLAG(k) < 0) fit.EFLAG(k) = 0;
     if (fit.EFLAG(k) >= 2) fit.EFLAG(k) = 1;
   }
+  // The position prior acts for "GENGRID", and for "GENFIT" when the
+  // exponent is estimated.
+  if (fit.OBJFNTYPE == ObjFnType::kMAP &&
+      (fit.MODELTYPE == ModelType::kGengrid ||
+       (fit.MODELTYPE == ModelType::kGenfit && fit.EFLAG(fit.NQ + 4) > 0)))
+    check_prior(r, "pos", fit.PRIOR_POS, r.pos_prior_line);
   fit.NPARME = 0;
   for (int k = 1; k <= fit.NPARM; ++k) fit.NPARME += fit.EFLAG(k);
 }

@@ -4,6 +4,8 @@
 #ifndef DOREK_FITTING_CONTROL_POSITION_H_
 #define DOREK_FITTING_CONTROL_POSITION_H_
 
+#include <cmath>
+
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
 
@@ -19,6 +21,16 @@ double exp2pos(double n);
 // 1 when phi lies within 0.001 of 1/e; -1 when phi has no exponent in
 // [0.01, 80] (phi outside (0, 1), or not a number).
 double pos2exp(double phi);
+
+// The bounds factor MINMAXFACTOR of the generalized fits: of magnitude at
+// most 2^-51 it is 0 and keeps the MSY and Fmsy bounds as given; above
+// kSmallestBoundsFactor it narrows them around the logistic estimates.
+// The reader refuses every other value.
+inline constexpr double kZeroFactor = 4.440892098500626e-16;
+inline constexpr double kSmallestBoundsFactor = 2.99999999;  // narrowing factors lie above it
+inline bool bounds_factor_allowed(double f) {
+  return std::fabs(f) <= kZeroFactor || f > kSmallestBoundsFactor;
+}
 
 // Checks POSMIN, POSMAX and, by model type, POSGUES ("GENFIT") or POSSTEP
 // ("GENGRID"); moves a "GENFIT" starting position outside the range to its

@@ -240,7 +240,7 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
     g.saved_FMSYMAX = s.FMSYMAX;
     const double f = s.MINMAXFACTOR;
     if (std::fabs(f) <= kZeroFactor) return;
-    if (f > 2.99999999) {
+    if (f > kSmallestBoundsFactor) {
       // The estimate flags are not consulted: a fixed parameter has both
       // bounds at its value, which the narrowing keeps.
       s.MSYMAX = std::min(s.MSYMAX, msy * f);

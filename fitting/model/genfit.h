@@ -58,9 +58,6 @@ struct GenDriverContext {
   OutputFile* gen_file = nullptr;
 };
 
-// A bounds factor of at most this magnitude is 0: no narrowing (2^-51).
-inline constexpr double kZeroFactor = 4.440892098500626e-16;
-
 // The logistic fit that precedes every generalized or Fox fit: the
 // logistic model of the run's data under its conditioning, with the
 // searches of the driver's `choice`, its first fit with ISEARCH at most 1.
