@@ -1,6 +1,9 @@
 #include "testing/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,5 +98,30 @@ ScopedTempDir::~ScopedTempDir() {
 }
 
 std::string ScopedTempDir::file(std::string_view name) const { return (path_ / name).string(); }
+
+namespace {
+
+// Sets or clears the file's append-only attribute; false when it cannot.
+bool set_append_only(const fs::path& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+}  // namespace
+
+ScopedAppendOnly::ScopedAppendOnly(const fs::path& file)
+    : file_(file), set_(set_append_only(file, true)) {}
+
+ScopedAppendOnly::~ScopedAppendOnly() {
+  if (set_) set_append_only(file_, false);
+}
 
 }  // namespace dorek::testing

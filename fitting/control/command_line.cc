@@ -1,5 +1,6 @@
 #include "fitting/control/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -75,31 +76,42 @@ std::string report_file_name(const FitState& fit, const RunFileNames& files) {
 }
 
 std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
-  return link_target(report_file_name(fit, files)) + ".lock";
+  return output_lock_name(report_file_name(fit, files));
 }
 
-std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
-  std::vector<std::string> names;
-  const bool bot = fit.RUNTYPE == RunType::kBot;
-  names.push_back(report_file_name(fit, files));
-  names.push_back(lock_file_name(fit, files));
-  if (bot) {
+std::vector<std::string> written_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names{report_file_name(fit, files)};
+  if (fit.RUNTYPE == RunType::kBot) {
     names.push_back(files.DETFILE);
     names.push_back(files.BIOFILE);
-    names.push_back(partial_bio_name(files.BIOFILE));
   } else {
     if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
     if (fit.DO_SFILE) names.push_back(files.PRNFILE);
   }
   if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  return names;
+}
+
+std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
+  const std::vector<std::string> written = written_file_names(fit, files);
+  std::vector<std::string> names{written.front(), lock_file_name(fit, files)};
+  for (size_t i = 1; i < written.size(); ++i) {
+    names.push_back(written[i]);
+    if (fit.RUNTYPE == RunType::kBot && written[i] == files.BIOFILE)
+      names.push_back(partial_bio_name(files.BIOFILE));
+  }
   if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
+  for (size_t i = 1; i < written.size(); ++i) names.push_back(output_lock_name(written[i]));
   return names;
 }
 
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
-  const std::string lock = lock_file_name(fit, files);
+  std::vector<std::string> locks;
+  for (const std::string& name : written_file_names(fit, files))
+    locks.push_back(output_lock_name(name));
   for (const std::string& name : output_file_names(fit, files)) {
-    const std::string kind = name == lock ? lock_file_kind(name) : special_file_kind(name);
+    const bool lock = std::find(locks.begin(), locks.end(), name) != locks.end();
+    const std::string kind = lock ? lock_file_kind(name) : special_file_kind(name);
     if (!kind.empty())
       fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
                                          R"F(t4,'is a directory or other special file. Move it )F"

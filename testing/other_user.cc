@@ -1,0 +1,49 @@
+#include "testing/other_user.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace dorek::testing {
+
+namespace fs = std::filesystem;
+
+bool can_become_other_user() { return ::geteuid() == 0; }
+
+std::vector<std::string> as_other_user(const std::vector<std::string>& command) {
+  const std::string id = std::to_string(kOtherUser);
+  std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                   "--clear-groups"};
+  full.insert(full.end(), command.begin(), command.end());
+  return full;
+}
+
+std::optional<bool> run_as_other_user(const std::function<bool()>& part) {
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+      ::_exit(2);
+    ::_exit(part() ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+SharedTempDir::SharedTempDir(mode_t mode)
+    : dir_((fs::temp_directory_path() / "dorek-shared-XXXXXX").string()) {
+  if (::chmod(dir_.path().c_str(), mode) != 0)
+    throw std::runtime_error("cannot set the mode of " + dir_.path().string());
+  if (!can_become_other_user()) return;
+  const std::string dir = dir_.path().string();
+  reachable_ = run_as_other_user([&] { return ::access(dir.c_str(), W_OK | X_OK) == 0; }) == true;
+}
+
+}  // namespace dorek::testing

@@ -1,0 +1,57 @@
+// Tests that run a program, or a part of one, as another user than the
+// test process's own: user and group 65534 ("nobody"), which a test that
+// runs as root can become. A folder that such a run works in lies under
+// the system's folder for temporary files, not under the build tree, whose
+// folders above may be closed to other users (a checkout in a folder of
+// mode 700), and the test checks that the user can reach it.
+#ifndef DOREK_TESTING_OTHER_USER_H_
+#define DOREK_TESTING_OTHER_USER_H_
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/test_files.h"
+
+namespace dorek::testing {
+
+inline constexpr uid_t kOtherUser = 65534;
+
+// Whether this process can act as the other user: it runs as root.
+bool can_become_other_user();
+
+// command (a program and its arguments) run as the other user with no
+// groups of its own, through setpriv.
+std::vector<std::string> as_other_user(const std::vector<std::string>& command);
+
+// Runs part in a child process that has become the other user (its groups
+// cleared, no privilege left) and returns what part returned; nothing when
+// the child could not become that user or did not end normally.
+std::optional<bool> run_as_other_user(const std::function<bool()>& part);
+
+// A new folder under the system's folder for temporary files with the
+// mode given (0777: anyone may write there; 01777: a sticky folder, in
+// which only a file's owner, the folder's or a privileged process may
+// replace or remove a file), removed with everything in it when the object
+// goes. reachable(): the other user can enter and write it (found as that
+// user; false when this process cannot become it).
+class SharedTempDir {
+ public:
+  explicit SharedTempDir(mode_t mode);
+  const std::filesystem::path& path() const { return dir_.path(); }
+  std::string file(std::string_view name) const { return dir_.file(name); }
+  bool reachable() const { return reachable_; }
+
+ private:
+  ScopedTempDir dir_;
+  bool reachable_ = false;
+};
+
+}  // namespace dorek::testing
+
+#endif  // DOREK_TESTING_OTHER_USER_H_
