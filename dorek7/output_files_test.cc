@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -572,7 +573,8 @@ TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
     const testing::ScopedTempDir tmp;
     const fs::path& dir = tmp.path();
     write_earlier_files(dir, kBootOutputs);
-    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
+    // Long enough to outlast the second run on a busy machine; it is killed.
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3000));
     write_input(dir, c.example, c.edits, "other");
     fs::create_symlink(c.to, dir / c.link);
     testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
@@ -616,12 +618,18 @@ TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
 const std::string kBanner =
     " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
 
-// dorek7 with args in dir, as the other user when root runs the test.
+// dorek7 with args in dir, as the other user (a copy that the user can
+// run) when root runs the test.
 testing::ProgramRun run_dorek7_as_other_user(const std::vector<std::string>& args,
                                              const fs::path& dir) {
   std::vector<std::string> command = {testing::program_path("dorek7")};
+  std::optional<testing::ProgramCopy> copy;
+  if (testing::can_become_other_user()) {
+    copy.emplace("dorek7");
+    EXPECT_TRUE(copy->reachable()) << copy->path();
+    command = testing::as_other_user({copy->path()});
+  }
   command.insert(command.end(), args.begin(), args.end());
-  if (testing::can_become_other_user()) command = testing::as_other_user(command);
   return testing::run_binary(command.front(), {command.begin() + 1, command.end()}, dir,
                              std::nullopt, std::chrono::seconds(60));
 }
@@ -688,6 +696,7 @@ TEST(SharedFolders, AnEarlierReportOfAnotherUserInAStickyFolderStopsTheRunBefore
     GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
   const fs::path& dir = shared.path();
   write_input(dir, "albacore-logistic.d7inp", kLogisticFit);
+  fs::permissions(dir / "run.d7inp", fs::perms(0644));
   write_earlier_files(dir, kFitOutputs);
   fs::permissions(dir / "run.fit", fs::perms(0666));  // anyone may write it
   for (const char* own : {"run.rdat", "run.prn", "dorek.sum"})

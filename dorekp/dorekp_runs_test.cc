@@ -465,12 +465,14 @@ TEST(DorekpRun, AnEarlierReportOfAnotherUserInAStickyFolderStopsTheRunBeforeAnyW
   testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
   testing::write_file(dir / "trial.bio", small_bio(3, false));
   write_earlier_set(dir);
+  for (const char* input : {"run.ctl", "trial.bio"}) fs::permissions(dir / input, fs::perms(0644));
   fs::permissions(dir / "run.prj", fs::perms(0666));  // anyone may write it
   for (const char* own : {"run.prb", "run.rdat"})
     ASSERT_EQ(::chown((dir / own).c_str(), testing::kOtherUser, testing::kOtherUser), 0) << own;
   const std::vector<std::string> before = folder_entries(dir);
-  const std::vector<std::string> command =
-      testing::as_other_user({testing::program_path("dorekp"), "run"});
+  const testing::ProgramCopy dorekp("dorekp");
+  ASSERT_TRUE(dorekp.reachable()) << dorekp.path();
+  const std::vector<std::string> command = testing::as_other_user({dorekp.path(), "run"});
   const testing::ProgramRun run = testing::run_binary(
       command.front(), {command.begin() + 1, command.end()}, dir, "y\n", std::chrono::seconds(30));
   EXPECT_EQ(run.status, 1) << run.out << run.err;

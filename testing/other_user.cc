@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "testing/program_run.h"
+
 namespace dorek::testing {
 
 namespace fs = std::filesystem;
@@ -44,6 +46,13 @@ SharedTempDir::SharedTempDir(mode_t mode)
   if (!can_become_other_user()) return;
   const std::string dir = dir_.path().string();
   reachable_ = run_as_other_user([&] { return ::access(dir.c_str(), W_OK | X_OK) == 0; }) == true;
+}
+
+ProgramCopy::ProgramCopy(std::string_view name) : dir_(0755), path_(dir_.file(name)) {
+  fs::copy_file(program_path(name), path_);
+  fs::permissions(path_, fs::perms(0755));
+  if (!can_become_other_user()) return;
+  reachable_ = run_as_other_user([&] { return ::access(path_.c_str(), X_OK) == 0; }) == true;
 }
 
 }  // namespace dorek::testing

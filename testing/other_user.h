@@ -52,6 +52,22 @@ class SharedTempDir {
   bool reachable_ = false;
 };
 
+// A copy of the built program of that name (program_path) that the other
+// user can run, in a folder of its own under the system's folder for
+// temporary files (the build tree's folders may be closed to that user),
+// removed when the object goes. reachable(): the other user can run it.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(std::string_view name);
+  const std::string& path() const { return path_; }
+  bool reachable() const { return reachable_; }
+
+ private:
+  SharedTempDir dir_;
+  std::string path_;
+  bool reachable_ = false;
+};
+
 }  // namespace dorek::testing
 
 #endif  // DOREK_TESTING_OTHER_USER_H_
