@@ -1,9 +1,11 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,34 +41,57 @@ int lock_without_waiting(int fd) {
   return locked;
 }
 
-// What remove_if_abandoned found.
+// What a look at a temporary found.
 enum class Leftover {
-  kGone,     // removed, or not there
-  kHeld,     // its writer runs and holds its lock: left as it is
-  kUnknown,  // it cannot be opened to see (a link, no permission): left as it is
+  kGone,      // removed, or not there
+  kHeld,      // its writer runs and holds its lock: left as it is
+  kUnseen,    // a file that cannot be opened or locked to see (another
+              // user's): left as it is, for it may be a running writer's
+  kNotAFile,  // a link or something else that no writer makes: left as it is
 };
 
-// Removes the temporary at path when no writer holds its lock: a program
-// that was killed left it. The lock is held while the file is removed,
-// and only the file that was locked is removed, not one made under the
-// name since.
-Leftover remove_if_abandoned(const std::string& path) {
+struct TemporaryLook {
+  Leftover found = Leftover::kGone;
+  // kUnseen: the step that failed ("opened", "locked") and its error.
+  const char* step = nullptr;
+  int error_number = 0;
+};
+
+// Looks at the temporary at path and, with remove, removes it when no
+// writer holds its lock: a program that was killed left it. The lock is
+// held while the file is removed, and only the file that was locked is
+// removed, not one made under the name since.
+TemporaryLook look_at_temporary(const std::string& path, bool remove) {
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(path.c_str(), O_RDONLY | kFlags);
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) return errno == ENOENT ? Leftover::kGone : Leftover::kUnknown;
-  Leftover found = Leftover::kUnknown;
+  TemporaryLook look;
+  if (fd < 0) {
+    const int error = errno;
+    struct stat own {};
+    if (error == ENOENT) return look;
+    look.found = ::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) ? Leftover::kUnseen
+                                                                          : Leftover::kNotAFile;
+    look.step = "opened";
+    look.error_number = error;
+    return look;
+  }
   if (lock_without_waiting(fd) == 0) {
     struct stat locked {};
     struct stat named {};
-    if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && same_file(locked, named))
+    if (remove && ::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(locked, named))
       ::unlink(path.c_str());
-    found = Leftover::kGone;
+    look.found = Leftover::kGone;
   } else if (errno == EWOULDBLOCK) {
-    found = Leftover::kHeld;
+    look.found = Leftover::kHeld;
+  } else {
+    look.found = Leftover::kUnseen;
+    look.step = "locked";
+    look.error_number = errno;
   }
   ::close(fd);
-  return found;
+  return look;
 }
 
 std::string unique_temporary_name(const std::string& target) {
@@ -81,23 +106,29 @@ std::string unique_temporary_name(const std::string& target) {
 // A new temporary of target, locked: "target.incomplete-XXXXXX" of this
 // call's own, or target + fixed_suffix in place of one that a killed run
 // left there. -1 with errno set when the folder does not take one (EBUSY:
-// a running writer holds the fixed name).
+// a running writer holds the fixed name); unseen then tells of a file at
+// the fixed name that cannot be opened or locked to see, left as it is.
 int create_temporary(const std::string& target, std::string_view fixed_suffix,
-                     std::string& temporary) {
+                     std::string& temporary, TemporaryLook& unseen) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (fixed_suffix.empty()) {
       temporary = unique_temporary_name(target);
     } else {
       temporary = target + std::string(fixed_suffix);
-      switch (remove_if_abandoned(temporary)) {
+      const TemporaryLook look = look_at_temporary(temporary, true);
+      switch (look.found) {
         case Leftover::kGone:
           break;
         case Leftover::kHeld:
           errno = EBUSY;
           return -1;
-        case Leftover::kUnknown:
-          // A link, or a file that this user cannot open: no temporary
-          // of a running writer of this file.
+        case Leftover::kUnseen:
+          unseen = look;
+          errno = look.error_number;
+          return -1;
+        case Leftover::kNotAFile:
+          // A link: no writer makes one, it is no temporary of a running
+          // writer of this file.
           ::unlink(temporary.c_str());
           break;
       }
@@ -126,6 +157,48 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
   }
   errno = EEXIST;
   return -1;
+}
+
+// The reason of a fixed temporary that may be a running writer's.
+std::string unseen_temporary_reason(const std::string& temporary, const TemporaryLook& look) {
+  return "Its temporary file \"" + temporary + "\" may be a running program's (it cannot be " +
+         look.step + ": " + std::system_category().message(look.error_number) + ")";
+}
+
+// Whether the process may replace files of other users in a sticky
+// folder (CAP_FOWNER, which root has unless it was dropped).
+bool may_replace_files_of_others() {
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  header.pid = 0;
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+constexpr std::string_view kNotOwnReason =
+    "Operation not permitted: it belongs to another user, in a folder where only a file's owner "
+    "may replace it";
+
+// 0 when a rename could replace the file at target (the end of a name's
+// links), or nothing is there; else the error number of the failure, with
+// reason set where the system's text alone would not say why. The rename
+// itself needs no write permission on the file: one that the process may
+// not write is left as it would be if it were opened for writing. In a
+// sticky folder only the file's owner, the folder's or a privileged
+// process may replace it.
+int replace_refusal(const std::string& target, std::string& reason) {
+  struct stat file {};
+  if (::lstat(target.c_str(), &file) != 0) return 0;
+  if (::access(target.c_str(), W_OK) != 0) return errno;
+  const fs::path path(target);
+  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) return 0;
+  const uid_t me = ::geteuid();
+  if (file.st_uid == me || folder.st_uid == me || may_replace_files_of_others()) return 0;
+  reason = kNotOwnReason;
+  return EPERM;
 }
 
 bool is_unique_part(std::string_view text) {
@@ -163,6 +236,12 @@ ssize_t FileCalls::write(const std::string&, int fd, const char* data, size_t si
 }
 int FileCalls::fsync(const std::string&, int fd) { return ::fsync(fd); }
 int FileCalls::close(const std::string&, int fd) { return ::close(fd); }
+int FileCalls::rename(const std::string&, const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+int FileCalls::exchange(const std::string&, const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+}
 
 FileCalls& system_file_calls() {
   static FileCalls calls;  // no state: the system's calls
@@ -190,6 +269,17 @@ void output_failure(Console& console, const std::string& name, int error_number)
   throw OutputFailure(error_number);
 }
 
+namespace {
+
+// The same with the program's own reason.
+[[noreturn]] void output_failure(Console& console, const std::string& name, int error_number,
+                                 const std::string& reason) {
+  console.write_line(failure_message(name, reason));
+  throw OutputFailure(error_number, reason);
+}
+
+}  // namespace
+
 std::string not_regular_reason(const std::string& kind) {
   return "It is " + kind + ", not a regular file";
 }
@@ -200,9 +290,7 @@ namespace {
                                       const std::string& kind) {
   // A directory's is the system's own reason, as a rename would give it.
   if (kind.ends_with("a directory")) output_failure(console, name, EISDIR);
-  const std::string reason = not_regular_reason(kind);
-  console.write_line(failure_message(name, reason));
-  throw OutputFailure(EINVAL, reason);
+  output_failure(console, name, EINVAL, not_regular_reason(kind));
 }
 
 }  // namespace
@@ -270,13 +358,15 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   target_ = link_target(name);
   temporary_.clear();
   if (const std::string kind = special_file_kind(name_); !kind.empty()) refuse(kind);
-  // A file that the process may not write stays as it is, as it would if
-  // it were opened for writing.
-  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) fail(errno);
-  const int fd = create_temporary(target_, fixed_suffix, temporary_);
+  std::string reason;
+  if (const int error = replace_refusal(target_, reason); error != 0) fail(error, reason);
+  TemporaryLook unseen;
+  const int fd = create_temporary(target_, fixed_suffix, temporary_, unseen);
   if (fd < 0) {
+    const int error = errno;
+    if (unseen.found == Leftover::kUnseen) reason = unseen_temporary_reason(temporary_, unseen);
     temporary_.clear();
-    fail(errno);
+    fail(error, reason);
   }
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
@@ -305,9 +395,75 @@ void OutputFile::commit() {
   if (state_ != State::kFinished) return;
   // Something put in its place meanwhile is not replaced either.
   if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (calls_.rename(name_, temporary_, target_) != 0) fail(errno);
   state_ = State::kCommitted;
   release_lock();
+}
+
+void OutputFile::commit_keeping_earlier() {
+  if (state_ == State::kOpen) finish();
+  if (state_ != State::kFinished) return;
+  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
+  struct stat mine {};
+  if (::fstat(lock_fd_, &mine) != 0) fail(errno);
+  earlier_.clear();
+  struct stat earlier {};
+  none_earlier_ = ::lstat(target_.c_str(), &earlier) != 0;
+  if (!none_earlier_) {
+    // Swapped in one step, the earlier file then lies under the
+    // temporary's name.
+    if (calls_.exchange(name_, temporary_, target_) == 0) {
+      earlier_ = temporary_;
+    } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      fail(errno);
+    } else {
+      // A file system that cannot swap: a second name for the earlier
+      // file, made before the rename (none can be made: it cannot be put
+      // back).
+      for (int attempt = 0; attempt < 100 && earlier_.empty(); ++attempt) {
+        std::string second = unique_temporary_name(target_);
+        if (::link(target_.c_str(), second.c_str()) == 0) {
+          earlier_ = std::move(second);
+        } else if (errno != EEXIST) {
+          break;
+        }
+      }
+    }
+  }
+  if (earlier_ != temporary_ && calls_.rename(name_, temporary_, target_) != 0) {
+    const int error = errno;
+    if (!earlier_.empty()) ::unlink(earlier_.c_str());
+    earlier_.clear();
+    fail(error);
+  }
+  state_ = State::kCommitted;
+  committed_device_ = mine.st_dev;
+  committed_inode_ = mine.st_ino;
+  release_lock();
+}
+
+void OutputFile::put_back_earlier() noexcept {
+  if (state_ != State::kCommitted) return;
+  // Only the file that this commit put there is replaced or removed.
+  struct stat there {};
+  const bool still_mine = ::lstat(target_.c_str(), &there) == 0 &&
+                          there.st_dev == committed_device_ && there.st_ino == committed_inode_;
+  // An earlier file that cannot be put back stays under its temporary's
+  // name rather than be lost.
+  if (still_mine && !earlier_.empty()) {
+    ::rename(earlier_.c_str(), target_.c_str());
+  } else if (still_mine && none_earlier_) {
+    ::unlink(target_.c_str());
+  }
+  earlier_.clear();
+  none_earlier_ = false;
+  state_ = State::kClosed;
+}
+
+void OutputFile::keep_new() noexcept {
+  if (!earlier_.empty()) ::unlink(earlier_.c_str());
+  earlier_.clear();
+  none_earlier_ = false;
 }
 
 void OutputFile::discard() noexcept {
@@ -347,6 +503,13 @@ void OutputFile::fail(int error_number, bool in_stream) {
   output_failure(*console_, name_, error_number);
 }
 
+void OutputFile::fail(int error_number, const std::string& reason) {
+  if (reason.empty()) fail(error_number);
+  close_and_remove();
+  stop_writing();
+  output_failure(*console_, name_, error_number, reason);
+}
+
 void OutputFile::refuse(const std::string& kind) {
   close_and_remove();
   stop_writing();
@@ -362,10 +525,42 @@ StopSignalsHeld::StopSignalsHeld() {
 
 StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
+namespace output_detail {
+
+class Commits {
+ public:
+  // With the stop signals held: checks that each finished output can
+  // replace its file, then commits each, keeping the files replaced; a
+  // failure puts back those already replaced and passes on.
+  static void put_in_place(std::span<OutputFile* const> outputs) {
+    for (OutputFile* out : outputs) {
+      if (out->state_ != OutputFile::State::kFinished) continue;
+      std::string reason;
+      if (const int error = replace_refusal(out->target_, reason); error != 0)
+        out->fail(error, reason);
+    }
+    size_t done = 0;
+    try {
+      for (; done < outputs.size(); ++done) outputs[done]->commit_keeping_earlier();
+    } catch (...) {
+      while (done > 0) outputs[--done]->put_back_earlier();
+      throw;
+    }
+  }
+
+  // The commits stay: the earlier files go.
+  static void keep(std::span<OutputFile* const> outputs) noexcept {
+    for (OutputFile* out : outputs) out->keep_new();
+  }
+};
+
+}  // namespace output_detail
+
 void commit_together(std::span<OutputFile* const> outputs) {
   for (OutputFile* out : outputs) out->finish();
   const StopSignalsHeld held;
-  for (OutputFile* out : outputs) out->commit();
+  output_detail::Commits::put_in_place(outputs);
+  output_detail::Commits::keep(outputs);
 }
 
 void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
@@ -377,12 +572,13 @@ void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& rec
   const StopSignalsHeld held;
   try {
     record.append(header, text);
-    for (OutputFile* out : outputs) out->commit();
+    output_detail::Commits::put_in_place(outputs);
   } catch (...) {
     record.undo();
     throw;
   }
   record.keep();
+  output_detail::Commits::keep(outputs);
 }
 
 SharedFileAppend::SharedFileAppend(std::string name, Console& console, FileCalls& calls)
@@ -516,6 +712,25 @@ void check_can_append(const std::string& name, Console& console) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) output_failure(console, name, errno);
 }
 
+void check_can_replace(const std::vector<std::string>& names, Console& console) {
+  for (const std::string& name : names) {
+    std::string reason;
+    if (const int error = replace_refusal(link_target(name), reason); error != 0) {
+      if (reason.empty()) output_failure(console, name, error);
+      output_failure(console, name, error, reason);
+    }
+  }
+}
+
+void check_fixed_temporary(const std::string& name, std::string_view fixed_suffix,
+                           Console& console) {
+  const std::string temporary = link_target(name) + std::string(fixed_suffix);
+  const TemporaryLook look = look_at_temporary(temporary, false);
+  if (look.found == Leftover::kHeld) output_failure(console, name, EBUSY);
+  if (look.found == Leftover::kUnseen)
+    output_failure(console, name, look.error_number, unseen_temporary_reason(temporary, look));
+}
+
 bool write_whole_file(const std::string& name, std::string_view text, std::string& error) {
   StringConsole quiet;
   try {
@@ -556,7 +771,7 @@ void remove_leftover_temporaries(const std::vector<std::string>& names) {
                            is_unique_part(entry.substr(own.size() + 1)));
       std::error_code ignored;
       if (leftover && fs::is_regular_file(it->symlink_status(ignored)))
-        remove_if_abandoned(it->path().string());
+        look_at_temporary(it->path().string(), true);
     }
   }
 }

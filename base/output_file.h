@@ -17,12 +17,17 @@
 // target. While a temporary lives its writer holds an exclusive advisory
 // lock (flock) on it, so that the clean-up of a later run
 // (remove_leftover_temporaries) tells a temporary that a killed run left
-// from one that a running one still writes. A replaced file keeps its
+// from one that a running one still writes; a temporary under a fixed
+// name that cannot be opened or locked to see (another user's) may be a
+// running writer's, and is never replaced. A replaced file keeps its
 // permissions; a new one gets those that the process's umask gives. Only
 // a regular file is ever replaced: a directory, pipe, device or socket at
 // NAME, or at the end of its links, is refused when the file is opened
 // and again just before the rename, and left as it is (REASON "Is a
-// directory", or "It is a named pipe (FIFO), not a regular file").
+// directory", or "It is a named pipe (FIFO), not a regular file"). So is
+// a file that the rename could not replace (check_can_replace): one that
+// the process may not write, and one of another user in a folder where
+// only a file's owner may replace it.
 //
 // Every failure is a fatal stop that names the file: the console line
 //   FATAL: Cannot write output file "NAME": REASON.
@@ -75,6 +80,12 @@ class FileCalls {
   virtual ssize_t write(const std::string& name, int fd, const char* data, size_t size);
   virtual int fsync(const std::string& name, int fd);
   virtual int close(const std::string& name, int fd);
+  // Renames from over to, as rename(2).
+  virtual int rename(const std::string& name, const std::string& from, const std::string& to);
+  // Swaps the files at from and to, both there, in one step (renameat2
+  // with RENAME_EXCHANGE); a file system that cannot swap fails with
+  // EINVAL.
+  virtual int exchange(const std::string& name, const std::string& from, const std::string& to);
 };
 
 // The calls themselves (a stateless object shared by every output).
@@ -125,6 +136,9 @@ std::string not_regular_reason(const std::string& kind);
 class OutputFile;
 
 namespace output_detail {
+
+// Puts finished outputs in place together (commit_together).
+class Commits;
 
 // The buffer of an OutputFile: collects the text and hands it to the
 // system in large writes, each checked; a write that fails stops the run
@@ -198,15 +212,28 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
 
  private:
   friend class output_detail::FileBuffer;
+  friend class output_detail::Commits;
   enum class State { kClosed, kOpen, kFinished, kCommitted };
   // Removes the temporary, writes the message and throws OutputFailure;
   // in_stream: called by the buffer, inside a write of the stream.
   [[noreturn]] void fail(int error_number, bool in_stream = false);
+  // The same with the program's own reason.
+  [[noreturn]] void fail(int error_number, const std::string& reason);
   // The same for a target that is not a regular file; kind: what it is.
   [[noreturn]] void refuse(const std::string& kind);
   void close_and_remove() noexcept;
   void release_lock() noexcept;
   void stop_writing();
+  // Commits a finished file as commit() does, keeping the file that the
+  // rename replaces under a name of its own (earlier_), so that
+  // put_back_earlier() can undo the commit until keep_new() is called.
+  void commit_keeping_earlier();
+  // Puts the file that was there before the commit back in place (none:
+  // the new file goes); nothing unless committed by
+  // commit_keeping_earlier(). Never fails.
+  void put_back_earlier() noexcept;
+  // Removes the earlier file kept by commit_keeping_earlier(). Never fails.
+  void keep_new() noexcept;
 
   FileCalls& calls_;
   Console* console_ = nullptr;
@@ -218,6 +245,14 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   std::string name_;       // as given
   std::string target_;     // what the rename replaces: name_, or the end of its links
   std::string temporary_;  // beside target_
+  // After commit_keeping_earlier(): the name under which the file that
+  // was replaced lies (empty: none was kept), whether no file was there,
+  // and the committed file itself (device and inode), which only a
+  // put_back replaces or removes.
+  std::string earlier_;
+  bool none_earlier_ = false;
+  dev_t committed_device_ = 0;
+  ino_t committed_inode_ = 0;
 };
 
 // While the object lives, the signals that ask a program to stop (SIGHUP,
@@ -236,11 +271,20 @@ class StopSignalsHeld {
 };
 
 // Puts outputs that belong together in place: finishes each (a failure is
-// the fatal stop of an OutputFile, with none of them renamed yet), then
-// commits each in the order given with the stop signals held, so that a
-// run stopped on the way leaves either all of them new or all of them as
-// they were. (A kill that cannot be held, SIGKILL, may still come among
-// the renames: the order given says which files can then be new.)
+// the fatal stop of an OutputFile, with none of them renamed yet), checks
+// again that each file they replace can be replaced (check_can_replace),
+// then commits each in the order given with the stop signals held, so that
+// a run stopped on the way leaves either all of them new or all of them as
+// they were. Each file that a rename replaces is kept under a temporary's
+// name (swapped with the new file in one step where the file system can,
+// else by a second name made before the rename; where neither can be had,
+// that file cannot be put back) until every rename has been made: when one
+// fails, the files already replaced are put back (and a new file where
+// none was is removed) before the stop, and after the last rename the
+// earlier files go. (A kill that cannot be held, SIGKILL, may still come
+// among the renames: the order given says which files can then be new; the
+// earlier files are left under their temporaries' names, for the next
+// run's clean-up.)
 void commit_together(std::span<OutputFile* const> outputs);
 
 // Text appended to a file that several runs share (a summary file, one
@@ -298,10 +342,11 @@ class SharedFileAppend {
 // Puts outputs in place together with a line that records them in a
 // shared file: finishes each output (a failure leaves the shared file
 // untouched), takes the file's lock, and then, with the stop signals
-// held, appends the line and renames the outputs in the order given. So
-// no run leaves a line for outputs that are not in place, nor outputs in
-// place whose line could not be written: a failed append renames nothing,
-// and a rename that fails takes the line back.
+// held, appends the line and renames the outputs in the order given, as
+// the call above does. So no run leaves a line for outputs that are not
+// in place, nor outputs in place whose line could not be written: a
+// failed append renames nothing, and a rename that fails puts back the
+// files already replaced and takes the line back.
 void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
                      std::string_view header, std::string_view text);
 
@@ -318,6 +363,27 @@ void append_to_shared_file(const std::string& name, std::string_view header, std
 // the text is written.
 void check_can_append(const std::string& name, Console& console);
 
+// Stops as an OutputFile does when one of names leads to a file that a
+// rename could not replace: one that the process may not write (REASON
+// the system's), and one that another user owns in a folder where only a
+// file's owner, the folder's or a privileged process may replace it (a
+// sticky folder such as the system's folder for temporary files): "FATAL:
+// Cannot write output file "NAME": Operation not permitted: it belongs to
+// another user, in a folder where only a file's owner may replace it." A name
+// that leads to nothing yet passes. For a check before any work.
+void check_can_replace(const std::vector<std::string>& names, Console& console);
+
+// Stops as an OutputFile does when the temporary that an OutputFile opened
+// with fixed_suffix would take in place of a leftover (beside the file
+// that name leads to) may be a running writer's: one whose lock another
+// holds (REASON "Device or resource busy"), and one that cannot be opened
+// or locked to see (another user's): "FATAL: Cannot write output file
+// "NAME": Its temporary file "TEMPORARY" may be a running program's (it
+// cannot be opened: Permission denied)." Removes nothing. For a check
+// before any work.
+void check_fixed_temporary(const std::string& name, std::string_view fixed_suffix,
+                           Console& console);
+
 // Makes text the whole content of the file name, through an OutputFile.
 // Returns false with the system's reason in error (no message, no stop)
 // when the file cannot be written; nothing new is then left behind.
@@ -330,7 +396,8 @@ void write_output_file(Console& console, const std::string& name, std::string_vi
 // left beside it and beside the file that the name leads to
 // (link_target): "NAME.incomplete" and "NAME.incomplete-XXXXXX", each only
 // when no writer holds its lock any more, so a temporary that another
-// running program writes stays. Never fails.
+// running program writes stays, and so does one that cannot be opened or
+// locked to see. Never fails.
 void remove_leftover_temporaries(const std::vector<std::string>& names);
 
 }  // namespace dorek

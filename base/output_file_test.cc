@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,14 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/failing_file_calls.h"
 #include "testing/program_run.h"
+#include "testing/other_user.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -144,6 +148,144 @@ TEST(OutputFile, AFixedTemporaryThatAWriterHoldsIsNotReplaced) {
   EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"other.bio", "run.bio"}));
 }
 
+// A temporary under the fixed name that may be another running writer's:
+// one whose lock is held, and one that cannot be opened to see (another
+// user's of mode 600 in a folder that both may write: the check runs as
+// that user when the test runs as root, else the file is the test's own
+// with mode 000). The check before any work and the opening of the file
+// stop naming it, and leave it as it is; one that a killed run left
+// passes the check and stays for the clean-up.
+TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
+  const bool root = testing::can_become_other_user();
+  const testing::SharedTempDir shared(0777);
+  if (root && !shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  enum class Kind { kHeld, kUnopenable, kLeftover };
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* reason;  // empty: no stop
+  } cases[] = {
+      {"held by a running writer", Kind::kHeld, "Device or resource busy"},
+      {"another user's", Kind::kUnopenable,
+       "Its temporary file \"{TEMP}\" may be a running "
+       "program's (it cannot be opened: Permission denied)"},
+      {"left by a killed run", Kind::kLeftover, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string name = shared.file("run.bio");
+    const std::string temporary = name + ".incomplete";
+    write_file(temporary, "another run's trials\n");
+    int holder = -1;
+    if (c.kind == Kind::kHeld) {
+      holder = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    if (c.kind == Kind::kUnopenable) {
+      ASSERT_EQ(::chmod(temporary.c_str(), root ? 0600 : 0), 0);
+    }
+    std::string expected;
+    if (*c.reason != '\0')
+      expected = "FATAL: Cannot write output file \"" + name +
+                 "\": " + testing::replace_all(c.reason, "{TEMP}", temporary) + ".\n";
+    // Both the check and the opening; true when each did as expected.
+    const auto check = [&] {
+      bool as_expected = true;
+      StringConsole console;
+      try {
+        check_fixed_temporary(name, ".incomplete", console);
+        as_expected = expected.empty();
+      } catch (const OutputFailure&) {
+        as_expected = !expected.empty();
+      }
+      as_expected = as_expected && console.output() == expected;
+      if (expected.empty()) return as_expected;
+      console.clear();
+      OutputFile out;
+      try {
+        out.open(name, console, ".incomplete");
+        as_expected = false;
+      } catch (const OutputFailure&) {
+      }
+      if (console.output() != expected) std::fprintf(stderr, "%s", console.output().c_str());
+      return as_expected && console.output() == expected;
+    };
+    const std::optional<bool> done = c.kind == Kind::kUnopenable && root
+                                         ? testing::run_as_other_user(check)
+                                         : std::optional<bool>(check());
+    EXPECT_EQ(done, std::optional<bool>(true)) << c.what;
+    if (holder >= 0) ::close(holder);
+    ::chmod(temporary.c_str(), 0600);
+    EXPECT_EQ(read_file(temporary), "another run's trials\n") << c.what;
+    EXPECT_EQ(entries(shared.path()), std::vector<std::string>{"run.bio.incomplete"}) << c.what;
+    fs::remove(temporary);
+  }
+}
+
+// The check before any work that every earlier output can be replaced, run
+// as another user in a sticky folder (as the system's folder for temporary
+// files is) and in one that anyone may write: a file of another user that
+// anyone may write cannot be replaced in the sticky folder, one's own can,
+// and so can any in the other folder; a file that the user may not write
+// is refused in both; a name that leads to nothing yet passes. Through a
+// link, the file at its end counts. Only where the test can act as
+// another user.
+TEST(CheckCanReplace, AFileThatARenameCouldNotReplace) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const std::string not_own =
+      "Operation not permitted: it belongs to another user, in a folder where only a file's "
+      "owner may replace it";
+  const struct {
+    const char* what;
+    mode_t folder;
+    bool own;            // the file belongs to the user who runs the check
+    mode_t mode;         // 0: no file
+    bool linked;         // the name is a link to the file
+    std::string reason;  // empty: it can be replaced
+  } cases[] = {
+      {"another's, sticky folder", 01777, false, 0666, false, not_own},
+      {"another's through a link, sticky folder", 01777, false, 0666, true, not_own},
+      {"own, sticky folder", 01777, true, 0644, false, ""},
+      {"no file yet, sticky folder", 01777, true, 0, false, ""},
+      {"another's, open folder", 0777, false, 0666, false, ""},
+      {"read-only, open folder", 0777, false, 0644, false, "Permission denied"},
+      {"read-only, sticky folder", 01777, false, 0644, false, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    const testing::SharedTempDir shared(c.folder);
+    if (!shared.reachable())
+      GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+    const std::string file = shared.file("run.fit");
+    if (c.mode != 0) {
+      write_file(file, "earlier\n");
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+      if (c.own) {
+        ASSERT_EQ(::chown(file.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+      }
+    }
+    const std::string name = c.linked ? shared.file("other.fit") : file;
+    if (c.linked) fs::create_symlink("run.fit", name);
+    const std::string expected =
+        c.reason.empty() ? ""
+                         : "FATAL: Cannot write output file \"" + name + "\": " + c.reason + ".\n";
+    const std::optional<bool> done = testing::run_as_other_user([&] {
+      StringConsole console;
+      bool stopped = false;
+      try {
+        check_can_replace({shared.file("new.rdat"), name}, console);
+      } catch (const OutputFailure&) {
+        stopped = true;
+      }
+      if (console.output() != expected) std::fprintf(stderr, "%s", console.output().c_str());
+      return stopped == !expected.empty() && console.output() == expected;
+    });
+    EXPECT_EQ(done, std::optional<bool>(true)) << c.what;
+    if (c.mode != 0) {
+      EXPECT_EQ(read_file(file), "earlier\n") << c.what;
+    }
+  }
+}
+
 TEST(OutputFile, AnOutputNotCommittedLeavesTheOldFile) {
   const testing::ScopedTempDir tmp;
   const std::string name = tmp.file("run.det");
@@ -262,15 +404,56 @@ TEST(OutputFile, AFolderThatTakesNoFileOrANameThatIsAFolder) {
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"run.bot"});
 }
 
+// A file system that cannot swap two files in one step (EINVAL), whose
+// outputs otherwise fail as FailingFileCalls makes them.
+class NoSwapFileCalls : public FailingFileCalls {
+ public:
+  using FailingFileCalls::FailingFileCalls;
+  int exchange(const std::string&, const std::string&, const std::string&) override {
+    errno = EINVAL;
+    return -1;
+  }
+};
+
 // Outputs put in place together: all of them new, or, when one cannot be
-// finished, all of them as they were.
+// finished or one of the renames fails, all of them as they were: the
+// files already replaced are put back (kept meanwhile under a temporary's
+// name: swapped with the new file, or, on a file system that cannot swap,
+// by a second name), and a new file where there was none goes again. No
+// kept file is left either way.
 TEST(CommitTogether, AllOrNone) {
-  const testing::ScopedTempDir tmp;
-  const std::string names[] = {tmp.file("run.bio"), tmp.file("run.det"), tmp.file("run.bot")};
-  for (const std::string& name : names) write_file(name, "earlier\n");
-  for (const bool fail : {true, false}) {
-    FailingFileCalls calls("run.det", Step::kSync, 0, EIO);
-    FileCalls& used = fail ? calls : system_file_calls();
+  const struct {
+    const char* what;
+    const char* target;  // the output whose step fails; none: nothing fails
+    Step step;
+    bool swaps;      // the file system can swap two files in one step
+    bool det_there;  // an earlier .det file
+  } cases[] = {
+      {"nothing fails", "", Step::kWrite, true, true},
+      {"nothing fails, no swap", "", Step::kWrite, false, true},
+      {"the .det file's sync", "run.det", Step::kSync, true, true},
+      {"the first rename", "run.bio", Step::kRename, true, true},
+      {"the report's rename, the last", "run.bot", Step::kRename, true, true},
+      {"the .det file's rename", "run.det", Step::kRename, true, true},
+      {"the report's rename, no swap", "run.bot", Step::kRename, false, true},
+      {"the report's rename, no .det before", "run.bot", Step::kRename, true, false},
+      {"the report's rename, no swap, no .det before", "run.bot", Step::kRename, false, false},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const std::string names[] = {tmp.file("run.bio"), tmp.file("run.det"), tmp.file("run.bot")};
+    std::vector<std::string> before;
+    for (const std::string& name : names) {
+      if (!c.det_there && name == names[1]) continue;
+      write_file(name, "earlier\n");
+      before.push_back(fs::path(name).filename().string());
+    }
+    std::sort(before.begin(), before.end());
+    const bool fail = *c.target != '\0';
+    const char* target = fail ? c.target : "no output's name";
+    FailingFileCalls swapping(target, c.step, 0, EPERM);
+    NoSwapFileCalls not_swapping(target, c.step, 0, EPERM);
+    FileCalls& used = c.swaps ? static_cast<FileCalls&>(swapping) : not_swapping;
     OutputFile bio(used), det(used), bot(used);
     OutputFile* outputs[] = {&bio, &det, &bot};
     StringConsole console;
@@ -279,14 +462,20 @@ TEST(CommitTogether, AllOrNone) {
       *outputs[i] << "new\n";
     }
     if (fail) {
-      EXPECT_THROW(commit_together(outputs), OutputFailure);
+      EXPECT_THROW(commit_together(outputs), OutputFailure) << c.what;
       for (OutputFile* out : outputs) out->discard();
+      EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + tmp.file(c.target) +
+                                      "\": Operation not permitted.\n")
+          << c.what;
+      EXPECT_EQ(entries(tmp.path()), before) << c.what;
+      for (const std::string& name : before)
+        EXPECT_EQ(read_file(tmp.path() / name), "earlier\n") << c.what << ": " << name;
     } else {
       commit_together(outputs);
+      EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.bio", "run.bot", "run.det"}))
+          << c.what;
+      for (const std::string& name : names) EXPECT_EQ(read_file(name), "new\n") << c.what;
     }
-    for (const std::string& name : names)
-      EXPECT_EQ(read_file(name), fail ? "earlier\n" : "new\n") << name;
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
   }
 }
 
@@ -296,7 +485,7 @@ TEST(CommitTogether, AllOrNone) {
 // the shared file untouched; a line that cannot be written leaves every
 // output as it was; a rename that fails takes the line back.
 TEST(CommitTogether, WithTheLineThatRecordsThem) {
-  enum class Fault { kNone, kOutputSync, kLineWrite, kLineClose, kRename };
+  enum class Fault { kNone, kOutputSync, kLineWrite, kLineClose, kRename, kLastRename };
   const struct {
     const char* what;
     Fault fault;
@@ -311,6 +500,8 @@ TEST(CommitTogether, WithTheLineThatRecordsThem) {
       {"the line's write, a new summary file", Fault::kLineWrite, false, false, false, true},
       {"the line's close", Fault::kLineClose, true, false, false, true},
       {"the report's rename", Fault::kRename, true, false, false, false},
+      // The .bio file was in place already: it is put back.
+      {"the report's rename, after the .bio file's", Fault::kLastRename, true, false, false, false},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp;
@@ -319,9 +510,12 @@ TEST(CommitTogether, WithTheLineThatRecordsThem) {
     write_file(bio, "earlier\n");
     write_file(bot, "earlier\n");
     if (c.summary_there) write_file(summary, "header\nearlier line\n");
-    FailingFileCalls calls(c.fault == Fault::kOutputSync ? "run.bio" : "dorek.sum",
+    FailingFileCalls calls(c.fault == Fault::kOutputSync   ? "run.bio"
+                           : c.fault == Fault::kLastRename ? "run.bot"
+                                                           : "dorek.sum",
                            c.fault == Fault::kLineClose    ? Step::kClose
                            : c.fault == Fault::kOutputSync ? Step::kSync
+                           : c.fault == Fault::kLastRename ? Step::kRename
                                                            : Step::kWrite,
                            4);
     FileCalls& used =

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
+#include "base/output_file.h"
 #include "base/platform.h"
 
 namespace dorek {
@@ -65,6 +69,58 @@ void OutputLock::release() noexcept {
   ::unlink(name_.c_str());
   ::close(fd_);
   fd_ = -1;
+}
+
+std::string output_lock_name(const std::string& output) { return link_target(output) + ".lock"; }
+
+OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& outputs) {
+  release();
+  if (outputs.empty()) return {};
+  struct Wanted {
+    std::string order;  // the lock file's path, the folders' links resolved
+    std::string lock;
+    std::string output;
+  };
+  std::vector<Wanted> wanted;
+  for (const std::string& output : outputs) {
+    std::string lock = output_lock_name(output);
+    std::error_code ec;
+    std::string order = std::filesystem::weakly_canonical(lock, ec).string();
+    if (ec) order = lock;
+    wanted.push_back({std::move(order), std::move(lock), output});
+  }
+  const std::string report_order = wanted.front().order;
+  // A file that several outputs lead to is locked once, named as the
+  // first of them (the report before its companions).
+  std::stable_sort(wanted.begin(), wanted.end(),
+                   [](const Wanted& a, const Wanted& b) { return a.order < b.order; });
+  Refusal refusal;
+  bool report_held = false;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    if (i > 0 && wanted[i].order == wanted[i - 1].order) continue;  // held already
+    auto lock = std::make_unique<OutputLock>();
+    int error = 0;
+    const OutputLock::Outcome outcome = lock->acquire(wanted[i].lock, error);
+    if (outcome != OutputLock::Outcome::kHeld) {
+      refusal = {outcome, wanted[i].output, wanted[i].lock, error};
+      break;
+    }
+    report_held = report_held || wanted[i].order == report_order;
+    locks_.push_back(std::move(lock));
+  }
+  if (refusal.outcome == OutputLock::Outcome::kHeld) return refusal;
+  release();
+  // Another run that holds a companion's lock may hold the report's too:
+  // the message then says that it writes the report and its companions.
+  if (refusal.outcome == OutputLock::Outcome::kBusy && !report_held &&
+      refusal.output != outputs.front()) {
+    OutputLock report;
+    int error = 0;
+    const std::string report_lock = output_lock_name(outputs.front());
+    if (report.acquire(report_lock, error) == OutputLock::Outcome::kBusy)
+      refusal = {OutputLock::Outcome::kBusy, outputs.front(), report_lock, error};
+  }
+  return refusal;
 }
 
 std::string lock_file_kind(const std::string& lock_name) {

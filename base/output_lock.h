@@ -5,14 +5,17 @@
 // removed when the lock is released; a process killed outright leaves it
 // behind, empty and unlocked, for the next run to take over.
 //
-// A run locks the file named after the file that it really writes: its
-// report's name with the report's links followed (link_target in
-// base/output_file.h), so that two runs whose outputs lead through links
-// to the same files take the same lock.
+// A run locks, for each of its outputs, the lock file named after the file
+// that it really writes: the output's name with its links followed
+// (link_target in base/output_file.h) and ".lock" added, so that two runs
+// whose outputs lead through links to the same file take the same lock,
+// whichever of their outputs it is (OutputLocks).
 #ifndef DOREK_BASE_OUTPUT_LOCK_H_
 #define DOREK_BASE_OUTPUT_LOCK_H_
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace dorek {
 
@@ -43,6 +46,38 @@ class OutputLock {
  private:
   int fd_ = -1;
   std::string name_;
+};
+
+// The lock file of an output: "TARGET.lock", TARGET the file that writing
+// the output replaces (link_target).
+std::string output_lock_name(const std::string& output);
+
+// The locks of one run's outputs, held together for the object's life.
+class OutputLocks {
+ public:
+  // Which output's lock could not be taken, and why.
+  struct Refusal {
+    OutputLock::Outcome outcome = OutputLock::Outcome::kHeld;  // kHeld: none
+    std::string output;                                        // the output as named in the list
+    std::string lock;                                          // its lock file
+    int error_number = 0;  // kFailed: why the lock file cannot be made or locked
+  };
+
+  // Takes, without waiting, the lock of every file that outputs (the
+  // run's report first) lead to, each once, in the order of the lock
+  // files' paths with the folders' links resolved: one order for every
+  // run, so that of two runs that share files one goes ahead. outcome
+  // kHeld when every lock is held. Else none is held and the refusal
+  // names the first output whose lock another run holds (kBusy) or whose
+  // lock file cannot be made or locked (kFailed); the report, when another
+  // run holds the report's lock too.
+  Refusal acquire(const std::vector<std::string>& outputs);
+  // Removes the lock files and releases the locks; nothing when none is held.
+  void release() noexcept { locks_.clear(); }
+  bool held() const { return !locks_.empty(); }
+
+ private:
+  std::vector<std::unique_ptr<OutputLock>> locks_;
 };
 
 // What the lock name lock_name is when no lock can be taken on it: what

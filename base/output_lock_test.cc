@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "testing/test_files.h"
 
@@ -78,6 +82,83 @@ TEST(OutputLock, ALinkAtTheName) {
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(fs::exists(tmp.path() / "nowhere.lock"));
   EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling.lock"));
+}
+
+// The locks of a run's outputs: one beside each file that they lead to.
+// A run whose outputs share a file with a running run's is refused
+// whichever of its outputs leads there, naming that output and the lock,
+// and holds nothing afterwards; the report is named when the other holds
+// the report's lock too, though a companion's lock comes first.
+TEST(OutputLocks, OneForEachFileThatTheOutputsLeadTo) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  fs::create_directory(dir / "store");
+  fs::create_symlink("run.prb", dir / "other.prb");      // a companion of the running run's
+  fs::create_symlink("run.rdat", dir / "both.rdat");     // a companion
+  fs::create_symlink("run.prj", dir / "both.prj");       // and the report
+  fs::create_symlink("store/x.prb", dir / "split.prb");  // elsewhere
+  fs::create_symlink(dir, dir / "store" / "up");         // a folder link
+  const auto names = [&](std::initializer_list<const char*> list) {
+    std::vector<std::string> v;
+    for (const char* n : list) v.push_back(tmp.file(n));
+    return v;
+  };
+  OutputLocks running;
+  ASSERT_EQ(running.acquire(names({"run.prj", "run.prb", "run.rdat"})).outcome,
+            OutputLock::Outcome::kHeld);
+  for (const char* lock : {"run.prj.lock", "run.prb.lock", "run.rdat.lock"})
+    EXPECT_TRUE(fs::exists(dir / lock)) << lock;
+  const struct {
+    const char* what;
+    std::vector<std::string> outputs;  // the report first
+    OutputLock::Outcome outcome;
+    const char* output;  // named in the refusal
+    const char* lock;
+  } cases[] = {
+      {"a .prb linked to the running run's", names({"other.prj", "other.prb", "other.rdat"}),
+       OutputLock::Outcome::kBusy, "other.prb", "run.prb.lock"},
+      {"all linked", names({"both.prj", "other.prb", "both.rdat"}), OutputLock::Outcome::kBusy,
+       "both.prj", "run.prj.lock"},
+      {"the running run's own", names({"run.prj", "run.prb", "run.rdat"}),
+       OutputLock::Outcome::kBusy, "run.prj", "run.prj.lock"},
+      {"through a folder link", names({"split.prj", "store/up/run.rdat"}),
+       OutputLock::Outcome::kBusy, "store/up/run.rdat", "store/up/run.rdat.lock"},
+      {"none shared", names({"split.prj", "split.prb"}), OutputLock::Outcome::kHeld, "", ""},
+      // Two outputs of one run that lead to one file: locked once.
+      {"one file twice", names({"split.prj", "split.prb", "store/x.prb", "store/up/split.prj"}),
+       OutputLock::Outcome::kHeld, "", ""},
+      {"a folder that is not there", names({"split.prj", "gone/x.rdat"}),
+       OutputLock::Outcome::kFailed, "gone/x.rdat", "gone/x.rdat.lock"},
+  };
+  for (const auto& c : cases) {
+    OutputLocks second;
+    const OutputLocks::Refusal refusal = second.acquire(c.outputs);
+    EXPECT_EQ(refusal.outcome, c.outcome) << c.what;
+    EXPECT_EQ(second.held(), c.outcome == OutputLock::Outcome::kHeld) << c.what;
+    if (c.outcome == OutputLock::Outcome::kHeld) {
+      EXPECT_TRUE(fs::exists(dir / "split.prj.lock")) << c.what;
+      EXPECT_TRUE(fs::exists(dir / "store" / "x.prb.lock")) << c.what;
+      second.release();
+    } else {
+      EXPECT_EQ(refusal.output, tmp.file(c.output)) << c.what;
+      EXPECT_EQ(refusal.lock, tmp.file(c.lock)) << c.what;
+    }
+    if (c.outcome == OutputLock::Outcome::kFailed) {
+      EXPECT_EQ(refusal.error_number, ENOENT) << c.what;
+    }
+    // Nothing of the second run's is left; the running run's locks stay.
+    EXPECT_FALSE(fs::exists(dir / "other.prj.lock")) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "split.prj.lock")) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "store" / "x.prb.lock")) << c.what;
+    for (const char* lock : {"run.prj.lock", "run.prb.lock", "run.rdat.lock"})
+      EXPECT_TRUE(fs::exists(dir / lock)) << c.what << ": " << lock;
+  }
+  running.release();
+  for (const char* lock : {"run.prj.lock", "run.prb.lock", "run.rdat.lock"})
+    EXPECT_FALSE(fs::exists(dir / lock)) << lock;
+  OutputLocks after;
+  EXPECT_EQ(after.acquire(names({"other.prj", "other.prb", "other.rdat"})).outcome,
+            OutputLock::Outcome::kHeld);
 }
 
 }  // namespace

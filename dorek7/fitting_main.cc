@@ -168,25 +168,33 @@ void bootstrap_branch(FittingRun& run, Console& console) {
                  run.bootres);
 }
 
-// Takes the lock named after the run's report, so that a second run on the
-// same outputs stops at once instead of mixing its files with this one's,
-// and removes what runs killed while writing them left behind.
+// Takes the locks named after the run's outputs, so that a second run on
+// the same outputs (through links too, whichever output leads to the same
+// file) stops at once instead of mixing its files with this one's; makes
+// sure before any work that a temporary of another running program is not
+// in the way and that every earlier output can be replaced; and removes
+// what runs killed while writing them left behind.
 void lock_outputs(FittingRun& run, Console& console) {
-  const std::string name = lock_file_name(run.fit, run.files);
-  int error = 0;
-  switch (run.lock.acquire(name, error)) {
+  const std::vector<std::string> written = written_file_names(run.fit, run.files);
+  const OutputLocks::Refusal refusal = run.locks.acquire(written);
+  switch (refusal.outcome) {
     case OutputLock::Outcome::kHeld:
       break;
     case OutputLock::Outcome::kBusy:
       fatal_stop(console,
-                 fortran_format(R"F(('FATAL: Another run is writing "',a,'" and its companion )F"
-                                R"F(files',/,7x,'(it holds the lock file "',a,'").',/,7x,)F"
+                 fortran_format(R"F(('FATAL: Another run is writing "',a,'"',a,/,7x,)F"
+                                R"F('(it holds the lock file "',a,'").',/,7x,)F"
                                 R"F('This run stops and writes nothing; run it again when the )F"
                                 R"F(other has ended.'))F",
-                                report_file_name(run.fit, run.files), name));
+                                refusal.output,
+                                refusal.output == written.front() ? " and its companion files" : "",
+                                refusal.lock));
     case OutputLock::Outcome::kFailed:
-      output_failure(console, name, error);
+      output_failure(console, refusal.lock, refusal.error_number);
   }
+  if (run.fit.RUNTYPE == RunType::kBot)
+    check_fixed_temporary(run.files.BIOFILE, kPartialBioSuffix, console);
+  check_can_replace(written, console);
   remove_leftover_temporaries(output_file_names(run.fit, run.files));
 }
 

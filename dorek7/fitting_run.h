@@ -52,7 +52,7 @@ struct FittingRun {
   FileCalls& file_calls;
   // Held from the reading of the input to the end of the run: no other run
   // writes these outputs meanwhile.
-  OutputLock lock;
+  OutputLocks locks;
   // The outputs, each written under a temporary name until the run puts
   // them all in place at its end (close_report): the report (.fit or .bot),
   // open from open_report to that point; the .det and .bio files of a

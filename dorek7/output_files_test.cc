@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "dorek7/fitting_main.h"
 #include "testing/failing_file_calls.h"
 #include "testing/fit_input.h"
+#include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 
@@ -138,6 +140,13 @@ TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
        Step::kSync, 0, EIO, "Input/output error"},
       {"the summary file of a bootstrap", "albacore-logistic-bot.d7inp", bootstrap_of(5),
        kBootOutputs, "dorek.sum", Step::kClose, 0, EIO, "Input/output error"},
+      // A rename that fails once others are in place: they are put back.
+      {"the rename of a fit's report, the last", "albacore-logistic.d7inp", kLogisticFit,
+       kFitOutputs, "run.fit", Step::kRename, 0, EPERM, "Operation not permitted"},
+      {"the rename of a grid's .prn table", "hake-gengrid.d7inp", kGrid, kGridOutputs, "run.prn",
+       Step::kRename, 0, EACCES, "Permission denied"},
+      {"the rename of a bootstrap's report", "albacore-logistic-bot.d7inp", bootstrap_of(5),
+       kBootOutputs, "run.bot", Step::kRename, 0, EPERM, "Operation not permitted"},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp;
@@ -224,6 +233,46 @@ TEST(OutputFailures, AFullFileSystem) {
       << run.out;
 }
 
+// A rename that the system refuses once others are in place: an earlier
+// report that is append-only passes every check before the renames, and
+// the rename over it fails. The files already replaced are put back, so
+// the set stays the earlier run's whole, no file is left beside it, and
+// the run ends with status 1 naming the report (a bootstrap adds its
+// "ABORTED " summary line). Where the file system and the test can make a
+// file append-only.
+TEST(OutputFailures, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
+  const struct {
+    const char* example;
+    Edits edits;
+    std::vector<std::string> outputs;
+    const char* report;
+  } cases[] = {
+      {"albacore-logistic.d7inp", kLogisticFit, kFitOutputs, "run.fit"},
+      {"albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs, "run.bot"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_input(dir, c.example, c.edits);
+    write_earlier_files(dir, c.outputs);
+    const testing::ScopedAppendOnly fixed(dir / c.report);
+    if (!fixed.set()) GTEST_SKIP() << "cannot make a file append-only here";
+    const testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorek7"), {"run.d7inp"}, dir, std::nullopt,
+                            std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 1) << c.report << run.out;
+    EXPECT_TRUE(run.out.ends_with("FATAL: Cannot write output file \"" + (dir / c.report).string() +
+                                  "\": Operation not permitted.\n"))
+        << run.out;
+    for (const std::string& name : c.outputs)
+      EXPECT_EQ(read_file(dir / name), old_content(name)) << name;
+    const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
+    ASSERT_EQ(summary.size(), c.outputs == kBootOutputs ? 2u : 1u) << c.report;
+    EXPECT_EQ(summary[0] + "\n", kOldSummary);
+    EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.report;
+  }
+}
+
 // A summary file that cannot be appended to is found before any work: the
 // run stops with the message of an output, writes nothing and leaves the
 // earlier files as they were. Read-only for a user who may not write it
@@ -260,8 +309,10 @@ TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
       {"a hard link to the .det file", "dorek.sum", false, "run.det", true,
        "It is the same file as the run's output \"{DIR}/run.det\"", kOwnFileNote},
   };
+  // The build tree may be closed to the other user: it runs a copy.
+  const testing::ProgramCopy dorek7_for_other_user("dorek7");
   for (const auto& c : cases) {
-    const testing::ScopedTempDir tmp(testing::ScopedTempDir::ForEveryUser{});
+    const testing::SharedTempDir tmp(0755);
     const fs::path& dir = tmp.path();
     const fs::path input = write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
     const std::string input_text = read_file(input);
@@ -284,8 +335,10 @@ TEST(SummaryFile, OneThatCannotBeAppendedToStopsTheRunBeforeAnyWork) {
       for (const std::string& name : kBootOutputs) fs::permissions(dir / name, fs::perms::all);
       fs::permissions(input, fs::perms::owner_read | fs::perms::owner_write |
                                  fs::perms::group_read | fs::perms::others_read);
-      if (::geteuid() == 0) {
+      if (testing::can_become_other_user()) {
         ASSERT_TRUE(testing::other_user_can_read(input)) << c.what;
+        ASSERT_TRUE(dorek7_for_other_user.reachable()) << dorek7_for_other_user.path();
+        command.front() = dorek7_for_other_user.path();
         command = testing::as_other_user(command);
       }
     }
@@ -380,10 +433,13 @@ BootFilesState check_bootstrap_files(const fs::path& dir, int nboot, const std::
   EXPECT_TRUE(!st.new_det || st.new_bio) << when;
   EXPECT_TRUE(!st.new_rdatb || (st.new_bio && st.new_det)) << when;
   EXPECT_TRUE(!st.new_bot || (st.new_bio && st.new_det && st.new_rdatb)) << when;
-  // Beside them at most the lock file and temporaries with their marks.
+  // Beside them at most the lock files of the outputs and temporaries
+  // with their marks.
+  const std::set<std::string> locks = {"run.bot.lock", "run.det.lock", "run.bio.lock",
+                                       "run.rdatb.lock"};
   for (const std::string& name : entries(dir)) {
     const bool expected = with_input_and_summary(kBootOutputs).count(name) > 0 ||
-                          name == "run.bot.lock" || name.find(".incomplete") != std::string::npos;
+                          locks.count(name) > 0 || name.find(".incomplete") != std::string::npos;
     EXPECT_TRUE(expected) << when << ": " << name;
   }
   return st;
@@ -556,6 +612,172 @@ TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
     EXPECT_EQ(split_lines(read_file(dir / "run.bio")).size(), 4u + 2u * 3u) << what;
     EXPECT_EQ(split_lines(read_file(dir / "run.det")).size(), 1u + 3u) << what;
   }
+}
+
+// A run whose report is its own while one of its companion files leads
+// through a link to a file of a running run stops at once, naming that
+// file and its lock, and writes nothing: the running run's files, locks
+// and the summary file stay as they were, and the second run leaves no
+// file or lock of its own. A bootstrap whose .bio file is a link to the
+// running bootstrap's, and a fit whose R file is a link to its R file.
+TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
+  const struct {
+    const char* what;
+    const char* example;
+    Edits edits;
+    const char* link;  // the second run's companion
+    const char* to;    // the running run's file
+  } cases[] = {
+      {"a bootstrap's .bio file", "albacore-logistic-bot.d7inp", bootstrap_of(3), "other.bio",
+       "run.bio"},
+      {"a fit's R file", "albacore-logistic.d7inp", kLogisticFit, "other.rdat", "run.rdatb"},
+  };
+  const std::string dorek7 = testing::program_path("dorek7");
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_earlier_files(dir, kBootOutputs);
+    // A long run, held at its trials and then killed.
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3000));
+    write_input(dir, c.example, c.edits, "other");
+    fs::create_symlink(c.to, dir / c.link);
+    testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
+    // The first run holds its locks before it begins its trial file; it is
+    // held there, so it cannot end before the second run has been refused.
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return fs::exists(dir / "run.bio.incomplete") || first.ended(); }))
+        << c.what;
+    ASSERT_TRUE(first.stop()) << c.what << first.output();
+
+    const testing::ProgramRun second =
+        testing::run_binary(dorek7, {"other.d7inp"}, dir, std::nullopt, std::chrono::seconds(60));
+    EXPECT_EQ(second.status, 1) << c.what;
+    EXPECT_TRUE(second.out.ends_with("FATAL: Another run is writing \"" + (dir / c.link).string() +
+                                     "\"\n"
+                                     "       (it holds the lock file \"" +
+                                     (dir / c.to).string() +
+                                     ".lock\").\n"
+                                     "       This run stops and writes nothing; run it again when "
+                                     "the other has ended.\n"))
+        << c.what << second.out;
+    // Only what the second run could have touched.
+    for (const std::string& name : kBootOutputs)
+      EXPECT_EQ(read_file(dir / name), old_content(name)) << c.what << ": " << name;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << c.what;
+    EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.what;
+    for (const char* ext : {".fit", ".bot", ".det", ".bio", ".prn", ".rdat", ".rdatb"}) {
+      const std::string own = std::string("other") + ext;
+      if (own != c.link) {
+        EXPECT_FALSE(fs::exists(dir / own)) << c.what << ": " << own;
+      }
+      EXPECT_FALSE(fs::exists(dir / (own + ".lock"))) << c.what << ": " << own;
+    }
+    for (const std::string& name : kBootOutputs)
+      EXPECT_TRUE(fs::exists(dir / (name + ".lock"))) << c.what << ": " << name;
+    EXPECT_FALSE(first.ended()) << c.what;
+    first.signal(SIGKILL);
+    first.wait();
+  }
+}
+
+// ------------------------------------------- folders that users share
+
+const std::string kBanner =
+    " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
+
+// dorek7 with args in dir, as the other user (a copy that the user can
+// run) when root runs the test.
+testing::ProgramRun run_dorek7_as_other_user(const std::vector<std::string>& args,
+                                             const fs::path& dir) {
+  std::vector<std::string> command = {testing::program_path("dorek7")};
+  std::optional<testing::ProgramCopy> copy;
+  if (testing::can_become_other_user()) {
+    copy.emplace("dorek7");
+    EXPECT_TRUE(copy->reachable()) << copy->path();
+    command = testing::as_other_user({copy->path()});
+  }
+  command.insert(command.end(), args.begin(), args.end());
+  return testing::run_binary(command.front(), {command.begin() + 1, command.end()}, dir,
+                             std::nullopt, std::chrono::seconds(60));
+}
+
+// Two users share a folder that both may write (mode 0777). A temporary
+// of the .bio file under its fixed name that the run cannot open (another
+// user's of mode 600: the run is made as user 65534 when the test runs as
+// root; else the test's own with mode 000) may be a running bootstrap's:
+// the run stops before any work with a message naming it, removes
+// nothing and leaves the earlier files as they were. Also where the
+// run's .bio file is a link to the other's, whose temporary lies beside
+// it.
+TEST(SharedFolders, ATemporaryThatCannotBeOpenedStopsTheRunAndStays) {
+  const bool root = testing::can_become_other_user();
+  for (const bool linked : {false, true}) {
+    const char* what = linked ? "a .bio file linked to another's" : "its own .bio file";
+    const testing::SharedTempDir shared(0777);
+    if (root && !shared.reachable())
+      GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+    const fs::path& dir = shared.path();
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+    write_earlier_files(dir, kBootOutputs);
+    for (const std::string& name : with_input_and_summary(kBootOutputs))
+      fs::permissions(dir / name, fs::perms::all);
+    const std::string bio = linked ? "b.bio" : "run.bio";
+    if (linked) {
+      fs::rename(dir / "run.bio", dir / "b.bio");
+      fs::create_symlink("b.bio", dir / "run.bio");
+    }
+    const fs::path temporary = dir / (bio + ".incomplete");
+    testing::write_file(temporary, "the other user's trials\n");
+    fs::permissions(temporary,
+                    root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    const std::set<std::string> before = entries(dir);
+
+    const testing::ProgramRun run = run_dorek7_as_other_user({"run.d7inp"}, dir);
+    EXPECT_EQ(run.status, 1) << what << run.out << run.err;
+    EXPECT_TRUE(run.out.ends_with("FATAL: Cannot write output file \"" +
+                                  (dir / "run.bio").string() + "\": Its temporary file \"" +
+                                  temporary.string() +
+                                  "\" may be a running program's (it cannot be opened: "
+                                  "Permission denied).\n"))
+        << what << run.out;
+    EXPECT_EQ(entries(dir), before) << what;
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(temporary), "the other user's trials\n") << what;
+    for (const std::string& name : kBootOutputs)
+      EXPECT_EQ(read_file(dir / name), old_content(name)) << what << ": " << name;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << what;
+  }
+}
+
+// In a sticky folder (mode 1777, as the system's folder for temporary
+// files is), an earlier report that another user owns cannot be replaced
+// by the run, though anyone may write it; its R file and .prn table are
+// the run's own user's. The run (as user 65534) stops before any work
+// with a message that names the report, and leaves every earlier file as
+// it was: not the new R file and table beside the earlier report. Only
+// where the test can act as another user.
+TEST(SharedFolders, AnEarlierReportOfAnotherUserInAStickyFolderStopsTheRunBeforeAnyWork) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const testing::SharedTempDir shared(01777);
+  if (!shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const fs::path& dir = shared.path();
+  write_input(dir, "albacore-logistic.d7inp", kLogisticFit);
+  fs::permissions(dir / "run.d7inp", fs::perms(0644));
+  write_earlier_files(dir, kFitOutputs);
+  fs::permissions(dir / "run.fit", fs::perms(0666));  // anyone may write it
+  for (const char* own : {"run.rdat", "run.prn", "dorek.sum"})
+    ASSERT_EQ(::chown((dir / own).c_str(), testing::kOtherUser, testing::kOtherUser), 0) << own;
+  const std::set<std::string> before = entries(dir);
+
+  const testing::ProgramRun run = run_dorek7_as_other_user({"run.d7inp"}, dir);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out, kBanner + "FATAL: Cannot write output file \"" + (dir / "run.fit").string() +
+                         "\": Operation not permitted: it belongs to another user, in a folder "
+                         "where only a file's owner may replace it.\n");
+  EXPECT_EQ(entries(dir), before);
+  for (const std::string& name : kFitOutputs) EXPECT_EQ(read_file(dir / name), old_content(name));
+  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
 }
 
 // Sixteen runs that end at once append to one summary file: one header

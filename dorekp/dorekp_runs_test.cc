@@ -22,6 +22,7 @@
 #include "numerics/fortran_format.h"
 #include "projection/bio_file.h"
 #include "testing/failing_file_calls.h"
+#include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 
@@ -315,16 +316,17 @@ SetState output_set(const fs::path& dir) {
   return earlier == 3 ? SetState::kEarlier : earlier == 0 ? SetState::kNew : SetState::kMixed;
 }
 
-// A run whose report, .prb or .rdat file fails in its writes, its sync or
-// its close (a full disk, a failing device) stops naming that file and
-// leaves the earlier run's three files as they were, with no temporary
-// file or lock file behind.
+// A run whose report, .prb or .rdat file fails in its writes, its sync,
+// its close (a full disk, a failing device) or its rename stops naming
+// that file and leaves the earlier run's three files as they were, with no
+// temporary file or lock file behind.
 TEST(DorekpRun, AnOutputThatFailsLeavesTheEarlierSet) {
   using testing::FailingFileCalls;
   for (const char* target : {"run.prj", "run.prb", "run.rdat"}) {
+    // A rename that fails after others were made: they are put back.
     for (FailingFileCalls::Step step :
          {FailingFileCalls::Step::kWrite, FailingFileCalls::Step::kSync,
-          FailingFileCalls::Step::kClose}) {
+          FailingFileCalls::Step::kClose, FailingFileCalls::Step::kRename}) {
       const std::string what = std::string(target) + " step " + std::to_string(int(step));
       testing::ScopedTempDir temp;
       const fs::path& dir = temp.path();
@@ -442,6 +444,100 @@ TEST(DorekpRun, ASecondRunOnTheSameOutputsIsRefused) {
     EXPECT_TRUE(fs::exists(dir / "run.prj.lock")) << second;
     EXPECT_FALSE(fs::exists(dir / "other.prj.lock")) << second;
   }
+}
+
+// While another run holds the locks of its outputs, a run whose report is
+// its own but whose .prb or .rdat file is a link to that run's stops at
+// once, naming that file and its lock, and writes nothing; the other
+// run's files and locks stay, and no lock of the stopped run is left.
+TEST(DorekpRun, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
+  for (const char* ext : {".prb", ".rdat"}) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "other.ctl", control("x 3 1.0 FMSY\n%\n"));
+    testing::write_file(dir / "trial.bio", small_bio(3, false));
+    write_earlier_set(dir);
+    const std::string link = std::string("other") + ext;
+    fs::create_symlink(std::string("run") + ext, dir / link);
+    // What a running projection of run.ctl holds.
+    OutputLocks running;
+    ASSERT_EQ(running
+                  .acquire({(dir / "run.prj").string(), (dir / "run.prb").string(),
+                            (dir / "run.rdat").string()})
+                  .outcome,
+              OutputLock::Outcome::kHeld);
+    const std::vector<std::string> before = folder_entries(dir);
+    const testing::ProgramRun run = testing::run_binary(
+        testing::program_path("dorekp"), {"other"}, dir, std::nullopt, std::chrono::seconds(30));
+    EXPECT_EQ(run.status, 1) << link;
+    EXPECT_TRUE(run.out.ends_with(
+        "FATAL: Another run is writing " + link + " (it holds the lock file run" + ext +
+        ".lock).\n"
+        "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"))
+        << run.out;
+    EXPECT_EQ(output_set(dir), SetState::kEarlier) << link;
+    EXPECT_EQ(folder_entries(dir), before) << link;
+  }
+}
+
+// In a sticky folder (mode 1777, as the system's folder for temporary
+// files is), an earlier report that another user owns cannot be replaced
+// by the run, though anyone may write it; the earlier .prb and .rdat files
+// are the run's own user's. The run (as user 65534) stops before any work
+// with a message that names the report and leaves the earlier set as it
+// was. Only where the test can act as another user.
+TEST(DorekpRun, AnEarlierReportOfAnotherUserInAStickyFolderStopsTheRunBeforeAnyWork) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const testing::SharedTempDir shared(01777);
+  if (!shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const fs::path& dir = shared.path();
+  testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  write_earlier_set(dir);
+  for (const char* input : {"run.ctl", "trial.bio"}) fs::permissions(dir / input, fs::perms(0644));
+  fs::permissions(dir / "run.prj", fs::perms(0666));  // anyone may write it
+  for (const char* own : {"run.prb", "run.rdat"})
+    ASSERT_EQ(::chown((dir / own).c_str(), testing::kOtherUser, testing::kOtherUser), 0) << own;
+  const std::vector<std::string> before = folder_entries(dir);
+  const testing::ProgramCopy dorekp("dorekp");
+  ASSERT_TRUE(dorekp.reachable()) << dorekp.path();
+  const std::vector<std::string> command = testing::as_other_user({dorekp.path(), "run"});
+  const testing::ProgramRun run = testing::run_binary(
+      command.front(), {command.begin() + 1, command.end()}, dir, "y\n", std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_TRUE(
+      run.out.ends_with("Overwrite? (Y/n) \nFATAL: Cannot write output file \"run.prj\": "
+                        "Operation not permitted: it belongs to another user, in a folder "
+                        "where only a file's owner may replace it.\n"))
+      << run.out;
+  EXPECT_EQ(output_set(dir), SetState::kEarlier);
+  EXPECT_EQ(folder_entries(dir), before);
+}
+
+// A rename that the system refuses once the others are in place: an
+// earlier report that is append-only passes every check before the
+// renames, and the rename over it fails. The .prb and .rdat files already
+// replaced are put back: the earlier set stays whole, with nothing beside
+// it, and the run ends with status 1 naming the report. Where the file
+// system and the test can make a file append-only.
+TEST(DorekpRun, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  write_earlier_set(dir);
+  const testing::ScopedAppendOnly fixed(dir / "run.prj");
+  if (!fixed.set()) GTEST_SKIP() << "cannot make a file append-only here";
+  const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"}, dir,
+                                                      "y\n", std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("FATAL: Cannot write output file \"run.prj\": Operation not permitted.\n"))
+      << run.out;
+  EXPECT_EQ(output_set(dir), SetState::kEarlier);
+  EXPECT_EQ(folder_entries(dir),
+            (std::vector<std::string>{"run.ctl", "run.prb", "run.prj", "run.rdat", "trial.bio"}));
 }
 
 // PATH for one test, restored after it.

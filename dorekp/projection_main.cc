@@ -57,28 +57,34 @@ void write_outputs(ProjectionRun& run, Console& console,
   commit_together(outputs);
 }
 
-// Takes the lock named after the file that the report's name leads to,
-// so that a second run on the same outputs (through links too) stops at
-// once instead of mixing its files with this one's, and removes what runs
-// killed while writing any of the outputs left behind.
+// Takes the locks named after the files that the outputs' names lead to,
+// so that a second run on the same outputs (through links too, whichever
+// output leads to the same file) stops at once instead of mixing its files
+// with this one's; makes sure before any work that every earlier output
+// can be replaced; and removes what runs killed while writing any of the
+// outputs left behind.
 void lock_outputs(ProjectionRun& run, Console& console) {
   const ProjectionState& s = run.settings;
-  const std::string name = projection_lock_name(s);
-  int error = 0;
-  switch (run.lock.acquire(name, error)) {
+  const std::vector<std::string> written = projection_written_names(s);
+  const OutputLocks::Refusal refusal = run.locks.acquire(written);
+  switch (refusal.outcome) {
     case OutputLock::Outcome::kHeld:
       break;
     case OutputLock::Outcome::kBusy: {
-      // Named as the report is, unless the report's links lead elsewhere.
-      const std::string shown = name == s.PRJFILE + ".lock" ? s.PRJSHORT + ".lock" : name;
-      console.write_line("FATAL: Another run is writing " + s.PRJSHORT +
-                         " and its companion files (it holds the lock file " + shown + ").");
+      // Named as the output is, unless the output's links lead elsewhere.
+      const std::string& output = refusal.output;
+      const std::string shown =
+          refusal.lock == output + ".lock" ? short_name(output) + ".lock" : refusal.lock;
+      console.write_line("FATAL: Another run is writing " + short_name(output) +
+                         (output == s.PRJFILE ? " and its companion files" : "") +
+                         " (it holds the lock file " + shown + ").");
       fatal_stop(console,
                  "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
     }
     case OutputLock::Outcome::kFailed:
-      output_failure(console, name, error);
+      output_failure(console, refusal.lock, refusal.error_number);
   }
+  check_can_replace(written, console);
   std::vector<std::string> names;
   for (const ProjectionOutput& output : kProjectionOutputs) names.push_back(s.*output.name);
   remove_leftover_temporaries(names);

@@ -28,15 +28,6 @@ std::string with_slashes(std::string_view name) {
   return s;
 }
 
-// The name without its directory, without trailing blanks, at most 64
-// characters: the short name that messages and the report show.
-std::string short_name(std::string_view name) {
-  size_t slash = name.find_last_of('/');
-  std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  own = trim_right(own);
-  return std::string(own.substr(0, kShortNameLength));
-}
-
 // The directory of a name with its final "/", or empty.
 std::string directory_of(std::string_view name) {
   size_t slash = name.find_last_of('/');
@@ -323,15 +314,34 @@ void make_control_names(const std::vector<std::string>& args, ProjectionState& s
   s.CTLSHORT = short_name(s.CTLFILE);
 }
 
-std::string projection_lock_name(const ProjectionState& s) {
-  return link_target(s.PRJFILE) + ".lock";
+std::string short_name(std::string_view name) {
+  size_t slash = name.find_last_of('/');
+  std::string_view own = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  own = trim_right(own);
+  return std::string(own.substr(0, kShortNameLength));
+}
+
+std::string projection_lock_name(const ProjectionState& s) { return output_lock_name(s.PRJFILE); }
+
+std::vector<std::string> projection_written_names(const ProjectionState& s) {
+  std::vector<std::string> names{s.PRJFILE};
+  for (const ProjectionOutput& output : kProjectionOutputs)
+    if (is_asked(s, output) && output.asked != nullptr) names.push_back(s.*output.name);
+  return names;
+}
+
+std::vector<std::string> projection_lock_names(const ProjectionState& s) {
+  std::vector<std::string> locks;
+  for (const std::string& name : projection_written_names(s))
+    locks.push_back(output_lock_name(name));
+  return locks;
 }
 
 std::vector<std::string> projection_output_names(const ProjectionState& s) {
   std::vector<std::string> names;
   for (const ProjectionOutput& output : kProjectionOutputs)
     if (is_asked(s, output)) names.push_back(s.*output.name);
-  names.push_back(projection_lock_name(s));
+  for (const std::string& lock : projection_lock_names(s)) names.push_back(lock);
   return names;
 }
 
@@ -383,10 +393,11 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
-  const std::string lock = projection_lock_name(s);
-  for (const std::string& name : projection_output_names(s))
-    refuse_special_output(name, name == lock ? lock_file_kind(name) : special_file_kind(name),
-                          console);
+  const std::vector<std::string> locks = projection_lock_names(s);
+  for (const std::string& name : projection_output_names(s)) {
+    const bool lock = std::find(locks.begin(), locks.end(), name) != locks.end();
+    refuse_special_output(name, lock ? lock_file_kind(name) : special_file_kind(name), console);
+  }
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {

@@ -155,7 +155,7 @@ struct ProjectionRun {
 
   // Held from the reading of the control file to the end of the run: no
   // other run writes these outputs meanwhile.
-  OutputLock lock;
+  OutputLocks locks;
   // The report, the .prb and the .rdat file, each written under a
   // temporary name until the run puts them in place together at its end.
   OutputFile prj_file;

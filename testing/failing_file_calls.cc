@@ -12,13 +12,15 @@ bool FailingFileCalls::targeted(const std::string& name) const {
          name.compare(name.size() - target_.size(), target_.size(), target_) == 0;
 }
 
+int FailingFileCalls::fail() {
+  ++failures_;
+  errno = error_;
+  return -1;
+}
+
 ssize_t FailingFileCalls::write(const std::string& name, int fd, const char* data, size_t size) {
   if (!targeted(name) || step_ != Step::kWrite) return FileCalls::write(name, fd, data, size);
-  if (written_ >= after_) {
-    ++failures_;
-    errno = error_;
-    return -1;
-  }
+  if (written_ >= after_) return fail();
   const size_t n = std::min(size, after_ - written_);
   const ssize_t done = FileCalls::write(name, fd, data, n);
   if (done > 0) written_ += static_cast<size_t>(done);
@@ -27,18 +29,26 @@ ssize_t FailingFileCalls::write(const std::string& name, int fd, const char* dat
 
 int FailingFileCalls::fsync(const std::string& name, int fd) {
   if (!targeted(name) || step_ != Step::kSync) return FileCalls::fsync(name, fd);
-  ++failures_;
-  errno = error_;
-  return -1;
+  return fail();
 }
 
 int FailingFileCalls::close(const std::string& name, int fd) {
   if (!targeted(name) || step_ != Step::kClose) return FileCalls::close(name, fd);
   // The descriptor goes all the same, as with the system's close.
   FileCalls::close(name, fd);
-  ++failures_;
-  errno = error_;
-  return -1;
+  return fail();
+}
+
+int FailingFileCalls::rename(const std::string& name, const std::string& from,
+                             const std::string& to) {
+  if (!targeted(name) || step_ != Step::kRename) return FileCalls::rename(name, from, to);
+  return fail();
+}
+
+int FailingFileCalls::exchange(const std::string& name, const std::string& from,
+                               const std::string& to) {
+  if (!targeted(name) || step_ != Step::kRename) return FileCalls::exchange(name, from, to);
+  return fail();
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {

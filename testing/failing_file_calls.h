@@ -1,7 +1,9 @@
 // A stand-in for the system calls of the outputs that fails those of one
 // output, as a full disk or a failing device would: its writes past a
-// number of bytes (a short write up to there, then the error), its sync or
-// its close. Every other output is written as usual. And a file-size
+// number of bytes (a short write up to there, then the error), its sync,
+// its close, or the rename that puts it in place (a plain rename and a
+// swap alike, as a file that may not be replaced fails them). Every other
+// output is written as usual. And a file-size
 // limit of the test process, for writers that use the system's calls
 // directly.
 #ifndef DOREK_TESTING_FAILING_FILE_CALLS_H_
@@ -20,7 +22,7 @@ namespace dorek::testing {
 
 class FailingFileCalls : public FileCalls {
  public:
-  enum class Step { kWrite, kSync, kClose };
+  enum class Step { kWrite, kSync, kClose, kRename };
 
   // Fails the outputs whose final name ends in target ("run.fit", ".prn").
   FailingFileCalls(std::string target, Step step, size_t after = 0, int error = ENOSPC)
@@ -29,12 +31,16 @@ class FailingFileCalls : public FileCalls {
   ssize_t write(const std::string& name, int fd, const char* data, size_t size) override;
   int fsync(const std::string& name, int fd) override;
   int close(const std::string& name, int fd) override;
+  int rename(const std::string& name, const std::string& from, const std::string& to) override;
+  int exchange(const std::string& name, const std::string& from, const std::string& to) override;
 
   // How many calls failed.
   int failures() const { return failures_; }
 
  private:
   bool targeted(const std::string& name) const;
+  // Counts a failure and sets errno: -1.
+  int fail();
 
   std::string target_;
   Step step_;

@@ -122,28 +122,6 @@ bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds li
   return true;
 }
 
-std::vector<std::string> as_other_user(const std::vector<std::string>& command) {
-  const std::string id = std::to_string(kOtherUserId);
-  std::vector<std::string> as_other = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
-                                       "--clear-groups"};
-  as_other.insert(as_other.end(), command.begin(), command.end());
-  return as_other;
-}
-
-::testing::AssertionResult other_user_can_read(const fs::path& path) {
-  const std::vector<std::string> command = as_other_user({"/usr/bin/test", "-r", path.string()});
-  const ProgramRun run =
-      run_binary(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), "/",
-                 std::nullopt, kStateWaitLimit);
-  if (run.status == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "user " << kOtherUserId << " cannot read " << path << " (status " << run.status
-         << (run.err.empty() ? "" : ": ") << run.err
-         << "): the file or a folder above it is closed to that user. A test that runs a "
-            "program as that user needs its files where every user can reach them "
-            "(ScopedTempDir::ForEveryUser, under TMPDIR when it is set).";
-}
-
 ProgramRun run_binary(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& dir, const std::optional<std::string>& input,
                       std::chrono::milliseconds limit) {

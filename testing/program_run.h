@@ -89,22 +89,6 @@ inline constexpr std::chrono::seconds kStateWaitLimit{60};
 bool wait_until(const std::function<bool()>& ready,
                 std::chrono::milliseconds limit = kStateWaitLimit);
 
-// Running a program as another user than the test's, for a test of a file
-// that the program's user may not write: user and group 65534 ("nobody")
-// without supplementary groups, through setpriv. Only a test run as root
-// can. Its files lie in a ScopedTempDir(ScopedTempDir::ForEveryUser{}),
-// and it checks with other_user_can_read that the user reaches them
-// before it relies on it.
-inline constexpr int kOtherUserId = 65534;
-
-// command (the program first) run as that user.
-std::vector<std::string> as_other_user(const std::vector<std::string>& command);
-
-// Whether that user can read path (and so reach every folder above it),
-// as "test -r" run as that user finds; the failure says what the test
-// needs instead.
-::testing::AssertionResult other_user_can_read(const std::filesystem::path& path);
-
 }  // namespace dorek::testing
 
 #endif  // DOREK_TESTING_PROGRAM_RUN_H_

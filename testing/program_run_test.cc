@@ -88,30 +88,6 @@ TEST(WaitUntil, TrueAtTheStateFalseWhenItNeverComes) {
   EXPECT_FALSE(wait_until([] { return false; }, std::chrono::milliseconds(20)));
 }
 
-// Root runs a program as the other user, who reads a file of a folder for
-// every user and not one in a folder open to its owner alone.
-TEST(OtherUser, RunsAsAnotherUserWhoReachesAFolderForEveryUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root runs a program as another user";
-  const ScopedTempDir open(ScopedTempDir::ForEveryUser{});
-  const std::filesystem::path file = open.path() / "input.txt";
-  write_file(file, "text\n");
-  ::chmod(file.c_str(), 0644);
-  EXPECT_TRUE(other_user_can_read(file));
-  const std::vector<std::string> command = as_other_user({"/usr/bin/id", "-u"});
-  const ProgramRun id = run_binary(command.front(), {command.begin() + 1, command.end()},
-                                   open.path(), std::nullopt, std::chrono::seconds(20));
-  EXPECT_EQ(id.out, std::to_string(kOtherUserId) + "\n") << id.err;
-
-  std::filesystem::create_directory(open.path() / "closed");
-  ::chmod((open.path() / "closed").c_str(), 0700);
-  write_file(open.path() / "closed" / "input.txt", "text\n");
-  const ::testing::AssertionResult closed =
-      other_user_can_read(open.path() / "closed" / "input.txt");
-  EXPECT_FALSE(closed);
-  EXPECT_NE(std::string(closed.message()).find("cannot read"), std::string::npos)
-      << closed.message();
-}
-
 TEST(RunBinary, ProgramPathFromDorekBin) {
   const char* bin = std::getenv("DOREK_BIN");
   const std::string expected = std::string(bin ? bin : DOREK_BINARY_DIR "/apps") + "/dorek7";

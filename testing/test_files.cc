@@ -1,8 +1,11 @@
 #include "testing/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,20 +108,36 @@ ScopedTempDir::ScopedTempDir(const std::string& mkdtemp_template) {
   path_ = fs::canonical(name.data());
 }
 
-ScopedTempDir::ScopedTempDir(ForEveryUser)
-    : ScopedTempDir(
-          (fs::canonical(fs::temp_directory_path()) / ("dorek-" + test_label() + "-XXXXXX"))
-              .string()) {
-  // mkdtemp makes it 0700, open to its owner alone.
-  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
-}
-
 ScopedTempDir::~ScopedTempDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
 
 std::string ScopedTempDir::file(std::string_view name) const { return (path_ / name).string(); }
+
+namespace {
+
+// Sets or clears the file's append-only attribute; false when it cannot.
+bool set_append_only(const fs::path& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+}  // namespace
+
+ScopedAppendOnly::ScopedAppendOnly(const fs::path& file)
+    : file_(file), set_(set_append_only(file, true)) {}
+
+ScopedAppendOnly::~ScopedAppendOnly() {
+  if (set_) set_append_only(file_, false);
+}
 
 }  // namespace dorek::testing

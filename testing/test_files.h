@@ -4,8 +4,8 @@
 // test data of several tests. It may use any library it supports.
 //
 // Files for tests: reading and writing whole files, splitting text into
-// lines, and a scoped temporary folder under the build tree. Only test
-// binaries link this library.
+// lines, a scoped temporary folder under the build tree, and a file made
+// append-only for a while. Only test binaries link this library.
 #ifndef DOREK_TESTING_TEST_FILES_H_
 #define DOREK_TESTING_TEST_FILES_H_
 
@@ -53,16 +53,6 @@ class ScopedTempDir {
   // have one layout on every machine. Throws std::runtime_error when it
   // cannot be made.
   explicit ScopedTempDir(const std::string& mkdtemp_template);
-  // A folder that every user can reach, for a test that runs a program as
-  // another user (as_other_user in testing/program_run.h): a new one under
-  // the system's folder for temporary files (temp_directory_path, so
-  // TMPDIR when it is set), named after the running test, of mode 0755,
-  // whatever the folders above the checkout allow. Whether that user
-  // reaches it still depends on TMPDIR: such a test checks that it does
-  // (other_user_can_read) before it relies on it. Throws
-  // std::runtime_error when it cannot be made.
-  struct ForEveryUser {};
-  explicit ScopedTempDir(ForEveryUser);
   ~ScopedTempDir();
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
@@ -73,6 +63,24 @@ class ScopedTempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// While the object lives, the file is append-only (as "chattr +a" makes
+// it): the system lets no rename replace it, nor anything remove it, though
+// the process may still open it for writing, so an output's checks pass
+// and its rename fails. set() is false where the file system or the
+// process cannot do that (no such attribute, no privilege).
+class ScopedAppendOnly {
+ public:
+  explicit ScopedAppendOnly(const std::filesystem::path& file);
+  ~ScopedAppendOnly();
+  ScopedAppendOnly(const ScopedAppendOnly&) = delete;
+  ScopedAppendOnly& operator=(const ScopedAppendOnly&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::filesystem::path file_;
+  bool set_ = false;
 };
 
 }  // namespace dorek::testing

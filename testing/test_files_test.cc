@@ -59,29 +59,6 @@ TEST(ScopedTempDir, FromATemplateHasItsLength) {
   EXPECT_THROW(ScopedTempDir("/nonexistent-folder/x-XXXXXX"), std::runtime_error);
 }
 
-TEST(ScopedTempDir, ForEveryUserUnderTheSystemsFolder) {
-  fs::path folder;
-  {
-    const ScopedTempDir a(ScopedTempDir::ForEveryUser{});
-    folder = a.path();
-    EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_EQ(folder, fs::canonical(folder));
-    EXPECT_EQ(folder.parent_path(), fs::canonical(fs::temp_directory_path()));
-    EXPECT_TRUE(folder.filename().string().starts_with(
-        "dorek-ScopedTempDir.ForEveryUserUnderTheSystemsFolder-"))
-        << folder;
-    // Every user may go through it and list it; only its owner writes it.
-    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all | fs::perms::group_read |
-                                                    fs::perms::group_exec | fs::perms::others_read |
-                                                    fs::perms::others_exec);
-    write_file(a.path() / "sub" / "f.txt", "text");
-  }
-  EXPECT_FALSE(fs::exists(folder));
-}
-
-// A thread that blocks on a lock that another descriptor holds is seen
-// waiting; nothing waits before it, nor once the lock has gone.
 TEST(TestFiles, SomeoneWaitsForLock) {
   const ScopedTempDir dir;
   const std::string name = dir.file("shared.sum");

@@ -3,12 +3,13 @@
 // link, a link to a named pipe, a directory. Each program refuses it with
 // its message before it opens it and ends within a few seconds, with
 // status 1 (vistel, a window program, shows the message in its file-name
-// box and goes on); the special file is left as it was. Two rows of links
-// at the outputs of dorek7 and dorekp: a lock name that is a link to
-// nothing, refused as a special file is, and a report that is a link to
-// the report of a run that is still running (it holds its lock), refused
-// as that run's outputs are. And the bounds of what a line of an input may
-// be: at most 4096 characters, and no control character.
+// box and goes on); the special file is left as it was. Rows of links at
+// the outputs of dorek7 and dorekp: a lock name that is a link to nothing,
+// refused as a special file is, and a report or a companion file (an R
+// file, a .prb file) that is a link to the file of a run that is still
+// running (it holds that file's lock), refused as that run's outputs are.
+// And the bounds of what a line of an input may be: at most 4096
+// characters, and no control character.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -199,6 +200,12 @@ std::vector<Slot> slots() {
        {{"case.d7inp", dorek7_input()}},
        "case.fit.lock",
        kDorek7Output},
+      {"Dorek7RFile",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7_input()}},
+       "case.rdat",
+       kDorek7Output},
       {"DorekpControlFile",
        Program::kDorekp,
        {"run"},
@@ -260,8 +267,8 @@ std::vector<Row> rows() {
   std::vector<Row> all;
   for (const Slot& slot : slots())
     for (const SpecialKind& special : kSpecials) all.push_back({slot, special});
-  // A report linked to the report of a run that is still running: the
-  // message that another run writes the outputs.
+  // A report or a companion file linked to the file of a run that is still
+  // running: the message that another run writes the outputs, or that file.
   const struct {
     const char* slot;
     const char* expected;
@@ -270,9 +277,16 @@ std::vector<Row> rows() {
        "FATAL: Another run is writing \"{DIR}/case.fit\" and its companion files\n"
        "       (it holds the lock file \"{DIR}/live.fit.lock\").\n"
        "       This run stops and writes nothing; run it again when the other has ended.\n"},
+      {"Dorek7RFile",
+       "FATAL: Another run is writing \"{DIR}/case.rdat\"\n"
+       "       (it holds the lock file \"{DIR}/live.rdat.lock\").\n"
+       "       This run stops and writes nothing; run it again when the other has ended.\n"},
       {"DorekpReport",
        "FATAL: Another run is writing run.prj and its companion files (it holds the lock file "
        "live.prj.lock).\n"
+       "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"},
+      {"DorekpTrajectories",
+       "FATAL: Another run is writing run.prb (it holds the lock file live.prb.lock).\n"
        "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"},
   };
   for (Slot slot : slots()) {

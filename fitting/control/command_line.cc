@@ -1,5 +1,6 @@
 #include "fitting/control/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -75,26 +76,34 @@ std::string report_file_name(const FitState& fit, const RunFileNames& files) {
 }
 
 std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
-  return link_target(report_file_name(fit, files)) + ".lock";
+  return output_lock_name(report_file_name(fit, files));
+}
+
+std::vector<std::string> written_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names{report_file_name(fit, files)};
+  if (fit.RUNTYPE == RunType::kBot) {
+    names.push_back(files.DETFILE);
+    names.push_back(files.BIOFILE);
+  } else {
+    if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
+    if (fit.DO_SFILE) names.push_back(files.PRNFILE);
+  }
+  if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  return names;
 }
 
 namespace {
 
 // output_file_names without the summary file.
 std::vector<std::string> own_output_names(const FitState& fit, const RunFileNames& files) {
-  std::vector<std::string> names;
-  const bool bot = fit.RUNTYPE == RunType::kBot;
-  names.push_back(report_file_name(fit, files));
-  names.push_back(lock_file_name(fit, files));
-  if (bot) {
-    names.push_back(files.DETFILE);
-    names.push_back(files.BIOFILE);
-    names.push_back(partial_bio_name(files.BIOFILE));
-  } else {
-    if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
-    if (fit.DO_SFILE) names.push_back(files.PRNFILE);
+  const std::vector<std::string> written = written_file_names(fit, files);
+  std::vector<std::string> names{written.front(), lock_file_name(fit, files)};
+  for (size_t i = 1; i < written.size(); ++i) {
+    names.push_back(written[i]);
+    if (fit.RUNTYPE == RunType::kBot && written[i] == files.BIOFILE)
+      names.push_back(partial_bio_name(files.BIOFILE));
   }
-  if (fit.DO_RFILE) names.push_back(files.RDATFILE);
+  for (size_t i = 1; i < written.size(); ++i) names.push_back(output_lock_name(written[i]));
   return names;
 }
 
@@ -107,9 +116,14 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 }
 
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
-  const std::string lock = lock_file_name(fit, files);
+  std::vector<std::string> locks;
+  for (const std::string& name : written_file_names(fit, files))
+    locks.push_back(output_lock_name(name));
+  const auto is_lock = [&](const std::string& name) {
+    return std::find(locks.begin(), locks.end(), name) != locks.end();
+  };
   for (const std::string& name : output_file_names(fit, files)) {
-    const std::string kind = name == lock ? lock_file_kind(name) : special_file_kind(name);
+    const std::string kind = is_lock(name) ? lock_file_kind(name) : special_file_kind(name);
     if (!kind.empty())
       fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
                                          R"F(t4,'is a directory or other special file. Move it )F"
@@ -121,7 +135,7 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
   if (!fit.DO_SUMFILE) return;
   std::vector<OwnFile> own = {{files.INFILE, "input file"}};
   for (const std::string& name : own_output_names(fit, files))
-    own.push_back({name, name == lock ? "lock file" : "output"});
+    own.push_back({name, is_lock(name) ? "lock file" : "output"});
   check_not_own_file(files.SUMFILE, own, console);
   check_can_append(files.SUMFILE, console);
 }
