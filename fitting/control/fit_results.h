@@ -18,7 +18,10 @@ struct FitEstimates {
   double msy = 0;         // MSY
   double fmsy = 0;        // Fmsy
   SeriesArray<double> q;  // q(1..NQ) of each series (1 for a biomass series)
-  double exponent = 0;    // n of the production model: 2 logistic, 1.001 Fox, else fitted
+  // n of the production model the fit used: the exponent of its choice (2
+  // logistic, 1.001 Fox, the grid position's), or for "GENFIT" the fitted
+  // one (on entry to a "GENFIT" fit, its start).
+  double exponent = 0;
 };
 
 // The parameter vector of the estimates, (B1/K, MSY, Fmsy, q(1..nq)) and,

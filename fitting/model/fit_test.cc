@@ -43,13 +43,13 @@ struct FitRun {
   SimplexState simplex;
   std::unique_ptr<Objective> objective;
   std::unique_ptr<BatchObjective> batch;
-  bool batched = false;           // through a batch objective, evaluating points together
-  bool check_ahead = false;       // the batch objective's checking mode
-  WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
+  bool batched = false;             // through a batch objective, evaluating points together
+  bool check_ahead = false;         // the batch objective's checking mode
+  WorkerPool* workers = nullptr;    // with runs ahead and lanes on threads
   std::optional<FitChoice> choice;  // the fit's settings, else the run's
   long evaluations = 0;             // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
-  double b1k = 0, msy = 0, fmsy = 0, fval = 0;
+  double b1k = 0, msy = 0, fmsy = 0, fval = 0, exponent = 0;
   SeriesArray<double> q;
 
   explicit FitRun(std::unique_ptr<FitState> state, std::uint32_t seed = 6140893)
@@ -83,6 +83,7 @@ struct FitRun {
     FIT(ctx, out);
     nrest = out.restarts, nfunk = out.evaluations, ierr = out.result_code;
     b1k = out.est.b1k, msy = out.est.msy, fmsy = out.est.fmsy, q = out.est.q, fval = out.objfn;
+    exponent = out.est.exponent;
   }
 };
 
@@ -246,6 +247,7 @@ TEST(FitChoice, ChoosesTheModelAndSearchesOfTheFit) {
     EXPECT_EQ(std::memcmp(&start.msy, &logistic.msy, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&start.s->K, &logistic.s->K, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&start.rng, &logistic.rng, sizeof(std::uint32_t) * 4), 0);
+    EXPECT_EQ(start.exponent, 2.0);  // a logistic fit's, in the generalized run too
     EXPECT_EQ(run_choice(s), read);
   }
 }
@@ -310,7 +312,6 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
         const bool yld = c.cond == CondType::kYield;
         s->MODCONTYPE = fox ? (yld ? ModConType::kFoxYld : ModConType::kFoxEft)
                             : (yld ? ModConType::kGenYld : ModConType::kGenEft);
-        s->EXPONENT = fox ? 1.001 : 1.5;
         s->NSTEP = 6;
       }
       return s;
@@ -320,6 +321,12 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
     WorkerPool workers(3);
     threaded.batched = true;
     threaded.workers = &workers;
+    if (c.model == ModelType::kGengrid) {
+      for (FitRun* run : {&seq, &batched, &threaded}) {
+        run->choice = run_choice(*run->s);
+        run->choice->exponent = 1.5;  // the grid's (a Fox fit runs at its own)
+      }
+    }
     // Every point taken from the work ahead is also evaluated again on its
     // own and compared bit for bit.
     batched.check_ahead = threaded.check_ahead = true;
@@ -349,6 +356,7 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       EXPECT_TRUE(same(&seq.msy, &bat.msy, sizeof(double)));
       EXPECT_TRUE(same(&seq.fmsy, &bat.fmsy, sizeof(double)));
       EXPECT_TRUE(same(&seq.fval, &bat.fval, sizeof(double)));
+      EXPECT_TRUE(same(&seq.exponent, &bat.exponent, sizeof(double)));
       EXPECT_TRUE(same(&seq.q, &bat.q, sizeof seq.q));
       EXPECT_TRUE(same(&seq.simplex.PSIMP, &bat.simplex.PSIMP, sizeof seq.simplex.PSIMP));
       EXPECT_TRUE(same(&seq.simplex.YSIMP, &bat.simplex.YSIMP, sizeof seq.simplex.YSIMP));
@@ -364,7 +372,6 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       const FitState &a = *seq.s, &b = *bat.s;
       EXPECT_TRUE(same(&a.K, &b.K, sizeof a.K));
       EXPECT_TRUE(same(&a.BMSY, &b.BMSY, sizeof a.BMSY));
-      EXPECT_TRUE(same(&a.EXPONENT, &b.EXPONENT, sizeof a.EXPONENT));
       EXPECT_TRUE(same(&a.EMSY, &b.EMSY, sizeof a.EMSY));
       EXPECT_TRUE(same(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS));
       EXPECT_TRUE(same(&a.BAVG, &b.BAVG, sizeof a.BAVG));
@@ -480,7 +487,6 @@ std::unique_ptr<FitState> restart_state() {
   s->QGUES(1) = s->QGUES2(1) = 0.01;
   s->QMIN(1) = 1e-4, s->QMAX(1) = 1;
   for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
-  s->EXPONENT = 2;
   return s;
 }
 
@@ -764,12 +770,12 @@ TEST(FitResult, CodesOfTheTestsInTheirOrder) {
       s->MODELTYPE = ModelType::kGenfit;
       s->NPARM = 6;
       s->EFLAG(6) = 1;
-      s->EXPONENT = c.exponent;
     }
     s->K = c.k;
     SeriesArray<double> q;
     q(1) = c.q1, q(2) = c.q2;
-    EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(c.b1k, c.msy, c.fmsy, q)),
+    EXPECT_EQ(fit_result_code(*s, run_choice(*s),
+                              testing::estimates(c.b1k, c.msy, c.fmsy, q, c.exponent)),
               c.code);
   }
 }
@@ -891,7 +897,6 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     s->EFLAG(5) = 1;
     s->PHIMIN = 0.2, s->PHIMAX = 0.8;
     s->PWRMIN = c.pwrmin, s->PWRMAX = c.pwrmax;
-    s->EXPONENT = c.exponent;
     StringConsole console;
     RandomState rng;
     ran_seed(rng, 24680, rng.z2, rng.z3, rng.z4);
@@ -901,7 +906,7 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     SeriesArray<double> q;
     q(1) = 0.01;
     RandomState replay = rng;
-    InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
+    InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q, c.exponent));
 
     auto u = [&] { return ran_uniform(replay); };
     double v2;

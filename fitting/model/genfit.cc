@@ -76,14 +76,15 @@ void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<d
   to_both(ctx, stars);
 }
 
-// The logistic model of the run's data under its conditioning (NPARM =
-// NQ + 3), with the searches of `choice`.
+// The logistic model (n = 2) of the run's data under its conditioning
+// (NPARM = NQ + 3), with the searches of `choice`.
 FitChoice logistic_choice(const FitState& s, const FitChoice& choice) {
   FitChoice logistic = choice;
   logistic.MODELTYPE = ModelType::kLogistic;
   logistic.MODELSHAPE = ModelShape::kLogistic;
   logistic.MODCONTYPE = model_and_conditioning(ModelShape::kLogistic, s.CONDTYPE);
   logistic.NPARM = s.NQ + 3;
+  logistic.exponent = kLogisticExponent;
   return logistic;
 }
 
@@ -114,16 +115,13 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   const FitOutcome logistic = fit;
   const double fL = logistic.objfn;
   const int cL = logistic.result_code;
-  store_row(g, 0, s.NQ, logistic, 2.0);
+  store_row(g, 0, s.NQ, logistic, logistic.est.exponent);
   g.ERRTAB(0) = cL;
   // The exponent is among the estimated parameters of "GENFIT" only.
   g.KLOG = fox ? s.NPARME : s.NPARME - 1;
   const double aicL = likelihood ? aicc(fL, g.KLOG, s.NOBS(0, 0)) : 0.0;
   // Both records are filled in a bootstrap too (its fit to the data as
-  // read), so that its summary line carries them. The logistic record's
-  // equilibrium yield takes the logistic exponent, also in a "FOX" run;
-  // the second fit sets EXPONENT anew.
-  s.EXPONENT = 2.0;
+  // read), so that its summary line carries them.
   ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
 
   // After a logistic fit that did not converge the bounds stay the user's.
@@ -131,24 +129,27 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   if (narrowed) minmax_adjust(ctx, 1, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
-  write_comparison_row(ctx.report, s, 'L', logistic, 2.0, 0.5, aicL);
+  write_comparison_row(ctx.report, s, 'L', logistic, logistic.est.exponent, 0.5, aicL);
 
   if (s.VERBOSE > 0) {
     ctx.console.write_line("");
     ctx.console.write_line(fox ? "Fitting Fox model...." : "Fitting generalized model....");
   }
 
+  // The second fit starts from the logistic estimates, or from the guesses
+  // after a logistic fit that failed. A "GENFIT" fit starts at the logistic
+  // shape when the range of positions allows it and the logistic fit did
+  // not fail, else at the guessed position; a Fox fit runs at its own
+  // exponent (choice.exponent).
   if (fit_failed(cL)) {
     fit.est.b1k = s.B1KGUES;
     fit.est.msy = s.MSYGUES;
     fit.est.fmsy = s.FMSYGUES;
     for (int j = 1; j <= s.NQ; ++j) fit.est.q(j) = s.QGUES(j);
-    s.EXPONENT = fox ? 1.0 : pos2exp(s.POSGUES / 100.0);
-  } else if (fox) {
-    s.EXPONENT = 1.0;
-  } else {
-    // Start at the logistic shape when the range allows it.
-    s.EXPONENT = s.POSMIN <= 50 && 50 <= s.POSMAX ? 2.0 : pos2exp(s.POSGUES / 100.0);
+  }
+  if (!fox) {
+    const bool logistic_shape = !fit_failed(cL) && s.POSMIN <= 50 && 50 <= s.POSMAX;
+    fit.est.exponent = logistic_shape ? kLogisticExponent : pos2exp(s.POSGUES / 100.0);
   }
   // FIT judges its first Monte Carlo search against the logistic fit; a
   // logistic objective that is not finite is beaten by any, so the search runs.
@@ -157,7 +158,7 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
 
   const double fG = fit.objfn;
   const int cG = fit.result_code;
-  store_row(g, 1, s.NQ, fit, s.EXPONENT);
+  store_row(g, 1, s.NQ, fit, fit.est.exponent);
   g.ERRTAB(1) = cG;
   const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
 
@@ -180,14 +181,14 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
 
   double phi = kFoxPosition;
   if (fox) {
-    s.PWRGUES = 1.001;
-    s.PWRMAX = 1.001;
-    s.PWRMIN = 1.001;
+    s.PWRGUES = kFoxExponent;
+    s.PWRMAX = kFoxExponent;
+    s.PWRMIN = kFoxExponent;
   } else {
-    phi = exp2pos(s.EXPONENT);
+    phi = exp2pos(fit.est.exponent);
   }
 
-  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, s.EXPONENT, phi, aicG);
+  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, fit.est.exponent, phi, aicG);
   ctx.report << '\n';
   if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
   write_bounds_note(ctx.report, s);
@@ -279,10 +280,11 @@ void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
     return;
   }
   // A later bootstrap trial: refit the resampled data from the fit to the
-  // data as read, with a quarter of the trial's search trials.
+  // data as read (its exponent too), with a quarter of the trial's search
+  // trials.
   const GenDriverState& g = ctx.g;
   fittab_estimates(g, 1, s.NQ, fit.est);
-  if (choice.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
+  fit.est.exponent = g.FITTAB(1, s.NQ + 5);
   ctx.engine.fit(quarter_searches(choice), fit);
 }
 

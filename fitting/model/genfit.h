@@ -30,17 +30,18 @@ class FitEngine {
  public:
   virtual ~FitEngine() = default;
   // The restart-driven fit FIT of `choice`: fit.est the start point on
-  // entry (the exponent of a "GENFIT" fit from EXPONENT) and the estimates
-  // on return; fit.objfn the logistic objective on entry (shapes "G", "F")
-  // and the fit's objective on return; the result code and counts of FIT.
+  // entry (its exponent read by a "GENFIT" fit only, the others fit at
+  // choice.exponent) and the estimates on return, with the fit's exponent;
+  // fit.objfn the logistic objective on entry (shapes "G", "F") and the
+  // fit's objective on return; the result code and counts of FIT.
   virtual void fit(const FitChoice& choice, FitOutcome& fit) = 0;
   // The Monte Carlo search MONTE on the model of `choice`: x (its NPARM
   // elements) the start point on entry, the best point on return; fbest the
   // value to beat on entry, the best value found on return.
   virtual void monte(const FitChoice& choice, std::span<double> x, double& fbest, int ntrials) = 0;
   // store_results: fills the summary record of the shape from the fit's
-  // estimates, objective and result code, fprob, aic and the fit state
-  // left by the last fit.
+  // estimates (its exponent too), objective and result code, fprob, aic
+  // and the fit state left by the last fit.
   virtual void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) = 0;
 };
 

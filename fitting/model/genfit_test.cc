@@ -406,8 +406,8 @@ TEST(Genfit, SseComparisonSectionColumnByColumn) {
   h.engine.rule = nullptr;
   h.start_from_guesses();
   GENFIT(h.ctx, run_choice(*h.s), h.fit);
-  // The second fit leaves the exponent where the engine left it: 2.0
-  // (start at the logistic shape, POSMIN <= 50 <= POSMAX).
+  // The second fit starts at the exponent 2.0 (the logistic shape, as
+  // POSMIN <= 50 <= POSMAX).
   ASSERT_EQ(h.engine.fits.size(), 2u);
   EXPECT_EQ(h.engine.fits[1].exponent, 2.0);
   EXPECT_EQ(h.engine.fits[1].modelshape, ModelShape::kGeneralized);
@@ -585,7 +585,7 @@ TEST(Genfit, FoxWithSseNarrowsByEightAndNamesTheFoxModel) {
   GENFIT(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 2u);
   const auto& second = h.engine.fits[1];
-  EXPECT_EQ(second.exponent, 1.0);
+  EXPECT_EQ(second.exponent, 1.001);  // the Fox exponent
   EXPECT_EQ(second.modcontype, ModConType::kFoxYld);
   EXPECT_DOUBLE_EQ(second.msymin, 12.5);
   EXPECT_DOUBLE_EQ(second.msymax, 800.0);
@@ -697,7 +697,6 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   // Trial 2: from row 1 with a quarter of the trial's NSEARCH; nothing
   // written.
   h.s->trial_counter = 2;
-  h.s->EXPONENT = 2.0;
   FitChoice refit = run_choice(*h.s);
   refit.NSEARCH = 2000;
   const std::string report_before = h.report.str();
@@ -725,11 +724,11 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   EXPECT_EQ(h.engine.stores.size(), 2u);  // later trials fill none
 }
 
-TEST(Genfit, FoxTrialKeepsTheExponentOfTheLastFit) {
+// A Fox trial fits at the Fox exponent, whatever row 1 of FITTAB holds.
+TEST(Genfit, FoxTrialFitsAtTheFoxExponent) {
   auto state = driver_state(ModelType::kFox, ObjFnType::kSSE);
   state->RUNTYPE = RunType::kBot;
   state->trial_counter = 5;
-  state->EXPONENT = 1.001;
   DriverHarness h(std::move(state));
   h.g->FITTAB(1, 6) = 7.0;
   h.start_from_guesses();

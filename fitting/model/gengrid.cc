@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "fitting/model/gen_report.h"
 #include "numerics/fdist.h"
@@ -116,7 +117,8 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
     g.gen_started = true;
   }
   // The logistic fit, standing for the position 50, shows 0.50.
-  const double posn = std::fabs(s.EXPONENT - 2.0) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
+  const double posn =
+      std::fabs(fit.est.exponent - kLogisticExponent) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
   *g.gen_out << gen_row_line(s, posn, fit) << '\n';
   if (g.IGEN == g.NGENFITS) {
     if (g.gen_out == ctx.gen_file)
@@ -134,7 +136,6 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   const int nobs = s.NOBS(0, 0);
 
   const GridLayout lay = make_grid(g, s, console);
-  s.EXPONENT = 2.0;
   g.IGEN = 0;
 
   fit_logistic_start(ctx, choice, fit);
@@ -149,7 +150,6 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   if (lay.I50 != 0) {
     // The logistic fit stands for the grid point 50 and opens the table.
     store_fittab_row(g, lay.I50, s.NQ, fit);
-    s.EXPONENT = 2.0;
     g.ERRTAB(lay.I50) = fit.result_code;
     g.AICTAB(lay.I50) = likelihood ? aicc(fit.objfn, s.NPARME + 1, nobs) : g.AICTAB(0);
     write_gen_record(ctx, fit);
@@ -162,7 +162,7 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   write_grid_head(ctx.report, s);
   write_grid_logistic_row(ctx.report, s, g);
 
-  // The grid's fits search a mode lower.
+  // The grid's fits search a mode lower, each at its position's exponent.
   FitChoice grid = choice;
   grid.ISEARCH = std::max(choice.ISEARCH - 1, 0);
 
@@ -172,13 +172,13 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   const std::span<double> mcvec(g.MCVEC.data(), static_cast<size_t>(grid.NPARM));
   for (g.IGEN = 1; g.IGEN <= g.NGENFITS; ++g.IGEN) {
     g.IPOS = g.ORDER(g.IGEN);
-    s.EXPONENT = g.PWRVEC(g.IPOS);
+    grid.exponent = g.PWRVEC(g.IPOS);
     if (s.VERBOSE > 0) {
       console.write_line("");
       console.write_line(
           fortran_format("('Fitting generalized model with exponent = ',f0.3,1x,'(Bmsy/K =',"
                          "f6.3,')....')",
-                         s.EXPONENT, g.POSVEC(g.IPOS)));
+                         grid.exponent, g.POSVEC(g.IPOS)));
     }
     if (g.IPOS == lay.IFIRST0 || g.IPOS == lay.IFIRST1) {
       // The first fit on each side of 50 starts from the logistic fit.
@@ -230,6 +230,7 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
       // A best fit that is not finite stays a failure.
       if (g.ERRTAB(ibest) == kNotFiniteCode) fit.result_code = kNotFiniteCode;
       fittab_estimates(g, ibest, s.NQ, fit.est);
+      fit.est.exponent = g.PWRVEC(ibest);
       g.FPROB = 0.0;
       if (s.OBJFNTYPE == ObjFnType::kSSE) {
         if (best <= fL) {
@@ -257,10 +258,10 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   if (ibest != g.ORDER(g.NGENFITS)) {
     // The fit state describes the last grid fit: fit the best one again.
     const int code = fit.result_code;
-    s.EXPONENT = g.PWRVEC(ibest);
+    grid.exponent = g.PWRVEC(ibest);
     if (s.VERBOSE > 0) {
       console.write_line("");
-      console.write_line(fortran_format("('Re-fitting with exponent:',f6.3)", s.EXPONENT));
+      console.write_line(fortran_format("('Re-fitting with exponent:',f6.3)", grid.exponent));
     }
     ctx.engine.fit(grid, fit);
     if (fit.result_code == 0) fit.result_code = code;

@@ -195,9 +195,9 @@ TEST(GenFile, RowColumnByColumn) {
       {3.0, 0.577, fortran_format("(es10.3)", gamma3 * 100.0 * (0.75 - 0.421875))},
   };
   for (const RowCase& c : cases) {
-    s->EXPONENT = c.n;
     const std::string row = gen_row_line(
-        *s, c.posn, testing::outcome(testing::estimates(0.8, 100.0, 0.25, {0.001}), 12.345678, 40));
+        *s, c.posn,
+        testing::outcome(testing::estimates(0.8, 100.0, 0.25, {0.001}, c.n), 12.345678, 40));
     ASSERT_EQ(row.size(), 130u);
     EXPECT_EQ(row.substr(0, 2), "  ");
     EXPECT_EQ(row.substr(2, 6), fortran_format("(f6.2)", c.n));     // 3-8 exponent
@@ -304,7 +304,7 @@ TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
   }
   EXPECT_EQ(h.s->ISEARCH, 2);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
-  EXPECT_EQ(h.s->EXPONENT, pos2exp(0.6));
+  EXPECT_EQ(h.fit.est.exponent, pos2exp(0.6));
 
   const auto console = h.console.output();
   size_t at40 =
@@ -504,7 +504,8 @@ TEST(Gengrid, FinalRefitAndResultCodeOfTheBestPosition) {
     }
     EXPECT_EQ(h.ierr, c.ierr);
     EXPECT_EQ(h.engine.stores.back().err, c.ierr);
-    EXPECT_EQ(h.s->EXPONENT, pos2exp(c.best_position / 100.0));
+    EXPECT_EQ(h.fit.est.exponent, pos2exp(c.best_position / 100.0));
+    EXPECT_EQ(h.engine.stores.back().exponent, pos2exp(c.best_position / 100.0));
     // Refit or not, the .gen file has one row per grid fit.
     EXPECT_EQ(lines_of(h.gen.str()).size(), 5u);
   }

@@ -40,9 +40,6 @@ bool lanes_match_model(const FitState& s, const FitChoice& choice) {
     }
     if (position_prior_in_use(s, choice.MODELTYPE) && !valid_prior(s.PRIOR_POS)) return false;
   }
-  if (choice.MODELSHAPE == ModelShape::kGeneralized && choice.MODELTYPE != ModelType::kGenfit &&
-      nudged_exponent(s.EXPONENT) != s.EXPONENT)
-    return false;
   return true;
 }
 
@@ -217,8 +214,9 @@ void TakeLog::replay(Objective& objective) const {
 namespace {
 
 // What a restart's simplex is built from besides the random stream: the
-// best point, the values of the elements that are not drawn, EXPONENT,
-// and the best value (which decides the searches).
+// best point, the values of the elements that are not drawn, the exponent
+// that a drawn exponent scatters around, and the best value (which
+// decides the searches).
 struct SimplexInputs {
   std::array<double, 2 * kMaxParms + 2> v{};
 
@@ -229,7 +227,7 @@ struct SimplexInputs {
       v[j - 1] = ctx.simplex.PBEST[j - 1];
       if (!drawn_element(s, j)) v[kMaxParms + j - 1] = fixed_element(s, est, j);
     }
-    v[2 * kMaxParms] = s.EXPONENT;
+    v[2 * kMaxParms] = est.exponent;
     v[2 * kMaxParms + 1] = fbest;
   }
   bool operator==(const SimplexInputs& o) const {

@@ -20,15 +20,15 @@
 // brings the fit state to what the sequential run leaves.
 //
 // The contracts:
-//  - What a point ahead may read: the fit's settings (fit_choice.h) and
-//    the fit state's inputs only (data, weights, settings, bounds, priors,
-//    and a grid fit's EXPONENT), which nothing changes while work ahead is
-//    pending; never what evaluations write (trajectories, residuals, loss
-//    components, K, the working values). The lanes write nothing, not
-//    even to the console, and while work ahead runs on helper threads no
-//    thread writes the fit state. A point's value does not depend on the
-//    points it is evaluated with, on the thread, or on how long ahead it
-//    is evaluated.
+//  - What a point ahead may read: the fit's settings (fit_choice.h, the
+//    exponent of a fit whose vector does not carry it among them) and the
+//    fit state's inputs only (data, weights, settings, bounds, priors),
+//    which nothing changes while work ahead is pending; never what
+//    evaluations write (trajectories, residuals, loss components, K, the
+//    working values). The lanes write nothing, not even to the console,
+//    and while work ahead runs on helper threads no thread writes the fit
+//    state. A point's value does not depend on the points it is evaluated
+//    with, on the thread, or on how long ahead it is evaluated.
 //  - What the sequential run sees: exactly the points it would evaluate,
 //    in its order, with their values, and only those are counted; before
 //    anything reads the fit state it is settled, by the model routine run
@@ -81,10 +81,7 @@ static_assert(kAmoebaLanes <= kMaxBatch && kAmoebaAheadLanes <= kMaxBatch);
 
 // True when evaluate_lanes gives the model routine's values for the fit
 // `choice` in the state as it stands: known model, objective, series types
-// and (for "MAP") prior distributions, and, for a "GENGRID" exponent
-// within 0.001 of 1, an exponent already moved off 1 by an evaluation (the
-// first evaluation that moves it computes its K with the exponent before
-// the move).
+// and (for "MAP") prior distributions.
 bool lanes_match_model(const FitState& s, const FitChoice& choice);
 
 // The objective of the model routine of the fit `choice` (its MODCONTYPE)
