@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "fitting/control/model_form.h"
@@ -124,9 +125,10 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   // read), so that its summary line carries them.
   ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
 
-  // After a logistic fit that did not converge the bounds stay the user's.
-  const bool narrowed = !fit_failed(cL);
-  if (narrowed) minmax_adjust(ctx, 1, logistic.est.msy, logistic.est.fmsy);
+  // After a logistic fit that did not converge the bounds stay the user's;
+  // narrowed, they are the user's again when this fit ends.
+  std::optional<NarrowedBounds> narrowed;
+  if (!fit_failed(cL)) narrowed.emplace(ctx, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
   write_comparison_row(ctx.report, s, 'L', logistic, logistic.est.exponent, 0.5, aicL);
@@ -194,7 +196,6 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   write_bounds_note(ctx.report, s);
 
   ctx.engine.store_results(choice.MODELSHAPE, fit, g.FPROB, aicG);
-  if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 
 }  // namespace
@@ -231,10 +232,10 @@ void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutco
   }
 }
 
-void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
+void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
-  if (iact == 1) {
+  if (action == BoundsAction::kNarrow) {
     g.saved_MSYMIN = s.MSYMIN;
     g.saved_MSYMAX = s.MSYMAX;
     g.saved_FMSYMIN = s.FMSYMIN;
@@ -265,7 +266,7 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
                fortran_format(
                    "(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)", f));
   }
-  if (iact == 3) {
+  if (action == BoundsAction::kRestore) {
     s.MSYMIN = g.saved_MSYMIN;
     s.MSYMAX = g.saved_MSYMAX;
     s.FMSYMIN = g.saved_FMSYMIN;

@@ -73,13 +73,36 @@ inline constexpr double kZeroFactor = 4.440892098500626e-16;
 // goes to the console and the report.
 void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
-// iact 1: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
+// What minmax_adjust does with the MSY and Fmsy bounds (its modes 1 and 3).
+enum class BoundsAction {
+  kNarrow = 1,   // save the user's bounds and narrow them around the estimates
+  kRestore = 3,  // put the saved bounds back
+};
+
+// kNarrow: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
 // factor f = MINMAXFACTOR above 2.99999999, narrows them to
 //   MSYMIN..MSYMAX = max(MSYMIN, msy/f)..min(MSYMAX, msy f)
 // and the same for Fmsy, writing the integration steps and the factor to
 // the report. f of magnitude <= 2^-51 changes nothing; any other f is a
-// fatal stop. iact 3: puts the saved bounds back (msy, fmsy unused).
-void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy);
+// fatal stop. kRestore: puts the saved bounds back (msy, fmsy unused).
+void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy);
+
+// The MSY and Fmsy bounds narrowed around msy and fmsy (kNarrow) for as
+// long as it lives: on every way out of its scope, a stop of the run
+// included, the user's bounds are put back (kRestore). A driver holds one
+// from its narrowing to its end.
+class NarrowedBounds {
+ public:
+  NarrowedBounds(GenDriverContext& ctx, double msy, double fmsy) : ctx_(ctx) {
+    minmax_adjust(ctx_, BoundsAction::kNarrow, msy, fmsy);
+  }
+  ~NarrowedBounds() { minmax_adjust(ctx_, BoundsAction::kRestore, 0.0, 0.0); }
+  NarrowedBounds(const NarrowedBounds&) = delete;
+  NarrowedBounds& operator=(const NarrowedBounds&) = delete;
+
+ private:
+  GenDriverContext& ctx_;
+};
 
 // The driver of MODELTYPE "GENFIT" and "FOX". `choice` is the run's model
 // (run_choice) with the searches of this call: the run's own, or those of

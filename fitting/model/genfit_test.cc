@@ -261,7 +261,7 @@ TEST(MinmaxAdjust, FactorZeroChangesNothingAndWritesNothing) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 0.0;
-  minmax_adjust(h.ctx, 1, 100.0, 0.2);
+  minmax_adjust(h.ctx, BoundsAction::kNarrow, 100.0, 0.2);
   EXPECT_EQ(h.s->MSYMIN, 10.0);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
   EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -292,7 +292,7 @@ TEST(MinmaxAdjust, NarrowsBoundsByTheFactorAndRestoresThem) {
     SCOPED_TRACE(c.factor);
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = c.factor;
-    minmax_adjust(h.ctx, 1, c.msy, c.fmsy);
+    minmax_adjust(h.ctx, BoundsAction::kNarrow, c.msy, c.fmsy);
     EXPECT_DOUBLE_EQ(h.s->MSYMIN, c.msymin);
     EXPECT_DOUBLE_EQ(h.s->MSYMAX, c.msymax);
     EXPECT_DOUBLE_EQ(h.s->FMSYMIN, c.fmsymin);
@@ -303,7 +303,7 @@ TEST(MinmaxAdjust, NarrowsBoundsByTheFactorAndRestoresThem) {
     EXPECT_EQ(report[1].substr(0, 42), "Bounds factor for generalized fit:        ");
     EXPECT_EQ(report[1].substr(42), fortran_format("(f9.3)", c.factor));
     EXPECT_EQ(h.console.output(), "");  // the note needs VERBOSE > 1
-    minmax_adjust(h.ctx, 3, 0.0, 0.0);
+    minmax_adjust(h.ctx, BoundsAction::kRestore, 0.0, 0.0);
     EXPECT_EQ(h.s->MSYMIN, 10.0);
     EXPECT_EQ(h.s->MSYMAX, 5000.0);
     EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -315,7 +315,7 @@ TEST(MinmaxAdjust, ConsoleNoteAtVerbosityTwo) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 8.0;
-  minmax_adjust(h.ctx, 1, 300.0, 0.2);
+  minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
   EXPECT_EQ(h.console.output(),
             "\nNOTE: MSY and Fmsy bounds adjusted with bounds factor = 8.000\n");
   EXPECT_EQ(lines_of(h.report.str())[1], "Bounds factor for generalized fit:            8.000");
@@ -327,7 +327,7 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = factor;
     try {
-      minmax_adjust(h.ctx, 1, 300.0, 0.2);
+      minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
       FAIL() << "no stop";
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);
@@ -345,7 +345,8 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
 
 // Each fit gets its settings as a value; the fit state keeps the run's, as
 // read, during every fit and after the driver, also when a fit stops the
-// run (a fatal stop inside it).
+// run (a fatal stop inside it). So do the MSY and Fmsy bounds, narrowed
+// for the second fit only.
 TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
   struct Case {
     ModelType model;
@@ -362,6 +363,7 @@ TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
     DriverHarness h(driver_state(c.model, ObjFnType::kSSE));
     h.s->ISEARCH = 3;
     h.s->NSEARCH = 2000;
+    h.s->MINMAXFACTOR = 8.0;
     const FitChoice read = run_choice(*h.s);
     h.engine.rule = [&h, &c](const FitCall&) {
       if (h.engine.fits.size() == c.stopping_fit) throw ProgramStop(1);
@@ -389,9 +391,15 @@ TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
       EXPECT_EQ(second.nparm, read.NPARM);
       EXPECT_EQ(second.isearch, 3);
       EXPECT_EQ(second.nsearch, 500);
+      EXPECT_EQ(second.msymax, 8.0 * 100.0);  // around the start fit's MSY
     }
     for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
     EXPECT_EQ(run_choice(*h.s), read);
+    EXPECT_EQ(start.msymax, 5000.0);
+    EXPECT_EQ(h.s->MSYMIN, 10.0);
+    EXPECT_EQ(h.s->MSYMAX, 5000.0);
+    EXPECT_EQ(h.s->FMSYMIN, 0.01);
+    EXPECT_EQ(h.s->FMSYMAX, 1.0);
   }
 }
 

@@ -155,7 +155,8 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
     write_gen_record(ctx, fit);
   }
 
-  minmax_adjust(ctx, 1, fit.est.msy, fit.est.fmsy);
+  // Narrowed around the logistic estimates until the grid ends.
+  const NarrowedBounds narrowed(ctx, fit.est.msy, fit.est.fmsy);
   const double fL = fit.objfn;
   double fref = fit.objfn;
 
@@ -268,7 +269,6 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   }
 
   ctx.engine.store_results(ModelShape::kGeneralized, fit, g.FPROB, g.AICTAB(ibest));
-  minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 
 }  // namespace dorek

@@ -234,7 +234,8 @@ std::function<FitAnswer(const FitCall&)> bowl(double best, double base) {
 
 // The grid's fits get their settings as values (a search mode lower); the
 // fit state keeps the run's, as read, during every fit and after the
-// driver, also when a grid fit stops the run.
+// driver, also when a grid fit stops the run. So do the MSY and Fmsy
+// bounds, narrowed for the grid's fits only.
 TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
   for (size_t stopping_fit : {size_t{0}, size_t{3}}) {
     auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
@@ -242,6 +243,7 @@ TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
     state->POSMAX = 70;
     state->POSSTEP = 20;
     state->ISEARCH = 2;
+    state->MINMAXFACTOR = 8.0;
     DriverHarness h(std::move(state));
     const FitChoice read = run_choice(*h.s);
     const auto answer = bowl(70.0, 10.0);
@@ -263,9 +265,15 @@ TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
       EXPECT_EQ(h.engine.fits[i].modeltype, ModelType::kGengrid);
       EXPECT_EQ(h.engine.fits[i].isearch, 1);
       EXPECT_EQ(h.engine.fits[i].nsearch, read.NSEARCH);
+      EXPECT_LT(h.engine.fits[i].msymax, 5000.0);  // narrowed
     }
     for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
     EXPECT_EQ(run_choice(*h.s), read);
+    EXPECT_EQ(h.engine.fits[0].msymax, 5000.0);
+    EXPECT_EQ(h.s->MSYMIN, 10.0);
+    EXPECT_EQ(h.s->MSYMAX, 5000.0);
+    EXPECT_EQ(h.s->FMSYMIN, 0.01);
+    EXPECT_EQ(h.s->FMSYMAX, 1.0);
   }
 }
 
