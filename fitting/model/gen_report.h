@@ -8,8 +8,9 @@
 #include <ostream>
 #include <string_view>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/model/genfit.h"
+#include "fitting/model/gen_driver_state.h"
 
 namespace dorek {
 

@@ -9,7 +9,7 @@
 //    likely to ask for, or with the points of its likeliest ways on; the
 //    starting vertices and those of a shrink (AmoebaChains, INIT_Y);
 //  - Monte Carlo batches: the trials of a search, drawn and evaluated
-//    several at a time (search_ahead);
+//    several at a time (MONTE, guess.h);
 //  - restarts ahead: the simplex runs of the next restarts, built at once
 //    and run side by side, on helper threads where that pays
 //    (RestartsAhead).
@@ -302,17 +302,6 @@ class RestartsAhead {
 // 1 goes ahead when restart 1 of the last fit agreed: refits of similar
 // data sets).
 int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog);
-
-// A Monte Carlo search of ntrials trials from x, search_lanes() trials at
-// a time (MONTE with a ready batch objective): the points of a batch are
-// drawn ahead from the best point xb as it stands; once a trial improves on
-// it, the even trials after it in the batch were drawn from an old best
-// point: they give their draws back, and the search goes on from there as
-// the sequential search does. (An odd trial does not look at the best
-// point, and the stream before it is the sequential one's, so it stays.)
-// xb and fbest: the best point and value, updated.
-void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
-                  double& fbest, int ntrials);
 
 }  // namespace dorek
 
