@@ -107,7 +107,7 @@ bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == Obj
 
 // The fit to the data as read (trial 1).
 void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
-  FitState& s = ctx.s;
+  const FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   const bool fox = choice.MODELSHAPE == ModelShape::kFox;
   const bool likelihood = likelihood_objective(s.OBJFNTYPE);
@@ -181,14 +181,7 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
     g.FPROB = 1.0;
   }
 
-  double phi = kFoxPosition;
-  if (fox) {
-    s.PWRGUES = kFoxExponent;
-    s.PWRMAX = kFoxExponent;
-    s.PWRMIN = kFoxExponent;
-  } else {
-    phi = exp2pos(fit.est.exponent);
-  }
+  const double phi = fox ? kFoxPosition : exp2pos(fit.est.exponent);
 
   write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, fit.est.exponent, phi, aicG);
   ctx.report << '\n';
@@ -275,7 +268,7 @@ void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, doubl
 }
 
 void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
-  FitState& s = ctx.s;
+  const FitState& s = ctx.s;
   if (s.trial_counter <= 1) {
     genfit_first(ctx, choice, fit);
     return;

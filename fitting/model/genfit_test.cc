@@ -600,9 +600,10 @@ TEST(Genfit, FoxWithSseNarrowsByEightAndNamesTheFoxModel) {
   EXPECT_DOUBLE_EQ(second.fmsymin, 0.25 / 8.0);
   EXPECT_DOUBLE_EQ(second.fmsymax, 1.0);
   EXPECT_EQ(h.g->KLOG, 4);
-  EXPECT_EQ(h.s->PWRGUES, 1.001);
-  EXPECT_EQ(h.s->PWRMIN, 1.001);
-  EXPECT_EQ(h.s->PWRMAX, 1.001);
+  // The exponent's guess and bounds, which no Fox fit reads, stay as read.
+  EXPECT_EQ(h.s->PWRGUES, 0.0);
+  EXPECT_EQ(h.s->PWRMIN, 0.0);
+  EXPECT_EQ(h.s->PWRMAX, 0.0);
   // The bounds are the user's again.
   EXPECT_EQ(h.s->MSYMIN, 10.0);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);

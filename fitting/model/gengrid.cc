@@ -129,7 +129,7 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
 }
 
 void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
-  FitState& s = ctx.s;
+  const FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   Console& console = ctx.console;
   const bool likelihood = likelihood_objective(s.OBJFNTYPE);
