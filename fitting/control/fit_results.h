@@ -61,6 +61,10 @@ inline bool fit_failed(int result_code) {
   return result_code == 1 || result_code == kNotFiniteCode;
 }
 
+// Codes of a fit that the drivers take as it is, without a re-fit: 0, and
+// 50 (B1/K at its lower bound counts as success).
+inline bool fit_accepted(int result_code) { return result_code == 0 || result_code == 50; }
+
 }  // namespace dorek
 
 #endif  // DOREK_FITTING_CONTROL_FIT_RESULTS_H_

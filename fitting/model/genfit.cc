@@ -205,8 +205,7 @@ void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutco
     ctx.console.write_line("Fitting logistic model to improve starting guesses....");
     ctx.engine.fit(pass == 1 ? first : logistic, fit);
     const int ierr = fit.result_code;
-    // B1/K at its lower bound counts as success.
-    if (ierr == 0 || ierr == 50) {
+    if (fit_accepted(ierr)) {
       if (s.VERBOSE > 1) ctx.console.write_line("NOTE: Logistic fit appears successful.");
       return;
     }

@@ -190,7 +190,7 @@ void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
     ctx.engine.fit(grid, fit);
     for (int attempt = 1; attempt <= 2; ++attempt) {
       const double rel = (fit.objfn - fref) / fref;
-      if (rel < limit && (fit.result_code == 0 || fit.result_code == 50)) break;
+      if (rel < limit && fit_accepted(fit.result_code)) break;
       // A search cannot make an objective that is no finite number finite.
       if (fit.result_code == kNotFiniteCode) break;
       console.write_line(

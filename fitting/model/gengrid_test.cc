@@ -620,27 +620,31 @@ TEST(Gengrid, MleTableShowsNllAndAicc) {
   EXPECT_EQ(h.engine.stores[1].fprob, 0.0);
 }
 
-TEST(Gengrid, FitFarAboveThePreviousOneIsRefitted) {
-  // Relative rise limits: "SSE" 4, "MLE" 1.4, "LAV" 1.8.
+TEST(Gengrid, FitFarAboveThePreviousOneOrAtABoundIsRefitted) {
+  // Relative rise limits: "SSE" 4, "MLE" 1.4, "LAV" 1.8. Codes 0 and 50
+  // (B1/K at its lower bound) are accepted, any other is refitted.
   struct RiseCase {
     ObjFnType objfn;
     double first, second;  // objective of the logistic fit and of the first grid fit
+    int code;              // of the first grid fit
     bool refit;
   };
   const RiseCase cases[] = {
-      {ObjFnType::kSSE, 10.0, 49.9, false}, {ObjFnType::kSSE, 10.0, 50.0, true},
-      {ObjFnType::kLAV, 10.0, 27.9, false}, {ObjFnType::kLAV, 10.0, 28.0, true},
-      {ObjFnType::kMLE, 10.0, 23.9, false}, {ObjFnType::kMLE, 10.0, 24.0, true},
+      {ObjFnType::kSSE, 10.0, 49.9, 0, false},  {ObjFnType::kSSE, 10.0, 50.0, 0, true},
+      {ObjFnType::kLAV, 10.0, 27.9, 0, false},  {ObjFnType::kLAV, 10.0, 28.0, 0, true},
+      {ObjFnType::kMLE, 10.0, 23.9, 0, false},  {ObjFnType::kMLE, 10.0, 24.0, 0, true},
+      {ObjFnType::kSSE, 10.0, 12.0, 50, false}, {ObjFnType::kSSE, 10.0, 12.0, 51, true},
+      {ObjFnType::kSSE, 10.0, 12.0, 35, true},
   };
   for (const RiseCase& c : cases) {
-    SCOPED_TRACE(c.second);
+    SCOPED_TRACE(::testing::Message() << c.second << " code " << c.code);
     auto state = driver_state(ModelType::kGengrid, c.objfn);
     state->POSMIN = 30;
     state->POSMAX = 45;
     state->POSSTEP = 5;
     state->NSEARCH = 30000;
     DriverHarness h(std::move(state));
-    h.engine.script = {{0, c.first}, {0, c.second}};
+    h.engine.script = {{0, c.first}, {c.code, c.second}};
     // Every later fit comes back at the logistic value.
     h.engine.rule = [&c](const FitCall&) { return FitAnswer{0, c.first}; };
     h.start_from_guesses();
