@@ -164,19 +164,9 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   g.ERRTAB(1) = cG;
   const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
 
-  // F test of the logistic model (n = 2) against the generalized one: one
-  // more parameter, F = (fL - fG) / (fG / df2).
+  // The F test of the logistic model against the generalized one.
   if (s.OBJFNTYPE == ObjFnType::kSSE && fL > fG) {
-    g.IDF1 = 1;
-    g.IDF2 = s.NOBS(0, 0) - s.NQ - 3;
-    g.FSTAT = (fL - fG) / (fG / g.IDF2);
-    double complement = 0;
-    int ierr2 = 0;
-    fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
-    if (ierr2 > 0) {
-      ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from GENFIT.");
-      g.FPROB = 2.0;
-    }
+    logistic_f_test(ctx, fL, fG, s.NOBS(0, 0) - s.NQ - 3, "GENFIT");
   } else {
     g.FPROB = 1.0;
   }
@@ -263,6 +253,21 @@ void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, doubl
     s.MSYMAX = g.saved_MSYMAX;
     s.FMSYMIN = g.saved_FMSYMIN;
     s.FMSYMAX = g.saved_FMSYMAX;
+  }
+}
+
+void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver) {
+  GenDriverState& g = ctx.g;
+  g.IDF1 = 1;
+  g.IDF2 = df2;
+  g.FSTAT = (fL - f) / (f / g.IDF2);
+  double complement = 0;
+  int ierr2 = 0;
+  fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
+  if (ierr2 > 0) {
+    ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from " + std::string(driver) +
+                           ".");
+    g.FPROB = 2.0;
   }
 }
 

@@ -104,6 +104,13 @@ class NarrowedBounds {
   GenDriverContext& ctx_;
 };
 
+// The F test of the logistic model (n = 2) against a fit of objective f
+// with one more parameter (fL the logistic fit's): IDF1 = 1, IDF2 = df2,
+// FSTAT = (fL - f) / (f / df2) and FPROB its tail probability. An error of
+// fprob writes the note " NOTE: Error in F-PROB ROUTINE, called from
+// <driver>." and sets FPROB to 2.
+void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver);
+
 // The driver of MODELTYPE "GENFIT" and "FOX". `choice` is the run's model
 // (run_choice) with the searches of this call: the run's own, or those of
 // a bootstrap's refits. trial_counter 1 (the data as read): the logistic

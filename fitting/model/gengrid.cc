@@ -204,10 +204,9 @@ void take_best_grid_fit(const GenDriverState& g, int nq, int ibest, FitOutcome& 
 }
 
 // FPROB of the logistic model against the best grid fit (objective best;
-// fL the logistic fit's). "SSE": the F test, F = (fL - best)/(best/df2)
-// with one more parameter and df2 = NOBS - NPARME, when the best fit is no
-// worse, else (or when either is not a number) -1. The other objectives:
-// 0.
+// fL the logistic fit's). "SSE": the F test (logistic_f_test) with df2 =
+// NOBS - NPARME when the best fit is no worse, else (or when either is not
+// a number) -1. The other objectives: 0.
 void grid_f_test(GenDriverContext& ctx, double fL, double best) {
   const FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
@@ -218,16 +217,7 @@ void grid_f_test(GenDriverContext& ctx, double fL, double best) {
     g.FPROB = -1.0;
     return;
   }
-  g.IDF1 = 1;
-  g.IDF2 = s.NOBS(0, 0) - s.NPARME;
-  g.FSTAT = (fL - best) / (best / g.IDF2);
-  double complement = 0;
-  int ierr2 = 0;
-  fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
-  if (ierr2 > 0) {
-    ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from GENGRID.");
-    g.FPROB = 2.0;
-  }
+  logistic_f_test(ctx, fL, best, s.NOBS(0, 0) - s.NPARME, "GENGRID");
 }
 
 // The rows of the grid table, by position, and its foot. The best row
