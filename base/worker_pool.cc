@@ -29,7 +29,6 @@ inline void spin_pause() {
 // The state of the work word that ends the pool.
 constexpr std::uint64_t kEnd = ~std::uint64_t{0};
 
-constexpr std::uint64_t piece_of(std::uint64_t work) { return work >> 32; }
 constexpr int parts_of(std::uint64_t work) { return static_cast<int>((work >> 16) & 0xffff); }
 constexpr int next_of(std::uint64_t work) { return static_cast<int>(work & 0xffff); }
 

@@ -59,7 +59,6 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   check_index_corr(s, console, negcorr);
   GUESS(s, run->random, console, run->files.INFILE);
   if (s.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(s, console);
-  s.EXPONENT = 2.0;
   return run;
 }
 
@@ -102,8 +101,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
     FitOutcome fit;
     fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
     for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
-    BootstrapRun boot{s,           run->files,  run->botcounters,
-                      run->random, run->report, run->trial_files};
+    BootstrapRun boot{s, run->files, run->botcounters, run->random, run->report, run->trial_files};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     evaluations = engine.evaluations();

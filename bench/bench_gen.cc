@@ -56,7 +56,6 @@ Prepared prepare_example(const std::string& name) {
   GUESS(s, p.rng, console, files.INFILE);
   if (s.OBJFNTYPE == ObjFnType::kMAP) adjust_all_bounds(s, console);
   s.trial_counter = 1;
-  s.EXPONENT = s.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
   return p;
 }
 

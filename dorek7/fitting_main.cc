@@ -120,7 +120,6 @@ void fit_branch(FittingRun& run, Console& console) {
 // The bootstrap with this run's fits, derived quantities and report writers.
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
-  fit.EXPONENT = 2.0;  // the bootstrap's fits set it as they need
   // The logistic fits of the bootstrap share one objective of the run's
   // model; each trial's fit brings its own searches.
   Objective objective(fit, run_choice(fit), console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
@@ -214,8 +213,6 @@ void run_with_report(FittingRun& run, Console& console) {
     start.fmsy = fit.FMSYGUES;
     for (int i = 1; i <= fit.NQ; ++i) start.q(i) = fit.QGUES(i);
     fit.trial_counter = 1;
-    fit.EXPONENT = fit.MODELSHAPE == ModelShape::kFox ? 1.001 : 2.0;
-    start.exponent = fit.EXPONENT;
 
     if (fit.RUNTYPE == RunType::kFit)
       fit_branch(run, console);

@@ -91,7 +91,6 @@ std::string first_line(const fs::path& p) {
   return line;
 }
 
-
 TEST(OpenReport, FitRunSettings) {
   const testing::ScopedTempDir tmp;
   const fs::path& dir = tmp.path();
@@ -166,8 +165,9 @@ TEST(OpenReport, OverwriteQuestion) {
       status = stop.status();
     }
     const std::string kept =
-        *c.answer == '\0' ? "NOTE: No answer (end of input): the existing file \"a.fit\" was kept.\n"
-                           : "";
+        *c.answer == '\0'
+            ? "NOTE: No answer (end of input): the existing file \"a.fit\" was kept.\n"
+            : "";
     EXPECT_EQ(console.output(),
               c.asked ? "WARNING: Overwrite \"a.fit\"? [default=yes] ---> \n\n" + kept : "")
         << c.name;
@@ -219,9 +219,9 @@ TEST(RunFitting, BootstrapRunFilesAndSeed) {
   EXPECT_EQ(run->files.PRNFILE, (dir / "bot.prn").string());
   EXPECT_EQ(run->files.FILEBASE, (dir / "bot").string());
   EXPECT_EQ(f.NBOOT, 3);
-  EXPECT_EQ(f.trial_counter, 4);   // one past the last trial
-  EXPECT_EQ(f.EXPONENT, 2.0);      // the logistic fits leave it
-  EXPECT_EQ(run->result_code, 0);  // a bootstrap run does not set it
+  EXPECT_EQ(f.trial_counter, 4);              // one past the last trial
+  EXPECT_EQ(run->outcome.est.exponent, 2.0);  // the last trial's logistic fit
+  EXPECT_EQ(run->result_code, 0);             // a bootstrap run does not set it
   EXPECT_FALSE(run->report.is_open());
   EXPECT_TRUE(fs::exists(dir / "bot.bot"));
   EXPECT_TRUE(fs::exists(dir / "bot.det"));
@@ -250,7 +250,7 @@ TEST(RunFitting, FoxFitUsesItsExponent) {
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
   run_fitting({(dir / "fox.d7inp").string()}, *run, console);
-  EXPECT_EQ(run->fit.EXPONENT, 1.001);
+  EXPECT_EQ(run->outcome.est.exponent, 1.001);
   EXPECT_EQ(run->fit.NBOOT, 0);
   EXPECT_EQ(run->files.OUTFILE, (dir / "fox.fit").string());
 }

@@ -139,7 +139,7 @@ TEST(GenfitRun, FitsNoiseFreeGeneralizedDataBackToItsExponent) {
                                   "pos 45 1 25 85 8.0", simulate(st, 30, 48)),
                        console, dir);
   EXPECT_EQ(run->result_code, 0) << console.output();
-  EXPECT_LT(rel(run->fit.EXPONENT, st.n), kRecovered);
+  EXPECT_LT(rel(run->outcome.est.exponent, st.n), kRecovered);
   EXPECT_LT(rel(run->outcome.est.msy, st.msy), kRecovered);
   EXPECT_LT(rel(run->outcome.est.fmsy, st.fmsy), kRecovered);
   EXPECT_LT(rel(run->outcome.est.b1k, st.b1k), kRecovered);
@@ -167,7 +167,7 @@ TEST(FoxRun, FitsNoiseFreeFoxData) {
       run_input("fox", input_file("Fox stock", "FOX EFT MLE", "pos 37 0", simulate(st, 30, 48)),
                 console, dir);
   EXPECT_EQ(run->result_code, 0) << console.output();
-  EXPECT_EQ(run->fit.EXPONENT, 1.001);
+  EXPECT_EQ(run->outcome.est.exponent, 1.001);
   EXPECT_LT(rel(run->outcome.est.msy, st.msy), kRecovered);
   EXPECT_LT(rel(run->outcome.est.fmsy, st.fmsy), kRecovered);
   EXPECT_LT(rel(run->outcome.est.b1k, st.b1k), kRecovered);
@@ -206,7 +206,7 @@ TEST(GengridRun, BestGridPositionLiesAtOrNextToTheTrueExponent) {
   }
   EXPECT_TRUE(best_posn == "0.55" || best_posn == "0.60") << best_posn;
   // The run ends with the best exponent: Bmsy/K at that position.
-  EXPECT_NEAR(exp2pos(run->fit.EXPONENT), std::stod(best_posn), 1e-4);
+  EXPECT_NEAR(exp2pos(run->outcome.est.exponent), std::stod(best_posn), 1e-4);
   EXPECT_EQ(run->result_code, 0) << console.output();
   EXPECT_LT(rel(run->outcome.est.msy, st.msy), 0.05);
   const std::string report = read_file(dir / "gengrid3.fit");

@@ -243,8 +243,8 @@ struct BioReader {
       }
     }
     // Logistic and Fox trials carry no exponent; the Fox projection takes
-    // 1.001 as REAL(4) holds it.
-    if (!generalized) run.BPWR.fill(static_cast<double>(1.001f));
+    // its own (the logistic one ignores it).
+    if (!generalized) run.BPWR.fill(kFoxTrialExponent);
   }
 };
 

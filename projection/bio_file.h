@@ -31,12 +31,18 @@ namespace dorek {
 inline constexpr double kMaxBioBiomass = 1e100;
 inline constexpr double kMaxBioRate = 100;
 
+// The exponent of a trial of shape "F", whose .bio records carry none: the
+// fits' Fox exponent 1.001 as single precision holds it
+// (1.00100004673004150390625). It differs from the fits' 1.001 on purpose:
+// the projection has always taken its exponents in single precision.
+inline constexpr double kFoxTrialExponent = static_cast<double>(1.001f);
+
 // Reads settings.BIOFILE, which the control file's reader has checked to
 // exist, using settings.NPROJ and USE_YREL; fills BIOTITLE and SHAPE,
 // NTRIAL, FIRSTYR, LASTYR, NY, ID(1..NY+NPROJ), reference_yield (only
 // when USE_YREL is on), BBMSY, BFMSY, BPWR, BIO(i, 1..NY) and
 // EFF(i, 1..NY-1). Shapes "L" and "F" carry no exponent: BPWR is then
-// 1.001 in single precision for every trial.
+// kFoxTrialExponent for every trial.
 void read_bio_file(ProjectionRun& run, Console& console);
 
 // The same from a stream; messages name the file by settings.BIOSHORT.

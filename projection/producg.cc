@@ -10,6 +10,14 @@
 namespace dorek {
 namespace {
 
+// An exponent within kOffOne of 1 is projected as kBelowOne (below 1) or
+// kAboveOne, where the production is not defined. These differ on purpose
+// from the fits', which move every exponent within 0.001 of 1 to 0.999 or
+// 1.001: the Fox trials' exponent (about 1.001) is projected as it is.
+constexpr double kOffOne = 1e-4;
+constexpr double kBelowOne = 0.9999;
+constexpr double kAboveOne = 1.0001;
+
 constexpr double kEps = 2.220446049250313e-16;  // 2^-52
 constexpr int kSubSteps = 90;
 constexpr int kNotePass = 895;  // the note and the first trace line
@@ -76,7 +84,7 @@ void PRODUCG(const ProjectionState& s, RandomState& random, Console& console,
   YearColumnArray<double>& YIELD = years.yield;
   const int nproj = s.NPROJ;
   double pwr = n;  // n'
-  if (std::fabs(n - 1) < 1e-4) pwr = n < 1 ? 0.9999 : 1.0001;
+  if (std::fabs(n - 1) < kOffOne) pwr = n < 1 ? kBelowOne : kAboveOne;
   const double gamma = std::pow(pwr, pwr / (pwr - 1)) / (pwr - 1);
   const double fmax = 8 * MSY / Bmsy;
   SubStepBiomass bstep;

@@ -175,7 +175,7 @@ struct ProjectionRun {
   TrialYearTable EFF;        // fishing mortality during year ID(j) in trial i
   TrialArray<double> BBMSY;  // Bmsy of trial i
   TrialArray<double> BFMSY;  // Fmsy of trial i
-  TrialArray<double> BPWR;   // exponent n of trial i (1.001f for every trial of shape "F")
+  TrialArray<double> BPWR;   // exponent n of trial i (kFoxTrialExponent for every trial of "F")
   TrialProjTable YIELD;      // yield of trial i in projection year k
 
   // Statistics rows (the first nine values of bc_limits): 1 point estimate

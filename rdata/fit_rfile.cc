@@ -234,7 +234,7 @@ void write_diagnostics(KelvoState& st, const FitState& fit, double objfn, int er
 void write_estimates(KelvoState& st, const FitState& fit, const FitEstimates& est, double yfmsy) {
   const double msy = est.msy, fmsy = est.fmsy;
   const int nyr = fit.NYR;
-  const double n = fit.EXPONENT;
+  const double n = est.exponent;
   const bool logistic = fit.MODELTYPE == ModelType::kLogistic;
   // Equilibrium yield at the biomass of year NYR+1: gamma MSY (x - x^n),
   // x = B/K, Fletcher's gamma = n^(n/(n-1)) / (n-1).

@@ -69,7 +69,6 @@ inline std::unique_ptr<FitState> simulate(const Truth& truth, History history, i
   s->EPS3 = 1e-10;
   s->MAXF = 5.0;
   s->NRNEED0 = 5;
-  s->EXPONENT = 2.0;
   // A small CV for "MLE" and "MAP": the likelihood's constant part then
   // does not swamp the agreement test of the restarts.
   s->CV.fill(0.001);

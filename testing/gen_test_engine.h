@@ -24,8 +24,8 @@
 namespace dorek::testing_gen {
 
 // What one fit call saw on entry: the settings it was given, the fit
-// state's bounds and exponent, its start point, and the fit state's own
-// settings (run_choice), which are the run's.
+// state's bounds, the exponent it fits at, its start point, and the fit
+// state's own settings (run_choice), which are the run's.
 struct FitCall {
   ModelType modeltype;
   ModConType modcontype;
@@ -34,7 +34,7 @@ struct FitCall {
   int isearch;
   int nsearch;
   double msymin, msymax, fmsymin, fmsymax;
-  double exponent;
+  double exponent;  // the start point's for "GENFIT", else the choice's
   double b1k, msy, fmsy, q1;
   double fval;
   FitChoice state;
@@ -64,7 +64,7 @@ struct StoreCall {
   ModelShape shape;
   double b1r, fmsy, msy, q1, objfn, fprob, aic;
   int err;
-  double exponent;  // EXPONENT in force
+  double exponent;  // the fit's
 };
 
 class TestEngine : public FitEngine {
@@ -86,6 +86,7 @@ class TestEngine : public FitEngine {
 
   void fit(const FitChoice& choice, FitOutcome& fit) override {
     FitEstimates& e = fit.est;
+    const double exponent = choice.MODELTYPE == ModelType::kGenfit ? e.exponent : choice.exponent;
     FitCall c{choice.MODELTYPE,
               choice.MODCONTYPE,
               choice.MODELSHAPE,
@@ -96,7 +97,7 @@ class TestEngine : public FitEngine {
               s_.MSYMAX,
               s_.FMSYMIN,
               s_.FMSYMAX,
-              s_.EXPONENT,
+              exponent,
               e.b1k,
               e.msy,
               e.fmsy,
@@ -119,7 +120,7 @@ class TestEngine : public FitEngine {
     e.msy = a.msy;
     e.fmsy = a.fmsy;
     for (int j = 1; j <= s_.NQ; ++j) e.q(j) = a.q1 * j;
-    e.exponent = s_.EXPONENT;
+    e.exponent = exponent;
     s_.BMSY = e.msy / e.fmsy;
     s_.K = 2.0 * s_.BMSY;
     s_.BIOMASS(s_.NYR + 1) = 0.6 * s_.K;
@@ -135,7 +136,7 @@ class TestEngine : public FitEngine {
 
   void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) override {
     stores.push_back({shape, fit.est.b1k, fit.est.fmsy, fit.est.msy, fit.est.q(1), fit.objfn, fprob,
-                      aic, fit.result_code, s_.EXPONENT});
+                      aic, fit.result_code, fit.est.exponent});
   }
 
  private:
@@ -183,7 +184,6 @@ inline std::unique_ptr<FitState> driver_state(ModelType model, ObjFnType objfn) 
   s->POSMIN = 25;
   s->POSMAX = 75;
   s->POSGUES = 45;
-  s->EXPONENT = model == ModelType::kFox ? 1.001 : 2.0;
   return s;
 }
 

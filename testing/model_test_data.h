@@ -35,7 +35,6 @@ inline std::unique_ptr<FitState> make_state(ModelType model, CondType cond, ObjF
   s->EPS3 = 1e-6;
   s->MAXF = 5.0;
   s->NSTEP = 48;
-  s->EXPONENT = model == ModelType::kFox ? 1.001 : 2.0;
   s->B1KMIN = 0.01;
   s->B1KMAX = 2.0;
   s->MSYMIN = 1.0;

@@ -84,7 +84,6 @@ inline std::unique_ptr<FitState> make_fit_state() {
   s->QGUES(1) = 1e-3, s->QGUES2(1) = 2e-3, s->QMIN(1) = 1e-6, s->QMAX(1) = 1;
   s->QGUES(2) = 1e-4, s->QGUES2(2) = 3e-4, s->QMIN(2) = 1e-7, s->QMAX(2) = 0.1;
   s->EMPH(1) = 1, s->EMPH(2) = 1;
-  s->EXPONENT = 2;
   s->POSGUES = 50, s->POSMIN = 50, s->POSMAX = 50;
 
   s->QTITLE(1) = "Commercial fleet";

@@ -145,8 +145,7 @@ inline std::unique_ptr<FixtureRun> make_run(const FixtureSetup& setup, const fs:
   // Exponent n, Bmsy/K, K and Bmsy of the fit.
   const double n = setup.model == ModelType::kLogistic ? 2.0
                    : setup.model == ModelType::kFox    ? 1.001
-                                                      : 1.5;
-  f.EXPONENT = n;
+                                                       : 1.5;
   const double phi = exp2pos(n);
   f.K = kMSY / (kFmsy * phi);
   f.BMSY = phi * f.K;

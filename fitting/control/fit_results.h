@@ -18,7 +18,10 @@ struct FitEstimates {
   double msy = 0;         // MSY
   double fmsy = 0;        // Fmsy
   SeriesArray<double> q;  // q(1..NQ) of each series (1 for a biomass series)
-  double exponent = 0;    // n of the production model: 2 logistic, 1.001 Fox, else fitted
+  // n of the production model the fit used: the exponent of its choice (2
+  // logistic, 1.001 Fox, the grid position's), or for "GENFIT" the fitted
+  // one (on entry to a "GENFIT" fit, its start).
+  double exponent = 0;
 };
 
 // The parameter vector of the estimates, (B1/K, MSY, Fmsy, q(1..nq)) and,
@@ -57,6 +60,10 @@ inline constexpr int kNotFiniteCode = 2;
 inline bool fit_failed(int result_code) {
   return result_code == 1 || result_code == kNotFiniteCode;
 }
+
+// Codes of a fit that the drivers take as it is, without a re-fit: 0, and
+// 50 (B1/K at its lower bound counts as success).
+inline bool fit_accepted(int result_code) { return result_code == 0 || result_code == 50; }
 
 }  // namespace dorek
 

@@ -55,7 +55,7 @@ inline constexpr float kDorekVersion = 7.05f;
 enum class RunType { kNone, kFit, kBot };
 enum class ModelType { kNone, kLogistic, kFox, kGenfit, kGengrid };
 enum class ModelShape { kNone, kLogistic, kFox, kGeneralized };  // "L", "F", "G"
-enum class CondType { kNone, kYield, kEffort };                   // "YLD", "EFT"
+enum class CondType { kNone, kYield, kEffort };                  // "YLD", "EFT"
 enum class ObjFnType { kNone, kSSE, kLAV, kMLE, kMAP };
 enum class ModConType { kNone, kLogYld, kLogEft, kGenYld, kGenEft, kFoxYld, kFoxEft };
 enum class SeriesType { kNone, kCE, kCC, kB0, kB1, kB2, kI0, kI1, kI2 };
@@ -142,8 +142,8 @@ struct FitState {
   bool DO_SUMFILE = false;
   bool DO_SFILE = false;
   bool PROMPTFLAG = true;  // ask before overwriting the report
-  int NBOOT = 0;  // bootstrap trials, the fit to the data as read included; 0 in a "FIT" run
-  int IPCTL = 50;          // user percentile of the bootstrap intervals
+  int NBOOT = 0;   // bootstrap trials, the fit to the data as read included; 0 in a "FIT" run
+  int IPCTL = 50;  // user percentile of the bootstrap intervals
   ModelType MODELTYPE = ModelType::kNone;
   CondType CONDTYPE = CondType::kNone;
   ObjFnType OBJFNTYPE = ObjFnType::kNone;
@@ -151,21 +151,21 @@ struct FitState {
   double MINMAXFACTOR = 0;
   ModelShape MODELSHAPE = ModelShape::kNone;
   ModConType MODCONTYPE = ModConType::kNone;
-  int NPARM = 0;   // NQ+3, NQ+4 for "GENFIT"
-  int NQ = 0;      // data series
-  int NYR = 0;     // data years
-  int ISEARCH = 0;  // Monte Carlo search mode
-  int NSEARCH = 0;  // Monte Carlo trials; 0 when ISEARCH is below 1
+  int NPARM = 0;          // NQ+3, NQ+4 for "GENFIT"
+  int NQ = 0;             // data series
+  int NYR = 0;            // data years
+  int ISEARCH = 0;        // Monte Carlo search mode
+  int NSEARCH = 0;        // Monte Carlo trials; 0 when ISEARCH is below 1
   int NSEARCH_INPUT = 0;  // NSEARCH as read, which the report's control block shows
-  double EPS1 = 0;  // simplex tolerance
-  double EPS2 = 0;  // restart-agreement tolerance
-  double EPS3 = 0;  // effort-iteration tolerance
-  double MAXF = 0;  // largest fishing mortality allowed
-  int NRNEED0 = 5;  // restarts that must agree
-  int NSTEP = 48;   // integration sub-steps a year of the generalized model
+  double EPS1 = 0;        // simplex tolerance
+  double EPS2 = 0;        // restart-agreement tolerance
+  double EPS3 = 0;        // effort-iteration tolerance
+  double MAXF = 0;        // largest fishing mortality allowed
+  int NRNEED0 = 5;        // restarts that must agree
+  int NSTEP = 48;         // integration sub-steps a year of the generalized model
   int USRSEED = 0;
-  int MAXRESTART = 0;      // 1000 (NRNEED0 - 1)
-  int MAXFEVAL = 50000;    // evaluations allowed to one simplex run
+  int MAXRESTART = 0;       // 1000 (NRNEED0 - 1)
+  int MAXFEVAL = 50000;     // evaluations allowed to one simplex run
   bool DEBUGFLAG1 = false;  // "DEBUG", "DEBUG1" or "DEBUG2" on the version line
   bool DEBUGFLAG2 = false;  // "DEBUG2": dump the settings and stop
 
@@ -176,7 +176,6 @@ struct FitState {
   double MSYGUES = 0, MSYGUES2 = 0, MSYMIN = 0, MSYMAX = 0;
   double FMSYGUES = 0, FMSYGUES2 = 0, FMSYMIN = 0, FMSYMAX = 0;
   SeriesArray<double> QGUES, QGUES2, QMIN, QMAX;
-  double EXPONENT = 0;  // exponent n of the model in use
   double PWRGUES = 0, PWRGUES2 = 0, PWRMIN = 0, PWRMAX = 0;
   double PHIGUES = 0, PHIGUES2 = 0, PHIMIN = 0, PHIMAX = 0;  // Bmsy/K as fractions
   Array1<int, 1, kMaxParms> EFLAG;  // estimate flags; element NQ+4 is the exponent's
@@ -205,10 +204,10 @@ struct FitState {
 
   // Model trajectories of the last evaluation.
   Array1<double, 1, kMaxYears + 1> BIOMASS;  // start of each year, and of year NYR+1
-  Array1<double, 1, kMaxYears> BAVG;        // average biomass of each year
-  YearTableTotal<double> FMORT;             // row 0 total
-  YearTableTotal<double> EST;               // model value matching OBS
-  YearTable<double> EFFHAT;                 // model effort under yield conditioning
+  Array1<double, 1, kMaxYears> BAVG;         // average biomass of each year
+  YearTableTotal<double> FMORT;              // row 0 total
+  YearTableTotal<double> EST;                // model value matching OBS
+  YearTable<double> EFFHAT;                  // model effort under yield conditioning
   Array1<double, 1, kMaxYears> SURPLUS;
   YearTable<double> CPUEHAT;
 

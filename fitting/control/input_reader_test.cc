@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fitting/control/command_line.h"
+#include "fitting/control/model_form.h"
 
 namespace dorek {
 namespace {
@@ -373,7 +374,7 @@ TEST(Reader, ModelLine) {
   EXPECT_EQ(fox.fit->POSMIN, 37);
   EXPECT_EQ(fox.fit->POSMAX, 37);
   EXPECT_EQ(fox.fit->MINMAXFACTOR, 8.0);
-  EXPECT_EQ(fox.fit->EXPONENT, 1.001);
+  EXPECT_EQ(shape_exponent(fox.fit->MODELSHAPE), 1.001);  // the exponent of its fits
   EXPECT_EQ(fox.fit->NPARM, 4);
   EXPECT_EQ(fox.fit->CV(1, 3), 0.3);  // CVs are read for "MLE"
 

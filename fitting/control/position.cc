@@ -6,20 +6,16 @@
 
 namespace dorek {
 
-namespace {
-constexpr double kInverseE = 0.36787944117144233;  // 1/e, Bmsy/K of the Fox model
-}
-
 double exp2pos(double n) {
   if (n <= 0.0) return -1.0;
-  if (std::fabs(n - 1.0) < 0.001) return kInverseE;
+  if (std::fabs(n - 1.0) < 0.001) return kFoxPosition;
   return std::pow(1.0 / n, 1.0 / (n - 1.0));
 }
 
 double pos2exp(double phi) {
   // Written so that a phi that is not a number fails here too.
   if (!(phi > 0.0 && phi < 1.0)) return -1.0;
-  if (std::fabs(phi - kInverseE) < 0.001) return 1.0;
+  if (std::fabs(phi - kFoxPosition) < 0.001) return 1.0;
   double hi = 80.0;
   double lo = 0.01;
   if (phi > exp2pos(hi) || phi < exp2pos(lo)) return -1.0;

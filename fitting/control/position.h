@@ -11,6 +11,10 @@
 
 namespace dorek {
 
+// Bmsy/K of the Fox model, 1/e: the limit of the generalized model's
+// position as n goes to 1.
+inline constexpr double kFoxPosition = 0.36787944117144233;
+
 // phi = Bmsy/K of the exponent n: (1/n)^(1/(n-1)), which is
 // n^(1/(1-n)); 1/e when |n - 1| < 0.001 (the Fox limit); -1 when n <= 0.
 double exp2pos(double n);

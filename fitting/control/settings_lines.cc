@@ -161,7 +161,6 @@ void read_model_line(InputReader& r) {
     fit.POSMIN = 37;
     fit.POSMAX = 37;
     fit.MINMAXFACTOR = 8.0;
-    fit.EXPONENT = 1.001;
   }
   if (condtype == "YLD") {
     fit.CONDTYPE = CondType::kYield;

@@ -51,12 +51,12 @@ std::string bio_header(const FitState& s) {
   return bio_header_text(h);
 }
 
-std::string bio_records(const FitState& s, double fmsy) {
+std::string bio_records(const FitState& s, const FitEstimates& est) {
   std::vector<double> biomass{s.BMSY};
   for (int j = 1; j <= s.NYR + 1; ++j) biomass.push_back(s.BIOMASS(j));
-  std::vector<double> fmort{fmsy};
+  std::vector<double> fmort{est.fmsy};
   for (int j = 1; j <= s.NYR; ++j) fmort.push_back(s.FMORT(0, j));
-  if (s.MODELSHAPE == ModelShape::kGeneralized) fmort.push_back(s.EXPONENT);
+  if (s.MODELSHAPE == ModelShape::kGeneralized) fmort.push_back(est.exponent);
   return bio_record_text(biomass) + '\n' + bio_record_text(fmort);
 }
 
@@ -67,7 +67,7 @@ std::string boot_trial_record(const FitState& s, const FitOutcome& fit) {
   const SeriesArray<double>& q = fit.est.q;
   const bool generalized = s.MODELSHAPE == ModelShape::kGeneralized;
   const std::string_view label = generalized ? " phi:" : "B1/K:";
-  const double value = generalized ? exp2pos(s.EXPONENT) : b1k;
+  const double value = generalized ? exp2pos(fit.est.exponent) : b1k;
   const std::string_view objective = objective_label(s.OBJFNTYPE);
   if (s.VERBOSE <= 2)
     return fortran_format(
@@ -97,7 +97,7 @@ void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& o
     out.det << det_header(s.NQ) << '\n';
   }
   out.det << det_row(s, fit) << '\n';
-  out.bio << bio_records(s, fit.est.fmsy) << '\n';
+  out.bio << bio_records(s, fit.est) << '\n';
   const std::string record = boot_trial_record(s, fit);
   if (!record.empty()) console.write_line(record);
 

@@ -38,8 +38,10 @@ std::string det_row(const FitState& s, const FitOutcome& fit);
 // The four header lines of the .bio file; the reference yield is OBS(0, NYR).
 std::string bio_header(const FitState& s);
 
-// The two .bio records of the trial just fitted, one line each.
-std::string bio_records(const FitState& s, double fmsy);
+// The two .bio records of the trial just fitted (its estimates est), one
+// line each: BMSY and BIOMASS(1..NYR+1); Fmsy, FMORT(0, 1..NYR) and, for
+// shape "G", the fit's exponent.
+std::string bio_records(const FitState& s, const FitEstimates& est);
 
 // The console record of an accepted trial by VERBOSE: none at 0, one line
 // at 1 and 2, with the q(i) line at 3, with Cn = the fit's restarts (not

@@ -61,9 +61,13 @@ std::unique_ptr<FitState> make_trial_state(int nyr, int nq,
   for (int i = 1; i <= nq; ++i) s->QTYPE(i) = SeriesType::kCC;
   s->OBS(0, nyr) = 23.45;
   s->BMSY = 512.5;
-  s->EXPONENT = shape == ModelShape::kFox ? 1.001 : shape == ModelShape::kGeneralized ? 1.5 : 2.0;
   s->trial_counter = 2;
   return s;
+}
+
+// The exponent of a trial's fit of the shape.
+double trial_exponent(ModelShape shape) {
+  return shape == ModelShape::kFox ? 1.001 : shape == ModelShape::kGeneralized ? 1.5 : 2.0;
 }
 
 SeriesArray<double> make_q(int nq) {
@@ -72,10 +76,10 @@ SeriesArray<double> make_q(int nq) {
   return q;
 }
 
-// A trial's fit: its estimates, objective and restart count.
+// A trial's fit: its estimates, objective, restart count and exponent.
 FitOutcome trial_fit(double b1k, double msy, double fmsy, const SeriesArray<double>& q, double fval,
-                     int nrest = 0) {
-  return testing::outcome(testing::estimates(b1k, msy, fmsy, q), fval, 0, nrest);
+                     int nrest = 0, double exponent = 2.0) {
+  return testing::outcome(testing::estimates(b1k, msy, fmsy, q, exponent), fval, 0, nrest);
 }
 
 TEST(DetHeader, LabelsInTheirColumns) {
@@ -163,13 +167,14 @@ TEST(BioRecords, TrajectoriesAndExponent) {
   for (ModelShape shape : {ModelShape::kLogistic, ModelShape::kFox, ModelShape::kGeneralized}) {
     const int nyr = 150;  // the longest records: 152 values
     auto s = make_trial_state(nyr, 1, shape);
-    const double fmsy = 0.2625;
+    const double fmsy = 0.2625, n = trial_exponent(shape);
     std::string first = " " + field(s->BMSY);
     for (int j = 1; j <= nyr + 1; ++j) first += field(s->BIOMASS(j));
     std::string second = " " + field(fmsy);
     for (int j = 1; j <= nyr; ++j) second += field(s->FMORT(0, j));
-    if (shape == ModelShape::kGeneralized) second += field(s->EXPONENT);
-    EXPECT_EQ(bio_records(*s, fmsy), first + "\n" + second) << keyword(shape);
+    if (shape == ModelShape::kGeneralized) second += field(n);
+    const FitEstimates est = testing::estimates(0.8, 130, fmsy, make_q(1), n);
+    EXPECT_EQ(bio_records(*s, est), first + "\n" + second) << keyword(shape);
     EXPECT_EQ(first.size(), 1u + 16u * 152u);
   }
 }
@@ -224,7 +229,9 @@ TEST(BootTrialRecord, ByVerbosity) {
       }
     }
     if (c.blank_line) expected += "\n  ";
-    EXPECT_EQ(boot_trial_record(*s, trial_fit(b1k, msy, fmsy, q, fval, 4)), expected) << c.what;
+    EXPECT_EQ(boot_trial_record(*s, trial_fit(b1k, msy, fmsy, q, fval, 4, trial_exponent(c.shape))),
+              expected)
+        << c.what;
   }
 }
 
@@ -268,7 +275,7 @@ TEST_F(TrialFilesTest, WritesEveryTrialUnderTemporariesFinishedAfterTheLast) {
   for (int t = 1; t <= 3; ++t) {
     write_trial(*s, out, console, t);
     det += det_row(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t)) + "\n";
-    bio += bio_records(*s, 0.26) + "\n";
+    bio += bio_records(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t).est) + "\n";
     progress +=
         boot_trial_record(*s, trial_fit(0.8, 130.0 + t, 0.26, make_q(2), 1.5 * t, t)) + "\n";
     // The .bio file is written under its working name; the earlier run's

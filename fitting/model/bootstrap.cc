@@ -106,7 +106,7 @@ TrialValues trial_values(const FitState& s, const FitEstimates& est) {
   t.b1k = est.b1k;
   t.msy = est.msy;
   t.fmsy = fmsy;
-  t.n = s.EXPONENT;
+  t.n = est.exponent;
   t.bmsy = s.BMSY;
   t.k = s.K;
   t.brel = s.BIOMASS(s.NYR + 1) / (s.BMSY + 1e-50);
@@ -258,7 +258,7 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
     fit.est.msy = start.msy;
     fit.est.fmsy = start.fmsy;
     for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = start.q(i);
-    if (s.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = start.n;
+    fit.est.exponent = start.n;
     routines.fit(refit, fit);
     const int ierr = fit.result_code;
 

@@ -79,7 +79,7 @@ void make_pseudo_data(FitState& s, const ResampleBase& base, Uniform&& uniform);
 // fit.
 struct TrialValues {
   double b1k = 0, msy = 0, fmsy = 0;
-  double n = 0;     // EXPONENT
+  double n = 0;     // the exponent of the trial's fit
   double bmsy = 0;  // BMSY
   double k = 0;     // K
   double brel = 0;  // B./Bmsy: BIOMASS(NYR+1) / (BMSY + 1e-50)
@@ -136,8 +136,8 @@ std::string initial_fit_failure(int ierr);
 using TrialFit = std::function<void(const FitChoice& choice, FitOutcome& fit)>;
 
 // What the driver calls besides its own routines: the fit, the derived
-// quantities and the report writers, which the run of dorek7 binds. Every member but fit may be empty: then that
-// step writes or computes nothing.
+// quantities and the report writers, which the run of dorek7 binds. Every member but fit may be
+// empty: then that step writes or computes nothing.
 struct BootstrapRoutines {
   TrialFit fit;
   // GETCPUEHAT(q) and comp_contrast, after the initial fit.
@@ -169,7 +169,7 @@ struct BootstrapRun {
 };
 
 // The bootstrap of a "BOT" run, with the report open. On entry fit.est
-// holds the starting guesses and EXPONENT is 2; on return fit is the
+// holds the starting guesses; on return fit is the
 // outcome of the last accepted trial, and bootres the statistics.
 //
 // An initial fit that failed, a residual factor that cannot be formed

@@ -202,8 +202,7 @@ TEST(TrialValues, LogisticAndGeneralized) {
   SeriesArray<double> q;
   q(1) = 0.001;
   q(2) = 0.0008;
-  s->EXPONENT = 2.0;
-  const TrialValues t = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q));
+  const TrialValues t = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q, 2.0));
   EXPECT_EQ(t.b1k, 0.8);
   EXPECT_EQ(t.msy, 125.0);
   EXPECT_EQ(t.fmsy, 0.25);
@@ -218,8 +217,8 @@ TEST(TrialValues, LogisticAndGeneralized) {
   EXPECT_EQ(t.emsy(2), 250.0);
 
   // n = 3: gamma = 3^(3/2)/2, Ye./MSY = gamma (x - x^3), phi = 3^(-1/2).
-  s->EXPONENT = 3.0;
-  const TrialValues g = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q));
+  const TrialValues g = trial_values(*s, testing::estimates(0.8, 125.0, 0.25, q, 3.0));
+  EXPECT_EQ(g.n, 3.0);
   EXPECT_NEAR(g.yrel, std::pow(3.0, 1.5) / 2.0 * (0.3 - 0.027), kExact);
   EXPECT_NEAR(g.phi, 1.0 / std::sqrt(3.0), kExact);
 }
@@ -302,9 +301,9 @@ TEST(InitialFitFailure, MessagesByCode) {
 
 struct FitCall {
   int trial;
-  int isearch, nsearch;  // the fit's
-  double b1k, msy, fmsy, q1, exponent;
-  FitChoice state;  // the fit state's settings during the fit
+  int isearch, nsearch;                 // the fit's
+  double b1k, msy, fmsy, q1, exponent;  // the start point
+  FitChoice state;                      // the fit state's settings during the fit
 };
 
 struct ScriptedFit {
@@ -321,12 +320,12 @@ struct ScriptedFit {
     double& fval = fit.objfn;
     SeriesArray<double>& q = fit.est.q;
     calls.push_back({s->trial_counter, choice.ISEARCH, choice.NSEARCH, b1k, msy, fmsy, q(1),
-                     s->EXPONENT, run_choice(*s)});
+                     fit.est.exponent, run_choice(*s)});
     StringConsole console;
     Objective objective(*s, choice, console, "bad code");
     std::vector<double> v = {b1k, msy, fmsy};
     for (int i = 1; i <= s->NQ; ++i) v.push_back(q(i));
-    if (choice.NPARM > s->NQ + 3) v.push_back(s->EXPONENT);  // "GENFIT"
+    if (choice.NPARM > s->NQ + 3) v.push_back(fit.est.exponent);  // "GENFIT"
     objective(v.data());
     double sum = 0;
     int n = 0;
@@ -344,6 +343,8 @@ struct ScriptedFit {
     for (int i = 1; i <= s->NQ; ++i) q(i) = v[2 + i];
     s->BMSY = msy / fmsy;
     for (int i = 1; i <= s->NQ; ++i) s->EMSY(i) = fmsy / q(i);
+    // A fit that does not estimate the exponent ends at its own.
+    if (choice.MODELTYPE != ModelType::kGenfit) fit.est.exponent = choice.exponent;
     const size_t k = calls.size() - 1;
     ierr = k < codes.size() ? codes[k] : 0;
     nrest = 4 + static_cast<int>(k % 3);
@@ -650,12 +651,12 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
     make_run(CondType::kYield, 4, shape);
     run_->fit.ISEARCH = 3;
     run_->fit.NSEARCH = 12;
-    run_->fit.EXPONENT = 2.0;
+    fit_.est.exponent = 2.0;
     script_.codes = {0, 0, 21, 0};
     StringConsole console;
     routines_.fit = [this](const FitChoice& choice, FitOutcome& fit) {
       script_(choice, fit);
-      run_->fit.EXPONENT += 0.25;  // a fit that moves the exponent
+      fit.est.exponent += 0.25;  // a fit that moves the exponent
     };
     run_bootstrap_here(console);
     const std::vector<FitCall>& calls = script_.calls;
@@ -670,8 +671,8 @@ TEST_F(BootstrapRunTest, RefitsStartFromTrialOneWithLessSearch) {
       EXPECT_EQ(calls[k].msy, calls[1].msy);
       EXPECT_EQ(calls[k].fmsy, calls[1].fmsy);
       EXPECT_EQ(calls[k].q1, calls[1].q1);
-      // Shape G restarts from the exponent of trial 1; L leaves it alone.
-      EXPECT_EQ(calls[k].exponent, shape == ModelShape::kGeneralized ? 2.25 : 2.0 + 0.25 * k) << k;
+      // The exponent of trial 1 too (which a logistic fit does not read).
+      EXPECT_EQ(calls[k].exponent, 2.25) << k;
     }
     EXPECT_NE(calls[1].msy, msy_) << "the estimates of the last trial are returned";
     // The refits' settings are their own: the fit state keeps the run's,

@@ -164,7 +164,7 @@ void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double 
 
   // Equilibrium yield relative to MSY at x = B/K: (x - x^n) gamma, with
   // gamma = n^(n/d) / d and d = n - 1 kept away from 0.
-  const double n = s.EXPONENT;
+  const double n = fit.est.exponent;
   double d = n - 1;
   if (std::fabs(d) < 1e-15) d = d < 0 ? -1e-15 : 1e-15;
   const double g = std::pow(n, n / d) / d;
@@ -196,7 +196,7 @@ void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double 
       r->pwr = n;
       break;
     case ModelShape::kFox:
-      r->pwr = 1.0001;
+      r->pwr = kFoxRecordedExponent;
       break;
     case ModelShape::kNone:
       break;

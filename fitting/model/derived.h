@@ -38,9 +38,11 @@ void comp_contrast(FitState& s, Console& console);
 
 // Fills the summary record of the shape ("L" LOG_SUMMARY, "G" or "F"
 // GEN_SUMMARY) and points fit_summary_pointer at it, from the fit's B1/K,
-// MSY, Fmsy, q(1), objective and result code, fprob and aic, and from K,
-// BMSY, EMSY(1), BIOMASS(NYR+1), FMORT(0,NYR) and EXPONENT. Another shape
-// fills the record already designated, if any.
+// MSY, Fmsy, q(1), exponent, objective and result code, fprob and aic, and
+// from K, BMSY, EMSY(1), BIOMASS(NYR+1) and FMORT(0,NYR). The record's
+// exponent is the fit's, but kFoxRecordedExponent for shape "F"; its
+// equilibrium yield takes the fit's. Another shape fills the record
+// already designated, if any.
 void store_results(FitState& s, ModelShape shape, const FitOutcome& fit, double fprob, double aic);
 
 // The catch of one year in which a logistic stock with carrying capacity k

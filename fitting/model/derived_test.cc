@@ -233,7 +233,6 @@ TEST(comp_contrast, RSquareOfEverySeries) {
 
 TEST(store_results, LogisticRecord) {
   auto s = state_with(2, {SeriesType::kCE});
-  s->EXPONENT = 2;
   s->K = 2000, s->BMSY = 1000;
   s->EMSY(1) = 25;
   s->BIOMASS(3) = 600;
@@ -266,21 +265,21 @@ TEST(store_results, LogisticRecord) {
 TEST(store_results, FoxAndGeneralizedRecords) {
   for (ModelShape shape : {ModelShape::kFox, ModelShape::kGeneralized}) {
     auto s = state_with(2, {SeriesType::kCE});
-    s->EXPONENT = shape == ModelShape::kFox ? 1.001 : 3.0;
+    const double n = shape == ModelShape::kFox ? 1.001 : 3.0;  // the fit's exponent
     s->K = 2000, s->BMSY = 800;
     s->BIOMASS(3) = 700;
     SeriesArray<double> q;
     q(1) = 0.01;
-    store_results(*s, shape, testing::outcome(testing::estimates(0.9, 250, 0.25, q), 12.5, 11), 0.3,
-                  44.0);
+    store_results(*s, shape, testing::outcome(testing::estimates(0.9, 250, 0.25, q, n), 12.5, 11),
+                  0.3, 44.0);
     ASSERT_EQ(s->fit_summary_pointer, SummarySlot::kGen);
     const FitSummary& r = s->GEN_SUMMARY;
-    const double n = s->EXPONENT, x = 700.0 / 2000;
+    const double x = 700.0 / 2000;
     EXPECT_EQ(r.pwr, shape == ModelShape::kFox ? 1.0001 : 3.0);
     EXPECT_EQ(r.fprob, 0.3);
     EXPECT_EQ(r.aic, 44.0);
     EXPECT_EQ(r.err, 11);
-    // Fletcher's gamma with the exponent in force: n^(n/(n-1)) / (n-1).
+    // Fletcher's gamma with the fit's exponent: n^(n/(n-1)) / (n-1).
     EXPECT_NEAR(r.yrel, (x - std::pow(x, n)) * std::pow(n, n / (n - 1)) / (n - 1), 1e-12);
     EXPECT_EQ(s->LOG_SUMMARY.objfn, 0);  // untouched
   }
@@ -288,7 +287,7 @@ TEST(store_results, FoxAndGeneralizedRecords) {
 
 TEST(store_results, UnknownShapeFillsTheDesignatedRecord) {
   auto s = state_with(2, {SeriesType::kCE});
-  s->EXPONENT = 2, s->K = 2000, s->BMSY = 1000;
+  s->K = 2000, s->BMSY = 1000;
   SeriesArray<double> q;
   store_results(*s, ModelShape::kNone,
                 testing::outcome(testing::estimates(0.9, 250, 0.25, q), 1, 1), 1, 1);

@@ -22,25 +22,21 @@ namespace dorek {
 
 namespace {
 
-// A point of the fit (vertex, NPARM elements) into est; for a "GENFIT" fit
-// its last element is the exponent, which goes to EXPONENT. est.exponent
-// is the exponent in effect.
-void take_point(FitState& s, const FitChoice& choice, std::span<const double> point,
-                FitEstimates& est) {
-  from_parameter_vector(point.first(static_cast<size_t>(s.NQ + 3)), s.NQ, est);
-  if (choice.MODELTYPE == ModelType::kGenfit)
-    s.EXPONENT = point[static_cast<size_t>(choice.NPARM - 1)];
-  est.exponent = s.EXPONENT;
+// A point of the fit (vertex, NPARM elements) into est, with the exponent
+// it is evaluated with (for a "GENFIT" fit its last element).
+void take_point(int nq, const FitChoice& choice, std::span<const double> point, FitEstimates& est) {
+  from_parameter_vector(point.first(static_cast<size_t>(nq + 3)), nq, est);
+  est.exponent = vector_exponent(choice, point.data());
 }
 
-// The point of vertex 1 of PSIMP into est (and EXPONENT).
+// The point of vertex 1 of PSIMP into est.
 void take_best_vertex(FitContext& ctx, FitEstimates& est) {
   const SimplexState& ss = ctx.simplex;
   const int nparm = ctx.choice.NPARM;
   std::array<double, SimplexState::kCols> vertex{};
   for (int j = 1; j <= nparm; ++j) vertex[j - 1] = ss.psimp(1, j);
-  take_point(ctx.s, ctx.choice, std::span<const double>(vertex.data(), static_cast<size_t>(nparm)),
-             est);
+  take_point(ctx.s.NQ, ctx.choice,
+             std::span<const double>(vertex.data(), static_cast<size_t>(nparm)), est);
 }
 
 void copy_best_vertex_to_pbest(FitContext& ctx) {
@@ -52,7 +48,7 @@ void set_reference_points(FitState& s, const FitChoice& choice, const FitEstimat
   const double msy = est.msy, fmsy = est.fmsy;
   s.BMSY = msy / fmsy;
   if (choice.MODELSHAPE != ModelShape::kNone)
-    s.K = carrying_capacity(choice.MODELSHAPE, msy, fmsy, s.EXPONENT);
+    s.K = carrying_capacity(choice.MODELSHAPE, msy, fmsy, est.exponent);
   for (int i = 1; i <= s.NQ; ++i) s.EMSY(i) = fmsy / est.q(i);
 }
 
@@ -98,7 +94,7 @@ bool finite_results(const FitState& s, const FitChoice& choice, const FitEstimat
                     bool reference_points) {
   bool finite = std::isfinite(est.b1k) && std::isfinite(est.msy) && std::isfinite(est.fmsy);
   for (int i = 1; i <= s.NQ; ++i) finite = finite && std::isfinite(est.q(i));
-  if (choice.MODELTYPE == ModelType::kGenfit) finite = finite && std::isfinite(s.EXPONENT);
+  if (choice.MODELTYPE == ModelType::kGenfit) finite = finite && std::isfinite(est.exponent);
   if (reference_points) finite = finite && std::isfinite(s.K) && std::isfinite(s.BMSY);
   return finite;
 }
@@ -130,7 +126,7 @@ int fit_result_code(const FitState& s, const FitChoice& choice, const FitEstimat
     }
   }
   if (choice.MODELTYPE == ModelType::kGenfit && s.EFLAG(choice.NPARM) > 0) {
-    const double phi = exp2pos(s.EXPONENT);
+    const double phi = exp2pos(est.exponent);
     if (near_bound(phi, s.PHIMIN, 0.008)) code = 40;
     if (2 * std::fabs(phi - s.PHIMAX) / phi < 0.008) code = 41;
   }
@@ -200,7 +196,7 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
                          ? choice.NSEARCH
                          : static_cast<int>(int64_t{2} * choice.NSEARCH / 3);
   MONTE(ctx, std::span<double>(ss.XVEC.data(), nparm), fbest, trials);
-  take_point(ctx.s, choice, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)),
+  take_point(ctx.s.NQ, choice, std::span<const double>(ss.XVEC.data(), static_cast<size_t>(nparm)),
              est);
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }

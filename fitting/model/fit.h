@@ -34,9 +34,9 @@
 namespace dorek {
 
 // One fit, of the settings ctx.choice. fit.est holds the start point on
-// entry (for a "GENFIT" fit the exponent comes from EXPONENT, not from
-// fit.est) and the estimates on return: the best vertex of the last
-// simplex run, with the exponent in effect (EXPONENT). fit.objfn: on
+// entry (its exponent is read by a "GENFIT" fit only; the others fit at
+// ctx.choice.exponent) and the estimates on return: the best vertex of
+// the last simplex run, with the exponent of the fit. fit.objfn: on
 // entry, for shapes "G" and "F", the objective of the logistic fit of the
 // same data (the first Monte Carlo search runs only while the fit is
 // worse); on return the objective of the last simplex run. fit.restarts:
@@ -53,8 +53,8 @@ void INIT_Y(FitContext& ctx);
 
 // A Monte Carlo search from PBEST (the fit's NSEARCH trials in restarts up
 // to 4 of a fit that is not "GENGRID", two thirds of that otherwise); its
-// best point becomes PBEST and est (and EXPONENT for "GENFIT"), and fbest
-// its value.
+// best point becomes PBEST and est (its exponent too, for "GENFIT"), and
+// fbest its value.
 void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est);
 
 // The result-code tests after convergence of the fit `choice`, on the

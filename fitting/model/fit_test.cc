@@ -17,16 +17,18 @@
 #include "fitting/model/derived.h"
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
-#include "fitting/model/restart_simplex.h"
 #include "fitting/model/work_ahead.h"
 #include "testing/fit_records.h"
 #include "testing/fit_test_data.h"
+#include "testing/restart_test_state.h"
 
 namespace dorek {
 namespace {
 
 using fit_testing::History;
 using fit_testing::Truth;
+using restart_testing::ConstantObjective;
+using restart_testing::restart_state;
 
 // Relative accuracy of estimates fitted to noise-free data.
 constexpr double kRecoveryTol = 1e-4;
@@ -43,13 +45,13 @@ struct FitRun {
   SimplexState simplex;
   std::unique_ptr<Objective> objective;
   std::unique_ptr<BatchObjective> batch;
-  bool batched = false;           // through a batch objective, evaluating points together
-  bool check_ahead = false;       // the batch objective's checking mode
-  WorkerPool* workers = nullptr;  // with runs ahead and lanes on threads
+  bool batched = false;             // through a batch objective, evaluating points together
+  bool check_ahead = false;         // the batch objective's checking mode
+  WorkerPool* workers = nullptr;    // with runs ahead and lanes on threads
   std::optional<FitChoice> choice;  // the fit's settings, else the run's
   long evaluations = 0;             // those the sequential run makes
   int nrest = -1, nfunk = -1, ierr = -1;
-  double b1k = 0, msy = 0, fmsy = 0, fval = 0;
+  double b1k = 0, msy = 0, fmsy = 0, fval = 0, exponent = 0;
   SeriesArray<double> q;
 
   explicit FitRun(std::unique_ptr<FitState> state, std::uint32_t seed = 6140893)
@@ -83,6 +85,7 @@ struct FitRun {
     FIT(ctx, out);
     nrest = out.restarts, nfunk = out.evaluations, ierr = out.result_code;
     b1k = out.est.b1k, msy = out.est.msy, fmsy = out.est.fmsy, q = out.est.q, fval = out.objfn;
+    exponent = out.est.exponent;
   }
 };
 
@@ -246,6 +249,7 @@ TEST(FitChoice, ChoosesTheModelAndSearchesOfTheFit) {
     EXPECT_EQ(std::memcmp(&start.msy, &logistic.msy, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&start.s->K, &logistic.s->K, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&start.rng, &logistic.rng, sizeof(std::uint32_t) * 4), 0);
+    EXPECT_EQ(start.exponent, 2.0);  // a logistic fit's, in the generalized run too
     EXPECT_EQ(run_choice(s), read);
   }
 }
@@ -310,7 +314,6 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
         const bool yld = c.cond == CondType::kYield;
         s->MODCONTYPE = fox ? (yld ? ModConType::kFoxYld : ModConType::kFoxEft)
                             : (yld ? ModConType::kGenYld : ModConType::kGenEft);
-        s->EXPONENT = fox ? 1.001 : 1.5;
         s->NSTEP = 6;
       }
       return s;
@@ -320,6 +323,12 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
     WorkerPool workers(3);
     threaded.batched = true;
     threaded.workers = &workers;
+    if (c.model == ModelType::kGengrid) {
+      for (FitRun* run : {&seq, &batched, &threaded}) {
+        run->choice = run_choice(*run->s);
+        run->choice->exponent = 1.5;  // the grid's (a Fox fit runs at its own)
+      }
+    }
     // Every point taken from the work ahead is also evaluated again on its
     // own and compared bit for bit.
     batched.check_ahead = threaded.check_ahead = true;
@@ -349,6 +358,7 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       EXPECT_TRUE(same(&seq.msy, &bat.msy, sizeof(double)));
       EXPECT_TRUE(same(&seq.fmsy, &bat.fmsy, sizeof(double)));
       EXPECT_TRUE(same(&seq.fval, &bat.fval, sizeof(double)));
+      EXPECT_TRUE(same(&seq.exponent, &bat.exponent, sizeof(double)));
       EXPECT_TRUE(same(&seq.q, &bat.q, sizeof seq.q));
       EXPECT_TRUE(same(&seq.simplex.PSIMP, &bat.simplex.PSIMP, sizeof seq.simplex.PSIMP));
       EXPECT_TRUE(same(&seq.simplex.YSIMP, &bat.simplex.YSIMP, sizeof seq.simplex.YSIMP));
@@ -364,7 +374,6 @@ TEST(FitBatched, EndsExactlyAsTheSequentialFit) {
       const FitState &a = *seq.s, &b = *bat.s;
       EXPECT_TRUE(same(&a.K, &b.K, sizeof a.K));
       EXPECT_TRUE(same(&a.BMSY, &b.BMSY, sizeof a.BMSY));
-      EXPECT_TRUE(same(&a.EXPONENT, &b.EXPONENT, sizeof a.EXPONENT));
       EXPECT_TRUE(same(&a.EMSY, &b.EMSY, sizeof a.EMSY));
       EXPECT_TRUE(same(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS));
       EXPECT_TRUE(same(&a.BAVG, &b.BAVG, sizeof a.BAVG));
@@ -445,44 +454,6 @@ struct NoisyObjective {
     return 1 + static_cast<double>(h >> 11) * 0x1p-53;
   }
 };
-
-struct ConstantObjective {
-  double operator()(std::span<const double>) { return 3.0; }
-};
-
-// A fit state for the restart tests: one "CE" series, every parameter
-// estimated with wide bounds, guesses inside them.
-std::unique_ptr<FitState> restart_state() {
-  auto s = std::make_unique<FitState>();
-  s->RUNTYPE = RunType::kFit;
-  s->VERBOSE = 1;
-  s->MODELTYPE = ModelType::kLogistic;
-  s->MODELSHAPE = ModelShape::kLogistic;
-  s->MODCONTYPE = ModConType::kLogEft;
-  s->CONDTYPE = CondType::kEffort;
-  s->OBJFNTYPE = ObjFnType::kSSE;
-  s->NQ = 1;
-  s->NPARM = 4;
-  s->NYR = 10;
-  s->EPS1 = 1e-8;
-  s->EPS2 = 1e-8;
-  s->MAXF = 5;
-  s->NRNEED0 = 5;
-  s->MAXFEVAL = 6;
-  s->NSEARCH = 30;
-  s->QTYPE(1) = SeriesType::kCE;
-  s->B1KGUES = s->B1KGUES2 = 0.8;
-  s->B1KMIN = 0.1, s->B1KMAX = 1.5;
-  s->MSYGUES = s->MSYGUES2 = 100;
-  s->MSYMIN = 10, s->MSYMAX = 1000;
-  s->FMSYGUES = s->FMSYGUES2 = 0.3;
-  s->FMSYMIN = 0.01, s->FMSYMAX = 1.5;
-  s->QGUES(1) = s->QGUES2(1) = 0.01;
-  s->QMIN(1) = 1e-4, s->QMAX(1) = 1;
-  for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
-  s->EXPONENT = 2;
-  return s;
-}
 
 struct Outcome {
   int nrest = -1, nfunk = -1, ierr = -1;
@@ -764,12 +735,12 @@ TEST(FitResult, CodesOfTheTestsInTheirOrder) {
       s->MODELTYPE = ModelType::kGenfit;
       s->NPARM = 6;
       s->EFLAG(6) = 1;
-      s->EXPONENT = c.exponent;
     }
     s->K = c.k;
     SeriesArray<double> q;
     q(1) = c.q1, q(2) = c.q2;
-    EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(c.b1k, c.msy, c.fmsy, q)),
+    EXPECT_EQ(fit_result_code(*s, run_choice(*s),
+                              testing::estimates(c.b1k, c.msy, c.fmsy, q, c.exponent)),
               c.code);
   }
 }
@@ -781,161 +752,6 @@ TEST(FitResult, BoundTestsSkipParametersThatAreNotEstimated) {
   SeriesArray<double> q;
   q(1) = 1e-4;
   EXPECT_EQ(fit_result_code(*s, run_choice(*s), testing::estimates(0.1, 10, 0.01, q)), 0);
-}
-
-// ---- The simplex. ----
-
-TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
-  auto s = restart_state();
-  s->NQ = 2;
-  s->NPARM = 5;
-  s->QTYPE(2) = SeriesType::kB1;  // q fixed at 1
-  s->QGUES(2) = s->QMIN(2) = s->QMAX(2) = 1;
-  s->EFLAG(5) = 0;
-  s->EFLAG(1) = 0;  // B1/K held at its guess
-  s->CONDTYPE = CondType::kYield;
-  s->MAXF = 0.5;
-  StringConsole console;
-  RandomState rng;
-  ran_seed(rng, 987654, rng.z2, rng.z3, rng.z4);
-  SimplexState ss;
-  ConstantObjective f;
-  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
-  SeriesArray<double> q;
-  q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
-  RandomState replay = rng;
-  InitSimp(ctx, 1, 0, testing::estimates(0.7, 120, 0.35, q));
-
-  // The same draws, element by element: MSY, Fmsy, q(1) of vertices 2..6.
-  auto u = [&] { return ran_uniform(replay); };
-  auto z = [&] { return ran_normal(replay); };
-  auto redraw = [](auto draw, double lo, double hi) {
-    double x;
-    do x = draw();
-    while (!(lo < x && x < hi));
-    return x;
-  };
-  auto lognormal = [&](double g, double lo, double hi) {
-    for (int k = 0; k < 2000; ++k) {
-      const double x = g * std::exp(2.2 * z());
-      if (lo < x && x < hi) return x;
-    }
-    return lo + u() * (hi - lo);
-  };
-  double expect[7][6] = {};
-  expect[1][1] = 0.7, expect[1][2] = 120, expect[1][3] = 0.35, expect[1][4] = 0.02;
-  expect[2][2] = redraw([&] { return (0.8 + 0.4 * u()) * 100; }, 10, 1000);
-  expect[2][3] = redraw([&] { return (0.8 + 0.4 * u()) * 0.3; }, 0.01, 1.5);
-  expect[2][4] = redraw([&] { return (0.8 + 0.4 * u()) * 0.01; }, 1e-4, 1);
-  expect[3][2] = 10 + (0.8 + 0.2 * u()) * 990;
-  expect[3][3] = 0.01 + (0.8 + 0.2 * u()) * 1.49;
-  expect[3][4] = 1e-4 + (0.8 + 0.2 * u()) * (1 - 1e-4);
-  expect[4][2] = 10 + 0.25 * u() * 990;
-  expect[4][3] = std::min(0.01 + 0.25 * u() * 1.49, 0.5);
-  expect[4][4] = 1e-4 + 0.25 * u() * (1 - 1e-4);
-  for (int v = 5; v <= 6; ++v) {
-    expect[v][2] = lognormal(100, 10, 1000);
-    expect[v][3] = std::min(lognormal(0.3, 0.01, 1.5), 0.5);  // "YLD": capped at MAXF
-    expect[v][4] = lognormal(0.01, 1e-4, 1);
-  }
-  for (int v = 2; v <= 6; ++v) expect[v][1] = 0.7;  // not estimated: the caller's value
-  for (int v = 1; v <= 6; ++v) expect[v][5] = 1.0;  // biomass series
-  for (int v = 1; v <= 6; ++v) {
-    for (int j = 1; j <= 5; ++j) {
-      SCOPED_TRACE(::testing::Message() << "vertex " << v << " element " << j);
-      EXPECT_EQ(ss.psimp(v, j), expect[v][j]);
-    }
-  }
-  EXPECT_EQ(replay.z1, rng.z1);  // no draw more, no draw less
-  EXPECT_EQ(replay.have_spare_normal, rng.have_spare_normal);
-}
-
-TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
-  auto s = restart_state();
-  StringConsole console;
-  RandomState rng;
-  SimplexState ss;
-  ConstantObjective f;
-  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
-  SeriesArray<double> q;
-  q(1) = 0.01;
-  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
-  EXPECT_EQ(ss.MSYRANGE, 990);
-  EXPECT_EQ(ss.FMSYRANGE, 1.49);
-  s->MSYMIN = 50, s->MSYMAX = 500;  // narrowed later in the run
-  ss.PBEST = {0.5, 200, 0.2, 0.05};
-  InitSimp(ctx, 2, 1, testing::estimates(0.8, 100, 0.3, q));
-  EXPECT_EQ(ss.MSYRANGE, 990);
-  EXPECT_FALSE(ss.FIRSTCALL);
-  for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.psimp(1, j), ss.PBEST[j - 1]);
-}
-
-TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
-  struct Case {
-    const char* name;
-    double exponent, pwrmin, pwrmax;
-  };
-  const Case cases[] = {
-      {"exponent 2 within the position range 0.2 to 0.8", 2.0, pos2exp(0.2), pos2exp(0.8)},
-      // 0 e^(0.5 z) = 0 lies inside (-1, 1): one normal draw gives it.
-      {"exponent 0 within bounds around 0", 0.0, -1.0, 1.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto s = restart_state();
-    s->MODELTYPE = ModelType::kGenfit;
-    s->MODELSHAPE = ModelShape::kGeneralized;
-    s->MODCONTYPE = ModConType::kGenEft;
-    s->NPARM = 5;
-    for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 0;  // only the exponent is drawn
-    s->EFLAG(5) = 1;
-    s->PHIMIN = 0.2, s->PHIMAX = 0.8;
-    s->PWRMIN = c.pwrmin, s->PWRMAX = c.pwrmax;
-    s->EXPONENT = c.exponent;
-    StringConsole console;
-    RandomState rng;
-    ran_seed(rng, 24680, rng.z2, rng.z3, rng.z4);
-    SimplexState ss;
-    ConstantObjective f;
-    FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
-    SeriesArray<double> q;
-    q(1) = 0.01;
-    RandomState replay = rng;
-    InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
-
-    auto u = [&] { return ran_uniform(replay); };
-    double v2;
-    do v2 = c.exponent * std::exp(0.5 * ran_normal(replay));
-    while (!(c.pwrmin < v2 && v2 < c.pwrmax));
-    const double range = 0.8 - 0.2;  // PHIRANGE of the first call
-    const double v3 = pos2exp(0.2 + (0.8 + 0.2 * u()) * range);
-    const double v4 = pos2exp(0.2 + 0.25 * u() * range);
-    const double v5 = pos2exp(0.2 + u() * range);
-    const double v6 = pos2exp(0.2 + u() * range);
-    EXPECT_EQ(ss.psimp(1, 5), c.exponent);
-    EXPECT_EQ(ss.psimp(2, 5), v2);
-    EXPECT_EQ(ss.psimp(3, 5), v3);
-    EXPECT_EQ(ss.psimp(4, 5), v4);
-    EXPECT_EQ(ss.psimp(5, 5), v5);
-    EXPECT_EQ(ss.psimp(6, 5), v6);
-    EXPECT_EQ(replay.z1, rng.z1);  // no draw more, no draw less
-    EXPECT_EQ(replay.have_spare_normal, rng.have_spare_normal);
-  }
-}
-
-TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
-  auto s = restart_state();
-  s->MAXF = 0.011;  // below every FMSYMIN + 0.25 u FMSYRANGE but the smallest
-  StringConsole console;
-  RandomState rng;
-  SimplexState ss;
-  ConstantObjective f;
-  FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
-  SeriesArray<double> q;
-  q(1) = 0.01;
-  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
-  EXPECT_EQ(ss.psimp(4, 3), 0.011);
-  EXPECT_GT(ss.psimp(5, 3), 0.011);  // vertices 5 on: capped under "YLD" only
 }
 
 TEST(INIT_Y, EvaluatesEveryVertex) {

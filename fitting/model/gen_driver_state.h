@@ -48,7 +48,7 @@ struct GenDriverState {
   std::ostream* gen_out = nullptr;
   bool gen_started = false;
 
-  // The user's MSY and Fmsy bounds, saved by minmax_adjust mode 1.
+  // The user's MSY and Fmsy bounds, saved by minmax_adjust (kNarrow).
   double saved_MSYMIN = 0, saved_MSYMAX = 0, saved_FMSYMIN = 0, saved_FMSYMAX = 0;
 };
 

@@ -162,7 +162,7 @@ std::string gen_header_line() {
 
 std::string gen_row_line(const FitState& s, double posn, const FitOutcome& fit) {
   const double fmsy = fit.est.fmsy, msy = fit.est.msy;
-  const double n = s.EXPONENT;
+  const double n = fit.est.exponent;
   const double brel = (s.BIOMASS(s.NYR + 1) + 1e-50) / (s.BMSY + 1e-50);
   const double frel = (s.FMORT(0, s.NYR) + 1e-50) / (fmsy + 1e-50);
   const double gamma = std::pow(n, n / (n - 1.0)) / (n - 1.0);

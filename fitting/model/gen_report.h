@@ -8,13 +8,11 @@
 #include <ostream>
 #include <string_view>
 
+#include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/model/genfit.h"
+#include "fitting/model/gen_driver_state.h"
 
 namespace dorek {
-
-// Bmsy/K of the Fox model, 1/e.
-inline constexpr double kFoxPosition = 0.36787944117144233;
 
 // The literature reference that ends the caution after an F test of the
 // model shape.
@@ -66,8 +64,8 @@ std::string gen_header_line();
 // One row of the .gen table: exponent, position, B1/K, MSY, Fmsy, q1,
 // Bmsy, B/Bmsy, F/Fmsy, the equilibrium yield
 //   Ye = gamma MSY (x - x^n), x = B(NYR+1)/K, gamma = n^(n/(n-1))/(n-1),
-// the objective and the result code. n is EXPONENT; BMSY, K, BIOMASS and
-// FMORT are those left by the fit just made.
+// the objective and the result code. n is the fit's exponent; BMSY, K,
+// BIOMASS and FMORT are those left by the fit just made.
 std::string gen_row_line(const FitState& s, double posn, const FitOutcome& fit);
 
 }  // namespace dorek

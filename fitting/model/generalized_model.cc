@@ -40,17 +40,14 @@ struct Integration {
   }
 };
 
-// The start of an evaluation: the integration constants and BIOMASS(1);
-// recording, the exponent in use into EXPONENT.
+// The start of an evaluation: the integration constants and, recording,
+// BIOMASS(1).
 template <int M, bool kRecord>
 Integration<M> start_generalized(const FitState& s, const Lanes<M>& in, double (&B)[M],
                                  Record<kRecord> out) {
   const Integration<M> g(s, in);
   for (int l = 0; l < M; ++l) B[l] = in.x[l][0] * in.K[l];
-  if constexpr (kRecord) {
-    out.s.EXPONENT = g.n[0];
-    out.s.BIOMASS(1) = B[0];
-  }
+  if constexpr (kRecord) out.s.BIOMASS(1) = B[0];
   return g;
 }
 

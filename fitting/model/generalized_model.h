@@ -1,6 +1,6 @@
 // The generalized (Pella-Tomlinson) production model in Fletcher's
-// parametrisation as objective routines; with the exponent n = 1.001 it is
-// the Fox model.
+// parametrisation as objective routines; with the exponent n = 1.001
+// (kFoxExponent) it is the Fox model.
 //
 // Production of biomass b per unit time:
 //   gamma MSY (b/K - (b/K)^n),  gamma = n^(n/(n-1)) / (n - 1),
@@ -23,8 +23,8 @@
 namespace dorek {
 
 // "GENEFT" and "FOXEFT": F of a year from the observed effort as in PRODL1,
-// the model predicts the catch. An exponent within 0.001 of 1 is first
-// replaced in the fit state by 0.999 (below 1) or 1.001.
+// the model predicts the catch. An exponent within 0.001 of 1 is
+// integrated as 0.999 (below 1) or 1.001 (nudged_exponent).
 double PRODG1(FitState& s, const FitChoice& choice, ModelWork& w, Console& console,
               const double* vector);
 

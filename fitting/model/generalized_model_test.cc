@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "fitting/model/logistic_model.h"
@@ -32,7 +33,6 @@ double logistic_next(double B, double K, double r, double F) {
 double distance_from_logistic(int nstep, ModelType model) {
   auto s = make_state(model, CondType::kEffort, ObjFnType::kSSE, 20, {SeriesType::kCE});
   s->NSTEP = nstep;
-  s->EXPONENT = 2.0;
   testing_data::prepare(*s);
   const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   ModelWork w;
@@ -83,20 +83,31 @@ TEST(PRODG1, FoxApproachesTheGompertzSolution) {
   }
 }
 
+// The production is not defined at n = 1: an exponent within 0.001 of 1
+// is integrated as 0.999 or 1.001. Where the K of both is the same (Bmsy/K
+// 1/e), the trajectory is that of the moved exponent, bit for bit.
 TEST(PRODG1, ExponentNearOneIsMovedAwayFromIt) {
   struct Case {
     double n, nudged;
   };
-  const Case cases[] = {{1.0005, 1.001}, {0.9995, 0.999}, {1.001, 1.001}, {1.2, 1.2}};
+  const Case cases[] = {{1.0, 1.001}, {1.0005, 1.001}, {0.9995, 0.999}, {1.001, 1.001}, {1.2, 1.2}};
   for (const Case& c : cases) {
-    auto s =
-        make_state(ModelType::kGenfit, CondType::kEffort, ObjFnType::kSSE, 5, {SeriesType::kCE});
-    testing_data::prepare(*s);
-    const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, c.n);
-    ModelWork w;
-    StringConsole console;
-    PRODG1(*s, run_choice(*s), w, console, v.data());
-    EXPECT_EQ(s->EXPONENT, c.nudged) << c.n;
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(nudged_exponent(c.n), c.nudged);
+    if (exp2pos(c.n) != exp2pos(c.nudged)) continue;
+    auto trajectory = [](double n) {
+      auto s =
+          make_state(ModelType::kGenfit, CondType::kEffort, ObjFnType::kSSE, 5, {SeriesType::kCE});
+      testing_data::prepare(*s);
+      const auto v = make_vector(*s, 0.75, 130.0, 0.26, 0.0011, n);
+      ModelWork w;
+      StringConsole console;
+      const double f = PRODG1(*s, run_choice(*s), w, console, v.data());
+      EXPECT_TRUE(std::isfinite(f));
+      return s->BIOMASS;
+    };
+    const auto moved = trajectory(c.nudged), b = trajectory(c.n);
+    EXPECT_EQ(std::memcmp(&b, &moved, sizeof b), 0);
   }
 }
 
@@ -132,7 +143,6 @@ TEST(PRODG1, NegativePredictorIsHeldAtTheFloor) {
   // corrector f + E b - E J = f + E (b - f)/2.
   auto s =
       make_state(ModelType::kGengrid, CondType::kEffort, ObjFnType::kSSE, 6, {SeriesType::kCE});
-  s->EXPONENT = 2.0;
   s->NSTEP = 2;
   s->EFFORT(1, 2) = 768.0;  // F = 3 with q = 2^-8
   for (int y = 3; y <= 6; ++y) s->EFFORT(1, y) = 0.0;

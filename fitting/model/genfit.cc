@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "fitting/control/model_form.h"
@@ -76,14 +77,15 @@ void write_logistic_failure(GenDriverContext& ctx, int ierr, const SeriesArray<d
   to_both(ctx, stars);
 }
 
-// The logistic model of the run's data under its conditioning (NPARM =
-// NQ + 3), with the searches of `choice`.
+// The logistic model (n = 2) of the run's data under its conditioning
+// (NPARM = NQ + 3), with the searches of `choice`.
 FitChoice logistic_choice(const FitState& s, const FitChoice& choice) {
   FitChoice logistic = choice;
   logistic.MODELTYPE = ModelType::kLogistic;
   logistic.MODELSHAPE = ModelShape::kLogistic;
   logistic.MODCONTYPE = model_and_conditioning(ModelShape::kLogistic, s.CONDTYPE);
   logistic.NPARM = s.NQ + 3;
+  logistic.exponent = kLogisticExponent;
   return logistic;
 }
 
@@ -105,7 +107,7 @@ bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == Obj
 
 // The fit to the data as read (trial 1).
 void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
-  FitState& s = ctx.s;
+  const FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
   const bool fox = choice.MODELSHAPE == ModelShape::kFox;
   const bool likelihood = likelihood_objective(s.OBJFNTYPE);
@@ -114,41 +116,42 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   const FitOutcome logistic = fit;
   const double fL = logistic.objfn;
   const int cL = logistic.result_code;
-  store_row(g, 0, s.NQ, logistic, 2.0);
+  store_row(g, 0, s.NQ, logistic, logistic.est.exponent);
   g.ERRTAB(0) = cL;
   // The exponent is among the estimated parameters of "GENFIT" only.
   g.KLOG = fox ? s.NPARME : s.NPARME - 1;
   const double aicL = likelihood ? aicc(fL, g.KLOG, s.NOBS(0, 0)) : 0.0;
   // Both records are filled in a bootstrap too (its fit to the data as
-  // read), so that its summary line carries them. The logistic record's
-  // equilibrium yield takes the logistic exponent, also in a "FOX" run;
-  // the second fit sets EXPONENT anew.
-  s.EXPONENT = 2.0;
+  // read), so that its summary line carries them.
   ctx.engine.store_results(ModelShape::kLogistic, logistic, -1.0, aicL);
 
-  // After a logistic fit that did not converge the bounds stay the user's.
-  const bool narrowed = !fit_failed(cL);
-  if (narrowed) minmax_adjust(ctx, 1, logistic.est.msy, logistic.est.fmsy);
+  // After a logistic fit that did not converge the bounds stay the user's;
+  // narrowed, they are the user's again when this fit ends.
+  std::optional<NarrowedBounds> narrowed;
+  if (!fit_failed(cL)) narrowed.emplace(ctx, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
-  write_comparison_row(ctx.report, s, 'L', logistic, 2.0, 0.5, aicL);
+  write_comparison_row(ctx.report, s, 'L', logistic, logistic.est.exponent, 0.5, aicL);
 
   if (s.VERBOSE > 0) {
     ctx.console.write_line("");
     ctx.console.write_line(fox ? "Fitting Fox model...." : "Fitting generalized model....");
   }
 
+  // The second fit starts from the logistic estimates, or from the guesses
+  // after a logistic fit that failed. A "GENFIT" fit starts at the logistic
+  // shape when the range of positions allows it and the logistic fit did
+  // not fail, else at the guessed position; a Fox fit runs at its own
+  // exponent (choice.exponent).
   if (fit_failed(cL)) {
     fit.est.b1k = s.B1KGUES;
     fit.est.msy = s.MSYGUES;
     fit.est.fmsy = s.FMSYGUES;
     for (int j = 1; j <= s.NQ; ++j) fit.est.q(j) = s.QGUES(j);
-    s.EXPONENT = fox ? 1.0 : pos2exp(s.POSGUES / 100.0);
-  } else if (fox) {
-    s.EXPONENT = 1.0;
-  } else {
-    // Start at the logistic shape when the range allows it.
-    s.EXPONENT = s.POSMIN <= 50 && 50 <= s.POSMAX ? 2.0 : pos2exp(s.POSGUES / 100.0);
+  }
+  if (!fox) {
+    const bool logistic_shape = !fit_failed(cL) && s.POSMIN <= 50 && 50 <= s.POSMAX;
+    fit.est.exponent = logistic_shape ? kLogisticExponent : pos2exp(s.POSGUES / 100.0);
   }
   // FIT judges its first Monte Carlo search against the logistic fit; a
   // logistic objective that is not finite is beaten by any, so the search runs.
@@ -157,43 +160,25 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
 
   const double fG = fit.objfn;
   const int cG = fit.result_code;
-  store_row(g, 1, s.NQ, fit, s.EXPONENT);
+  store_row(g, 1, s.NQ, fit, fit.est.exponent);
   g.ERRTAB(1) = cG;
   const double aicG = aicc(fG, s.NPARME, s.NOBS(0, 0));
 
-  // F test of the logistic model (n = 2) against the generalized one: one
-  // more parameter, F = (fL - fG) / (fG / df2).
+  // The F test of the logistic model against the generalized one.
   if (s.OBJFNTYPE == ObjFnType::kSSE && fL > fG) {
-    g.IDF1 = 1;
-    g.IDF2 = s.NOBS(0, 0) - s.NQ - 3;
-    g.FSTAT = (fL - fG) / (fG / g.IDF2);
-    double complement = 0;
-    int ierr2 = 0;
-    fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
-    if (ierr2 > 0) {
-      ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from GENFIT.");
-      g.FPROB = 2.0;
-    }
+    logistic_f_test(ctx, fL, fG, s.NOBS(0, 0) - s.NQ - 3, "GENFIT");
   } else {
     g.FPROB = 1.0;
   }
 
-  double phi = kFoxPosition;
-  if (fox) {
-    s.PWRGUES = 1.001;
-    s.PWRMAX = 1.001;
-    s.PWRMIN = 1.001;
-  } else {
-    phi = exp2pos(s.EXPONENT);
-  }
+  const double phi = fox ? kFoxPosition : exp2pos(fit.est.exponent);
 
-  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, s.EXPONENT, phi, aicG);
+  write_comparison_row(ctx.report, s, fox ? 'F' : 'G', fit, fit.est.exponent, phi, aicG);
   ctx.report << '\n';
   if (!fox && s.OBJFNTYPE == ObjFnType::kSSE) write_f_test_line(ctx.report, g, fL, fG);
   write_bounds_note(ctx.report, s);
 
   ctx.engine.store_results(choice.MODELSHAPE, fit, g.FPROB, aicG);
-  if (narrowed) minmax_adjust(ctx, 3, 0.0, 0.0);
 }
 
 }  // namespace
@@ -210,8 +195,7 @@ void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutco
     ctx.console.write_line("Fitting logistic model to improve starting guesses....");
     ctx.engine.fit(pass == 1 ? first : logistic, fit);
     const int ierr = fit.result_code;
-    // B1/K at its lower bound counts as success.
-    if (ierr == 0 || ierr == 50) {
+    if (fit_accepted(ierr)) {
       if (s.VERBOSE > 1) ctx.console.write_line("NOTE: Logistic fit appears successful.");
       return;
     }
@@ -230,10 +214,10 @@ void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutco
   }
 }
 
-void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
+void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy) {
   FitState& s = ctx.s;
   GenDriverState& g = ctx.g;
-  if (iact == 1) {
+  if (action == BoundsAction::kNarrow) {
     g.saved_MSYMIN = s.MSYMIN;
     g.saved_MSYMAX = s.MSYMAX;
     g.saved_FMSYMIN = s.FMSYMIN;
@@ -264,7 +248,7 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
                fortran_format(
                    "(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)", f));
   }
-  if (iact == 3) {
+  if (action == BoundsAction::kRestore) {
     s.MSYMIN = g.saved_MSYMIN;
     s.MSYMAX = g.saved_MSYMAX;
     s.FMSYMIN = g.saved_FMSYMIN;
@@ -272,17 +256,33 @@ void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy) {
   }
 }
 
+void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver) {
+  GenDriverState& g = ctx.g;
+  g.IDF1 = 1;
+  g.IDF2 = df2;
+  g.FSTAT = (fL - f) / (f / g.IDF2);
+  double complement = 0;
+  int ierr2 = 0;
+  fprob(g.IDF1, g.IDF2, g.FSTAT, complement, g.FPROB, ierr2, ctx.console);
+  if (ierr2 > 0) {
+    ctx.console.write_line(" NOTE: Error in F-PROB ROUTINE, called from " + std::string(driver) +
+                           ".");
+    g.FPROB = 2.0;
+  }
+}
+
 void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
-  FitState& s = ctx.s;
+  const FitState& s = ctx.s;
   if (s.trial_counter <= 1) {
     genfit_first(ctx, choice, fit);
     return;
   }
   // A later bootstrap trial: refit the resampled data from the fit to the
-  // data as read, with a quarter of the trial's search trials.
+  // data as read (its exponent too), with a quarter of the trial's search
+  // trials.
   const GenDriverState& g = ctx.g;
   fittab_estimates(g, 1, s.NQ, fit.est);
-  if (choice.MODELSHAPE == ModelShape::kGeneralized) s.EXPONENT = g.FITTAB(1, s.NQ + 5);
+  fit.est.exponent = g.FITTAB(1, s.NQ + 5);
   ctx.engine.fit(quarter_searches(choice), fit);
 }
 

@@ -30,17 +30,18 @@ class FitEngine {
  public:
   virtual ~FitEngine() = default;
   // The restart-driven fit FIT of `choice`: fit.est the start point on
-  // entry (the exponent of a "GENFIT" fit from EXPONENT) and the estimates
-  // on return; fit.objfn the logistic objective on entry (shapes "G", "F")
-  // and the fit's objective on return; the result code and counts of FIT.
+  // entry (its exponent read by a "GENFIT" fit only, the others fit at
+  // choice.exponent) and the estimates on return, with the fit's exponent;
+  // fit.objfn the logistic objective on entry (shapes "G", "F") and the
+  // fit's objective on return; the result code and counts of FIT.
   virtual void fit(const FitChoice& choice, FitOutcome& fit) = 0;
   // The Monte Carlo search MONTE on the model of `choice`: x (its NPARM
   // elements) the start point on entry, the best point on return; fbest the
   // value to beat on entry, the best value found on return.
   virtual void monte(const FitChoice& choice, std::span<double> x, double& fbest, int ntrials) = 0;
   // store_results: fills the summary record of the shape from the fit's
-  // estimates, objective and result code, fprob, aic and the fit state
-  // left by the last fit.
+  // estimates (its exponent too), objective and result code, fprob, aic
+  // and the fit state left by the last fit.
   virtual void store_results(ModelShape shape, const FitOutcome& fit, double fprob, double aic) = 0;
 };
 
@@ -69,13 +70,43 @@ struct GenDriverContext {
 // goes to the console and the report.
 void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
-// iact 1: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
+// What minmax_adjust does with the MSY and Fmsy bounds (its modes 1 and 3).
+enum class BoundsAction {
+  kNarrow = 1,   // save the user's bounds and narrow them around the estimates
+  kRestore = 3,  // put the saved bounds back
+};
+
+// kNarrow: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
 // factor f = MINMAXFACTOR above 2.99999999, narrows them to
 //   MSYMIN..MSYMAX = max(MSYMIN, msy/f)..min(MSYMAX, msy f)
 // and the same for Fmsy, writing the integration steps and the factor to
 // the report. f of magnitude <= 2^-51 changes nothing; any other f is a
-// fatal stop. iact 3: puts the saved bounds back (msy, fmsy unused).
-void minmax_adjust(GenDriverContext& ctx, int iact, double msy, double fmsy);
+// fatal stop. kRestore: puts the saved bounds back (msy, fmsy unused).
+void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy);
+
+// The MSY and Fmsy bounds narrowed around msy and fmsy (kNarrow) for as
+// long as it lives: on every way out of its scope, a stop of the run
+// included, the user's bounds are put back (kRestore). A driver holds one
+// from its narrowing to its end.
+class NarrowedBounds {
+ public:
+  NarrowedBounds(GenDriverContext& ctx, double msy, double fmsy) : ctx_(ctx) {
+    minmax_adjust(ctx_, BoundsAction::kNarrow, msy, fmsy);
+  }
+  ~NarrowedBounds() { minmax_adjust(ctx_, BoundsAction::kRestore, 0.0, 0.0); }
+  NarrowedBounds(const NarrowedBounds&) = delete;
+  NarrowedBounds& operator=(const NarrowedBounds&) = delete;
+
+ private:
+  GenDriverContext& ctx_;
+};
+
+// The F test of the logistic model (n = 2) against a fit of objective f
+// with one more parameter (fL the logistic fit's): IDF1 = 1, IDF2 = df2,
+// FSTAT = (fL - f) / (f / df2) and FPROB its tail probability. An error of
+// fprob writes the note " NOTE: Error in F-PROB ROUTINE, called from
+// <driver>." and sets FPROB to 2.
+void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver);
 
 // The driver of MODELTYPE "GENFIT" and "FOX". `choice` is the run's model
 // (run_choice) with the searches of this call: the run's own, or those of

@@ -261,7 +261,7 @@ TEST(MinmaxAdjust, FactorZeroChangesNothingAndWritesNothing) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 0.0;
-  minmax_adjust(h.ctx, 1, 100.0, 0.2);
+  minmax_adjust(h.ctx, BoundsAction::kNarrow, 100.0, 0.2);
   EXPECT_EQ(h.s->MSYMIN, 10.0);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
   EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -292,7 +292,7 @@ TEST(MinmaxAdjust, NarrowsBoundsByTheFactorAndRestoresThem) {
     SCOPED_TRACE(c.factor);
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = c.factor;
-    minmax_adjust(h.ctx, 1, c.msy, c.fmsy);
+    minmax_adjust(h.ctx, BoundsAction::kNarrow, c.msy, c.fmsy);
     EXPECT_DOUBLE_EQ(h.s->MSYMIN, c.msymin);
     EXPECT_DOUBLE_EQ(h.s->MSYMAX, c.msymax);
     EXPECT_DOUBLE_EQ(h.s->FMSYMIN, c.fmsymin);
@@ -303,7 +303,7 @@ TEST(MinmaxAdjust, NarrowsBoundsByTheFactorAndRestoresThem) {
     EXPECT_EQ(report[1].substr(0, 42), "Bounds factor for generalized fit:        ");
     EXPECT_EQ(report[1].substr(42), fortran_format("(f9.3)", c.factor));
     EXPECT_EQ(h.console.output(), "");  // the note needs VERBOSE > 1
-    minmax_adjust(h.ctx, 3, 0.0, 0.0);
+    minmax_adjust(h.ctx, BoundsAction::kRestore, 0.0, 0.0);
     EXPECT_EQ(h.s->MSYMIN, 10.0);
     EXPECT_EQ(h.s->MSYMAX, 5000.0);
     EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -315,7 +315,7 @@ TEST(MinmaxAdjust, ConsoleNoteAtVerbosityTwo) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 8.0;
-  minmax_adjust(h.ctx, 1, 300.0, 0.2);
+  minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
   EXPECT_EQ(h.console.output(),
             "\nNOTE: MSY and Fmsy bounds adjusted with bounds factor = 8.000\n");
   EXPECT_EQ(lines_of(h.report.str())[1], "Bounds factor for generalized fit:            8.000");
@@ -327,7 +327,7 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = factor;
     try {
-      minmax_adjust(h.ctx, 1, 300.0, 0.2);
+      minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
       FAIL() << "no stop";
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);
@@ -345,7 +345,8 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
 
 // Each fit gets its settings as a value; the fit state keeps the run's, as
 // read, during every fit and after the driver, also when a fit stops the
-// run (a fatal stop inside it).
+// run (a fatal stop inside it). So do the MSY and Fmsy bounds, narrowed
+// for the second fit only.
 TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
   struct Case {
     ModelType model;
@@ -362,6 +363,7 @@ TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
     DriverHarness h(driver_state(c.model, ObjFnType::kSSE));
     h.s->ISEARCH = 3;
     h.s->NSEARCH = 2000;
+    h.s->MINMAXFACTOR = 8.0;
     const FitChoice read = run_choice(*h.s);
     h.engine.rule = [&h, &c](const FitCall&) {
       if (h.engine.fits.size() == c.stopping_fit) throw ProgramStop(1);
@@ -389,9 +391,15 @@ TEST(Genfit, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
       EXPECT_EQ(second.nparm, read.NPARM);
       EXPECT_EQ(second.isearch, 3);
       EXPECT_EQ(second.nsearch, 500);
+      EXPECT_EQ(second.msymax, 8.0 * 100.0);  // around the start fit's MSY
     }
     for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
     EXPECT_EQ(run_choice(*h.s), read);
+    EXPECT_EQ(start.msymax, 5000.0);
+    EXPECT_EQ(h.s->MSYMIN, 10.0);
+    EXPECT_EQ(h.s->MSYMAX, 5000.0);
+    EXPECT_EQ(h.s->FMSYMIN, 0.01);
+    EXPECT_EQ(h.s->FMSYMAX, 1.0);
   }
 }
 
@@ -406,8 +414,8 @@ TEST(Genfit, SseComparisonSectionColumnByColumn) {
   h.engine.rule = nullptr;
   h.start_from_guesses();
   GENFIT(h.ctx, run_choice(*h.s), h.fit);
-  // The second fit leaves the exponent where the engine left it: 2.0
-  // (start at the logistic shape, POSMIN <= 50 <= POSMAX).
+  // The second fit starts at the exponent 2.0 (the logistic shape, as
+  // POSMIN <= 50 <= POSMAX).
   ASSERT_EQ(h.engine.fits.size(), 2u);
   EXPECT_EQ(h.engine.fits[1].exponent, 2.0);
   EXPECT_EQ(h.engine.fits[1].modelshape, ModelShape::kGeneralized);
@@ -585,16 +593,17 @@ TEST(Genfit, FoxWithSseNarrowsByEightAndNamesTheFoxModel) {
   GENFIT(h.ctx, run_choice(*h.s), h.fit);
   ASSERT_EQ(h.engine.fits.size(), 2u);
   const auto& second = h.engine.fits[1];
-  EXPECT_EQ(second.exponent, 1.0);
+  EXPECT_EQ(second.exponent, 1.001);  // the Fox exponent
   EXPECT_EQ(second.modcontype, ModConType::kFoxYld);
   EXPECT_DOUBLE_EQ(second.msymin, 12.5);
   EXPECT_DOUBLE_EQ(second.msymax, 800.0);
   EXPECT_DOUBLE_EQ(second.fmsymin, 0.25 / 8.0);
   EXPECT_DOUBLE_EQ(second.fmsymax, 1.0);
   EXPECT_EQ(h.g->KLOG, 4);
-  EXPECT_EQ(h.s->PWRGUES, 1.001);
-  EXPECT_EQ(h.s->PWRMIN, 1.001);
-  EXPECT_EQ(h.s->PWRMAX, 1.001);
+  // The exponent's guess and bounds, which no Fox fit reads, stay as read.
+  EXPECT_EQ(h.s->PWRGUES, 0.0);
+  EXPECT_EQ(h.s->PWRMIN, 0.0);
+  EXPECT_EQ(h.s->PWRMAX, 0.0);
   // The bounds are the user's again.
   EXPECT_EQ(h.s->MSYMIN, 10.0);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
@@ -697,7 +706,6 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   // Trial 2: from row 1 with a quarter of the trial's NSEARCH; nothing
   // written.
   h.s->trial_counter = 2;
-  h.s->EXPONENT = 2.0;
   FitChoice refit = run_choice(*h.s);
   refit.NSEARCH = 2000;
   const std::string report_before = h.report.str();
@@ -725,11 +733,11 @@ TEST(Genfit, BootstrapFitsRecordsOnlyTrialOneAndLaterTrialsRefitFromRowOne) {
   EXPECT_EQ(h.engine.stores.size(), 2u);  // later trials fill none
 }
 
-TEST(Genfit, FoxTrialKeepsTheExponentOfTheLastFit) {
+// A Fox trial fits at the Fox exponent, whatever row 1 of FITTAB holds.
+TEST(Genfit, FoxTrialFitsAtTheFoxExponent) {
   auto state = driver_state(ModelType::kFox, ObjFnType::kSSE);
   state->RUNTYPE = RunType::kBot;
   state->trial_counter = 5;
-  state->EXPONENT = 1.001;
   DriverHarness h(std::move(state));
   h.g->FITTAB(1, 6) = 7.0;
   h.start_from_guesses();

@@ -30,7 +30,7 @@ struct GridLayout {
 GridLayout make_grid(GenDriverState& g, const FitState& s, Console& console);
 
 // One row of the .gen file for the fit just made (position IPOS, or 0.50
-// when EXPONENT is 2). The first call opens the file (ctx.gen_file on
+// when its exponent is 2: the logistic fit). The first call opens the file (ctx.gen_file on
 // ctx.genfile, or g.gen_out when set) and writes the header; the call with
 // IGEN equal to NGENFITS finishes it (complete and closed; the run puts it
 // in place with its other outputs).
@@ -42,8 +42,8 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit);
 // on return fit is the outcome of the best grid fit (refitted unless it
 // was the last fit made), its result code 40 when the best position is an
 // end of the grid and the refit ends with code 0, else the refit's code.
-// Leaves EXPONENT at the best exponent and the MSY and Fmsy bounds as on
-// entry, and fills the generalized summary record.
+// fit.est.exponent is the best position's exponent. Leaves the MSY and
+// Fmsy bounds as on entry, and fills the generalized summary record.
 void GENGRID(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
 }  // namespace dorek

@@ -195,9 +195,9 @@ TEST(GenFile, RowColumnByColumn) {
       {3.0, 0.577, fortran_format("(es10.3)", gamma3 * 100.0 * (0.75 - 0.421875))},
   };
   for (const RowCase& c : cases) {
-    s->EXPONENT = c.n;
     const std::string row = gen_row_line(
-        *s, c.posn, testing::outcome(testing::estimates(0.8, 100.0, 0.25, {0.001}), 12.345678, 40));
+        *s, c.posn,
+        testing::outcome(testing::estimates(0.8, 100.0, 0.25, {0.001}, c.n), 12.345678, 40));
     ASSERT_EQ(row.size(), 130u);
     EXPECT_EQ(row.substr(0, 2), "  ");
     EXPECT_EQ(row.substr(2, 6), fortran_format("(f6.2)", c.n));     // 3-8 exponent
@@ -234,7 +234,8 @@ std::function<FitAnswer(const FitCall&)> bowl(double best, double base) {
 
 // The grid's fits get their settings as values (a search mode lower); the
 // fit state keeps the run's, as read, during every fit and after the
-// driver, also when a grid fit stops the run.
+// driver, also when a grid fit stops the run. So do the MSY and Fmsy
+// bounds, narrowed for the grid's fits only.
 TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
   for (size_t stopping_fit : {size_t{0}, size_t{3}}) {
     auto state = driver_state(ModelType::kGengrid, ObjFnType::kSSE);
@@ -242,6 +243,7 @@ TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
     state->POSMAX = 70;
     state->POSSTEP = 20;
     state->ISEARCH = 2;
+    state->MINMAXFACTOR = 8.0;
     DriverHarness h(std::move(state));
     const FitChoice read = run_choice(*h.s);
     const auto answer = bowl(70.0, 10.0);
@@ -263,9 +265,15 @@ TEST(Gengrid, FitsTakeTheirSettingsAndTheRunKeepsItsOwn) {
       EXPECT_EQ(h.engine.fits[i].modeltype, ModelType::kGengrid);
       EXPECT_EQ(h.engine.fits[i].isearch, 1);
       EXPECT_EQ(h.engine.fits[i].nsearch, read.NSEARCH);
+      EXPECT_LT(h.engine.fits[i].msymax, 5000.0);  // narrowed
     }
     for (const FitCall& f : h.engine.fits) EXPECT_EQ(f.state, read);
     EXPECT_EQ(run_choice(*h.s), read);
+    EXPECT_EQ(h.engine.fits[0].msymax, 5000.0);
+    EXPECT_EQ(h.s->MSYMIN, 10.0);
+    EXPECT_EQ(h.s->MSYMAX, 5000.0);
+    EXPECT_EQ(h.s->FMSYMIN, 0.01);
+    EXPECT_EQ(h.s->FMSYMAX, 1.0);
   }
 }
 
@@ -304,7 +312,7 @@ TEST(Gengrid, MixedLayoutWith50FitsOutwardsAndWritesTheLogisticRowFirst) {
   }
   EXPECT_EQ(h.s->ISEARCH, 2);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
-  EXPECT_EQ(h.s->EXPONENT, pos2exp(0.6));
+  EXPECT_EQ(h.fit.est.exponent, pos2exp(0.6));
 
   const auto console = h.console.output();
   size_t at40 =
@@ -504,7 +512,8 @@ TEST(Gengrid, FinalRefitAndResultCodeOfTheBestPosition) {
     }
     EXPECT_EQ(h.ierr, c.ierr);
     EXPECT_EQ(h.engine.stores.back().err, c.ierr);
-    EXPECT_EQ(h.s->EXPONENT, pos2exp(c.best_position / 100.0));
+    EXPECT_EQ(h.fit.est.exponent, pos2exp(c.best_position / 100.0));
+    EXPECT_EQ(h.engine.stores.back().exponent, pos2exp(c.best_position / 100.0));
     // Refit or not, the .gen file has one row per grid fit.
     EXPECT_EQ(lines_of(h.gen.str()).size(), 5u);
   }
@@ -611,27 +620,31 @@ TEST(Gengrid, MleTableShowsNllAndAicc) {
   EXPECT_EQ(h.engine.stores[1].fprob, 0.0);
 }
 
-TEST(Gengrid, FitFarAboveThePreviousOneIsRefitted) {
-  // Relative rise limits: "SSE" 4, "MLE" 1.4, "LAV" 1.8.
+TEST(Gengrid, FitFarAboveThePreviousOneOrAtABoundIsRefitted) {
+  // Relative rise limits: "SSE" 4, "MLE" 1.4, "LAV" 1.8. Codes 0 and 50
+  // (B1/K at its lower bound) are accepted, any other is refitted.
   struct RiseCase {
     ObjFnType objfn;
     double first, second;  // objective of the logistic fit and of the first grid fit
+    int code;              // of the first grid fit
     bool refit;
   };
   const RiseCase cases[] = {
-      {ObjFnType::kSSE, 10.0, 49.9, false}, {ObjFnType::kSSE, 10.0, 50.0, true},
-      {ObjFnType::kLAV, 10.0, 27.9, false}, {ObjFnType::kLAV, 10.0, 28.0, true},
-      {ObjFnType::kMLE, 10.0, 23.9, false}, {ObjFnType::kMLE, 10.0, 24.0, true},
+      {ObjFnType::kSSE, 10.0, 49.9, 0, false},  {ObjFnType::kSSE, 10.0, 50.0, 0, true},
+      {ObjFnType::kLAV, 10.0, 27.9, 0, false},  {ObjFnType::kLAV, 10.0, 28.0, 0, true},
+      {ObjFnType::kMLE, 10.0, 23.9, 0, false},  {ObjFnType::kMLE, 10.0, 24.0, 0, true},
+      {ObjFnType::kSSE, 10.0, 12.0, 50, false}, {ObjFnType::kSSE, 10.0, 12.0, 51, true},
+      {ObjFnType::kSSE, 10.0, 12.0, 35, true},
   };
   for (const RiseCase& c : cases) {
-    SCOPED_TRACE(c.second);
+    SCOPED_TRACE(::testing::Message() << c.second << " code " << c.code);
     auto state = driver_state(ModelType::kGengrid, c.objfn);
     state->POSMIN = 30;
     state->POSMAX = 45;
     state->POSSTEP = 5;
     state->NSEARCH = 30000;
     DriverHarness h(std::move(state));
-    h.engine.script = {{0, c.first}, {0, c.second}};
+    h.engine.script = {{0, c.first}, {c.code, c.second}};
     // Every later fit comes back at the logistic value.
     h.engine.rule = [&c](const FitCall&) { return FitAnswer{0, c.first}; };
     h.start_from_guesses();

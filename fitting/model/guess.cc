@@ -290,6 +290,11 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
   move_second_guesses_inside(s, rng);
 }
 
+namespace {
+
+// The estimated elements of trial point k, into x: odd k uniform between
+// the bounds, even k (1 + z) times the best point xb, redrawn until
+// strictly inside them.
 void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
   const FitState& s = ctx.s;
   const bool odd = k % 2 == 1;
@@ -310,12 +315,14 @@ void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb) {
   }
 }
 
+// The trial count line (VERBOSE above 1, every 20000 trials but the last).
 void write_trial_count(FitContext& ctx, int64_t k, int ntrials) {
   if (ctx.s.VERBOSE > 1 && k % 20000 == 0 && k != ntrials) {
     ctx.console.write_line(fortran_format("(1x,\"-  Trial\",i7)", k));
   }
 }
 
+// The line of an improvement at trial k (VERBOSE above 1).
 void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest) {
   const FitState& s = ctx.s;
   if (s.VERBOSE <= 1) return;
@@ -332,6 +339,58 @@ void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest
         k, x[0], x[2], x[1], label, fbest));
   }
 }
+
+// The search with a ready batch objective: search_lanes() trials at a
+// time, the points of a batch drawn ahead from the best point xb as it
+// stands. Once a trial improves on it, the even trials after it in the
+// batch were drawn from an old best point: they give their draws back, and
+// the search goes on from there as the sequential search does. (An odd
+// trial does not look at the best point, and the stream before it is the
+// sequential one's, so it stays.) xb and fbest: the best point and value,
+// updated.
+void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
+                  double& fbest, int ntrials) {
+  const int nparm = ctx.choice.NPARM;
+  const int lanes = std::clamp(batch.search_lanes(), 1, kMaxBatch);
+  std::array<std::array<double, kMaxParms>, kMaxBatch> point;
+  std::array<RandomState, kMaxBatch> stream;  // before each trial's draws
+  std::array<double, kMaxBatch> f;
+  std::array<int, kMaxBatch> end;
+  const double* lane[kMaxBatch];
+  int64_t k = 1;  // wide: ntrials may be the largest int
+  while (k <= ntrials) {
+    const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));
+    for (int l = 0; l < n; ++l) {
+      stream[l] = ctx.rng;
+      std::copy(x.begin(), x.begin() + nparm, point[l].begin());
+      draw_trial(ctx, k + l, point[l].data(), xb);
+      lane[l] = point[l].data();
+    }
+    batch.evaluate(n, lane, f.data(), end.data());
+    bool improved = false;
+    int done = 0;
+    for (int l = 0; l < n; ++l) {
+      const int64_t trial = k + l;
+      if (improved && trial % 2 == 0) {
+        give_back_draws(ctx.rng, stream[l]);
+        break;
+      }
+      write_trial_count(ctx, trial, ntrials);
+      batch.take(point[l].data(), f[l], end[l], 0);
+      if (fbest > f[l]) {
+        fbest = f[l];
+        std::copy(point[l].begin(), point[l].begin() + nparm, xb);
+        improved = true;
+        write_improvement(ctx, trial, point[l].data(), fbest);
+      }
+      done = l + 1;
+    }
+    k += done;
+  }
+  batch.settle();
+}
+
+}  // namespace
 
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials) {
   const FitState& s = ctx.s;

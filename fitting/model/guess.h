@@ -2,7 +2,6 @@
 #ifndef DOREK_FITTING_MODEL_GUESS_H_
 #define DOREK_FITTING_MODEL_GUESS_H_
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -41,17 +40,10 @@ void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view inf
 // (a best value that is not finite, a best of 0 with bounds that exclude
 // 0, or bounds not in order) takes a uniform draw between the bounds
 // instead of drawing without end.
+//
+// With a ready batch objective (work_ahead.h) the trials are drawn and
+// evaluated several at a time, with the sequential search's results.
 void MONTE(FitContext& ctx, std::span<double> x, double& fbest, int ntrials);
-
-// Parts of MONTE that its batched search (search_ahead) shares with it.
-// The estimated elements of trial point k, into x: odd k uniform between
-// the bounds, even k (1 + z) times the best point xb, redrawn until
-// strictly inside them.
-void draw_trial(FitContext& ctx, int64_t k, double* x, const double* xb);
-// The trial count line (VERBOSE above 1, every 20000 trials but the last).
-void write_trial_count(FitContext& ctx, int64_t k, int ntrials);
-// The line of an improvement at trial k (VERBOSE above 1).
-void write_improvement(FitContext& ctx, int64_t k, const double* x, double fbest);
 
 }  // namespace dorek
 

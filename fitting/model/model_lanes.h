@@ -37,9 +37,8 @@ namespace dorek {
 // How an evaluation ends, which decides what it leaves in the fit state
 // when it records: kEndComplete, simulated and scored, every array the
 // routine writes is rewritten; kEndRejected, a penalty, only the working
-// values, K and ("GENFIT") EXPONENT; a year y >= 1, "LOGEFT" returned 1e28
-// at year y (|r - F| > 500), the arrays of the years before it and the F
-// of year y.
+// values and K; a year y >= 1, "LOGEFT" returned 1e28 at year y
+// (|r - F| > 500), the arrays of the years before it and the F of year y.
 inline constexpr int kEndComplete = 0;
 inline constexpr int kEndRejected = -1;
 
@@ -138,9 +137,13 @@ struct LaneYears {
   bool* prev_hit;
 };
 
-// The exponent as the generalized routines use it: moved off 1.
+// The exponent as the generalized routines integrate it: moved off 1,
+// where gamma = n^(n/(n-1))/(n-1) is not defined, to 0.999 below 1 and
+// otherwise to the Fox exponent. Only the integration takes the moved
+// value; K, the position prior and the fit's results keep the exponent
+// of the vector or the fit.
 inline double nudged_exponent(double n) {
-  if (std::fabs(n - 1.0) < 0.001) return n < 1.0 ? 0.999 : 1.001;
+  if (std::fabs(n - 1.0) < 0.001) return n < 1.0 ? 0.999 : kFoxExponent;
   return n;
 }
 
@@ -364,11 +367,9 @@ double finish_score(const FitState& s, const FitChoice& choice, Console& console
     if (s.EFLAG(3 + j) > 0) add_prior(NQ + 3 + j, s.PRIOR_Q(j), x[2 + j]);
   }
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
-  // vector has no exponent element: its exponent is the grid's, EXPONENT.
-  if (position_prior_in_use(s, choice.MODELTYPE)) {
-    const double n = choice.MODELTYPE == ModelType::kGenfit ? x[NQ + 3] : s.EXPONENT;
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(n));
-  }
+  // vector has no exponent element: its exponent is the grid fit's.
+  if (position_prior_in_use(s, choice.MODELTYPE))
+    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(vector_exponent(choice, x)));
   return objective;
 }
 
@@ -560,7 +561,7 @@ double evaluate_recording(FitState& s, const FitChoice& choice, ModelWork& w, Co
   Lanes<1> in;
   in.x[0] = vector;
   in.K[0] = s.K;
-  in.exponent[0] = s.EXPONENT;
+  in.exponent[0] = vector_exponent(choice, vector);
   in.choice = &choice;
   double f = 0.0;
   int end = kEndComplete;

@@ -358,12 +358,13 @@ TEST(GETLOSS, PositionPriorOfGenfitLandsInTheLastComponent) {
 
 TEST(GETLOSS, GengridPositionPriorUsesTheGridExponent) {
   auto s = priors_only(ModelType::kGengrid, 2);
-  s->EXPONENT = 3.0;
+  FitChoice grid = run_choice(*s);
+  grid.exponent = 3.0;
   // A "GENGRID" vector holds NQ + 3 elements and no exponent.
   const std::vector<double> v = {0.5, 100.0, 0.2, 0.001, 0.002};
   ModelWork w;
   StringConsole console;
-  const double objective = GETLOSS(*s, run_choice(*s), w, console, v.data());
+  const double objective = GETLOSS(*s, grid, w, console, v.data());
   EXPECT_DOUBLE_EQ(s->LOSS(8), -position_prior(std::sqrt(1.0 / 3.0)));
   double sum = 0.0;
   for (int k = -1; k <= 8; ++k) sum += s->LOSS(k);

@@ -10,7 +10,7 @@ namespace dorek {
 double parameter_penalty(const FitState& s, const FitChoice& choice, const double* x, double& K,
                          double& exponent) {
   const bool genfit = choice.MODELTYPE == ModelType::kGenfit;
-  exponent = genfit ? x[choice.NPARM - 1] : s.EXPONENT;
+  exponent = vector_exponent(choice, x);
   double penalty = 0.0;
   for (int i = 0; i < choice.NPARM; ++i) {
     if (x[i] <= 0.0) penalty += 1e30;
@@ -38,14 +38,13 @@ double unload_check_parms(FitState& s, const FitChoice& choice, ModelWork& w, Co
   w.MSY_MOD = vector[1];
   w.FMSY_MOD = vector[2];
   for (int j = 1; j <= s.NQ; ++j) w.Q_MOD(j) = vector[2 + j];
-  if (choice.MODELTYPE == ModelType::kGenfit) s.EXPONENT = vector[choice.NPARM - 1];
   if (choice.MODELSHAPE == ModelShape::kNone) {
     fatal_stop(console, std::string("Bad modelshape ") + std::string(keyword(choice.MODELSHAPE)) +
                             " in unload_check_parms.");
   }
   double exponent = 0.0;
   const double penalty = parameter_penalty(s, choice, vector, s.K, exponent);
-  if (choice.MODELSHAPE == ModelShape::kGeneralized) w.PHI_MOD = exp2pos(s.EXPONENT);
+  if (choice.MODELSHAPE == ModelShape::kGeneralized) w.PHI_MOD = exp2pos(exponent);
   return penalty;
 }
 

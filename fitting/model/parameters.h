@@ -32,9 +32,15 @@ struct ModelWork {
   Array1<int, 0, kMaxYears> HITMAXF;
 };
 
-// Copies the vector of the fit `choice` into the working values (and, for a
-// "GENFIT" fit, element NPARM into EXPONENT), sets K by the fit's model
-// shape and returns the summed penalty of the vector: 0 when it is
+// The exponent a vector of the fit `choice` is evaluated with: element
+// NPARM for a "GENFIT" fit, else the fit's own (choice.exponent).
+inline double vector_exponent(const FitChoice& choice, const double* x) {
+  return choice.MODELTYPE == ModelType::kGenfit ? x[choice.NPARM - 1] : choice.exponent;
+}
+
+// Copies the vector of the fit `choice` into the working values, sets K by
+// the fit's model shape (with the vector's exponent, vector_exponent) and
+// returns the summed penalty of the vector: 0 when it is
 // admissible, else at least 1e27 (1e30 for each element <= 0; 8e29 B1/K,
 // 2e29 MSY, 1e29 Fmsy, 1e27 each q and 4e29 the "GENFIT" exponent at or
 // outside its bounds, estimated parameters only; 8e29 when K <= MSY).
@@ -44,8 +50,8 @@ double unload_check_parms(FitState& s, const FitChoice& choice, ModelWork& w, Co
                           const double* vector);
 
 // The penalty of unload_check_parms at the vector x, with the K of x and
-// the exponent it is evaluated with (element NPARM for a "GENFIT" fit, else
-// EXPONENT) into K and exponent; writes nothing else.
+// the exponent it is evaluated with (vector_exponent) into K and exponent;
+// writes nothing else.
 double parameter_penalty(const FitState& s, const FitChoice& choice, const double* x, double& K,
                          double& exponent);
 

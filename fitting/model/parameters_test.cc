@@ -100,14 +100,14 @@ TEST(UnloadCheckParms, CarryingCapacityByShape) {
   }
 }
 
-TEST(UnloadCheckParms, GenfitExponentFollowsEveryVector) {
+TEST(UnloadCheckParms, GenfitExponentIsTheVectorsOwn) {
   auto s =
       make_state(ModelType::kGenfit, CondType::kEffort, ObjFnType::kSSE, 10, {SeriesType::kCE});
   ModelWork w;
   StringConsole console;
   auto v = make_vector(*s, 0.5, 100.0, 0.25, 0.001, 25.0);  // above PWRMAX 20
   EXPECT_EQ(unload_check_parms(*s, run_choice(*s), w, console, v.data()), 4e29);
-  EXPECT_EQ(s->EXPONENT, 25.0);
+  EXPECT_EQ(w.PHI_MOD, exp2pos(25.0));  // the working values describe it, penalty and all
   // The model routine returns the penalty and computes nothing.
   s->BIOMASS(1) = -7.0;
   EXPECT_EQ(PRODL1(*s, run_choice(*s), w, console, v.data()), 4e29);

@@ -28,7 +28,7 @@ void screen_progress(const FitState& s, const FitChoice& choice, Console& consol
       console.write_line(fortran_format(
           "(\"R:\",i0,t9,\"It:\",i4,3x,\"phi:\",f6.4,4x,\"Fmsy:\",es8.2,3x,\"MSY:\",es8.2,3x,a3,"
           "\":\",es15.8,a1)",
-          nrest, nfunk, exp2pos(s.EXPONENT), fmsy, msy, label, fval, m));
+          nrest, nfunk, exp2pos(est.exponent), fmsy, msy, label, fval, m));
     } else if (b1k < 10) {
       console.write_line(fortran_format(
           "(\"R:\",i0,t9,\"It:\",i4,2x,\"B1/K:\",f6.4,4x,\"Fmsy:\",es8.2,3x,\"MSY:\",es8.2,3x,"
@@ -48,7 +48,7 @@ void screen_progress(const FitState& s, const FitChoice& choice, Console& consol
     console.write_line(fortran_format(
         "(\"R:\",i0,t9,\"It:\",i4,3x,\"phi:\",f6.4,4x,\"Fmsy:\",es8.2,3x,\"MSY:\",es8.2,3x,a3,"
         "\":\",es14.7,a1,/,3x,\"q(i): \",10(es9.3,2x))",
-        nrest, nfunk, exp2pos(s.EXPONENT), fmsy, msy, label, fval, m, qs));
+        nrest, nfunk, exp2pos(est.exponent), fmsy, msy, label, fval, m, qs));
   } else {
     console.write_line(fortran_format(
         "(\"R:\",i0,t9,\"It:\",i4,3x,\"B1/K:\",es8.2,3x,\"Fmsy:\",es8.2,3x,\"MSY:\",es8.2,3x,a3,"

@@ -15,8 +15,8 @@ namespace dorek {
 std::string_view objective_label(ObjFnType type);
 
 // One progress record after a simplex run of the fit `choice`: nrest the
-// run's number, nfunk its evaluations, est the point it returned (the
-// exponent from EXPONENT), fval its objective and mark " " or "*" (worse
+// run's number, nfunk its evaluations, est the point it returned (with
+// its exponent), fval its objective and mark " " or "*" (worse
 // than the best so far). Its form follows the fit's model and the
 // verbosity level (VERBOSE, one lower in a bootstrap for a fit other than
 // a "GENFIT" one): nothing up to 0, one line at 1 and 2, the point with

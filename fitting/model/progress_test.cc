@@ -71,7 +71,6 @@ TEST(screen_progress, FormsByVerbosityModelAndRunType) {
     s.OBJFNTYPE = c.objfn;
     s.VERBOSE = c.verbose;
     s.NQ = c.nq;
-    s.EXPONENT = 2;
     SeriesArray<double> q(5e-4);
     q(1) = 2e-3;
     if (c.nq == 12) q(12) = 12;

@@ -43,8 +43,9 @@ Element element_kind(const FitState& s, int j) {
   return Element::kExponent;
 }
 
-// One estimated element of vertex v (2..NPARM+1) of a new simplex.
-double draw_vertex_element(FitContext& ctx, int v, int j) {
+// One estimated element of vertex v (2..NPARM+1) of a new simplex built
+// for the point est.
+double draw_vertex_element(FitContext& ctx, const FitEstimates& est, int v, int j) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   RandomState& rng = ctx.rng;
@@ -92,7 +93,7 @@ double draw_vertex_element(FitContext& ctx, int v, int j) {
         } while (!strictly_inside(x, lo, hi));
         return x;
       case Element::kExponent: {
-        const double n = s.EXPONENT;
+        const double n = est.exponent;
         // n e^(0.5 z) takes every value of the sign of n; 0 stays 0.
         const bool can = std::isfinite(n) && lo < hi &&
                          (n > 0   ? hi > 0
@@ -151,7 +152,7 @@ double fixed_element(const FitState& s, const FitEstimates& est, int j) {
     case Element::kExponent:
       break;
   }
-  return s.EXPONENT;
+  return est.exponent;
 }
 
 bool drawn_element(const FitState& s, int j) {
@@ -175,7 +176,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
       ctx.console.write_line(fortran_format(
           "(/,\" *** Initializing simplex & loss vector for restart = \",I0,1x,\"(phi=\",F5.3,"
           "\")....\")",
-          nrest, exp2pos(s.EXPONENT)));
+          nrest, exp2pos(ctx.choice.exponent)));
     } else {
       ctx.console.write_line(fortran_format(
           "(/,\" *** Initializing simplex & loss vector for restart = \",I0,\"....\")", nrest));
@@ -195,7 +196,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
       if (!drawn_element(s, j)) {
         ss.psimp(v, j) = fixed_value(j);
       } else {
-        ss.psimp(v, j) = draw_vertex_element(ctx, v, j);
+        ss.psimp(v, j) = draw_vertex_element(ctx, est, v, j);
       }
     }
   }

@@ -13,8 +13,9 @@
 namespace dorek {
 
 // Builds the simplex PSIMP of the fit ctx.choice: mode 1 from the caller's
-// point (est with EXPONENT), mode 2 around PBEST. Vertices 2 to NPARM+1
-// are drawn from the guesses and bounds. The first call of the run fixes
+// point est (with its exponent, for a "GENFIT" fit), mode 2 around PBEST.
+// Vertices 2 to NPARM+1 are drawn from the guesses and bounds, a "GENFIT"
+// exponent's vertex 2 around est.exponent. The first call of the run fixes
 // the ranges, the exponent's only when that call's fit is a "GENFIT" fit
 // (in a "GENFIT" run it is the logistic start fit: PHIRANGE stays 0).
 // nrest only labels the trace line.
@@ -24,7 +25,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
 bool trace_simplex(const FitState& s);
 // The value of element j of a new simplex that is not drawn: the fixed q
 // of a biomass series, or the caller's value of a parameter that is not
-// estimated (for the exponent, EXPONENT).
+// estimated (for the exponent, est.exponent).
 double fixed_element(const FitState& s, const FitEstimates& est, int j);
 // Whether element j of vertices 2 onward of a new simplex is drawn: an
 // estimated parameter other than the fixed q of a biomass series.

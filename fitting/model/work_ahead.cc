@@ -10,7 +10,6 @@
 
 #include "base/worker_pool.h"
 #include "fitting/control/model_form.h"
-#include "fitting/model/guess.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/restart_simplex.h"
 #include "fitting/model/simplex_state.h"
@@ -40,9 +39,6 @@ bool lanes_match_model(const FitState& s, const FitChoice& choice) {
     }
     if (position_prior_in_use(s, choice.MODELTYPE) && !valid_prior(s.PRIOR_POS)) return false;
   }
-  if (choice.MODELSHAPE == ModelShape::kGeneralized && choice.MODELTYPE != ModelType::kGenfit &&
-      nudged_exponent(s.EXPONENT) != s.EXPONENT)
-    return false;
   return true;
 }
 
@@ -217,8 +213,9 @@ void TakeLog::replay(Objective& objective) const {
 namespace {
 
 // What a restart's simplex is built from besides the random stream: the
-// best point, the values of the elements that are not drawn, EXPONENT,
-// and the best value (which decides the searches).
+// best point, the values of the elements that are not drawn, the exponent
+// that a drawn exponent scatters around, and the best value (which
+// decides the searches).
 struct SimplexInputs {
   std::array<double, 2 * kMaxParms + 2> v{};
 
@@ -229,7 +226,7 @@ struct SimplexInputs {
       v[j - 1] = ctx.simplex.PBEST[j - 1];
       if (!drawn_element(s, j)) v[kMaxParms + j - 1] = fixed_element(s, est, j);
     }
-    v[2 * kMaxParms] = s.EXPONENT;
+    v[2 * kMaxParms] = est.exponent;
     v[2 * kMaxParms + 1] = fbest;
   }
   bool operator==(const SimplexInputs& o) const {
@@ -393,48 +390,6 @@ int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, d
          (n == 0 || !searches_due(s, ctx.choice, nrest + n, fbest, flog).any()))
     ++n;
   return n >= 2 ? n : 0;
-}
-
-void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
-                  double& fbest, int ntrials) {
-  const int nparm = ctx.choice.NPARM;
-  const int lanes = std::clamp(batch.search_lanes(), 1, kMaxBatch);
-  std::array<std::array<double, kMaxParms>, kMaxBatch> point;
-  std::array<RandomState, kMaxBatch> stream;  // before each trial's draws
-  std::array<double, kMaxBatch> f;
-  std::array<int, kMaxBatch> end;
-  const double* lane[kMaxBatch];
-  int64_t k = 1;  // wide: ntrials may be the largest int
-  while (k <= ntrials) {
-    const int n = static_cast<int>(std::min<int64_t>(lanes, int64_t{ntrials} - k + 1));
-    for (int l = 0; l < n; ++l) {
-      stream[l] = ctx.rng;
-      std::copy(x.begin(), x.begin() + nparm, point[l].begin());
-      draw_trial(ctx, k + l, point[l].data(), xb);
-      lane[l] = point[l].data();
-    }
-    batch.evaluate(n, lane, f.data(), end.data());
-    bool improved = false;
-    int done = 0;
-    for (int l = 0; l < n; ++l) {
-      const int64_t trial = k + l;
-      if (improved && trial % 2 == 0) {
-        give_back_draws(ctx.rng, stream[l]);
-        break;
-      }
-      write_trial_count(ctx, trial, ntrials);
-      batch.take(point[l].data(), f[l], end[l], 0);
-      if (fbest > f[l]) {
-        fbest = f[l];
-        std::copy(point[l].begin(), point[l].begin() + nparm, xb);
-        improved = true;
-        write_improvement(ctx, trial, point[l].data(), fbest);
-      }
-      done = l + 1;
-    }
-    k += done;
-  }
-  batch.settle();
 }
 
 }  // namespace dorek

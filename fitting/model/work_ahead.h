@@ -9,7 +9,7 @@
 //    likely to ask for, or with the points of its likeliest ways on; the
 //    starting vertices and those of a shrink (AmoebaChains, INIT_Y);
 //  - Monte Carlo batches: the trials of a search, drawn and evaluated
-//    several at a time (search_ahead);
+//    several at a time (MONTE, guess.h);
 //  - restarts ahead: the simplex runs of the next restarts, built at once
 //    and run side by side, on helper threads where that pays
 //    (RestartsAhead).
@@ -20,15 +20,15 @@
 // brings the fit state to what the sequential run leaves.
 //
 // The contracts:
-//  - What a point ahead may read: the fit's settings (fit_choice.h) and
-//    the fit state's inputs only (data, weights, settings, bounds, priors,
-//    and a grid fit's EXPONENT), which nothing changes while work ahead is
-//    pending; never what evaluations write (trajectories, residuals, loss
-//    components, K, the working values). The lanes write nothing, not
-//    even to the console, and while work ahead runs on helper threads no
-//    thread writes the fit state. A point's value does not depend on the
-//    points it is evaluated with, on the thread, or on how long ahead it
-//    is evaluated.
+//  - What a point ahead may read: the fit's settings (fit_choice.h, the
+//    exponent of a fit whose vector does not carry it among them) and the
+//    fit state's inputs only (data, weights, settings, bounds, priors),
+//    which nothing changes while work ahead is pending; never what
+//    evaluations write (trajectories, residuals, loss components, K, the
+//    working values). The lanes write nothing, not even to the console,
+//    and while work ahead runs on helper threads no thread writes the fit
+//    state. A point's value does not depend on the points it is evaluated
+//    with, on the thread, or on how long ahead it is evaluated.
 //  - What the sequential run sees: exactly the points it would evaluate,
 //    in its order, with their values, and only those are counted; before
 //    anything reads the fit state it is settled, by the model routine run
@@ -81,10 +81,7 @@ static_assert(kAmoebaLanes <= kMaxBatch && kAmoebaAheadLanes <= kMaxBatch);
 
 // True when evaluate_lanes gives the model routine's values for the fit
 // `choice` in the state as it stands: known model, objective, series types
-// and (for "MAP") prior distributions, and, for a "GENGRID" exponent
-// within 0.001 of 1, an exponent already moved off 1 by an evaluation (the
-// first evaluation that moves it computes its K with the exponent before
-// the move).
+// and (for "MAP") prior distributions.
 bool lanes_match_model(const FitState& s, const FitChoice& choice);
 
 // The objective of the model routine of the fit `choice` (its MODCONTYPE)
@@ -305,17 +302,6 @@ class RestartsAhead {
 // 1 goes ahead when restart 1 of the last fit agreed: refits of similar
 // data sets).
 int restarts_ahead(const FitContext& ctx, int nrest, int nagree, double fbest, double flog);
-
-// A Monte Carlo search of ntrials trials from x, search_lanes() trials at
-// a time (MONTE with a ready batch objective): the points of a batch are
-// drawn ahead from the best point xb as it stands; once a trial improves on
-// it, the even trials after it in the batch were drawn from an old best
-// point: they give their draws back, and the search goes on from there as
-// the sequential search does. (An odd trial does not look at the best
-// point, and the stream before it is the sequential one's, so it stays.)
-// xb and fbest: the best point and value, updated.
-void search_ahead(FitContext& ctx, BatchObjective& batch, std::span<const double> x, double* xb,
-                  double& fbest, int ntrials);
 
 }  // namespace dorek
 

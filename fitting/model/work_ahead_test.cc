@@ -25,6 +25,7 @@ struct DataSet {
   CondType cond;
   ObjFnType objfn;
   std::vector<SeriesType> types;
+  double grid_exponent = 1.6;  // "GENGRID": the exponent of the grid's fit
 };
 
 const DataSet kDataSets[] = {
@@ -70,12 +71,18 @@ const DataSet kDataSets[] = {
      CondType::kEffort,
      ObjFnType::kSSE,
      {SeriesType::kCE}},
+    // Integrated as 1.001, with the K of 1.0005 (Bmsy/K 1/e).
+    {"GENGRID YLD MAP CC, exponent 1.0005",
+     ModelType::kGengrid,
+     CondType::kYield,
+     ObjFnType::kMAP,
+     {SeriesType::kCC},
+     1.0005},
 };
 
 std::unique_ptr<FitState> setup_state(const DataSet& c) {
   auto s = make_state(c.model, c.cond, c.objfn, 25, c.types);
   s->B1WT = 2.0;  // the penalty on B1/K above 1
-  if (c.model == ModelType::kGengrid) s->EXPONENT = 1.6;
   s->PRIOR_B1K = {2, {0.2, 1.6}, PriorDist::kUniform};
   s->PRIOR_MSY = {2, {130.0, 0.5}, PriorDist::kLognormal};
   s->PRIOR_FMSY = {2, {0.25, 0.5}, PriorDist::kNormal};
@@ -83,6 +90,13 @@ std::unique_ptr<FitState> setup_state(const DataSet& c) {
   s->PRIOR_POS = {4, {2.0, 2.0, 0.1, 0.9}, PriorDist::kBeta};
   testing_data::prepare(*s);
   return s;
+}
+
+// The fit of a data set: the run's, a grid's at its exponent.
+FitChoice data_choice(const DataSet& c, const FitState& s) {
+  FitChoice choice = run_choice(s);
+  if (c.model == ModelType::kGengrid) choice.exponent = c.grid_exponent;
+  return choice;
 }
 
 // Points around the data's stock, scattered widely: many are admissible,
@@ -117,7 +131,6 @@ std::uint64_t bits(double v) {
 void expect_same_model_state(const FitState& a, const ModelWork& wa, const FitState& b,
                              const ModelWork& wb) {
   EXPECT_EQ(bits(a.K), bits(b.K));
-  EXPECT_EQ(bits(a.EXPONENT), bits(b.EXPONENT));
   EXPECT_EQ(std::memcmp(&a.BIOMASS, &b.BIOMASS, sizeof a.BIOMASS), 0);
   EXPECT_EQ(std::memcmp(&a.BAVG, &b.BAVG, sizeof a.BAVG), 0);
   EXPECT_EQ(std::memcmp(&a.FMORT, &b.FMORT, sizeof a.FMORT), 0);
@@ -140,12 +153,13 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
   for (const DataSet& c : kDataSets) {
     SCOPED_TRACE(c.what);
     const std::unique_ptr<FitState> prepared = setup_state(c);
-    ASSERT_TRUE(lanes_match_model(*prepared, run_choice(*prepared)));
+    const FitChoice choice = data_choice(c, *prepared);
+    ASSERT_TRUE(lanes_match_model(*prepared, choice));
     const auto points = random_points(*prepared, 240);
     auto scalar_state = std::make_unique<FitState>(*prepared);
     auto lane_state = std::make_unique<FitState>(*prepared);
     StringConsole console;
-    Objective objective(*scalar_state, run_choice(*scalar_state), console, "bad code");
+    Objective objective(*scalar_state, choice, console, "bad code");
     int complete = 0, rejected = 0, cut = 0;
     for (size_t k = 0; k < points.size();) {
       const int n = std::min<int>(1 + k % kBatchLanes, static_cast<int>(points.size() - k));
@@ -153,7 +167,7 @@ TEST(BatchLanes, ValuesAreThoseOfTheModelRoutineBitForBit) {
       double f[kBatchLanes];
       int end[kBatchLanes];
       for (int l = 0; l < n; ++l) x[l] = points[k + l].data();
-      evaluate_lanes(*lane_state, run_choice(*lane_state), console, n, x, f, end);
+      evaluate_lanes(*lane_state, choice, console, n, x, f, end);
       for (int l = 0; l < n; ++l) {
         const double expected = objective(x[l]);
         EXPECT_EQ(bits(f[l]), bits(expected))
@@ -196,8 +210,8 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
       auto seq = std::make_unique<FitState>(*prepared);
       auto bat = std::make_unique<FitState>(*prepared);
       StringConsole console;
-      Objective seq_objective(*seq, run_choice(*seq), console, "bad code");
-      Objective bat_objective(*bat, run_choice(*bat), console, "bad code");
+      Objective seq_objective(*seq, data_choice(c, *seq), console, "bad code");
+      Objective bat_objective(*bat, data_choice(c, *bat), console, "bad code");
       long count = 0;
       BatchObjective batch(*bat, console, bat_objective, &count);
       ASSERT_TRUE(batch.ready());
@@ -228,8 +242,9 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
   }
 }
 
-// Batching waits where the model routine would write to the console, and
-// for a grid exponent that the first evaluation moves off 1.
+// Batching waits where the model routine would write to the console; a
+// grid exponent within 0.001 of 1, which the routines integrate as 1.001,
+// does not keep it waiting.
 TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
   struct Case {
     const char* what;
@@ -252,8 +267,8 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
        RunType::kFit, 3, 2.0, false},
       {"GENYLD, verbosity 3 in a bootstrap", ModelType::kGenfit, CondType::kYield, RunType::kBot, 3,
        2.0, true},
-      {"GENGRID exponent 1.0005, not yet moved", ModelType::kGengrid, CondType::kYield,
-       RunType::kFit, 1, 1.0005, false},
+      {"GENGRID exponent 1.0005", ModelType::kGengrid, CondType::kYield, RunType::kFit, 1, 1.0005,
+       true},
       {"GENGRID exponent 1.001", ModelType::kGengrid, CondType::kYield, RunType::kFit, 1, 1.001,
        true},
   };
@@ -263,9 +278,10 @@ TEST(BatchObjective, ReadyOnlyWhereTheLanesGiveTheSequentialRun) {
     testing_data::prepare(*s);
     s->RUNTYPE = c.run;
     s->VERBOSE = c.verbose;
-    s->EXPONENT = c.exponent;
+    FitChoice choice = run_choice(*s);
+    choice.exponent = c.exponent;
     StringConsole console;
-    Objective objective(*s, run_choice(*s), console, "bad code");
+    Objective objective(*s, choice, console, "bad code");
     BatchObjective batch(*s, console, objective);
     EXPECT_EQ(batch.ready(), c.ready);
   }

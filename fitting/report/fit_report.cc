@@ -74,11 +74,12 @@ void write_prior_line(std::ostream& out, std::string_view label, std::string_vie
 
 }  // namespace
 
-DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, double msy,
-                                   double fmsy) {
+DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f,
+                                   const FitEstimates& est) {
   const int y = s.NYR;
-  const double n = s.EXPONENT;
+  const double msy = est.msy, fmsy = est.fmsy, n = est.exponent;
   DerivedEstimates d;
+  d.n = n;
   d.gamma = std::pow(n, n / (n - 1)) / (n - 1);
   d.b_rel = s.BIOMASS(y + 1) / (s.BMSY + 1e-50);
   d.f_rel = s.FMORT(0, y) / (fmsy + 1e-50);
@@ -342,15 +343,14 @@ void write_parameter_estimates(std::ostream& out, FitState& s, const FitEstimate
       write_record(out, kFixedShape, 0.5, 0.5, "-----", "-----", "-----", 0);
       break;
     case ModelShape::kFox:
-      write_record(out, kFixedShape, 0.36787944117144233, 0.36787944117144233, "-----", "-----",
-                   "-----", 0);
+      write_record(out, kFixedShape, kFoxPosition, kFoxPosition, "-----", "-----", "-----", 0);
       break;
     case ModelShape::kGeneralized:
       // The exponent's estimate flag is element NQ+4 (set only by "GENFIT").
       write_record(out,
                    "('phi',t11,'Shape of production curve (Bmsy/K)',t52,f7.4,t60,2f12.4,1x,"
                    "2f12.4,t118,i1)",
-                   exp2pos(s.EXPONENT), s.POSGUES / 100.0, s.PHIGUES2, s.POSMIN / 100.0,
+                   exp2pos(est.exponent), s.POSGUES / 100.0, s.PHIGUES2, s.POSMIN / 100.0,
                    s.POSMAX / 100.0, s.EFLAG(s.NQ + 4));
       break;
     case ModelShape::kNone:
@@ -382,7 +382,7 @@ void write_management_estimates(std::ostream& out, const FitState& s, const Deri
       out,
       R"fmt(("n",t11,"Exponent in production function",t51,f8.4,t90,"----",t116,"----"/)fmt"
       R"fmt("g",t11,"Fletcher's gamma",t50,es12.3,t90,"----",t100,"[n**(n/(n-1))]/[n-1]",/))fmt",
-      s.EXPONENT, d.gamma);
+      d.n, d.gamma);
   write_record(out,
                "('B./Bmsy',t11,'Ratio: B(',i0,')/Bmsy',t50,es12.3,t90,'----',t116,'----',/"
                "'F./Fmsy',t11,'Ratio: F(',i0,')/Fmsy',t50,es12.3,t90,'----',t116,'----',/"
@@ -530,7 +530,7 @@ void WRT_OUT(std::ostream& out, Console& console, FitState& s, YieldAtF yield_at
              const FitOutcome& fit, int negcorr, double& yfmsy) {
   const double msy = fit.est.msy, fmsy = fit.est.fmsy;
   s.IPAGE = 1;
-  const DerivedEstimates d = derived_estimates(s, yield_at_f, msy, fmsy);
+  const DerivedEstimates d = derived_estimates(s, yield_at_f, fit.est);
   yfmsy = d.y_fmsy;
 
   write_status_section(out, console, s, fit.result_code);

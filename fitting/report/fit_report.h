@@ -30,6 +30,7 @@ using YieldAtF = double (*)(double B, double F, double K, double MSY, ModelShape
 // Quantities of the year after the last data year Y, computed before any
 // line of the report is written.
 struct DerivedEstimates {
+  double n = 0;       // the fit's exponent
   double gamma = 0;   // g = n^(n/(n-1)) / (n-1), Fletcher's gamma
   double b_rel = 0;   // B(Y+1) / Bmsy
   double f_rel = 0;   // F(Y) / Fmsy
@@ -37,7 +38,9 @@ struct DerivedEstimates {
   double ye_rel = 0;  // equilibrium yield / MSY = g (p - p^n), p = B(Y+1)/K
   double ye = 0;      // equilibrium yield in year Y+1
 };
-DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, double msy, double fmsy);
+// From the fit's estimates (MSY, Fmsy, exponent) and the trajectory, BMSY
+// and K it left in the fit state.
+DerivedEstimates derived_estimates(const FitState& s, YieldAtF yield_at_f, const FitEstimates& est);
 
 // Writes the report sections for the fit (its estimates, objective,
 // result code and, in a "FIT" run, restarts) and returns in yfmsy the

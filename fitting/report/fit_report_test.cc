@@ -874,9 +874,10 @@ TEST(GoodnessOfFit, PenaltyNoteByObjective) {
   }
 }
 
-std::vector<std::string> parameter_lines(FitState& s) {
+// The lines of the estimates of a fit at the exponent n.
+std::vector<std::string> parameter_lines(FitState& s, double n = 2.0) {
   std::ostringstream out;
-  write_parameter_estimates(out, s, testing::estimates(kB1k, kMsy, kFmsy, {kQ[0], kQ[1]}));
+  write_parameter_estimates(out, s, testing::estimates(kB1k, kMsy, kFmsy, {kQ[0], kQ[1]}, n));
   return split_lines(out.str());
 }
 
@@ -923,11 +924,10 @@ TEST(ParameterEstimates, ShapeLineByModelShape) {
   s->MODELSHAPE = ModelShape::kGeneralized;
   s->MODELTYPE = ModelType::kGenfit;
   s->NPARM = 5;
-  s->EXPONENT = 2.5;  // phi = 2.5^(1/(1-2.5)) = 0.54288
   s->POSGUES = 40, s->POSMIN = 20, s->POSMAX = 80;
   s->PHIGUES2 = 0.45;
   s->EFLAG(5) = 1;
-  lines = parameter_lines(*s);
+  lines = parameter_lines(*s, 2.5);  // phi = 2.5^(1/(1-2.5)) = 0.54288
   EXPECT_EQ(lines[phi], Columns()
                             .at(1, "phi")
                             .at(11, "Shape of production curve (Bmsy/K)")
@@ -968,7 +968,9 @@ TEST(ManagementEstimates, EffortAtMsyOnlyForCatchSeries) {
   s->QTYPE(3) = SeriesType::kB1;
   s->EMSY(2) = 1234.4;
   std::ostringstream out;
-  write_management_estimates(out, *s, derived_estimates(*s, fake_yield_at_f, kMsy, kFmsy), kMsy);
+  write_management_estimates(
+      out, *s,
+      derived_estimates(*s, fake_yield_at_f, testing::estimates(kB1k, kMsy, kFmsy, {kQ[0]})), kMsy);
   const auto lines = split_lines(out.str());
   EXPECT_TRUE(lines[lines.size() - 2].starts_with("--------- Fishing effort rate"));
   EXPECT_EQ(lines.back(), Columns()
@@ -999,7 +1001,10 @@ TEST(ManagementEstimates, FmsyOverFOfAZeroFIsNotDefined) {
     auto s = make_fit_state();
     s->FMORT(0, s->NYR) = c.f;
     std::ostringstream out;
-    write_management_estimates(out, *s, derived_estimates(*s, fake_yield_at_f, kMsy, kFmsy), kMsy);
+    write_management_estimates(
+        out, *s,
+        derived_estimates(*s, fake_yield_at_f, testing::estimates(kB1k, kMsy, kFmsy, {kQ[0]})),
+        kMsy);
     const auto lines = split_lines(out.str());
     const int at = find_line(lines, "F./Fmsy");
     ASSERT_GT(at, 0);
