@@ -133,4 +133,13 @@ std::string lock_file_kind(const std::string& lock_name) {
   return kind;
 }
 
+bool is_output_lock(const std::string& name, const std::vector<std::string>& written) {
+  return std::any_of(written.begin(), written.end(),
+                     [&](const std::string& output) { return output_lock_name(output) == name; });
+}
+
+std::string output_name_kind(const std::string& name, const std::vector<std::string>& written) {
+  return is_output_lock(name, written) ? lock_file_kind(name) : special_file_kind(name);
+}
+
 }  // namespace dorek

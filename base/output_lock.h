@@ -87,6 +87,14 @@ class OutputLocks {
 // a special file at an output.
 std::string lock_file_kind(const std::string& lock_name);
 
+// Whether name is the lock file (output_lock_name) of one of the outputs
+// that a run writes.
+bool is_output_lock(const std::string& name, const std::vector<std::string>& written);
+
+// What stands at name that a run refuses before any work: lock_file_kind
+// for the lock of one of its outputs, special_file_kind for any other name.
+std::string output_name_kind(const std::string& name, const std::vector<std::string>& written);
+
 }  // namespace dorek
 
 #endif  // DOREK_BASE_OUTPUT_LOCK_H_

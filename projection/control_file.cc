@@ -321,8 +321,6 @@ std::string short_name(std::string_view name) {
   return std::string(own.substr(0, kShortNameLength));
 }
 
-std::string projection_lock_name(const ProjectionState& s) { return output_lock_name(s.PRJFILE); }
-
 std::vector<std::string> projection_written_names(const ProjectionState& s) {
   std::vector<std::string> names{s.PRJFILE};
   for (const ProjectionOutput& output : kProjectionOutputs)
@@ -330,18 +328,13 @@ std::vector<std::string> projection_written_names(const ProjectionState& s) {
   return names;
 }
 
-std::vector<std::string> projection_lock_names(const ProjectionState& s) {
-  std::vector<std::string> locks;
-  for (const std::string& name : projection_written_names(s))
-    locks.push_back(output_lock_name(name));
-  return locks;
-}
 
 std::vector<std::string> projection_output_names(const ProjectionState& s) {
   std::vector<std::string> names;
   for (const ProjectionOutput& output : kProjectionOutputs)
     if (is_asked(s, output)) names.push_back(s.*output.name);
-  for (const std::string& lock : projection_lock_names(s)) names.push_back(lock);
+  for (const std::string& name : projection_written_names(s))
+    names.push_back(output_lock_name(name));
   return names;
 }
 
@@ -393,11 +386,9 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
-  const std::vector<std::string> locks = projection_lock_names(s);
-  for (const std::string& name : projection_output_names(s)) {
-    const bool lock = std::find(locks.begin(), locks.end(), name) != locks.end();
-    refuse_special_output(name, lock ? lock_file_kind(name) : special_file_kind(name), console);
-  }
+  const std::vector<std::string> written = projection_written_names(s);
+  for (const std::string& name : projection_output_names(s))
+    refuse_special_output(name, output_name_kind(name, written), console);
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {

@@ -32,18 +32,15 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
 // characters: the short name that messages and the report show.
 std::string short_name(std::string_view name);
 
-// The lock file that a run holds on its report while it writes its
-// outputs, named after the file that the report's name leads to (its
-// links followed); the outputs that the run writes by its switches, the
-// report first, and the lock files that it holds on them
-// (output_lock_name, the report's first); and every file the run writes
-// (kProjectionOutputs, then the lock files). Before any work the run
+// The outputs that the run writes by its switches, the report first, each
+// of which it holds a lock on while it works (output_lock_name, named
+// after the file that the output's name leads to, its links followed);
+// and every file the run writes (kProjectionOutputs, then the lock
+// files). Before any work the run
 // refuses each of these names that is not a regular file (a directory,
 // pipe, device or socket, or a link to one; a lock name that is a link to
 // nothing too), the report's before the overwrite question.
-std::string projection_lock_name(const ProjectionState& s);
 std::vector<std::string> projection_written_names(const ProjectionState& s);
-std::vector<std::string> projection_lock_names(const ProjectionState& s);
 std::vector<std::string> projection_output_names(const ProjectionState& s);
 
 // The names from the command line: PATH, CTLFILE, CTLSHORT, PRJFILE,

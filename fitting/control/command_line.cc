@@ -1,6 +1,5 @@
 #include "fitting/control/command_line.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -116,14 +115,9 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 }
 
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
-  std::vector<std::string> locks;
-  for (const std::string& name : written_file_names(fit, files))
-    locks.push_back(output_lock_name(name));
-  const auto is_lock = [&](const std::string& name) {
-    return std::find(locks.begin(), locks.end(), name) != locks.end();
-  };
+  const std::vector<std::string> written = written_file_names(fit, files);
   for (const std::string& name : output_file_names(fit, files)) {
-    const std::string kind = is_lock(name) ? lock_file_kind(name) : special_file_kind(name);
+    const std::string kind = output_name_kind(name, written);
     if (!kind.empty())
       fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
                                          R"F(t4,'is a directory or other special file. Move it )F"
@@ -135,7 +129,7 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
   if (!fit.DO_SUMFILE) return;
   std::vector<OwnFile> own = {{files.INFILE, "input file"}};
   for (const std::string& name : own_output_names(fit, files))
-    own.push_back({name, is_lock(name) ? "lock file" : "output"});
+    own.push_back({name, is_output_lock(name, written) ? "lock file" : "output"});
   check_not_own_file(files.SUMFILE, own, console);
   check_can_append(files.SUMFILE, console);
 }

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
+#include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
@@ -504,11 +505,7 @@ void read_parameter_lines(InputReader& r) {
     if (fit.EFLAG(k) < 0) fit.EFLAG(k) = 0;
     if (fit.EFLAG(k) >= 2) fit.EFLAG(k) = 1;
   }
-  // The position prior acts for "GENGRID", and for "GENFIT" when the
-  // exponent is estimated.
-  if (fit.OBJFNTYPE == ObjFnType::kMAP &&
-      (fit.MODELTYPE == ModelType::kGengrid ||
-       (fit.MODELTYPE == ModelType::kGenfit && fit.EFLAG(fit.NQ + 4) > 0)))
+  if (fit.OBJFNTYPE == ObjFnType::kMAP && position_prior_in_use(fit))
     check_prior(r, "pos", fit.PRIOR_POS, r.pos_prior_line);
   fit.NPARME = 0;
   for (int k = 1; k <= fit.NPARM; ++k) fit.NPARME += fit.EFLAG(k);
