@@ -1349,6 +1349,14 @@ std::string bad_prior(int n, const std::string& prior, const std::string& reason
          reason + "\n";
 }
 
+// The refusal of a prior whose support misses its parameter's bounds.
+std::string outside_bounds(const std::string& name, const std::string& note) {
+  return "FATAL: The prior of " + name +
+         " lies outside its bounds: no value is both within the bounds and inside the prior. "
+         "Check input file!\n" +
+         note + "\n";
+}
+
 const std::string kNoWeights =
     "FATAL: The series weights give no weighted observations; at least one series needs a "
     "positive weight.\n";
@@ -1884,6 +1892,58 @@ const std::vector<Case>& hostile_cases() {
                             "q 1 1 1.0 0.5 2 prior uniform 2 1"},
                            {"SERIES", cv_series("0.2") + "\n'B'\nB1\n" + years(5, "120 0.3")}}),
        .expected = kFitEnd1,
+       .seconds = kQuick},
+      // --- bounded priors that miss the bounds: refused as read, on either side ---
+      // Ends below 0: no ratio of them to the bounds narrowed a bound, and
+      // the fit ran at the floor of the prior with B1/K on its bound.
+      {.name = "PriorWhollyBelowTheBounds",
+       .changes = map_run({{"B1K", "B1K 0.8 1 0.2 1.2 prior uniform -1 -0.5"}}),
+       .expected = outside_bounds("B1/K",
+                                  "NOTE:  Line 10 gives B1/K the bounds 0.2 and 1.2; its uniform "
+                                  "prior's support, -1 to -0.5, lies wholly below them."),
+       .status = 1,
+       .seconds = kQuick},
+      // A q prior written on the log scale, checked with its series.
+      {.name = "PriorOfQOnTheLogScale",
+       .changes = map_run({{"Q", "q 0.25 1 1.0 0.01 1.0 prior triangular -4.6 -1.4 0"}}),
+       .expected = outside_bounds("q(1)",
+                                  "NOTE:  Line 13 gives q(1) the bounds 0.01 and 1; its triangular "
+                                  "prior's support, -4.6 to 0, lies wholly below them."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorWhollyAboveTheBounds",
+       .changes = map_run({{"MSY", "MSY 20 1 5 100 prior beta 2 2 200 300"}}),
+       .expected = outside_bounds("MSY",
+                                  "NOTE:  Line 11 gives MSY the bounds 5 and 100; its beta prior's "
+                                  "support, 200 to 300, lies wholly above them."),
+       .status = 1,
+       .seconds = kQuick},
+      // A support that ends at a bound leaves no value inside both.
+      {.name = "PriorEndingAtTheLowerBound",
+       .changes = map_run({{"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.001 0.01"}}),
+       .expected = outside_bounds("Fmsy",
+                                  "NOTE:  Line 12 gives Fmsy the bounds 0.01 and 1.5; its uniform "
+                                  "prior's support, 0.001 to 0.01, lies wholly below them."),
+       .status = 1,
+       .seconds = kQuick},
+      {.name = "PriorOfPositionWhollyAboveItsRange",
+       .changes = map_run({{"MODEL", "GENFIT YLD MAP"},
+                           {"RESTARTS", "5.0 5 48"},
+                           {"POS", "pos 50 1 20 80 8 prior uniform 0.85 0.95"}}),
+       .expected = "NOTE: Fitting generalized model by direct search.\n" +
+                   outside_bounds("Bmsy/K",
+                                  "NOTE:  Line 14 gives Bmsy/K the bounds 0.2 and 0.8; its uniform "
+                                  "prior's support, 0.85 to 0.95, lies wholly above them."),
+       .status = 1,
+       .seconds = kQuick},
+      // MSY bounds of 0 take their defaults from the guess (MSY/80 and 100
+      // MSY): the prior is checked against those before the fit.
+      {.name = "PriorBelowDefaultBounds",
+       .changes = map_run({{"MSY", "MSY 20 1 0 0 prior uniform -5 -1"}}),
+       .expected = outside_bounds("MSY",
+                                  "NOTE:  MSY has the bounds 0.25 and 2000; its uniform prior's "
+                                  "support, -5 to -1, lies wholly below them."),
+       .status = 1,
        .seconds = kQuick},
       // --- degenerate data: refused before the fit ---
       {.name = "AllCatchesZero",

@@ -112,7 +112,7 @@ void fit_branch(FittingRun& run, Console& console) {
   WRT_OUT(run, run.outcome, run.negcorr, run.yfmsy, console);
   plot_cpue_fit(run);
   plot_ratio_series(run, 1, run.outcome.est.fmsy);
-  report_elapsed_time(run, 2, console);
+  report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile(rfile_run(run), run.rfile, console, kDorekVersion, run.outcome, run.yfmsy, run.elapsed);
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
@@ -162,7 +162,7 @@ void bootstrap_branch(FittingRun& run, Console& console) {
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
   BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report, run.trial_files};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
-  report_elapsed_time(run, 2, console);
+  report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,
                  run.bootres);
 }
@@ -252,10 +252,10 @@ void elapsed_time(int64_t start_count, const ClockReading& now, ElapsedTime& ela
   elapsed.seconds = seconds;
 }
 
-void report_elapsed_time(FittingRun& run, int mode, Console& console) {
-  if (mode == 1) {
+void report_elapsed_time(FittingRun& run, ElapsedTimeStep step, Console& console) {
+  if (step == ElapsedTimeStep::kStart) {
     run.elapsed.start_count = read_system_clock().count;
-  } else if (mode == 2) {
+  } else {
     elapsed_time(run.elapsed.start_count, read_system_clock(), run.elapsed);
     std::string line = fortran_format(
         "(/\"Elapsed time:\",1x,i0,1x,\"hours,\",1x,i0,1x,\"minutes,\",1x,f6.3,1x,\"seconds.\")",
@@ -304,7 +304,7 @@ void write_end_messages(const FittingRun& run, Console& console) {
 
 void run_fitting(const std::vector<std::string>& args, FittingRun& run, Console& console) {
   FitState& fit = run.fit;
-  report_elapsed_time(run, 1, console);
+  report_elapsed_time(run, ElapsedTimeStep::kStart, console);
   write_banner(console);
   get_input_file(args, fit, run.files, console);
   check_output_files(fit, run.files, console);

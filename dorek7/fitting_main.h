@@ -43,10 +43,16 @@ ClockReading read_system_clock();
 // precision. A count below the start count has wrapped: max is added.
 void elapsed_time(int64_t start_count, const ClockReading& now, ElapsedTime& elapsed);
 
-// Mode 1 takes the start count; mode 2 measures the elapsed time and
+// What report_elapsed_time does (its modes 1 and 2).
+enum class ElapsedTimeStep {
+  kStart = 1,   // take the start count
+  kReport = 2,  // measure the elapsed time and write it
+};
+
+// kStart takes the start count; kReport measures the elapsed time and
 // writes "Elapsed time: H hours, M minutes, S.SSS seconds." to the report
-// (when open), then to the console; other modes do nothing.
-void report_elapsed_time(FittingRun& run, int mode, Console& console);
+// (when open), then to the console.
+void report_elapsed_time(FittingRun& run, ElapsedTimeStep step, Console& console);
 
 // The end messages: the negative-correlation warning, then by result code
 // the Bmsy/K-range warning (40, 41), the at-a-constraint warning (1 to 39,

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
 #include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
+#include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
 #include "rdata/rfile_inputs.h"
 
@@ -142,15 +144,13 @@ void write_priors(KelvoState& st, const FitState& fit, Console& console) {
     const PriorSpec* prior;
     bool in_use;
   };
-  // The position's prior enters the objective of a "GENFIT" run with an
-  // estimated exponent, and of every fit of a "GENGRID" run.
-  const bool position_in_use = position_prior_in_use(fit);
-  std::vector<Row> rows = {{"B1.K", &fit.PRIOR_B1K, fit.EFLAG(1) == 1},
-                           {"MSY", &fit.PRIOR_MSY, fit.EFLAG(2) == 1},
-                           {"Fmsy", &fit.PRIOR_FMSY, fit.EFLAG(3) == 1},
-                           {"phi", &fit.PRIOR_POS, position_in_use}};
-  for (int i = 1; i <= fit.NQ; ++i)
-    rows.push_back({"q." + series_number(i), &fit.PRIOR_Q(i), fit.EFLAG(3 + i) == 1});
+  // The priors of the run's objective (prior_terms.h).
+  const auto make_row = [&](std::string name, int k) {
+    return Row{std::move(name), &prior_of(fit, k), run_uses_prior(fit, k)};
+  };
+  std::vector<Row> rows = {make_row("B1.K", kB1KSlot), make_row("MSY", kMSYSlot),
+                           make_row("Fmsy", kFmsySlot), make_row("phi", position_slot(fit.NQ))};
+  for (int i = 1; i <= fit.NQ; ++i) rows.push_back(make_row("q." + series_number(i), q_slot(i)));
 
   const size_t n = rows.size();
   std::vector<std::string> estname(n), distrib(n);
@@ -194,7 +194,7 @@ void write_inputs(KelvoState& st, const FitState& fit, Console& console) {
   write_real_settings(st, fit, /*with_b1k=*/true);
   write_keywords(st, fit);
   write_qspecs(st, fit);
-  if (fit.OBJFNTYPE == ObjFnType::kMAP) write_priors(st, fit, console);
+  if (objective_has_priors(fit.OBJFNTYPE)) write_priors(st, fit, console);
   wrt_r_end_list(st);
 }
 
@@ -283,7 +283,7 @@ void write_time_series(KelvoState& st, const FitState& fit, double fmsy) {
   c.data_years(st, "sp", [&](int j) { return fit.SURPLUS(j); });
   c.data_years(st, "F.Fmsy", [&](int j) { return fit.FMORT(0, j) / (fmsy + 1e-30); });
   c.all_years(st, "B.Bmsy", [&](int j) { return fit.BIOMASS(j) / (fit.BMSY + 1e-50); });
-  const bool annual_cv = fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP;
+  const bool annual_cv = likelihood_objective(fit.OBJFNTYPE);
   for (int i = 1; i <= nq; ++i) {
     const std::string nn = series_number(i);
     // A value of 0 or less is a missing observation.

@@ -43,7 +43,7 @@ void write_estimate_flags(KelvoState& st, const FitState& fit, bool with_annual_
   wrt_r_item(st, "est.phi", {.ival = exponent_estimate_flag(fit), .last = !with_annual_cv});
   if (with_annual_cv) {
     // Under "MLE" and "MAP" each observation carries its own CV.
-    const bool annual_cv = fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP;
+    const bool annual_cv = likelihood_objective(fit.OBJFNTYPE);
     wrt_r_item(st, "annual.cv", {.ival = annual_cv ? 1 : 0, .last = true});
   }
 }

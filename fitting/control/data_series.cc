@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
+#include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
 
@@ -245,7 +246,7 @@ void check_year(InputReader& r, int i, int j, int year) {
 
 void read_data_series(InputReader& r) {
   FitState& fit = r.fit;
-  const bool with_cv = fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP;
+  const bool with_cv = likelihood_objective(fit.OBJFNTYPE);
   fit.NCESERIES = 0;
   for (int i = 1; i <= fit.NQ; ++i) {
     r.next_line([&] { return end_before_series_note(r, i); });
@@ -279,8 +280,7 @@ void read_data_series(InputReader& r) {
     fit.QTYPE(i) = type;
     if (!is_biomass_series(type)) {
       check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
-      if (fit.OBJFNTYPE == ObjFnType::kMAP && fit.EFLAG(3 + i) > 0)
-        check_prior(r, fortran_format("('q(',i0,')')", i), fit.PRIOR_Q(i), r.q_lines(i));
+      check_used_prior(r, q_slot(i), fortran_format("('q(',i0,')')", i), r.q_lines(i));
     }
     if (is_catch_series(type)) ++fit.NCESERIES;
 

@@ -73,6 +73,13 @@ std::string_view keyword(ModConType v);
 std::string_view keyword(SeriesType v);
 std::string_view keyword(PriorDist v);
 
+// "MLE" and "MAP": the objectives of the lognormal likelihood, whose
+// series lines carry a CV, whose reports show the AICc and whose series
+// weights divide the CV.
+inline bool likelihood_objective(ObjFnType t) {
+  return t == ObjFnType::kMLE || t == ObjFnType::kMAP;
+}
+
 // "CE" and "CC": catch series with an effort or a CPUE.
 inline bool is_catch_series(SeriesType t) { return t == SeriesType::kCE || t == SeriesType::kCC; }
 // "B0", "B1", "B2": biomass series with q fixed at 1.

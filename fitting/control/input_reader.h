@@ -105,6 +105,13 @@ std::string prior_fault(const PriorSpec& prior);
 void check_prior(const InputReader& r, const std::string& parameter, const PriorSpec& prior,
                  int line);
 
+// Checks the prior of slot k (prior_terms.h) when the run uses it, as
+// its line is read: check_prior, and, where the prior narrows its
+// parameter's bounds, that its support meets them; a support wholly below
+// or wholly above the bounds is refused with a note of where it lies.
+// parameter: as check_prior names it.
+void check_used_prior(const InputReader& r, int k, const std::string& parameter, int line);
+
 // Lines 2 onward, up to and including the data series, with in positioned
 // after the version line and fit.ILINE at 1. In the second debug mode it
 // ends with the settings dump and a development stop (ProgramStop(0)).

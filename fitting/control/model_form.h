@@ -1,9 +1,8 @@
 // What the model type and shape of a fit decide, written once for every
 // layer that asks (the reader, the models and fit drivers, the reports):
 // the shape of a model type, the model-and-conditioning code that selects
-// the model routine, K from the parameters, whether a logistic fit comes
-// first, and whether the prior on the Bmsy/K position enters the
-// objective.
+// the model routine, K from the parameters, and whether a logistic fit
+// comes first. Which priors enter the objective: prior_terms.h.
 #ifndef DOREK_FITTING_CONTROL_MODEL_FORM_H_
 #define DOREK_FITTING_CONTROL_MODEL_FORM_H_
 
@@ -68,17 +67,6 @@ inline double carrying_capacity(ModelShape shape, double msy, double fmsy, doubl
       break;
   }
   return msy / (fmsy * exp2pos(n));
-}
-
-// Whether the prior on the Bmsy/K position enters a "MAP" objective of a
-// fit of model type `type`: in a "GENFIT" fit that estimates the exponent,
-// and in every fit of a "GENGRID" grid (at the grid's position).
-inline bool position_prior_in_use(const FitState& s, ModelType type) {
-  return (type == ModelType::kGenfit && s.EFLAG(s.NQ + 4) > 0) || type == ModelType::kGengrid;
-}
-// The same for the run's own model type (MODELTYPE), as the reports describe its fit.
-inline bool position_prior_in_use(const FitState& s) {
-  return position_prior_in_use(s, s.MODELTYPE);
 }
 
 }  // namespace dorek

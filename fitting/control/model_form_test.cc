@@ -49,28 +49,5 @@ TEST(ModelForm, CarryingCapacityByShape) {
                    400.0 * std::sqrt(3.0));
 }
 
-// The position's prior counts in a "GENFIT" fit only with the exponent
-// estimated, in every "GENGRID" fit, and never for the other types.
-TEST(ModelForm, PositionPriorInUse) {
-  struct Case {
-    ModelType type;
-    int exponent_flag;
-    bool in_use;
-  };
-  const Case cases[] = {
-      {ModelType::kGenfit, 1, true},    {ModelType::kGenfit, 0, false},
-      {ModelType::kGengrid, 0, true},   {ModelType::kGengrid, 1, true},
-      {ModelType::kLogistic, 1, false}, {ModelType::kFox, 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(keyword(c.type)) + std::to_string(c.exponent_flag));
-    FitState s;
-    s.MODELTYPE = c.type;
-    s.NQ = 2;
-    s.EFLAG(6) = c.exponent_flag;
-    EXPECT_EQ(position_prior_in_use(s), c.in_use);
-  }
-}
-
 }  // namespace
 }  // namespace dorek

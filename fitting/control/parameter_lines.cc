@@ -1,6 +1,7 @@
 // Parameter, prior and position lines of the input file, up to "DATA".
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "fitting/control/input_reader.h"
 #include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
+#include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
 
@@ -148,8 +150,7 @@ void check_series_weight(const InputReader& r, double weight) {
     reason = "it must not be negative.";
   } else if (weight > kMaxSeriesWeight) {
     reason = "it must not be above 1e+300.";
-  } else if (weight == 0 &&
-             (fit.OBJFNTYPE == ObjFnType::kMLE || fit.OBJFNTYPE == ObjFnType::kMAP)) {
+  } else if (weight == 0 && likelihood_objective(fit.OBJFNTYPE)) {
     reason = "the MLE and MAP objectives divide the CV by it, so it must be above 0.";
   } else if (weight == 0 && fit.RUNTYPE == RunType::kBot) {
     reason = "a bootstrap scales the residuals of the series by it, so it must be above 0.";
@@ -170,6 +171,7 @@ struct ParameterLine {
   double& min;
   double& max;
   PriorSpec& prior;
+  int slot;        // the estimate flag's slot (prior_terms.h)
   double* weight;  // EMPH(i) of a "q" line, always read
   int series = 0;  // the series of a "q" line
 };
@@ -201,7 +203,7 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
   if (r.fit.OBJFNTYPE == ObjFnType::kMAP) {
     read_prior(r, p.prior);
     show_prior(r, p.debug, p.prior);
-    if (p.flag > 0 && p.series == 0) check_prior(r, p.label, p.prior, r.fit.ILINE);
+    if (p.series == 0) check_used_prior(r, p.slot, p.label, r.fit.ILINE);
   }
 }
 
@@ -245,7 +247,7 @@ void read_b1k_line(InputReader& r) {
     fit.B1WT = 0;
     read_prior(r, fit.PRIOR_B1K);
     show_prior(r, "B1/K prior values are: ", fit.PRIOR_B1K);
-    if (flag > 0) check_prior(r, "B1K", fit.PRIOR_B1K, fit.ILINE);
+    check_used_prior(r, kB1KSlot, "B1K", fit.ILINE);
   }
 }
 
@@ -431,6 +433,26 @@ void check_prior(const InputReader& r, const std::string& parameter, const Prior
                      line, r.files.INFILE, trim_right(keyword(prior.dist)), parameter, fault));
 }
 
+void check_used_prior(const InputReader& r, int k, const std::string& parameter, int line) {
+  const FitState& fit = r.fit;
+  if (!run_uses_prior(fit, k)) return;
+  const PriorSpec& prior = prior_of(fit, k);
+  check_prior(r, parameter, prior, line);
+  if (!prior_narrows_bounds(fit, k)) return;
+  // A bound at or below 2^-51 may still be replaced by a default from the
+  // starting guesses; that side is checked with it before the fit.
+  const double lower = lower_bound_of(fit, k);
+  const double upper = upper_bound_of(fit, k);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  if (support_place(prior, lower > kZeroMagnitude ? lower : -kInf,
+                    upper > kZeroMagnitude ? upper : kInf) == SupportPlace::kMeets)
+    return;
+  const std::string name = prior_parameter_name(fit.NQ, k);
+  fatal_stop(r.console, prior_outside_bounds_message(name),
+             prior_outside_bounds_note(fortran_format("('Line',1x,i0,1x,'gives',1x,a)", line, name),
+                                       prior, lower, upper));
+}
+
 // The value an estimated parameter can take at one end, or its fixed value:
 // a bound at or below 2^-51 is one the starting guesses replace by a
 // default, and a fixed value of 0 one they replace by a guess from the data
@@ -482,14 +504,14 @@ void read_parameter_lines(InputReader& r) {
   read_b1k_line(r);
   r.b1k_line = fit.ILINE;
   read_parameter_line(r, {"MSY", "MSY", "MSY prior values are: ", fit.MSYGUES, fit.EFLAG(2),
-                          fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, nullptr});
+                          fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, kMSYSlot, nullptr});
   r.msy_line = fit.ILINE;
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
-                          fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, nullptr});
+                          fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, kFmsySlot, nullptr});
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
-                            fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), &fit.EMPH(i), i});
+                            fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), q_slot(i), &fit.EMPH(i), i});
     // A fixed q, and the prior of an estimated one, are checked once its
     // series' type is known.
     r.q_lines(i) = fit.ILINE;
@@ -505,8 +527,7 @@ void read_parameter_lines(InputReader& r) {
     if (fit.EFLAG(k) < 0) fit.EFLAG(k) = 0;
     if (fit.EFLAG(k) >= 2) fit.EFLAG(k) = 1;
   }
-  if (fit.OBJFNTYPE == ObjFnType::kMAP && position_prior_in_use(fit))
-    check_prior(r, "pos", fit.PRIOR_POS, r.pos_prior_line);
+  check_used_prior(r, position_slot(fit.NQ), "pos", r.pos_prior_line);
   fit.NPARME = 0;
   for (int k = 1; k <= fit.NPARM; ++k) fit.NPARME += fit.EFLAG(k);
 }

@@ -15,6 +15,10 @@ namespace dorek {
 // position as n goes to 1.
 inline constexpr double kFoxPosition = 0.36787944117144233;
 
+// Bmsy/K of the logistic model (n = 2), which the reports and the .gen
+// table show for the logistic fit.
+inline constexpr double kLogisticPosition = 0.5;
+
 // phi = Bmsy/K of the exponent n: (1/n)^(1/(n-1)), which is
 // n^(1/(1-n)); 1/e when |n - 1| < 0.001 (the Fox limit); -1 when n <= 0.
 double exp2pos(double n);

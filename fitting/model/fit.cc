@@ -223,7 +223,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
     ctx.console.write_line(
         fortran_format("(/,1x,\"*** Initializing simplex & loss vector for restart = 0....\")"));
   }
-  InitSimp(ctx, 1, nrest, est);
+  InitSimp(ctx, SimplexStart::kFromEstimates, nrest, est);
   if (s.VERBOSE > 3) ctx.console.write_line(" NOTE: returned from InitSimp");
   INIT_Y(ctx);
   run_amoeba(ctx, nfunk);
@@ -267,7 +267,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
     }
     if (ahead && ahead->holds(nrest)) done_ahead = ahead->take_front(ctx, nfunk);
     if (!done_ahead) {
-      InitSimp(ctx, 2, nrest, est);
+      InitSimp(ctx, SimplexStart::kAroundBest, nrest, est);
       INIT_Y(ctx);
       run_amoeba(ctx, nfunk);
     }

@@ -1,8 +1,8 @@
 // The state of dorek7's generalized-model drivers (GENFIT, GENGRID and
-// the .gen table): the results of their fits, the F test, the exponent
-// grid and the user's MSY and Fmsy bounds while they are narrowed. A plain
-// record that the run owns for its whole length, beside the fit state: the
-// bootstrap trials after the first start from row 1 of FITTAB.
+// the .gen table): the results of their fits, the F test and the exponent
+// grid. A plain record that the run owns for its whole length, beside the
+// fit state: the bootstrap trials after the first start from row 1 of
+// FITTAB.
 #ifndef DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
 #define DOREK_FITTING_MODEL_GEN_DRIVER_STATE_H_
 
@@ -47,9 +47,6 @@ struct GenDriverState {
   // run's output, opened on GENFILE by the first row.
   std::ostream* gen_out = nullptr;
   bool gen_started = false;
-
-  // The user's MSY and Fmsy bounds, saved by minmax_adjust (kNarrow).
-  double saved_MSYMIN = 0, saved_MSYMAX = 0, saved_FMSYMIN = 0, saved_FMSYMAX = 0;
 };
 
 // Row row of FITTAB from a fit: its objective, B1/K, MSY, Fmsy and q; the

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
-
-bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
 
 const std::string kRule(120, '-');
 
@@ -102,12 +101,12 @@ void write_grid_head(std::ostream& out, const FitState& s) {
 void write_grid_logistic_row(std::ostream& out, const FitState& s, const GenDriverState& g) {
   if (likelihood_objective(s.OBJFNTYPE)) {
     out << fortran_format("(f5.2,t10,f6.2,t21,i3,1x,f10.5,3(es12.3),t73,es13.5,t89,es12.3)", 2.0,
-                          0.5, g.ERRTAB(0), g.FITTAB(0, 2), g.FITTAB(0, 3), g.FITTAB(0, 4),
-                          g.FITTAB(0, 5), g.FITTAB(0, 1), g.AICTAB(0));
+                          kLogisticPosition, g.ERRTAB(0), g.FITTAB(0, 2), g.FITTAB(0, 3),
+                          g.FITTAB(0, 4), g.FITTAB(0, 5), g.FITTAB(0, 1), g.AICTAB(0));
   } else {
     out << fortran_format("(f5.2,t10,f6.2,t21,i3,1x,f10.5,3(es12.3),t73,es13.5,t92,'(Basis)')", 2.0,
-                          0.5, g.ERRTAB(0), g.FITTAB(0, 2), g.FITTAB(0, 3), g.FITTAB(0, 4),
-                          g.FITTAB(0, 5), g.FITTAB(0, 1));
+                          kLogisticPosition, g.ERRTAB(0), g.FITTAB(0, 2), g.FITTAB(0, 3),
+                          g.FITTAB(0, 4), g.FITTAB(0, 5), g.FITTAB(0, 1));
   }
   out << "\n\n";
 }

@@ -103,8 +103,6 @@ void store_row(GenDriverState& g, int row, int nq, const FitOutcome& fit, double
   g.FITTAB(row, nq + 5) = exponent;
 }
 
-bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
-
 // The fit to the data as read (trial 1).
 void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   const FitState& s = ctx.s;
@@ -131,7 +129,8 @@ void genfit_first(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fi
   if (!fit_failed(cL)) narrowed.emplace(ctx, logistic.est.msy, logistic.est.fmsy);
 
   write_comparison_head(ctx.report, s);
-  write_comparison_row(ctx.report, s, 'L', logistic, logistic.est.exponent, 0.5, aicL);
+  write_comparison_row(ctx.report, s, 'L', logistic, logistic.est.exponent, kLogisticPosition,
+                       aicL);
 
   if (s.VERBOSE > 0) {
     ctx.console.write_line("");
@@ -214,46 +213,45 @@ void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutco
   }
 }
 
-void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy) {
-  FitState& s = ctx.s;
-  GenDriverState& g = ctx.g;
-  if (action == BoundsAction::kNarrow) {
-    g.saved_MSYMIN = s.MSYMIN;
-    g.saved_MSYMAX = s.MSYMAX;
-    g.saved_FMSYMIN = s.FMSYMIN;
-    g.saved_FMSYMAX = s.FMSYMAX;
-    const double f = s.MINMAXFACTOR;
-    if (std::fabs(f) <= kZeroFactor) return;
-    if (f > kSmallestBoundsFactor) {
-      // The estimate flags are not consulted: a fixed parameter has both
-      // bounds at its value, which the narrowing keeps.
-      s.MSYMAX = std::min(s.MSYMAX, msy * f);
-      s.MSYMIN = std::max(s.MSYMIN, msy / f);
-      s.FMSYMAX = std::min(s.FMSYMAX, fmsy * f);
-      s.FMSYMIN = std::max(s.FMSYMIN, fmsy / f);
-      ctx.report << fortran_format("(13x,'Number of steps for numerical integration:',6x,i7)",
-                                   s.NSTEP)
-                 << '\n';
-      ctx.report << fortran_format("('Bounds factor for generalized fit:',t43,f9.3)", f) << '\n';
-      if (s.VERBOSE > 1) {
-        ctx.console.write_line("");
-        ctx.console.write_line(
-            fortran_format("('NOTE: MSY and Fmsy bounds adjusted with bounds factor = ',f0.3)", f));
-      }
-      return;
+NarrowedBounds::NarrowedBounds(GenDriverContext& ctx, double msy, double fmsy)
+    : s_(ctx.s),
+      msymin_(ctx.s.MSYMIN),
+      msymax_(ctx.s.MSYMAX),
+      fmsymin_(ctx.s.FMSYMIN),
+      fmsymax_(ctx.s.FMSYMAX) {
+  FitState& s = s_;
+  const double f = s.MINMAXFACTOR;
+  if (std::fabs(f) <= kZeroFactor) return;
+  if (f > kSmallestBoundsFactor) {
+    // The estimate flags are not consulted: a fixed parameter has both
+    // bounds at its value, which the narrowing keeps.
+    s.MSYMAX = std::min(s.MSYMAX, msy * f);
+    s.MSYMIN = std::max(s.MSYMIN, msy / f);
+    s.FMSYMAX = std::min(s.FMSYMAX, fmsy * f);
+    s.FMSYMIN = std::max(s.FMSYMIN, fmsy / f);
+    ctx.report << fortran_format("(13x,'Number of steps for numerical integration:',6x,i7)",
+                                 s.NSTEP)
+               << '\n';
+    ctx.report << fortran_format("('Bounds factor for generalized fit:',t43,f9.3)", f) << '\n';
+    if (s.VERBOSE > 1) {
+      ctx.console.write_line("");
+      ctx.console.write_line(
+          fortran_format("('NOTE: MSY and Fmsy bounds adjusted with bounds factor = ',f0.3)", f));
     }
-    ctx.console.write_line(
-        " FATAL: Incorrect factor for setting min and max parameters in generalized fit.");
-    fatal_stop(ctx.console,
-               fortran_format(
-                   "(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)", f));
+    return;
   }
-  if (action == BoundsAction::kRestore) {
-    s.MSYMIN = g.saved_MSYMIN;
-    s.MSYMAX = g.saved_MSYMAX;
-    s.FMSYMIN = g.saved_FMSYMIN;
-    s.FMSYMAX = g.saved_FMSYMAX;
-  }
+  ctx.console.write_line(
+      " FATAL: Incorrect factor for setting min and max parameters in generalized fit.");
+  fatal_stop(
+      ctx.console,
+      fortran_format("(t9,'Factor must be zero or at least 3.0.  Value in input file =',f7.2)", f));
+}
+
+NarrowedBounds::~NarrowedBounds() {
+  s_.MSYMIN = msymin_;
+  s_.MSYMAX = msymax_;
+  s_.FMSYMIN = fmsymin_;
+  s_.FMSYMAX = fmsymax_;
 }
 
 void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver) {

@@ -1,7 +1,7 @@
 // Fits of the generalized and Fox production models. Each is preceded by a
 // logistic fit of the same data (fit_logistic_start), whose estimates are
 // the starting point and the basis of the comparison; the MSY and Fmsy
-// bounds may be narrowed around them (minmax_adjust). GENFIT fits the
+// bounds may be narrowed around them (NarrowedBounds). GENFIT fits the
 // generalized model (exponent n estimated) or the Fox model (n = 1) and
 // writes the comparison of the two fits, with an F test ("SSE") and the
 // AICc ("MLE", "MAP"), into the report. The grid driver GENGRID
@@ -70,35 +70,26 @@ struct GenDriverContext {
 // goes to the console and the report.
 void fit_logistic_start(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit);
 
-// What minmax_adjust does with the MSY and Fmsy bounds (its modes 1 and 3).
-enum class BoundsAction {
-  kNarrow = 1,   // save the user's bounds and narrow them around the estimates
-  kRestore = 3,  // put the saved bounds back
-};
-
-// kNarrow: saves MSYMIN, MSYMAX, FMSYMIN, FMSYMAX and, with the bounds
-// factor f = MINMAXFACTOR above 2.99999999, narrows them to
+// The MSY and Fmsy bounds narrowed around msy and fmsy for as long as it
+// lives (minmax_adjust): it keeps the user's MSYMIN, MSYMAX, FMSYMIN and
+// FMSYMAX and, with the bounds factor f = MINMAXFACTOR above 2.99999999,
+// narrows them to
 //   MSYMIN..MSYMAX = max(MSYMIN, msy/f)..min(MSYMAX, msy f)
 // and the same for Fmsy, writing the integration steps and the factor to
 // the report. f of magnitude <= 2^-51 changes nothing; any other f is a
-// fatal stop. kRestore: puts the saved bounds back (msy, fmsy unused).
-void minmax_adjust(GenDriverContext& ctx, BoundsAction action, double msy, double fmsy);
-
-// The MSY and Fmsy bounds narrowed around msy and fmsy (kNarrow) for as
-// long as it lives: on every way out of its scope, a stop of the run
-// included, the user's bounds are put back (kRestore). A driver holds one
-// from its narrowing to its end.
+// fatal stop. On every way out of its scope, a stop of the run included,
+// the user's bounds are put back. A driver holds one from its narrowing to
+// its end.
 class NarrowedBounds {
  public:
-  NarrowedBounds(GenDriverContext& ctx, double msy, double fmsy) : ctx_(ctx) {
-    minmax_adjust(ctx_, BoundsAction::kNarrow, msy, fmsy);
-  }
-  ~NarrowedBounds() { minmax_adjust(ctx_, BoundsAction::kRestore, 0.0, 0.0); }
+  NarrowedBounds(GenDriverContext& ctx, double msy, double fmsy);
+  ~NarrowedBounds();
   NarrowedBounds(const NarrowedBounds&) = delete;
   NarrowedBounds& operator=(const NarrowedBounds&) = delete;
 
  private:
-  GenDriverContext& ctx_;
+  FitState& s_;
+  const double msymin_, msymax_, fmsymin_, fmsymax_;  // the user's
 };
 
 // The F test of the logistic model (n = 2) against a fit of objective f

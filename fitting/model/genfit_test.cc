@@ -255,13 +255,13 @@ TEST(FitLogisticStart, QAtUpperBoundNamesQmax) {
 }
 
 // ---------------------------------------------------------------------------
-// minmax_adjust
+// NarrowedBounds (minmax_adjust)
 
 TEST(MinmaxAdjust, FactorZeroChangesNothingAndWritesNothing) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 0.0;
-  minmax_adjust(h.ctx, BoundsAction::kNarrow, 100.0, 0.2);
+  const NarrowedBounds narrowed(h.ctx, 100.0, 0.2);
   EXPECT_EQ(h.s->MSYMIN, 10.0);
   EXPECT_EQ(h.s->MSYMAX, 5000.0);
   EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -292,18 +292,20 @@ TEST(MinmaxAdjust, NarrowsBoundsByTheFactorAndRestoresThem) {
     SCOPED_TRACE(c.factor);
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = c.factor;
-    minmax_adjust(h.ctx, BoundsAction::kNarrow, c.msy, c.fmsy);
-    EXPECT_DOUBLE_EQ(h.s->MSYMIN, c.msymin);
-    EXPECT_DOUBLE_EQ(h.s->MSYMAX, c.msymax);
-    EXPECT_DOUBLE_EQ(h.s->FMSYMIN, c.fmsymin);
-    EXPECT_DOUBLE_EQ(h.s->FMSYMAX, c.fmsymax);
-    const auto report = lines_of(h.report.str());
-    ASSERT_EQ(report.size(), 2u);
-    EXPECT_EQ(report[0], "             Number of steps for numerical integration:           48");
-    EXPECT_EQ(report[1].substr(0, 42), "Bounds factor for generalized fit:        ");
-    EXPECT_EQ(report[1].substr(42), fortran_format("(f9.3)", c.factor));
-    EXPECT_EQ(h.console.output(), "");  // the note needs VERBOSE > 1
-    minmax_adjust(h.ctx, BoundsAction::kRestore, 0.0, 0.0);
+    {
+      const NarrowedBounds narrowed(h.ctx, c.msy, c.fmsy);
+      EXPECT_DOUBLE_EQ(h.s->MSYMIN, c.msymin);
+      EXPECT_DOUBLE_EQ(h.s->MSYMAX, c.msymax);
+      EXPECT_DOUBLE_EQ(h.s->FMSYMIN, c.fmsymin);
+      EXPECT_DOUBLE_EQ(h.s->FMSYMAX, c.fmsymax);
+      const auto report = lines_of(h.report.str());
+      ASSERT_EQ(report.size(), 2u);
+      EXPECT_EQ(report[0], "             Number of steps for numerical integration:           48");
+      EXPECT_EQ(report[1].substr(0, 42), "Bounds factor for generalized fit:        ");
+      EXPECT_EQ(report[1].substr(42), fortran_format("(f9.3)", c.factor));
+      EXPECT_EQ(h.console.output(), "");  // the note needs VERBOSE > 1
+    }
+    // Out of its scope, the user's bounds are back.
     EXPECT_EQ(h.s->MSYMIN, 10.0);
     EXPECT_EQ(h.s->MSYMAX, 5000.0);
     EXPECT_EQ(h.s->FMSYMIN, 0.01);
@@ -315,7 +317,7 @@ TEST(MinmaxAdjust, ConsoleNoteAtVerbosityTwo) {
   DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
   h.s->VERBOSE = 2;
   h.s->MINMAXFACTOR = 8.0;
-  minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
+  const NarrowedBounds narrowed(h.ctx, 300.0, 0.2);
   EXPECT_EQ(h.console.output(),
             "\nNOTE: MSY and Fmsy bounds adjusted with bounds factor = 8.000\n");
   EXPECT_EQ(lines_of(h.report.str())[1], "Bounds factor for generalized fit:            8.000");
@@ -327,7 +329,7 @@ TEST(MinmaxAdjust, FactorBetweenZeroAndThreeOrNegativeStops) {
     DriverHarness h(driver_state(ModelType::kGenfit, ObjFnType::kSSE));
     h.s->MINMAXFACTOR = factor;
     try {
-      minmax_adjust(h.ctx, BoundsAction::kNarrow, 300.0, 0.2);
+      const NarrowedBounds narrowed(h.ctx, 300.0, 0.2);
       FAIL() << "no stop";
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);

@@ -16,8 +16,6 @@
 namespace dorek {
 namespace {
 
-bool likelihood_objective(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
-
 // How far above the previous grid fit's objective, relative to it, a grid
 // fit may end before it is refitted.
 double acceptance_limit(ObjFnType t) {
@@ -118,7 +116,7 @@ void write_gen_record(GenDriverContext& ctx, const FitOutcome& fit) {
   }
   // The logistic fit, standing for the position 50, shows 0.50.
   const double posn =
-      std::fabs(fit.est.exponent - kLogisticExponent) < 1e-6 ? 0.5 : g.POSVEC(g.IPOS);
+      std::fabs(fit.est.exponent - kLogisticExponent) < 1e-6 ? kLogisticPosition : g.POSVEC(g.IPOS);
   *g.gen_out << gen_row_line(s, posn, fit) << '\n';
   if (g.IGEN == g.NGENFITS) {
     if (g.gen_out == ctx.gen_file)

@@ -27,6 +27,7 @@
 #include "fitting/control/fit_state.h"
 #include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
+#include "fitting/control/prior_terms.h"
 #include "fitting/model/fit_choice.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/priors.h"
@@ -352,24 +353,26 @@ double finish_score(const FitState& s, const FitChoice& choice, Console& console
   }
   if constexpr (kRecord) out.s.LOSS(0) = loss0;
   objective += loss0;
-  if (type != ObjFnType::kMAP) return objective;
+  if (!objective_has_priors(type)) return objective;
 
-  // Minus the log prior density of each estimated parameter.
+  // Minus the log prior density of each prior in use (prior_terms.h): slot
+  // k of the vector's parameters is on x[k - 1].
   const auto add_prior = [&](int k, const PriorSpec& prior, double v) {
     const double d = logdens(prior, v, console);
-    if constexpr (kRecord) out.s.LOSS(k) = -d;
+    if constexpr (kRecord) out.s.LOSS(prior_loss_index(NQ, k)) = -d;
     objective -= d;
   };
-  if (s.EFLAG(1) > 0) add_prior(NQ + 1, s.PRIOR_B1K, x[0]);
-  if (s.EFLAG(2) > 0) add_prior(NQ + 2, s.PRIOR_MSY, x[1]);
-  if (s.EFLAG(3) > 0) add_prior(NQ + 3, s.PRIOR_FMSY, x[2]);
+  if (vector_prior_in_use(s, kB1KSlot)) add_prior(kB1KSlot, s.PRIOR_B1K, x[kB1KSlot - 1]);
+  if (vector_prior_in_use(s, kMSYSlot)) add_prior(kMSYSlot, s.PRIOR_MSY, x[kMSYSlot - 1]);
+  if (vector_prior_in_use(s, kFmsySlot)) add_prior(kFmsySlot, s.PRIOR_FMSY, x[kFmsySlot - 1]);
   for (int j = 1; j <= NQ; ++j) {
-    if (s.EFLAG(3 + j) > 0) add_prior(NQ + 3 + j, s.PRIOR_Q(j), x[2 + j]);
+    const int k = q_slot(j);
+    if (vector_prior_in_use(s, k)) add_prior(k, s.PRIOR_Q(j), x[k - 1]);
   }
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid fit's.
   if (position_prior_in_use(s, choice.MODELTYPE))
-    add_prior(2 * NQ + 4, s.PRIOR_POS, exp2pos(vector_exponent(choice, x)));
+    add_prior(position_slot(NQ), s.PRIOR_POS, exp2pos(vector_exponent(choice, x)));
   return objective;
 }
 

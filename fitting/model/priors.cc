@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fitting/control/position.h"
+#include "fitting/control/prior_terms.h"
 
 namespace dorek {
 
@@ -65,28 +66,12 @@ double logdens(const PriorSpec& prior, double x, Console& console) {
 
 void map_bounds(const PriorSpec& prior, double& lower, double& upper, bool& priorflag,
                 Console& console) {
+  if (prior.dist == PriorDist::kNone)
+    fatal_stop(console, std::string("Unknown distribution in subroutine map_bounds: ") +
+                            std::string(keyword(prior.dist)));
   double lo = 0.0;
   double hi = 0.0;
-  switch (prior.dist) {
-    case PriorDist::kTriangular:
-      lo = prior.parms[0];
-      hi = prior.parms[2];
-      break;
-    case PriorDist::kUniform:
-      lo = prior.parms[0];
-      hi = prior.parms[1];
-      break;
-    case PriorDist::kBeta:
-      lo = prior.parms[2];
-      hi = prior.parms[3];
-      break;
-    case PriorDist::kNormal:
-    case PriorDist::kLognormal:
-      return;  // unbounded support
-    case PriorDist::kNone:
-      fatal_stop(console, std::string("Unknown distribution in subroutine map_bounds: ") +
-                              std::string(keyword(prior.dist)));
-  }
+  if (!bounded_support(prior, lo, hi)) return;  // normal, lognormal: unbounded support
   // Ratios, not differences: a bound moves only when the support end lies
   // more than 0.01 % inside it; a prior never widens a bound.
   if (lo / lower > 1.0001) {
@@ -101,22 +86,24 @@ void map_bounds(const PriorSpec& prior, double& lower, double& upper, bool& prio
 
 namespace {
 
-// Narrows one estimated parameter's bounds to its prior and stops the run
-// when no value is left between them. The open ranges (lower, upper) and
-// the support miss each other when the narrowed lower bound lies above the
-// upper one, or meets it after a bound was moved; the fit could then never
-// draw an admissible value.
-void narrow_to_prior(const PriorSpec& prior, std::string_view name, double& lower, double& upper,
-                     FitState& s, Console& console) {
+// Narrows the bounds of slot k's parameter to its prior and stops the run
+// when no value is left between them: when the prior's support lies wholly
+// below or wholly above the bounds (the ratio tests of map_bounds miss a
+// support that ends at or below 0), or when the narrowed lower bound lies
+// above the upper one, or meets it after a bound was moved. The fit could
+// then never draw an admissible value.
+void narrow_to_prior(FitState& s, int k, Console& console) {
+  const PriorSpec& prior = prior_of(s, k);
+  double& lower = lower_bound_of(s, k);
+  double& upper = upper_bound_of(s, k);
+  const std::string name = prior_parameter_name(s.NQ, k);
+  const std::string note = prior_outside_bounds_note(name + " has", prior, lower, upper);
   const double lower_in = lower;
   const double upper_in = upper;
   map_bounds(prior, lower, upper, s.PRIORFLAG, console);
   const bool moved = lower != lower_in || upper != upper_in;
-  if (lower > upper || (moved && lower >= upper)) {
-    fatal_stop(console, "FATAL: The prior of " + std::string(name) +
-                            " lies outside its bounds: no value is both within the bounds"
-                            " and inside the prior. Check input file!");
-  }
+  if (!note.empty() || lower > upper || (moved && lower >= upper))
+    fatal_stop(console, prior_outside_bounds_message(name), note);
 }
 
 // An estimated parameter's guess outside its (narrowed) bounds moves to
@@ -129,12 +116,20 @@ bool reset_guess(double& guess, double lower, double upper) {
   return false;
 }
 
+// The starting guess of slot k (1 to NQ + 3).
+double& guess_of(FitState& s, int k) {
+  if (k == kB1KSlot) return s.B1KGUES;
+  if (k == kMSYSlot) return s.MSYGUES;
+  if (k == kFmsySlot) return s.FMSYGUES;
+  return s.QGUES(k - 3);
+}
+
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
 }  // namespace
 
 void adjust_all_bounds(FitState& s, Console& console) {
-  if (s.OBJFNTYPE != ObjFnType::kMAP) {
+  if (!objective_has_priors(s.OBJFNTYPE)) {
     console.write_line(
         "WARNING: routine 'adjust_all_bounds' called, but DOREK is not in MAP mode.");
     return;
@@ -142,26 +137,20 @@ void adjust_all_bounds(FitState& s, Console& console) {
   // A parameter that is not estimated keeps its value: its guess is the
   // value the model uses (a biomass series' q is 1, a guess the input left
   // at 0 has been replaced by an internal one), whatever its bounds say.
-  const auto one = [&](int flag_index, const PriorSpec& prior, std::string_view name, double& guess,
-                       double& lower, double& upper, std::string_view note) {
-    if (s.EFLAG(flag_index) == 0) return;
-    narrow_to_prior(prior, name, lower, upper, s, console);
-    if (reset_guess(guess, lower, upper) && s.VERBOSE > 0) console.write_line(note);
-  };
-  one(1, s.PRIOR_B1K, "B1/K", s.B1KGUES, s.B1KMIN, s.B1KMAX,
-      "NOTE: Starting guess of B1/K was reset within bounds implied by prior.");
-  one(2, s.PRIOR_MSY, "MSY", s.MSYGUES, s.MSYMIN, s.MSYMAX,
-      "NOTE: Starting guess of MSY was reset within bounds implied by prior.");
-  one(3, s.PRIOR_FMSY, "Fmsy", s.FMSYGUES, s.FMSYMIN, s.FMSYMAX,
-      "NOTE: Starting guess of Fmsy was reset within bounds implied by prior.");
-  for (int i = 1; i <= s.NQ; ++i) {
-    const std::string index = std::to_string(i);
-    one(3 + i, s.PRIOR_Q(i), "q(" + index + ")", s.QGUES(i), s.QMIN(i), s.QMAX(i),
-        " NOTE: Starting guess of q(" + index + ") was reset within bounds implied by prior.");
+  const int position = position_slot(s.NQ);
+  for (int k = 1; k < position; ++k) {
+    if (!prior_narrows_bounds(s, k)) continue;
+    narrow_to_prior(s, k, console);
+    if (reset_guess(guess_of(s, k), lower_bound_of(s, k), upper_bound_of(s, k)) && s.VERBOSE > 0) {
+      // The notes of the q are written (1x,a,i0,a).
+      console.write_line(std::string(k > kFmsySlot ? " " : "") + "NOTE: Starting guess of " +
+                         prior_parameter_name(s.NQ, k) +
+                         " was reset within bounds implied by prior.");
+    }
   }
 
-  if (s.MODELTYPE == ModelType::kGenfit && s.EFLAG(s.NQ + 4) != 0) {
-    narrow_to_prior(s.PRIOR_POS, "Bmsy/K", s.PHIMIN, s.PHIMAX, s, console);
+  if (prior_narrows_bounds(s, position)) {
+    narrow_to_prior(s, position, console);
     s.POSMAX = nint(100.0 * s.PHIMAX);
     s.POSMIN = nint(100.0 * s.PHIMIN);
     s.PWRMIN = pos2exp(s.PHIMIN);

@@ -246,18 +246,39 @@ TEST(adjust_all_bounds, OutsideMapOnlyWarns) {
             "WARNING: routine 'adjust_all_bounds' called, but DOREK is not in MAP mode.\n");
 }
 
+// A support wholly below or wholly above the bounds, on either side of 0,
+// stops the run with a note of where it lies.
 TEST(adjust_all_bounds, PriorMissingTheBoundsStops) {
   struct Case {
     const char* what;
     void (*change)(FitState&);
     const char* name;
+    const char* note;
   };
   const Case cases[] = {
       {"support above the bounds",
-       [](FitState& s) { s.PRIOR_MSY = prior(PriorDist::kUniform, 2000, 3000); }, "MSY"},
+       [](FitState& s) { s.PRIOR_MSY = prior(PriorDist::kUniform, 2000, 3000); }, "MSY",
+       "NOTE:  MSY has the bounds 10 and 1000; its uniform prior's support, 2000 to 3000, lies "
+       "wholly above them.\n"},
       {"support below the bounds",
        [](FitState& s) { s.PRIOR_FMSY = prior(PriorDist::kTriangular, 0.001, 0.002, 0.005); },
-       "Fmsy"},
+       "Fmsy",
+       "NOTE:  Fmsy has the bounds 0.01 and 0.99; its triangular prior's support, 0.001 to "
+       "0.005, lies wholly below them.\n"},
+      // Negative ends: the ratio tests of map_bounds move no bound.
+      {"support below the bounds and below 0",
+       [](FitState& s) { s.PRIOR_B1K = prior(PriorDist::kUniform, -1, -0.5); }, "B1/K",
+       "NOTE:  B1/K has the bounds 0.01 and 2; its uniform prior's support, -1 to -0.5, lies "
+       "wholly below them.\n"},
+      // A q prior written on the log scale.
+      {"support of ln q",
+       [](FitState& s) { s.PRIOR_Q(1) = prior(PriorDist::kBeta, 2, 2, -14, -2); }, "q(1)",
+       "NOTE:  q(1) has the bounds 1e-06 and 1; its beta prior's support, -14 to -2, lies wholly "
+       "below them.\n"},
+      {"support ending at 0",
+       [](FitState& s) { s.PRIOR_Q(1) = prior(PriorDist::kUniform, -14, 0); }, "q(1)",
+       "NOTE:  q(1) has the bounds 1e-06 and 1; its uniform prior's support, -14 to 0, lies wholly "
+       "below them.\n"},
       // (0.5, 1) and (1, 2) meet only at 1.
       {"support touching the lower bound",
        [](FitState& s) {
@@ -265,8 +286,12 @@ TEST(adjust_all_bounds, PriorMissingTheBoundsStops) {
          s.B1KGUES = 1.5;
          s.PRIOR_B1K = prior(PriorDist::kUniform, 0.5, 1.0);
        },
-       "B1/K"},
-      {"q", [](FitState& s) { s.PRIOR_Q(1) = prior(PriorDist::kBeta, 2, 2, 2, 3); }, "q(1)"},
+       "B1/K",
+       "NOTE:  B1/K has the bounds 1 and 2; its uniform prior's support, 0.5 to 1, lies wholly "
+       "below them.\n"},
+      {"q", [](FitState& s) { s.PRIOR_Q(1) = prior(PriorDist::kBeta, 2, 2, 2, 3); }, "q(1)",
+       "NOTE:  q(1) has the bounds 1e-06 and 1; its beta prior's support, 2 to 3, lies wholly "
+       "above them.\n"},
       {"position",
        [](FitState& s) {
          s.MODELTYPE = ModelType::kGenfit;
@@ -275,7 +300,9 @@ TEST(adjust_all_bounds, PriorMissingTheBoundsStops) {
          s.PHIMIN = 0.2, s.PHIMAX = 0.5, s.PHIGUES = 0.4;
          s.PRIOR_POS = prior(PriorDist::kUniform, 0.6, 0.8);
        },
-       "Bmsy/K"},
+       "Bmsy/K",
+       "NOTE:  Bmsy/K has the bounds 0.2 and 0.5; its uniform prior's support, 0.6 to 0.8, lies "
+       "wholly above them.\n"},
   };
   for (const Case& c : cases) {
     auto s = map_state();
@@ -284,9 +311,24 @@ TEST(adjust_all_bounds, PriorMissingTheBoundsStops) {
     EXPECT_EQ(stop_message(console, [&] { adjust_all_bounds(*s, console); }),
               std::string("FATAL: The prior of ") + c.name +
                   " lies outside its bounds: no value is both within the bounds and inside the "
-                  "prior. Check input file!\n")
+                  "prior. Check input file!\n" +
+                  c.note)
         << c.what;
   }
+}
+
+// A grid's position is not estimated: its prior narrows nothing.
+TEST(adjust_all_bounds, GridPositionKeepsItsRange) {
+  auto s = map_state();
+  s->MODELTYPE = ModelType::kGengrid;
+  s->PHIMIN = 0.2, s->PHIMAX = 0.5;
+  s->PRIOR_POS = prior(PriorDist::kUniform, 0.3, 0.4);
+  StringConsole console;
+  adjust_all_bounds(*s, console);
+  EXPECT_EQ(s->PHIMIN, 0.2);
+  EXPECT_EQ(s->PHIMAX, 0.5);
+  EXPECT_FALSE(s->PRIORFLAG);
+  EXPECT_EQ(console.output(), "");
 }
 
 }  // namespace

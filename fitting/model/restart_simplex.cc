@@ -160,7 +160,7 @@ bool drawn_element(const FitState& s, int j) {
   return !biomass_q && s.EFLAG(j) != 0;
 }
 
-void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
+void InitSimp(FitContext& ctx, SimplexStart start, int nrest, const FitEstimates& est) {
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   if (ss.FIRSTCALL) {
@@ -186,7 +186,7 @@ void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est) {
   const int nparm = ctx.choice.NPARM;
   auto fixed_value = [&](int j) { return fixed_element(s, est, j); };
 
-  if (mode == 1) {
+  if (start == SimplexStart::kFromEstimates) {
     for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = fixed_value(j);
   } else {
     for (int j = 1; j <= nparm; ++j) ss.psimp(1, j) = ss.PBEST[j - 1];

@@ -12,14 +12,20 @@
 
 namespace dorek {
 
-// Builds the simplex PSIMP of the fit ctx.choice: mode 1 from the caller's
-// point est (with its exponent, for a "GENFIT" fit), mode 2 around PBEST.
+// Where a new simplex's first vertex stands (InitSimp's modes 1 and 2).
+enum class SimplexStart {
+  kFromEstimates = 1,  // the caller's point est
+  kAroundBest = 2,     // the best point so far, PBEST
+};
+
+// Builds the simplex PSIMP of the fit ctx.choice: its first vertex at the
+// caller's point est (with its exponent, for a "GENFIT" fit) or at PBEST.
 // Vertices 2 to NPARM+1 are drawn from the guesses and bounds, a "GENFIT"
 // exponent's vertex 2 around est.exponent. The first call of the run fixes
 // the ranges, the exponent's only when that call's fit is a "GENFIT" fit
 // (in a "GENFIT" run it is the logistic start fit: PHIRANGE stays 0).
 // nrest only labels the trace line.
-void InitSimp(FitContext& ctx, int mode, int nrest, const FitEstimates& est);
+void InitSimp(FitContext& ctx, SimplexStart start, int nrest, const FitEstimates& est);
 
 // The simplex traces: at VERBOSE above 2 in a "FIT" run, above 3 in any.
 bool trace_simplex(const FitState& s);

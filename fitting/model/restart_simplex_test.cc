@@ -37,7 +37,7 @@ TEST(InitSimp, VerticesAreDrawnInTheirOrder) {
   SeriesArray<double> q;
   q(1) = 0.02, q(2) = 7;  // q(2) of a biomass series is 1 whatever is passed
   RandomState replay = rng;
-  InitSimp(ctx, 1, 0, testing::estimates(0.7, 120, 0.35, q));
+  InitSimp(ctx, SimplexStart::kFromEstimates, 0, testing::estimates(0.7, 120, 0.35, q));
 
   // The same draws, element by element: MSY, Fmsy, q(1) of vertices 2..6.
   auto u = [&] { return ran_uniform(replay); };
@@ -92,12 +92,12 @@ TEST(InitSimp, RangesAreThoseOfTheFirstCallAndMode2StartsAtPbest) {
   FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
-  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
+  InitSimp(ctx, SimplexStart::kFromEstimates, 0, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.MSYRANGE, 990);
   EXPECT_EQ(ss.FMSYRANGE, 1.49);
   s->MSYMIN = 50, s->MSYMAX = 500;  // narrowed later in the run
   ss.PBEST = {0.5, 200, 0.2, 0.05};
-  InitSimp(ctx, 2, 1, testing::estimates(0.8, 100, 0.3, q));
+  InitSimp(ctx, SimplexStart::kAroundBest, 1, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.MSYRANGE, 990);
   EXPECT_FALSE(ss.FIRSTCALL);
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.psimp(1, j), ss.PBEST[j - 1]);
@@ -133,7 +133,8 @@ TEST(InitSimp, ExponentColumnOfAGenfitSimplex) {
     SeriesArray<double> q;
     q(1) = 0.01;
     RandomState replay = rng;
-    InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q, c.exponent));
+    InitSimp(ctx, SimplexStart::kFromEstimates, 0,
+             testing::estimates(0.8, 100, 0.3, q, c.exponent));
 
     auto u = [&] { return ran_uniform(replay); };
     double v2;
@@ -165,7 +166,7 @@ TEST(InitSimp, Vertex4CapsFmsyAtMaxfUnderEffortConditioningToo) {
   FitContext ctx{*s, run_choice(*s), rng, console, ss, ObjectiveRef(f)};
   SeriesArray<double> q;
   q(1) = 0.01;
-  InitSimp(ctx, 1, 0, testing::estimates(0.8, 100, 0.3, q));
+  InitSimp(ctx, SimplexStart::kFromEstimates, 0, testing::estimates(0.8, 100, 0.3, q));
   EXPECT_EQ(ss.psimp(4, 3), 0.011);
   EXPECT_GT(ss.psimp(5, 3), 0.011);  // vertices 5 on: capped under "YLD" only
 }

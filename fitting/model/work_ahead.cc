@@ -10,6 +10,7 @@
 
 #include "base/worker_pool.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/prior_terms.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/restart_simplex.h"
 #include "fitting/model/simplex_state.h"
@@ -30,14 +31,10 @@ bool lanes_match_model(const FitState& s, const FitChoice& choice) {
   for (int j = 1; j <= s.NQ; ++j) {
     if (s.QTYPE(j) == SeriesType::kNone) return false;
   }
-  if (s.OBJFNTYPE == ObjFnType::kMAP) {
-    if (s.EFLAG(1) > 0 && !valid_prior(s.PRIOR_B1K)) return false;
-    if (s.EFLAG(2) > 0 && !valid_prior(s.PRIOR_MSY)) return false;
-    if (s.EFLAG(3) > 0 && !valid_prior(s.PRIOR_FMSY)) return false;
-    for (int j = 1; j <= s.NQ; ++j) {
-      if (s.EFLAG(3 + j) > 0 && !valid_prior(s.PRIOR_Q(j))) return false;
+  if (objective_has_priors(s.OBJFNTYPE)) {
+    for (int k = 1; k <= position_slot(s.NQ); ++k) {
+      if (prior_in_use(s, choice.MODELTYPE, k) && !valid_prior(prior_of(s, k))) return false;
     }
-    if (position_prior_in_use(s, choice.MODELTYPE) && !valid_prior(s.PRIOR_POS)) return false;
   }
   return true;
 }
@@ -268,7 +265,7 @@ class RestartsAhead::Pipeline {
       r.nrest = nrest + i;
       r.stream = ctx.rng;
       r.inputs = inputs;
-      InitSimp(ctx, 2, r.nrest, est);
+      InitSimp(ctx, SimplexStart::kAroundBest, r.nrest, est);
       r.p = ss.PSIMP;
       for (int j = 1; j <= nparm; ++j) r.xvec[j - 1] = ss.psimp(nparm + 1, j);
       // As run_amoeba, a run whose first vertex is not a number ends there

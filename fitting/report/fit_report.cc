@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "fitting/control/model_form.h"
 #include "fitting/control/position.h"
+#include "fitting/control/prior_terms.h"
 #include "fitting/report/messages.h"
 #include "fitting/report/report_lines.h"
 #include "numerics/fdist.h"
@@ -59,8 +60,6 @@ std::string_view series_type_label(SeriesType t) {
   }
   return {};
 }
-
-bool is_likelihood(ObjFnType t) { return t == ObjFnType::kMLE || t == ObjFnType::kMAP; }
 
 // One line of the negative log priors of the "MAP" objective.
 void write_prior_line(std::ostream& out, std::string_view label, std::string_view name,
@@ -249,26 +248,30 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
       write_record(out, kShortLine, i, title40(s, i), s.LOSS(i), n, s.EMPH(i), s.RSQUARE(i));
   }
 
-  if (s.OBJFNTYPE == ObjFnType::kMAP) {
-    // Prior terms follow the series components: B1/K, MSY, Fmsy, q(1..NQ),
-    // then the exponent.
+  if (objective_has_priors(s.OBJFNTYPE)) {
+    // The prior terms of the objective (prior_terms.h), after the series
+    // components: B1/K, MSY, Fmsy, the position, then q(1..NQ).
     const int nq = s.NQ;
+    const auto prior_line = [&](const char* label, const char* name, int k) {
+      if (run_uses_prior(s, k))
+        write_prior_line(out, label, name, s.LOSS(prior_loss_index(nq, k)), prior_of(s, k));
+    };
     write_record(out, "(120('.'))");
-    if (s.EFLAG(1) > 0) write_prior_line(out, "Loss(p1)", "B1/K", s.LOSS(nq + 1), s.PRIOR_B1K);
-    if (s.EFLAG(2) > 0) write_prior_line(out, "Loss(p2)", "MSY", s.LOSS(nq + 2), s.PRIOR_MSY);
-    if (s.EFLAG(3) > 0) write_prior_line(out, "Loss(p3)", "Fmsy", s.LOSS(nq + 3), s.PRIOR_FMSY);
-    const bool phi_line = position_prior_in_use(s);
-    if (phi_line) write_prior_line(out, "Loss(p4)", "phi", s.LOSS(2 * nq + 4), s.PRIOR_POS);
-    const int first = phi_line ? 4 : 3;
+    prior_line("Loss(p1)", "B1/K", kB1KSlot);
+    prior_line("Loss(p2)", "MSY", kMSYSlot);
+    prior_line("Loss(p3)", "Fmsy", kFmsySlot);
+    prior_line("Loss(p4)", "phi", position_slot(nq));
+    const int first = run_uses_prior(s, position_slot(nq)) ? 4 : 3;
     for (int i = 1; i <= nq; ++i) {
-      if (s.EFLAG(3 + i) <= 0) continue;
+      if (!run_uses_prior(s, q_slot(i))) continue;
       const PriorSpec& prior = s.PRIOR_Q(i);
       std::span<const double> parms(prior.parms,
                                     static_cast<size_t>(std::clamp(prior.nparms, 0, 4)));
       write_record(out,
                    "('Loss(p',i0,')',t11,'Negative log posterior on q(',i0,')',t50,es12.3,"
                    "t64,a,t75,'pars:',4(1x,es9.2))",
-                   first + i, i, s.LOSS(nq + 3 + i), trim_right(keyword(prior.dist)), parms);
+                   first + i, i, s.LOSS(prior_loss_index(nq, q_slot(i))),
+                   trim_right(keyword(prior.dist)), parms);
     }
   }
 
@@ -300,7 +303,7 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
     write_record(out,
                  "(/'NOTE: Penalty on B1 > K is nonzero. Sensitivity analysis advised with "
                  "several fixed B1/K.')");
-    if (is_likelihood(s.OBJFNTYPE))
+    if (likelihood_objective(s.OBJFNTYPE))
       out << " AIC_c not formally valid.\n";
     else if (s.OBJFNTYPE == ObjFnType::kSSE || s.OBJFNTYPE == ObjFnType::kLAV)
       out << '\n';
@@ -340,7 +343,8 @@ void write_parameter_estimates(std::ostream& out, FitState& s, const FitEstimate
       "t82,a,t95,a,t107,a,t118,i1)";
   switch (s.MODELSHAPE) {
     case ModelShape::kLogistic:
-      write_record(out, kFixedShape, 0.5, 0.5, "-----", "-----", "-----", 0);
+      write_record(out, kFixedShape, kLogisticPosition, kLogisticPosition, "-----", "-----",
+                   "-----", 0);
       break;
     case ModelShape::kFox:
       write_record(out, kFixedShape, kFoxPosition, kFoxPosition, "-----", "-----", "-----", 0);
@@ -437,7 +441,7 @@ void write_trajectory(std::ostream& out, FitState& s, double fmsy) {
 void write_series_results(std::ostream& out, FitState& s) {
   const int y = s.NYR;
   write_page_break(out, s);
-  const bool likelihood = is_likelihood(s.OBJFNTYPE);
+  const bool likelihood = likelihood_objective(s.OBJFNTYPE);
   const std::string last1 = right_align(likelihood ? "Input" : "Statist", 8);
   const std::string last2 = right_align(likelihood ? "CV" : "weight", 8);
   std::vector<double> resid(static_cast<size_t>(y));
