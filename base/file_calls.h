@@ -26,6 +26,14 @@ class FileCalls {
   // with RENAME_EXCHANGE); a file system that cannot swap fails with
   // EINVAL.
   virtual int exchange(const std::string& name, const std::string& from, const std::string& to);
+  // Makes to a second name of the file at from, as link(2); a file system
+  // without hard links (FAT, exFAT) fails with EPERM, and so does a file
+  // of another user that the process may not read.
+  virtual int link(const std::string& name, const std::string& from, const std::string& to);
+  // Makes to, which must not be there, a copy of the regular file at from:
+  // its bytes and permissions, synced to the disk. Several system calls;
+  // on failure nothing is left at to.
+  virtual int copy(const std::string& name, const std::string& from, const std::string& to);
 };
 
 // The calls themselves (a stateless object shared by every output).

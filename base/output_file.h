@@ -146,16 +146,6 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   void close_and_remove() noexcept;
   void release_lock() noexcept;
   void stop_writing();
-  // Commits a finished file as commit() does, keeping the file that the
-  // rename replaces under a name of its own (earlier_), so that
-  // put_back_earlier() can undo the commit until keep_new() is called.
-  void commit_keeping_earlier();
-  // Puts the file that was there before the commit back in place (none:
-  // the new file goes); nothing unless committed by
-  // commit_keeping_earlier(). Never fails.
-  void put_back_earlier() noexcept;
-  // Removes the earlier file kept by commit_keeping_earlier(). Never fails.
-  void keep_new() noexcept;
 
   FileCalls& calls_;
   Console* console_ = nullptr;
@@ -164,17 +154,11 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // creation until the rename or the removal (the buffer's descriptor is
   // closed, checked, when the file is finished).
   int lock_fd_ = -1;
-  std::string name_;       // as given
-  std::string target_;     // what the rename replaces: name_, or the end of its links
-  std::string temporary_;  // beside target_
-  // After commit_keeping_earlier(): the name under which the file that
-  // was replaced lies (empty: none was kept), whether no file was there,
-  // and the committed file itself (device and inode), which only a
-  // put_back replaces or removes.
-  std::string earlier_;
-  bool none_earlier_ = false;
-  dev_t committed_device_ = 0;
-  ino_t committed_inode_ = 0;
+  std::string name_;    // as given
+  std::string target_;  // what the rename replaces: name_, or the end of its links
+  // Beside target_; a commit together may move the finished file to the
+  // name of a kept copy (base/commit_together.h) before its rename.
+  std::string temporary_;
 };
 
 // Makes text the whole content of the file name, through an OutputFile.

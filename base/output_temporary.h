@@ -17,6 +17,10 @@ namespace dorek::output_detail {
 // What a temporary's name adds to its target's, and the length of the
 // part of its own after the "-".
 inline constexpr std::string_view kTemporaryMark = ".incomplete";
+// What the name of an earlier file that a commit keeps adds to its
+// target's ("NAME.earlier-XXXXXX", base/commit_together.h): no clean-up
+// of temporaries takes it.
+inline constexpr std::string_view kKeptMark = ".earlier";
 inline constexpr size_t kUniqueLength = 6;
 
 // flock(LOCK_EX | LOCK_NB), going on after EINTR.
