@@ -16,16 +16,22 @@ namespace dorek {
 // again that each file they replace can be replaced (check_can_replace),
 // then commits each in the order given with the stop signals held, so that
 // a run stopped on the way leaves either all of them new or all of them as
-// they were. Each file that a rename replaces is kept under a temporary's
-// name (swapped with the new file in one step where the file system can,
-// else by a second name made before the rename; where neither can be had,
-// that file cannot be put back) until every rename has been made: when one
-// fails, the files already replaced are put back (and a new file where
-// none was is removed) before the stop, and after the last rename the
-// earlier files go. (A kill that cannot be held, SIGKILL, may still come
-// among the renames: the order given says which files can then be new; the
-// earlier files are left under their temporaries' names, for the next
-// run's clean-up.)
+// they were. Before the first rename each file that a rename will replace
+// is kept under a name of its own, "TARGET.earlier-XXXXXX" beside it
+// (swapped with the new file in one step where the file system can, else
+// by a second name, else as a copy synced to the disk; where none can be
+// had the console says so, "NOTE: The earlier file "NAME" cannot be kept
+// ...", and that file cannot be put back) until every rename has been
+// made: when one fails, the files already replaced are put back (and a new
+// file where none was is removed) before the stop, and after the last
+// rename the earlier files go, with those that earlier commits of these
+// outputs, cut short, left beside them. A put-back that fails leaves the
+// earlier file under its kept name, which the console gives ("NOTE:  The
+// earlier file of "NAME" could not be put back (REASON): it is kept as
+// "KEPT"; ..."). (A kill that cannot be held, SIGKILL, may still come among
+// the renames: the order given says which files can then be new; the
+// earlier files of those are left under their kept names, which no
+// clean-up of temporaries removes, until a later commit of the output.)
 void commit_together(std::span<OutputFile* const> outputs);
 
 // Puts outputs in place together with a line that records them in a

@@ -13,7 +13,9 @@ namespace dorek {
 // (link_target): "NAME.incomplete" and "NAME.incomplete-XXXXXX", each only
 // when no writer holds its lock any more, so a temporary that another
 // running program writes stays, and so does one that cannot be opened or
-// locked to see. Never fails.
+// locked to see. An earlier file that a commit cut short kept
+// ("NAME.earlier-XXXXXX", base/commit_together.h) is no temporary: it
+// stays until a commit of that output. Never fails.
 void remove_leftover_temporaries(const std::vector<std::string>& names);
 
 }  // namespace dorek

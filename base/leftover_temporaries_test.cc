@@ -38,13 +38,13 @@ TEST(LeftoverTemporaries, OnlyThoseOfTheNamesGo) {
   for (const char* name :
        {"run.bio.incomplete", "run.bot.incomplete-a8Bx2Q", "run.det.incomplete-Zz0000", "run.bot",
         "run.bot.incomplete-toolong1", "run.bot.incomplete-sh", "other.bot.incomplete-abcdef",
-        "run.bot.incomplete-ab.def"})
+        "run.bot.incomplete-ab.def", "run.bot.earlier-a8Bx2Q"})
     write_file(tmp.path() / name, "x");
   remove_leftover_temporaries({tmp.file("run.bot"), tmp.file("run.det"), tmp.file("run.bio")});
   EXPECT_EQ(testing::folder_entries(tmp.path()),
             (std::vector<std::string>{"other.bot.incomplete-abcdef", "run.bot",
-                                      "run.bot.incomplete-ab.def", "run.bot.incomplete-sh",
-                                      "run.bot.incomplete-toolong1"}));
+                                      "run.bot.earlier-a8Bx2Q", "run.bot.incomplete-ab.def",
+                                      "run.bot.incomplete-sh", "run.bot.incomplete-toolong1"}));
 }
 
 // The clean-up at a run's start takes only what a writer that no longer

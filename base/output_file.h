@@ -10,7 +10,9 @@
 // fails, that is discarded, or that is destroyed before its commit (a run
 // that stops with an exception) is removed, and NAME keeps what it held.
 // A process killed outright leaves at most its temporaries, under their
-// recognisable names, never a cut file under NAME.
+// recognisable names (and, in a commit of several outputs, the earlier
+// files kept meanwhile: base/commit_together.h), never a cut file under
+// NAME.
 //
 // A symbolic link at NAME is followed: its target is replaced, as writing
 // through the link would replace it, and the temporary lies beside the
