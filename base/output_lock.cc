@@ -1,7 +1,6 @@
 #include "base/output_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,55 +9,28 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/output_file.h"
+#include "base/locked_open.h"
 #include "base/platform.h"
+#include "base/same_file.h"
 
 namespace dorek {
 
 OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error_number) {
   release();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Never blocks on a pipe at the name; only a regular file is a lock.
-    // A new one is made at the name itself, never through a link.
-    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(lock_name.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) {
-      fd = ::open(lock_name.c_str(), kFlags);
-      struct stat own {};
-      if (fd < 0 && errno == ENOENT && ::lstat(lock_name.c_str(), &own) != 0)
-        continue;  // its holder removed it between the two
-    }
-    if (fd < 0) {
-      error_number = errno;
-      return Outcome::kFailed;
-    }
-    if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      error_number = EINVAL;
-      return Outcome::kFailed;
-    }
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      error_number = errno;
-      ::close(fd);
-      return error_number == EWOULDBLOCK ? Outcome::kBusy : Outcome::kFailed;
-    }
-    // The holder before removes the file as it lets go: the lock counts
-    // only on the file that still bears the name.
-    struct stat mine {
-    }, named{};
-    if (::fstat(fd, &mine) == 0 && ::stat(lock_name.c_str(), &named) == 0 &&
-        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
-      fd_ = fd;
+  const LockedOpen opened = open_locked(lock_name, O_WRONLY, false);
+  switch (opened.outcome) {
+    case LockedOpen::Outcome::kLocked:
+      fd_ = opened.fd;
       name_ = lock_name;
       return Outcome::kHeld;
-    }
-    ::close(fd);
+    case LockedOpen::Outcome::kBusy:
+      error_number = opened.error_number;
+      return Outcome::kBusy;
+    case LockedOpen::Outcome::kNotRegular:
+    case LockedOpen::Outcome::kFailed:
+      break;
   }
-  error_number = EAGAIN;
+  error_number = opened.error_number;
   return Outcome::kFailed;
 }
 

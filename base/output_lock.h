@@ -7,7 +7,7 @@
 //
 // A run locks, for each of its outputs, the lock file named after the file
 // that it really writes: the output's name with its links followed
-// (link_target in base/output_file.h) and ".lock" added, so that two runs
+// (link_target in base/same_file.h) and ".lock" added, so that two runs
 // whose outputs lead through links to the same file take the same lock,
 // whichever of their outputs it is (OutputLocks).
 #ifndef DOREK_BASE_OUTPUT_LOCK_H_

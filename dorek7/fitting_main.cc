@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/leftover_temporaries.h"
+#include "base/output_checks.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/platform.h"

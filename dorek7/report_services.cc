@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "base/commit_together.h"
 #include "base/platform.h"
+#include "base/shared_file_append.h"
 #include "fitting/model/derived.h"
 #include "fitting/report/boot_report.h"
 #include "fitting/report/fit_report.h"

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/output_lock.h"
@@ -319,21 +321,28 @@ SetState output_set(const fs::path& dir) {
 // A run whose report, .prb or .rdat file fails in its writes, its sync,
 // its close (a full disk, a failing device) or its rename stops naming
 // that file and leaves the earlier run's three files as they were, with no
-// temporary file or lock file behind.
+// temporary file or lock file behind. Also on a file system that can
+// neither swap two files nor make a second name (FAT, exFAT), where the
+// earlier files are kept as copies.
 TEST(DorekpRun, AnOutputThatFailsLeavesTheEarlierSet) {
   using testing::FailingFileCalls;
   for (const char* target : {"run.prj", "run.prb", "run.rdat"}) {
     // A rename that fails after others were made: they are put back.
-    for (FailingFileCalls::Step step :
-         {FailingFileCalls::Step::kWrite, FailingFileCalls::Step::kSync,
-          FailingFileCalls::Step::kClose, FailingFileCalls::Step::kRename}) {
-      const std::string what = std::string(target) + " step " + std::to_string(int(step));
+    for (const auto& [step, fat] : std::initializer_list<std::pair<FailingFileCalls::Step, bool>>{
+             {FailingFileCalls::Step::kWrite, false},
+             {FailingFileCalls::Step::kSync, false},
+             {FailingFileCalls::Step::kClose, false},
+             {FailingFileCalls::Step::kRename, false},
+             {FailingFileCalls::Step::kRename, true}}) {
+      const std::string what =
+          std::string(target) + " step " + std::to_string(int(step)) + (fat ? " FAT" : "");
       testing::ScopedTempDir temp;
       const fs::path& dir = temp.path();
       testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
       testing::write_file(dir / "trial.bio", small_bio(3, false));
       write_earlier_set(dir);
       FailingFileCalls calls(target, step, 10);
+      if (fat) calls.set_lacks({.swap = true, .link = true});
       auto run = std::make_unique<ProjectionRun>(calls);
       StringConsole console("y\n");  // the overwrite question answered yes
       int status = 0;

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/commit_together.h"
+#include "base/leftover_temporaries.h"
+#include "base/output_checks.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "numerics/fortran_format.h"

@@ -5,11 +5,17 @@
 
 #include <algorithm>
 
+#include "base/same_file.h"
+
 namespace dorek::testing {
 
 bool FailingFileCalls::targeted(const std::string& name) const {
   return name.size() >= target_.size() &&
          name.compare(name.size() - target_.size(), target_.size(), target_) == 0;
+}
+
+bool FailingFileCalls::puts_in_place(const std::string& name, const std::string& to) const {
+  return targeted(name) && step_ == Step::kRename && (to == name || to == link_target(name));
 }
 
 int FailingFileCalls::fail() {
@@ -41,14 +47,36 @@ int FailingFileCalls::close(const std::string& name, int fd) {
 
 int FailingFileCalls::rename(const std::string& name, const std::string& from,
                              const std::string& to) {
-  if (!targeted(name) || step_ != Step::kRename) return FileCalls::rename(name, from, to);
+  if (!puts_in_place(name, to)) return FileCalls::rename(name, from, to);
   return fail();
 }
 
 int FailingFileCalls::exchange(const std::string& name, const std::string& from,
                                const std::string& to) {
-  if (!targeted(name) || step_ != Step::kRename) return FileCalls::exchange(name, from, to);
+  if (lacks_.swap) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!puts_in_place(name, to)) return FileCalls::exchange(name, from, to);
   return fail();
+}
+
+int FailingFileCalls::link(const std::string& name, const std::string& from,
+                           const std::string& to) {
+  if (lacks_.link) {
+    errno = EPERM;
+    return -1;
+  }
+  return FileCalls::link(name, from, to);
+}
+
+int FailingFileCalls::copy(const std::string& name, const std::string& from,
+                           const std::string& to) {
+  if (lacks_.copy_error != 0) {
+    errno = lacks_.copy_error;
+    return -1;
+  }
+  return FileCalls::copy(name, from, to);
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {

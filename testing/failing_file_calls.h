@@ -2,8 +2,10 @@
 // output, as a full disk or a failing device would: its writes past a
 // number of bytes (a short write up to there, then the error), its sync,
 // its close, or the rename that puts it in place (a plain rename and a
-// swap alike, as a file that may not be replaced fails them). Every other
-// output is written as usual. And a file-size
+// swap alike, as a file that may not be replaced fails them; a rename or
+// swap among the output's own files beside it goes through). Every other
+// output is written as usual. A file system that lacks the swap of two
+// files, hard links or both, as FAT and exFAT do. And a file-size
 // limit of the test process, for writers that use the system's calls
 // directly.
 #ifndef DOREK_TESTING_FAILING_FILE_CALLS_H_
@@ -33,12 +35,27 @@ class FailingFileCalls : public FileCalls {
   int close(const std::string& name, int fd) override;
   int rename(const std::string& name, const std::string& from, const std::string& to) override;
   int exchange(const std::string& name, const std::string& from, const std::string& to) override;
+  int link(const std::string& name, const std::string& from, const std::string& to) override;
+  int copy(const std::string& name, const std::string& from, const std::string& to) override;
+
+  // What the file system lacks, for every output: the swap (EINVAL), hard
+  // links (EPERM), and copy_error, when not 0, fails every copy (a file
+  // that cannot be read, EACCES).
+  struct Lacks {
+    bool swap = false;
+    bool link = false;
+    int copy_error = 0;
+  };
+  void set_lacks(Lacks lacks) { lacks_ = lacks; }
 
   // How many calls failed.
   int failures() const { return failures_; }
 
  private:
   bool targeted(const std::string& name) const;
+  // A rename or swap to the place of the output name: its name or the end
+  // of its links.
+  bool puts_in_place(const std::string& name, const std::string& to) const;
   // Counts a failure and sets errno: -1.
   int fail();
 
@@ -48,6 +65,7 @@ class FailingFileCalls : public FileCalls {
   int error_;
   size_t written_ = 0;
   int failures_ = 0;
+  Lacks lacks_;
 };
 
 // While the object lives, no write of this process takes a regular file

@@ -33,6 +33,9 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // text n times over: a title of n letters of one, two or more bytes.
 std::string repeated(std::string_view text, int n);
 
+// The names in the folder (without the folder), sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& dir);
+
 // Whether a process waits for an flock lock on the file, as the system's
 // table of locks (/proc/locks) shows it: for a test that must act once a
 // writer blocks on another's lock, not after a time.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "base/output_checks.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/path.h"

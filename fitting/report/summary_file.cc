@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/shared_file_append.h"
 #include "base/text.h"
 #include "fitting/control/model_form.h"
 #include "fitting/report/report_lines.h"

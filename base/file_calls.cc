@@ -1,0 +1,96 @@
+#include "base/file_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace dorek {
+
+namespace {
+
+// Writes all of data, going on after a short write; false with errno set.
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ssize_t FileCalls::write(const std::string&, int fd, const char* data, size_t size) {
+  return ::write(fd, data, size);
+}
+int FileCalls::fsync(const std::string&, int fd) { return ::fsync(fd); }
+int FileCalls::close(const std::string&, int fd) { return ::close(fd); }
+int FileCalls::rename(const std::string&, const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+int FileCalls::exchange(const std::string&, const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+}
+int FileCalls::link(const std::string&, const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str());
+}
+
+int FileCalls::copy(const std::string&, const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat source {};
+  if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+    const int error = S_ISREG(source.st_mode) ? errno : EINVAL;
+    ::close(in);
+    errno = error;
+    return -1;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return -1;
+  }
+  std::vector<char> buffer(64 * 1024);
+  bool done = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      done = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!write_all(out, buffer.data(), static_cast<size_t>(n))) {
+      done = false;
+      break;
+    }
+  }
+  done = done && ::fchmod(out, source.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  const int error = errno;
+  ::close(in);
+  if (::close(out) != 0 && done) {
+    done = false;
+  }
+  if (done) return 0;
+  ::unlink(to.c_str());
+  errno = error != 0 ? error : EIO;
+  return -1;
+}
+
+FileCalls& system_file_calls() {
+  static FileCalls calls;  // no state: the system's calls
+  return calls;
+}
+
+}  // namespace dorek

@@ -1,0 +1,43 @@
+// Opening a file that runs share under an exclusive advisory lock (flock):
+// the lock file of a run's outputs, a summary file. The one loop "open,
+// lock, check that the file still bears the name" that both need: a holder
+// may remove the file as it lets go (a lock file is removed on release, a
+// summary file that its creator could not write goes again), and a lock
+// taken on a file that no longer bears the name would let two runs hold
+// two files of one name.
+#ifndef DOREK_BASE_LOCKED_OPEN_H_
+#define DOREK_BASE_LOCKED_OPEN_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace dorek {
+
+struct LockedOpen {
+  enum class Outcome {
+    kLocked,      // fd is open and holds the lock on the file at the name
+    kBusy,        // another holds the lock (only without waiting)
+    kNotRegular,  // something other than a regular file is there
+    kFailed,      // the file cannot be made, opened or locked (error_number)
+  };
+  Outcome outcome = Outcome::kFailed;
+  int fd = -1;           // kLocked: the caller's to close
+  bool created = false;  // kLocked: this call made the file
+  off_t size = 0;        // kLocked: the file's size under the lock
+  int error_number = 0;  // kFailed
+};
+
+// Opens the file at path with access (O_WRONLY, O_WRONLY | O_APPEND),
+// creating it when missing (mode 0666 before the umask), and takes its
+// exclusive lock, waiting while another holds it when wait, else not. A
+// new file is made at the name itself, never at the end of a symbolic link
+// there; an existing one is opened through links, and a link that leads
+// to nothing fails (ENOENT). The open never blocks on a pipe. A file that
+// was removed between the creation's try and the open, or while this call
+// waited for its lock, is passed by for the one that now bears the name.
+LockedOpen open_locked(const std::string& path, int access, bool wait);
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_LOCKED_OPEN_H_

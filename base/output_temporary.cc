@@ -1,0 +1,130 @@
+#include "base/output_temporary.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+#include "base/same_file.h"
+
+namespace dorek::output_detail {
+
+int lock_without_waiting(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
+TemporaryLook look_at_temporary(const std::string& path, bool remove) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  TemporaryLook look;
+  if (fd < 0) {
+    const int error = errno;
+    struct stat own {};
+    if (error == ENOENT) return look;
+    look.found = ::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) ? Leftover::kUnseen
+                                                                          : Leftover::kNotAFile;
+    look.step = "opened";
+    look.error_number = error;
+    return look;
+  }
+  if (lock_without_waiting(fd) == 0) {
+    struct stat locked {};
+    struct stat named {};
+    if (remove && ::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(locked, named))
+      ::unlink(path.c_str());
+    look.found = Leftover::kGone;
+  } else if (errno == EWOULDBLOCK) {
+    look.found = Leftover::kHeld;
+  } else {
+    look.found = Leftover::kUnseen;
+    look.step = "locked";
+    look.error_number = errno;
+  }
+  ::close(fd);
+  return look;
+}
+
+std::string unique_name(const std::string& target, std::string_view mark) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+  std::string unique(kUniqueLength, ' ');
+  for (char& c : unique) c = kChars[pick(device)];
+  return target + std::string(mark) + "-" + unique;
+}
+
+int create_temporary(const std::string& target, std::string_view fixed_suffix,
+                     std::string& temporary, TemporaryLook& unseen) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (fixed_suffix.empty()) {
+      temporary = unique_name(target, kTemporaryMark);
+    } else {
+      temporary = target + std::string(fixed_suffix);
+      const TemporaryLook look = look_at_temporary(temporary, true);
+      switch (look.found) {
+        case Leftover::kGone:
+          break;
+        case Leftover::kHeld:
+          errno = EBUSY;
+          return -1;
+        case Leftover::kUnseen:
+          unseen = look;
+          errno = look.error_number;
+          return -1;
+        case Leftover::kNotAFile:
+          // A link: no writer makes one, it is no temporary of a running
+          // writer of this file.
+          ::unlink(temporary.c_str());
+          break;
+      }
+    }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Between the creation and the lock a clean-up may have taken the
+    // file for a leftover: it goes, and another is made.
+    struct stat mine {};
+    struct stat named {};
+    if (lock_without_waiting(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) continue;
+      ::unlink(temporary.c_str());
+      errno = error;
+      return -1;
+    }
+    if (::fstat(fd, &mine) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+        same_file(mine, named))
+      return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::string unseen_temporary_reason(const std::string& temporary, const TemporaryLook& look) {
+  return "Its temporary file \"" + temporary + "\" may be a running program's (it cannot be " +
+         look.step + ": " + std::system_category().message(look.error_number) + ")";
+}
+
+bool is_unique_part(std::string_view text) {
+  if (text.size() != kUniqueLength) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace dorek::output_detail

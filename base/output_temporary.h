@@ -1,0 +1,70 @@
+// The temporaries of outputs: the file beside its target that an
+// OutputFile writes until its commit, "NAME.incomplete-XXXXXX" (six letters
+// or digits of its own) or NAME followed by a fixed suffix. While a
+// temporary lives its writer holds an exclusive advisory lock (flock) on
+// it, so that a look tells a temporary that a killed run left from one
+// that a running writer still writes. For the output code of base/; the
+// programs use OutputFile, check_fixed_temporary and
+// remove_leftover_temporaries.
+#ifndef DOREK_BASE_OUTPUT_TEMPORARY_H_
+#define DOREK_BASE_OUTPUT_TEMPORARY_H_
+
+#include <string>
+#include <string_view>
+
+namespace dorek::output_detail {
+
+// What a temporary's name adds to its target's, and the length of the
+// part of its own after the "-".
+inline constexpr std::string_view kTemporaryMark = ".incomplete";
+// What the name of an earlier file that a commit keeps adds to its
+// target's ("NAME.earlier-XXXXXX", base/commit_together.h): no clean-up
+// of temporaries takes it.
+inline constexpr std::string_view kKeptMark = ".earlier";
+inline constexpr size_t kUniqueLength = 6;
+
+// flock(LOCK_EX | LOCK_NB), going on after EINTR.
+int lock_without_waiting(int fd);
+
+// What a look at a temporary found.
+enum class Leftover {
+  kGone,      // removed, or not there
+  kHeld,      // its writer runs and holds its lock: left as it is
+  kUnseen,    // a file that cannot be opened or locked to see (another
+              // user's): left as it is, for it may be a running writer's
+  kNotAFile,  // a link or something else that no writer makes: left as it is
+};
+
+struct TemporaryLook {
+  Leftover found = Leftover::kGone;
+  // kUnseen: the step that failed ("opened", "locked") and its error.
+  const char* step = nullptr;
+  int error_number = 0;
+};
+
+// Looks at the temporary at path and, with remove, removes it when no
+// writer holds its lock: a program that was killed left it. The lock is
+// held while the file is removed, and only the file that was locked is
+// removed, not one made under the name since.
+TemporaryLook look_at_temporary(const std::string& path, bool remove);
+
+// target + mark + "-" + six letters or digits drawn at random.
+std::string unique_name(const std::string& target, std::string_view mark);
+
+// Whether text is the part of such a name after the "-".
+bool is_unique_part(std::string_view text);
+
+// A new temporary of target, locked: "target.incomplete-XXXXXX" of this
+// call's own, or target + fixed_suffix in place of one that a killed run
+// left there. -1 with errno set when the folder does not take one (EBUSY:
+// a running writer holds the fixed name); unseen then tells of a file at
+// the fixed name that cannot be opened or locked to see, left as it is.
+int create_temporary(const std::string& target, std::string_view fixed_suffix,
+                     std::string& temporary, TemporaryLook& unseen);
+
+// The reason of a fixed temporary that may be a running writer's.
+std::string unseen_temporary_reason(const std::string& temporary, const TemporaryLook& look);
+
+}  // namespace dorek::output_detail
+
+#endif  // DOREK_BASE_OUTPUT_TEMPORARY_H_
