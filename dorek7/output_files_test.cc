@@ -680,6 +680,42 @@ TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
   }
 }
 
+// Two fits started together, each with an R file that leads to the other's
+// report (a.rdat -> b.fit, b.rdat -> a.fit), want the same two locks: in
+// every round one goes ahead, and the other ends as well or is refused,
+// never both. A few rounds, each waiting for both runs' ends.
+TEST(RunsAtOnce, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  for (const char* name : {"a", "b"})
+    write_input(dir, "albacore-logistic.d7inp", kLogisticFit, name);
+  fs::create_symlink("b.fit", dir / "a.rdat");
+  fs::create_symlink("a.fit", dir / "b.rdat");
+  const std::string dorek7 = testing::program_path("dorek7");
+  for (int round = 0; round < 6; ++round) {
+    testing::StartedProgram a(dorek7, {"a.d7inp"}, dir);
+    testing::StartedProgram b(dorek7, {"b.d7inp"}, dir);
+    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
+                                        b.wait(std::chrono::seconds(60))};
+    int ahead = 0;
+    for (const testing::ProgramRun& end : ends) {
+      if (end.status == 0) {
+        ++ahead;
+      } else {
+        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
+        EXPECT_NE(end.out.find("FATAL: Another run is writing \""), std::string::npos)
+            << "round " << round << end.out;
+      }
+    }
+    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
+  }
+  // No lock or temporary is left.
+  for (const std::string& name : entries(dir))
+    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
+                name.find(".incomplete") == std::string::npos)
+        << name;
+}
+
 // ------------------------------------------- folders that users share
 
 const std::string kBanner =

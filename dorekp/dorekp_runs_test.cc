@@ -480,6 +480,43 @@ TEST(DorekpRun, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
   }
 }
 
+// Two runs started together, each with a .prb file that leads to the
+// other's report (a.prb -> b.prj, b.prb -> a.prj), want the same two
+// locks: in every round one goes ahead, and the other ends as well or is
+// refused, never both. A few rounds, each waiting for both runs' ends.
+TEST(DorekpRun, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  for (const char* run : {"a.ctl", "b.ctl"})
+    testing::write_file(dir / run, control("x 3 1.0 FMSY\n%\n", "0 1 0"));
+  fs::create_symlink("b.prj", dir / "a.prb");
+  fs::create_symlink("a.prj", dir / "b.prb");
+  const std::string dorekp = testing::program_path("dorekp");
+  for (int round = 0; round < 12; ++round) {
+    testing::StartedProgram a(dorekp, {"a"}, dir, "y\ny\n");
+    testing::StartedProgram b(dorekp, {"b"}, dir, "y\ny\n");
+    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
+                                        b.wait(std::chrono::seconds(60))};
+    int ahead = 0;
+    for (const testing::ProgramRun& end : ends) {
+      if (end.status == 0) {
+        ++ahead;
+      } else {
+        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
+        EXPECT_NE(end.out.find("FATAL: Another run is writing "), std::string::npos)
+            << "round " << round << end.out;
+      }
+    }
+    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
+  }
+  // No lock or temporary is left.
+  for (const std::string& name : folder_entries(dir))
+    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
+                name.find(".incomplete") == std::string::npos)
+        << name;
+}
+
 // In a sticky folder (mode 1777, as the system's folder for temporary
 // files is), an earlier report that another user owns cannot be replaced
 // by the run, though anyone may write it; the earlier .prb and .rdat files
