@@ -14,6 +14,7 @@
 #include <random>
 #include <system_error>
 
+#include "base/leftover_notes.h"
 #include "base/platform.h"
 
 namespace dorek {
@@ -278,6 +279,17 @@ namespace {
   throw OutputFailure(error_number, reason);
 }
 
+// The stop on a fixed temporary that cannot be opened or locked to see,
+// with the notes on what to do if a killed run left it.
+[[noreturn]] void unseen_temporary_failure(Console& console, const std::string& name,
+                                           const std::string& temporary,
+                                           const TemporaryLook& look) {
+  const std::string reason = unseen_temporary_reason(temporary, look);
+  console.write_line(failure_message(name, reason));
+  write_leftover_notes(console, temporary);
+  throw OutputFailure(look.error_number, reason);
+}
+
 }  // namespace
 
 std::string not_regular_reason(const std::string& kind) {
@@ -364,8 +376,13 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   const int fd = create_temporary(target_, fixed_suffix, temporary_, unseen);
   if (fd < 0) {
     const int error = errno;
-    if (unseen.found == Leftover::kUnseen) reason = unseen_temporary_reason(temporary_, unseen);
+    const std::string unseen_name = temporary_;
     temporary_.clear();
+    if (unseen.found == Leftover::kUnseen) {
+      close_and_remove();
+      stop_writing();
+      unseen_temporary_failure(console, name_, unseen_name, unseen);
+    }
     fail(error, reason);
   }
   struct stat old {};
@@ -727,8 +744,7 @@ void check_fixed_temporary(const std::string& name, std::string_view fixed_suffi
   const std::string temporary = link_target(name) + std::string(fixed_suffix);
   const TemporaryLook look = look_at_temporary(temporary, false);
   if (look.found == Leftover::kHeld) output_failure(console, name, EBUSY);
-  if (look.found == Leftover::kUnseen)
-    output_failure(console, name, look.error_number, unseen_temporary_reason(temporary, look));
+  if (look.found == Leftover::kUnseen) unseen_temporary_failure(console, name, temporary, look);
 }
 
 bool write_whole_file(const std::string& name, std::string_view text, std::string& error) {

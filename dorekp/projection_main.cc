@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/leftover_notes.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "numerics/fortran_format.h"
@@ -82,7 +83,7 @@ void lock_outputs(ProjectionRun& run, Console& console) {
                  "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
     }
     case OutputLock::Outcome::kFailed:
-      output_failure(console, refusal.lock, refusal.error_number);
+      lock_file_failure(console, refusal.lock, refusal.error_number);
   }
   check_can_replace(written, console);
   std::vector<std::string> names;
