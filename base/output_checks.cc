@@ -97,8 +97,7 @@ void check_fixed_temporary(const std::string& name, std::string_view fixed_suffi
   const output_detail::TemporaryLook look = output_detail::look_at_temporary(temporary, false);
   if (look.found == output_detail::Leftover::kHeld) output_failure(console, name, EBUSY);
   if (look.found == output_detail::Leftover::kUnseen)
-    output_failure(console, name, look.error_number,
-                   output_detail::unseen_temporary_reason(temporary, look));
+    output_detail::unseen_temporary_failure(console, name, temporary, look);
 }
 
 }  // namespace dorek

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,25 +38,38 @@ using Step = FailingFileCalls::Step;
 // one whose lock is held, and one that cannot be opened to see (another
 // user's of mode 600 in a folder that both may write: the check runs as
 // that user when the test runs as root, else the file is the test's own
-// with mode 000). The check before any work and the opening of the file
-// stop naming it, and leave it as it is; one that a killed run left
+// with mode 000), and the user's own of mode 000 (as root: the other
+// user's, the check run as that user). The check before any work and the
+// opening of the file stop naming it, with notes that name its owner and
+// say how to clear it, and leave it as it is; one that a killed run left
 // passes the check and stays for the clean-up.
 TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
   const bool root = testing::can_become_other_user();
   const testing::SharedTempDir shared(0777);
   if (root && !shared.reachable())
     GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
-  enum class Kind { kHeld, kUnopenable, kLeftover };
+  enum class Kind { kHeld, kUnopenable, kOwnUnopenable, kLeftover };
+  const char* const unopenable =
+      "Its temporary file \"{TEMP}\" may be a running "
+      "program's (it cannot be opened: Permission denied)";
   const struct {
     const char* what;
     Kind kind;
     const char* reason;  // empty: no stop
   } cases[] = {
       {"held by a running writer", Kind::kHeld, "Device or resource busy"},
-      {"another user's", Kind::kUnopenable,
-       "Its temporary file \"{TEMP}\" may be a running "
-       "program's (it cannot be opened: Permission denied)"},
+      {"another user's", Kind::kUnopenable, unopenable},
+      {"the user's own of mode 000", Kind::kOwnUnopenable, unopenable},
       {"left by a killed run", Kind::kLeftover, ""},
+  };
+  // The user who owns the file: the test's own, or the other user's when
+  // the test runs as root and the file is that user's own.
+  const struct passwd* me = ::getpwuid(::geteuid());
+  ASSERT_NE(me, nullptr) << "the test's user has no name";
+  const std::string own_name = me->pw_name;
+  const auto owner = [&](Kind kind) -> std::string {
+    if (root) return kind == Kind::kOwnUnopenable ? "nobody" : "root";
+    return own_name;
   };
   for (const auto& c : cases) {
     const std::string name = shared.file("run.bio");
@@ -69,10 +83,25 @@ TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
     if (c.kind == Kind::kUnopenable) {
       ASSERT_EQ(::chmod(temporary.c_str(), root ? 0600 : 0), 0);
     }
+    if (c.kind == Kind::kOwnUnopenable) {
+      if (root) {
+        ASSERT_EQ(::chown(temporary.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+      }
+      ASSERT_EQ(::chmod(temporary.c_str(), 0), 0);
+    }
     std::string expected;
     if (*c.reason != '\0')
       expected = "FATAL: Cannot write output file \"" + name +
                  "\": " + testing::replace_all(c.reason, "{TEMP}", temporary) + ".\n";
+    if (c.kind == Kind::kUnopenable || c.kind == Kind::kOwnUnopenable) {
+      const std::string user = owner(c.kind);
+      expected += "NOTE:  \"" + temporary + "\" belongs to user " + user +
+                  ": a dorek7 or dorekp run that is still working may be using it, or one that "
+                  "was killed outright left it behind.\n"
+                  "NOTE:  Make sure that no dorek7 or dorekp process of user " +
+                  user + " is working on these files (ps -u " + user + " -f), then remove \"" +
+                  temporary + "\" and run again.\n";
+    }
     // Both the check and the opening; true when each did as expected.
     const auto check = [&] {
       bool as_expected = true;
@@ -95,9 +124,10 @@ TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
       if (console.output() != expected) std::fprintf(stderr, "%s", console.output().c_str());
       return as_expected && console.output() == expected;
     };
-    const std::optional<bool> done = c.kind == Kind::kUnopenable && root
-                                         ? testing::run_as_other_user(check)
-                                         : std::optional<bool>(check());
+    const std::optional<bool> done =
+        (c.kind == Kind::kUnopenable || c.kind == Kind::kOwnUnopenable) && root
+            ? testing::run_as_other_user(check)
+            : std::optional<bool>(check());
     EXPECT_EQ(done, std::optional<bool>(true)) << c.what;
     if (holder >= 0) ::close(holder);
     ::chmod(temporary.c_str(), 0600);

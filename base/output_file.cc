@@ -88,9 +88,13 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   const int fd = output_detail::create_temporary(target_, fixed_suffix, temporary_, unseen);
   if (fd < 0) {
     const int error = errno;
-    if (unseen.found == output_detail::Leftover::kUnseen)
-      reason = output_detail::unseen_temporary_reason(temporary_, unseen);
+    const std::string unseen_name = temporary_;
     temporary_.clear();
+    if (unseen.found == output_detail::Leftover::kUnseen) {
+      close_and_remove();
+      stop_writing();
+      output_detail::unseen_temporary_failure(console, name_, unseen_name, unseen);
+    }
     fail(error, reason);
   }
   struct stat old {};

@@ -79,18 +79,19 @@ OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& output
     }
     report_held = report_held || wanted[i].order == report_order;
     locks_.push_back(std::move(lock));
+    marks_.emplace_back(wanted[i].lock);
   }
   if (refusal.outcome == OutputLock::Outcome::kHeld) return refusal;
   release();
   // Another run that holds a companion's lock may hold the report's too:
   // the message then says that it writes the report and its companions.
+  // Seen by its mark, never by taking the lock: a run that came for it
+  // just then would be refused too.
   if (refusal.outcome == OutputLock::Outcome::kBusy && !report_held &&
       refusal.output != outputs.front()) {
-    OutputLock report;
-    int error = 0;
     const std::string report_lock = output_lock_name(outputs.front());
-    if (report.acquire(report_lock, error) == OutputLock::Outcome::kBusy)
-      refusal = {OutputLock::Outcome::kBusy, outputs.front(), report_lock, error};
+    if (marked_held(report_lock))
+      refusal = {OutputLock::Outcome::kBusy, outputs.front(), report_lock, refusal.error_number};
   }
   return refusal;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lock_mark.h"
+
 namespace dorek {
 
 class OutputLock {
@@ -70,14 +72,21 @@ class OutputLocks {
   // kHeld when every lock is held. Else none is held and the refusal
   // names the first output whose lock another run holds (kBusy) or whose
   // lock file cannot be made or locked (kFailed); the report, when another
-  // run holds the report's lock too.
+  // run holds the report's lock too. A refused run takes no lock beyond
+  // the one it was refused on, so that of runs started together one goes
+  // ahead: it sees whether the report's lock is held by the mark on it
+  // (base/lock_mark.h), which every lock held here bears.
   Refusal acquire(const std::vector<std::string>& outputs);
   // Removes the lock files and releases the locks; nothing when none is held.
-  void release() noexcept { locks_.clear(); }
+  void release() noexcept {
+    marks_.clear();
+    locks_.clear();
+  }
   bool held() const { return !locks_.empty(); }
 
  private:
   std::vector<std::unique_ptr<OutputLock>> locks_;
+  std::vector<LockMark> marks_;
 };
 
 // What the lock name lock_name is when no lock can be taken on it: what

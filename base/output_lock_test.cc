@@ -1,11 +1,15 @@
 #include "base/output_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <barrier>
 #include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/test_files.h"
@@ -159,6 +163,104 @@ TEST(OutputLocks, OneForEachFileThatTheOutputsLeadTo) {
   OutputLocks after;
   EXPECT_EQ(after.acquire(names({"other.prj", "other.prb", "other.rdat"})).outcome,
             OutputLock::Outcome::kHeld);
+}
+
+// The names of the files made in the folder that inotify_fd watches
+// (IN_CREATE) since it was last read.
+std::vector<std::string> files_made(int inotify_fd) {
+  std::vector<std::string> made;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(inotify_fd, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0) made.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return made;
+}
+
+// A refused run takes no lock beyond the one it was refused on, not even
+// for a moment: a run that another holds back at a companion's lock
+// neither makes its report's lock file nor takes over one that a killed
+// run left there, for a third run that takes that lock just then would be
+// refused as well. Whether the other holds the report's lock too is seen
+// without taking it (the report is then named).
+TEST(OutputLocks, ARefusedRunTakesNoLockToWordItsMessage) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  // z.prj's lock comes after run.prb's in the order of the lock files.
+  fs::create_symlink("run.prb", dir / "z.prb");
+  fs::create_symlink("run.prj", dir / "linked.prj");
+  const struct {
+    const char* what;
+    bool left_behind;  // z.prj.lock, which a killed run left there
+    bool report_held;  // the other run holds z.prj's lock too
+  } cases[] = {
+      {"no lock file at the report's", false, false},
+      {"one that a killed run left", true, false},
+      {"the other holds the report's lock too", false, true},
+  };
+  for (const auto& c : cases) {
+    OutputLocks running;
+    std::vector<std::string> held = {tmp.file("run.prj"), tmp.file("run.prb")};
+    if (c.report_held) held.push_back(tmp.file("z.prj"));
+    ASSERT_EQ(running.acquire(held).outcome, OutputLock::Outcome::kHeld) << c.what;
+    const std::string report_lock = tmp.file("z.prj.lock");
+    if (c.left_behind) testing::write_file(report_lock, "");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    OutputLocks second;
+    const OutputLocks::Refusal refusal = second.acquire({tmp.file("z.prj"), tmp.file("z.prb")});
+    EXPECT_EQ(refusal.outcome, OutputLock::Outcome::kBusy) << c.what;
+    EXPECT_EQ(refusal.output, tmp.file(c.report_held ? "z.prj" : "z.prb")) << c.what;
+    EXPECT_EQ(refusal.lock, c.report_held ? report_lock : tmp.file("run.prb.lock")) << c.what;
+    EXPECT_EQ(files_made(watch), std::vector<std::string>{}) << c.what;
+    ::close(watch);
+    EXPECT_EQ(fs::exists(report_lock), c.left_behind || c.report_held) << c.what;
+    running.release();
+    if (c.left_behind) fs::remove(report_lock);
+  }
+}
+
+// Two runs started together whose companions lead each to the other's
+// report (a.prb -> b.prj, b.prb -> a.prj) want the same two locks: one of
+// them goes ahead every time, the other is refused. Each round the two
+// take their locks at once and hold what they took until both have
+// tried; a bounded number of rounds, each waiting for the other thread,
+// never for a time.
+TEST(OutputLocks, CrossedCompanionLinksLetOneRunGoAhead) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  fs::create_symlink("b.prj", dir / "a.prb");
+  fs::create_symlink("a.prj", dir / "b.prb");
+  const std::vector<std::string> runs[] = {{tmp.file("a.prj"), tmp.file("a.prb")},
+                                           {tmp.file("b.prj"), tmp.file("b.prb")}};
+  constexpr int kRounds = 4000;
+  std::barrier<> start(2), tried(2), released(2);
+  OutputLock::Outcome outcomes[2][kRounds];
+  const auto run = [&](int r) {
+    for (int round = 0; round < kRounds; ++round) {
+      OutputLocks locks;
+      start.arrive_and_wait();
+      outcomes[r][round] = locks.acquire(runs[r]).outcome;
+      tried.arrive_and_wait();
+      locks.release();
+      released.arrive_and_wait();
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  int both_refused = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const int held = (outcomes[0][round] == OutputLock::Outcome::kHeld) +
+                     (outcomes[1][round] == OutputLock::Outcome::kHeld);
+    EXPECT_LE(held, 1) << "round " << round;  // never both at once
+    both_refused += held == 0;
+  }
+  EXPECT_EQ(both_refused, 0) << "of " << kRounds << " rounds";
 }
 
 }  // namespace

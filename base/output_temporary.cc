@@ -10,6 +10,9 @@
 #include <random>
 #include <system_error>
 
+#include "base/leftover_notes.h"
+#include "base/output_failure.h"
+
 #include "base/same_file.h"
 
 namespace dorek::output_detail {
@@ -118,6 +121,14 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
 std::string unseen_temporary_reason(const std::string& temporary, const TemporaryLook& look) {
   return "Its temporary file \"" + temporary + "\" may be a running program's (it cannot be " +
          look.step + ": " + std::system_category().message(look.error_number) + ")";
+}
+
+void unseen_temporary_failure(Console& console, const std::string& name,
+                              const std::string& temporary, const TemporaryLook& look) {
+  const std::string reason = unseen_temporary_reason(temporary, look);
+  console.write_line(output_failure_message(name, reason));
+  write_leftover_notes(console, temporary);
+  throw OutputFailure(look.error_number, reason);
 }
 
 bool is_unique_part(std::string_view text) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/console.h"
+
 namespace dorek::output_detail {
 
 // What a temporary's name adds to its target's, and the length of the
@@ -64,6 +66,13 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
 
 // The reason of a fixed temporary that may be a running writer's.
 std::string unseen_temporary_reason(const std::string& temporary, const TemporaryLook& look);
+
+// The stop on a fixed temporary that cannot be opened or locked to see:
+// the message of an OutputFile's failure for name, then the notes on what
+// to do if a killed run left it (base/leftover_notes.h).
+[[noreturn]] void unseen_temporary_failure(Console& console, const std::string& name,
+                                           const std::string& temporary,
+                                           const TemporaryLook& look);
 
 }  // namespace dorek::output_detail
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/leftover_notes.h"
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
@@ -191,7 +192,7 @@ void lock_outputs(FittingRun& run, Console& console) {
                                 refusal.output == written.front() ? " and its companion files" : "",
                                 refusal.lock));
     case OutputLock::Outcome::kFailed:
-      output_failure(console, refusal.lock, refusal.error_number);
+      lock_file_failure(console, refusal.lock, refusal.error_number);
   }
   if (run.fit.RUNTYPE == RunType::kBot)
     check_fixed_temporary(run.files.BIOFILE, kPartialBioSuffix, console);

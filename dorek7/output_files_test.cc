@@ -2,6 +2,7 @@
 // killed part way and beside other runs: each output is complete or is the
 // file that was there before, and a run that lost output ends with status 1.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -680,6 +681,42 @@ TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
   }
 }
 
+// Two fits started together, each with an R file that leads to the other's
+// report (a.rdat -> b.fit, b.rdat -> a.fit), want the same two locks: in
+// every round one goes ahead, and the other ends as well or is refused,
+// never both. A few rounds, each waiting for both runs' ends.
+TEST(RunsAtOnce, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  for (const char* name : {"a", "b"})
+    write_input(dir, "albacore-logistic.d7inp", kLogisticFit, name);
+  fs::create_symlink("b.fit", dir / "a.rdat");
+  fs::create_symlink("a.fit", dir / "b.rdat");
+  const std::string dorek7 = testing::program_path("dorek7");
+  for (int round = 0; round < 6; ++round) {
+    testing::StartedProgram a(dorek7, {"a.d7inp"}, dir);
+    testing::StartedProgram b(dorek7, {"b.d7inp"}, dir);
+    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
+                                        b.wait(std::chrono::seconds(60))};
+    int ahead = 0;
+    for (const testing::ProgramRun& end : ends) {
+      if (end.status == 0) {
+        ++ahead;
+      } else {
+        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
+        EXPECT_NE(end.out.find("FATAL: Another run is writing \""), std::string::npos)
+            << "round " << round << end.out;
+      }
+    }
+    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
+  }
+  // No lock or temporary is left.
+  for (const std::string& name : entries(dir))
+    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
+                name.find(".incomplete") == std::string::npos)
+        << name;
+}
+
 // ------------------------------------------- folders that users share
 
 const std::string kBanner =
@@ -701,6 +738,23 @@ testing::ProgramRun run_dorek7_as_other_user(const std::vector<std::string>& arg
                              std::nullopt, std::chrono::seconds(60));
 }
 
+// The notes after a stop on a leftover at path that the user named owns:
+// whose it is, and how to clear it.
+std::string leftover_notes_of(const std::string& path, const std::string& owner) {
+  return "NOTE:  \"" + path + "\" belongs to user " + owner +
+         ": a dorek7 or dorekp run that is still working may be using it, or one that was "
+         "killed outright left it behind.\n"
+         "NOTE:  Make sure that no dorek7 or dorekp process of user " +
+         owner + " is working on these files (ps -u " + owner + " -f), then remove \"" + path +
+         "\" and run again.\n";
+}
+
+// The name of the test's own user.
+std::string own_user_name() {
+  const struct passwd* me = ::getpwuid(::geteuid());
+  return me != nullptr ? me->pw_name : "";
+}
+
 // Two users share a folder that both may write (mode 0777). A temporary
 // of the .bio file under its fixed name that the run cannot open (another
 // user's of mode 600: the run is made as user 65534 when the test runs as
@@ -708,11 +762,22 @@ testing::ProgramRun run_dorek7_as_other_user(const std::vector<std::string>& arg
 // the run stops before any work with a message naming it, removes
 // nothing and leaves the earlier files as they were. Also where the
 // run's .bio file is a link to the other's, whose temporary lies beside
-// it.
+// it, and where it is the run's own user's with mode 000, which a run
+// killed outright may have left (as root, the other user's, whose run it
+// is). The notes name the owner and say how to clear it.
 TEST(SharedFolders, ATemporaryThatCannotBeOpenedStopsTheRunAndStays) {
   const bool root = testing::can_become_other_user();
-  for (const bool linked : {false, true}) {
-    const char* what = linked ? "a .bio file linked to another's" : "its own .bio file";
+  const struct {
+    const char* what;
+    bool linked;
+    bool own;  // the run's user's own, of mode 000
+  } cases[] = {
+      {"its own .bio file", false, false},
+      {"a .bio file linked to another's", true, false},
+      {"the user's own of mode 000", false, true},
+  };
+  for (const auto& c : cases) {
+    const char* what = c.what;
     const testing::SharedTempDir shared(0777);
     if (root && !shared.reachable())
       GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
@@ -721,24 +786,29 @@ TEST(SharedFolders, ATemporaryThatCannotBeOpenedStopsTheRunAndStays) {
     write_earlier_files(dir, kBootOutputs);
     for (const std::string& name : with_input_and_summary(kBootOutputs))
       fs::permissions(dir / name, fs::perms::all);
-    const std::string bio = linked ? "b.bio" : "run.bio";
-    if (linked) {
+    const std::string bio = c.linked ? "b.bio" : "run.bio";
+    if (c.linked) {
       fs::rename(dir / "run.bio", dir / "b.bio");
       fs::create_symlink("b.bio", dir / "run.bio");
     }
     const fs::path temporary = dir / (bio + ".incomplete");
     testing::write_file(temporary, "the other user's trials\n");
-    fs::permissions(temporary,
-                    root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    if (c.own && root) {
+      ASSERT_EQ(::chown(temporary.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+    }
+    fs::permissions(temporary, root && !c.own ? fs::perms::owner_read | fs::perms::owner_write
+                                              : fs::perms::none);
     const std::set<std::string> before = entries(dir);
 
     const testing::ProgramRun run = run_dorek7_as_other_user({"run.d7inp"}, dir);
     EXPECT_EQ(run.status, 1) << what << run.out << run.err;
+    const std::string owner = !root ? own_user_name() : c.own ? "nobody" : "root";
     EXPECT_TRUE(run.out.ends_with("FATAL: Cannot write output file \"" +
                                   (dir / "run.bio").string() + "\": Its temporary file \"" +
                                   temporary.string() +
                                   "\" may be a running program's (it cannot be opened: "
-                                  "Permission denied).\n"))
+                                  "Permission denied).\n" +
+                                  leftover_notes_of(temporary.string(), owner)))
         << what << run.out;
     EXPECT_EQ(entries(dir), before) << what;
     fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write);
@@ -747,6 +817,40 @@ TEST(SharedFolders, ATemporaryThatCannotBeOpenedStopsTheRunAndStays) {
       EXPECT_EQ(read_file(dir / name), old_content(name)) << what << ": " << name;
     EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << what;
   }
+}
+
+// A lock file of an output that the run cannot open (mode 600), which
+// another user's run killed outright left in a folder that both may
+// write (as root: root's, the run made as user 65534; else the test's own
+// of mode 400), stops the run before any work with the message naming
+// it and notes that name its owner and say how to clear it; nothing is
+// removed and the earlier files stay.
+TEST(SharedFolders, ALockFileThatCannotBeOpenedStopsTheRunAndSaysWhatToDo) {
+  const bool root = testing::can_become_other_user();
+  const testing::SharedTempDir shared(0777);
+  if (root && !shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const fs::path& dir = shared.path();
+  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+  write_earlier_files(dir, kBootOutputs);
+  for (const std::string& name : with_input_and_summary(kBootOutputs))
+    fs::permissions(dir / name, fs::perms::all);
+  const fs::path lock = dir / "run.bio.lock";
+  testing::write_file(lock, "");
+  fs::permissions(lock,
+                  root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_read);
+  const std::set<std::string> before = entries(dir);
+
+  const testing::ProgramRun run = run_dorek7_as_other_user({"run.d7inp"}, dir);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_TRUE(run.out.ends_with("\nFATAL: Cannot write output file \"" + lock.string() +
+                                "\": Permission denied.\n" +
+                                leftover_notes_of(lock.string(), root ? "root" : own_user_name())))
+      << run.out;
+  EXPECT_EQ(entries(dir), before);
+  for (const std::string& name : kBootOutputs)
+    EXPECT_EQ(read_file(dir / name), old_content(name)) << name;
+  EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary);
 }
 
 // In a sticky folder (mode 1777, as the system's folder for temporary

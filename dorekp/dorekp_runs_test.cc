@@ -3,6 +3,7 @@
 // and .bio files written by dorek7 bootstraps of the shipped examples,
 // read back and checked against the same runs' trial tables.
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -489,6 +490,43 @@ TEST(DorekpRun, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
   }
 }
 
+// Two runs started together, each with a .prb file that leads to the
+// other's report (a.prb -> b.prj, b.prb -> a.prj), want the same two
+// locks: in every round one goes ahead, and the other ends as well or is
+// refused, never both. A few rounds, each waiting for both runs' ends.
+TEST(DorekpRun, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  for (const char* run : {"a.ctl", "b.ctl"})
+    testing::write_file(dir / run, control("x 3 1.0 FMSY\n%\n", "0 1 0"));
+  fs::create_symlink("b.prj", dir / "a.prb");
+  fs::create_symlink("a.prj", dir / "b.prb");
+  const std::string dorekp = testing::program_path("dorekp");
+  for (int round = 0; round < 12; ++round) {
+    testing::StartedProgram a(dorekp, {"a"}, dir, "y\ny\n");
+    testing::StartedProgram b(dorekp, {"b"}, dir, "y\ny\n");
+    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
+                                        b.wait(std::chrono::seconds(60))};
+    int ahead = 0;
+    for (const testing::ProgramRun& end : ends) {
+      if (end.status == 0) {
+        ++ahead;
+      } else {
+        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
+        EXPECT_NE(end.out.find("FATAL: Another run is writing "), std::string::npos)
+            << "round " << round << end.out;
+      }
+    }
+    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
+  }
+  // No lock or temporary is left.
+  for (const std::string& name : folder_entries(dir))
+    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
+                name.find(".incomplete") == std::string::npos)
+        << name;
+}
+
 // In a sticky folder (mode 1777, as the system's folder for temporary
 // files is), an earlier report that another user owns cannot be replaced
 // by the run, though anyone may write it; the earlier .prb and .rdat files
@@ -519,6 +557,57 @@ TEST(DorekpRun, AnEarlierReportOfAnotherUserInAStickyFolderStopsTheRunBeforeAnyW
       run.out.ends_with("Overwrite? (Y/n) \nFATAL: Cannot write output file \"run.prj\": "
                         "Operation not permitted: it belongs to another user, in a folder "
                         "where only a file's owner may replace it.\n"))
+      << run.out;
+  EXPECT_EQ(output_set(dir), SetState::kEarlier);
+  EXPECT_EQ(folder_entries(dir), before);
+}
+
+// A lock file of an output that the run cannot open (mode 600), which
+// another user's run killed outright left in a folder that both may write
+// (as root: root's, the run made as user 65534; else the test's own of
+// mode 400), stops the run before any work with the message naming it and
+// notes that name its owner and say how to make sure that no run is going
+// and then remove it; nothing is removed and the earlier set stays.
+TEST(DorekpRun, ALockFileThatCannotBeOpenedStopsTheRunAndSaysWhatToDo) {
+  const bool root = testing::can_become_other_user();
+  const testing::SharedTempDir shared(0777);
+  if (root && !shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const fs::path& dir = shared.path();
+  testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n"));
+  testing::write_file(dir / "trial.bio", small_bio(3, false));
+  write_earlier_set(dir);
+  for (const char* name : {"run.ctl", "trial.bio", "run.prj", "run.prb", "run.rdat"})
+    fs::permissions(dir / name, fs::perms::all);
+  const fs::path lock = dir / "run.prj.lock";
+  testing::write_file(lock, "");
+  fs::permissions(lock,
+                  root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_read);
+  const std::vector<std::string> before = folder_entries(dir);
+  std::vector<std::string> command = {testing::program_path("dorekp"), "run"};
+  std::optional<testing::ProgramCopy> copy;
+  if (root) {
+    copy.emplace("dorekp");
+    ASSERT_TRUE(copy->reachable()) << copy->path();
+    command = testing::as_other_user({copy->path(), "run"});
+  }
+  const testing::ProgramRun run = testing::run_binary(
+      command.front(), {command.begin() + 1, command.end()}, dir, "y\n", std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const struct passwd* me = ::getpwuid(::geteuid());
+  ASSERT_NE(me, nullptr) << "the test's user has no name";
+  const std::string owner = root ? "root" : me->pw_name;
+  const std::string shown = "run.prj.lock";  // as the run names it, beside the control file
+  EXPECT_TRUE(run.out.ends_with(
+      "\nFATAL: Cannot write output file \"" + shown +
+      "\": Permission denied.\n"
+      "NOTE:  \"" +
+      shown + "\" belongs to user " + owner +
+      ": a dorek7 or dorekp run that is still working may be using it, or one that was killed "
+      "outright left it behind.\n"
+      "NOTE:  Make sure that no dorek7 or dorekp process of user " +
+      owner + " is working on these files (ps -u " + owner + " -f), then remove \"" + shown +
+      "\" and run again.\n"))
       << run.out;
   EXPECT_EQ(output_set(dir), SetState::kEarlier);
   EXPECT_EQ(folder_entries(dir), before);

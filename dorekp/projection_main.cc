@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/commit_together.h"
+#include "base/leftover_notes.h"
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
@@ -85,7 +86,7 @@ void lock_outputs(ProjectionRun& run, Console& console) {
                  "NOTE:  This run stops and writes nothing; run it again when the other has ended.");
     }
     case OutputLock::Outcome::kFailed:
-      output_failure(console, refusal.lock, refusal.error_number);
+      lock_file_failure(console, refusal.lock, refusal.error_number);
   }
   check_can_replace(written, console);
   std::vector<std::string> names;

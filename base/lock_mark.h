@@ -1,0 +1,46 @@
+// Whether a lock file is held, seen without taking its lock.
+//
+// A run refused at a companion's lock names its report instead when the
+// other run holds the report's lock too. To see that it must not take the
+// report's lock, not even for a moment: a run that tried to take it just
+// then would be refused as well, and of two runs whose companions lead
+// each to the other's report neither would go ahead. So the holder of a
+// lock marks the lock file with a lock of another kind, an open file
+// description lock (fcntl F_OFD_SETLK: a write lock on the whole file),
+// which the system keeps apart from the flock lock and releases with the
+// process however it ends, and the look (F_OFD_GETLK) takes nothing.
+#ifndef DOREK_BASE_LOCK_MARK_H_
+#define DOREK_BASE_LOCK_MARK_H_
+
+#include <string>
+
+namespace dorek {
+
+// The mark on a lock file that this process holds the lock of, kept for
+// the object's life. Where no mark can be set (a file system without such
+// locks, or one that makes flock locks of the same kind, as NFS does,
+// where the look sees the flock lock itself) the object holds none, and
+// only the wording of a refusal depends on it.
+class LockMark {
+ public:
+  LockMark() = default;
+  explicit LockMark(const std::string& lock_name);
+  ~LockMark();
+  LockMark(LockMark&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  LockMark& operator=(LockMark&& other) noexcept;
+  LockMark(const LockMark&) = delete;
+  LockMark& operator=(const LockMark&) = delete;
+  bool set() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether another holder's mark is on the regular file at lock_name (or a
+// lock that the look sees as one). Creates nothing and takes no lock;
+// false when nothing is there or the file cannot be opened to look.
+bool marked_held(const std::string& lock_name);
+
+}  // namespace dorek
+
+#endif  // DOREK_BASE_LOCK_MARK_H_
