@@ -85,6 +85,13 @@ struct InputReader {
 std::string title_rest_note(const std::string& line, const ReadResult& read, int line_number,
                             std::string_view what, const std::string& title);
 
+// The note after a title read from line (the run title, or a series
+// title) that is longer than the width kept, which the report and every
+// output show cut: what it is, its length and the width. Empty when the
+// title fits. what: "run title", "title of data series 2".
+std::string title_cut_note(const std::string& line, int line_number, std::string_view what,
+                           size_t width);
+
 // A parameter that is not estimated is simulated at its value, which must
 // be above 0 (every vector with a value of 0 or below draws a penalty). A
 // value of 0 with flag 0 asks for a guess from the data, but that guess is

@@ -274,6 +274,7 @@ void read_position_lines(InputReader& r) {
       if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
                                            int_item(fit.POSGUES), int_item(flag)})))
         param_read_error(r, "pos");
+      fit.LINES.pos_guess = fit.ILINE;
       if (flag == 0) continue;
       flag = 1;
       if (failed(read_free_format(
@@ -281,6 +282,7 @@ void read_position_lines(InputReader& r) {
                        int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
       r.factor_line = fit.ILINE;
+      fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
         read_prior(r, fit.PRIOR_POS);
         r.pos_prior_line = fit.ILINE;
@@ -291,6 +293,7 @@ void read_position_lines(InputReader& r) {
                        int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
       r.factor_line = fit.ILINE;
+      fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
         read_prior(r, fit.PRIOR_POS);
         r.pos_prior_line = fit.ILINE;
@@ -481,11 +484,14 @@ void read_parameter_lines(InputReader& r) {
   FitState& fit = r.fit;
   read_b1k_line(r);
   r.b1k_line = fit.ILINE;
+  fit.LINES.b1k = fit.ILINE;
   read_parameter_line(r, {"MSY", "MSY", "MSY prior values are: ", fit.MSYGUES, fit.EFLAG(2),
                           fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, nullptr});
   r.msy_line = fit.ILINE;
+  fit.LINES.msy = fit.ILINE;
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
                           fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, nullptr});
+  fit.LINES.fmsy = fit.ILINE;
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
@@ -493,6 +499,7 @@ void read_parameter_lines(InputReader& r) {
     // A fixed q, and the prior of an estimated one, are checked once its
     // series' type is known.
     r.q_lines(i) = fit.ILINE;
+    fit.LINES.q(i) = fit.ILINE;
   }
   check_some_weight(r);
   read_position_lines(r);
