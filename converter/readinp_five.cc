@@ -90,13 +90,18 @@ class Reader {
 // Read 3: the model type and, by model, the conditioning and objective
 // types and the Bmsy/K settings.
 void read_model_line(Reader& r, ConverterState& st, Console& console) {
-  static const char* const kModelTypeError =
-      "FATAL input error: model type - input file, line 3, 1st value (char*8).";
+  // The messages name the line read (line 3 when no blank line comes
+  // before the title), or the one after the last when the file ends.
+  const auto model_type_error = [&](int line) {
+    fatal_stop(console, fortran_format("('FATAL input error: model type - input file, line ',i0,"
+                                       "', 1st value (char*8).')",
+                                       line));
+  };
   std::string line;
-  if (!r.text(kModelLineWidth, line)) fatal_stop(console, kModelTypeError);
+  if (!r.text(kModelLineWidth, line)) model_type_error(r.line_number() + 1);
   if (read_free_format(line, {text_item(st.MODELTYPE, kModelWidth)}).outcome !=
       ReadOutcome::kSuccess)
-    fatal_stop(console, kModelTypeError);
+    model_type_error(r.line_number());
 
   std::string model_word;  // read again and thrown away
   std::vector<FreeItem> items = {text_item(model_word, kModelWidth),
@@ -116,7 +121,10 @@ void read_model_line(Reader& r, ConverterState& st, Console& console) {
                                real_item(st.MINMAXFACTOR)});
     what = "the conditioning and objective types, POSMIN, POSMAX, POSGUES and MINMAXFACTOR";
   } else {
-    console.write_line("Fatal: unsupported 'modeltype' in input file, line 3.");
+    console.write_line(
+        fortran_format("('Fatal: unsupported ''modeltype'' in input file, line ',i0,"
+                       "'.')",
+                       r.line_number()));
     fatal_stop(console, "Supported values are 'LOGISTIC', 'FOX', 'GENGRID', and 'GENFIT'.");
   }
   if (read_free_format(line, items).outcome != ReadOutcome::kSuccess) r.unreadable(what);

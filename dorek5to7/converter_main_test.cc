@@ -312,6 +312,18 @@ const std::vector<Case>& cases() {
        .changes = {{"MODEL", "logistic YLD SSE"}},
        .expected = kStock + kUnsupported,
        .status = 1},
+      // The messages name the line read: a blank line before the title
+      // puts the model on line 4.
+      {.name = "ModelUnsupportedAfterABlankLine",
+       .changes = {{"TITLE", "\n\"Test stock\""}, {"MODEL", "POWER YLD SSE"}},
+       .expected = kStock + "Fatal: unsupported 'modeltype' in input file, line 4.\n"
+                            "Supported values are 'LOGISTIC', 'FOX', 'GENGRID', and 'GENFIT'.\n",
+       .status = 1},
+      {.name = "NoModelLineAfterABlankLine",
+       .expected =
+           kStock + "FATAL input error: model type - input file, line 4, 1st value (char*8).\n",
+       .status = 1,
+       .raw = "FIT\n\n'Test stock'\n"},
       {.name = "ModelFoxes",
        .changes = {{"MODEL", "FOXES YLD SSE"}},
        .expected = kStock + kUnsupported,

@@ -145,7 +145,7 @@ struct Case {
   std::vector<std::string> dirs = {};     // directories present before the run, still after it
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
-  int seconds = 600;                      // the run fails when it takes longer
+  int seconds = 600;                         // the run fails when it takes longer
   std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
   // A run that stops (status 1) leaves the folder as it found it, unless
   // its fit ran and the outputs record how it failed.
@@ -158,6 +158,23 @@ std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name;
 const std::string kBadFactor =
     " FATAL: Incorrect factor for setting min and max parameters in generalized fit.\n"
     "        Factor must be zero or at least 3.0.  Value in input file =";
+
+// The warning of line 19 of the template's series holding 5 numbers
+// where the others hold 4.
+const std::string kOddLine19 =
+    "WARNING: Line 19, a yearly line of data series 1, holds 5 numbers; most yearly lines of the "
+    "series hold 4.\n";
+
+// The notes of the titles cut: the run title of accented_title(60) as
+// line 2 keeps 119 bytes of its 121 (60 characters; 55 in 110 bytes), and
+// those of utf8_title_changes; the characters are counted as a reader
+// sees them.
+const std::string kRunTitleCut =
+    "NOTE:  The run title on line 2 has 60 characters; it was cut to its first 55.\n";
+const std::string kUtf8TitlesCut =
+    kRunTitleCut +
+    "NOTE:  The title of data series 1 on line 16 has 30 characters; it was cut to its first 20.\n"
+    "NOTE:  The title of data series 2 on line 23 has 25 characters; it was cut to its first 20.\n";
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> k = {
@@ -798,11 +815,17 @@ const std::vector<Case>& cases() {
        .expected = kEnd0},
       {.name = "GeneralizedWithoutPos",
        .changes = {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}},
-       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n"
+                   "NOTE:  No pos line gives the range (pos guess flag lower upper factor, with a "
+                   "flag other "
+                   "than 0).\n",
        .status = 1},
       {.name = "GeneralizedFixedPosition",
        .changes = {{"MODEL", "GENFIT YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 50 0"}},
-       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n"
+                   "NOTE:  No pos line gives the range (pos guess flag lower upper factor, with a "
+                   "flag other "
+                   "than 0).\n",
        .status = 1},
       {.name = "PosLineUnreadable",
        .changes = {{"MODEL", "GENFIT YLD SSE"},
@@ -817,7 +840,9 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 5 1 20 60 8"}},
        .expected = "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
-                   "         Guess was reset to (min+max)/2.\n" +
+                   "         Guess was reset to (min+max)/2.\n"
+                   "NOTE:  Line 14 gives the guess 5 and the bounds 20 and 60; the guess is now "
+                   "40.\n" +
                    kLogisticStart + kEndAtRangeEnd},
       {.name = "GridPosLineShort",
        .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
@@ -847,20 +872,34 @@ const std::vector<Case>& cases() {
        .changes = {{"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 81 90 1 8"}},
-       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n",
+       .expected = "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.\n"
+                   "NOTE:  Line 14 gives the bounds 81 and 90.\n",
        .status = 1},
       {.name = "PositionMaximumTooHigh",
        .changes = {{"MODEL", "GENGRID YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 10 91 5 8"}},
-       .expected = "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.\n",
+       .expected = "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.\n"
+                   "NOTE:  Line 14 gives the bounds 10 and 91.\n",
        .status = 1},
       {.name = "PositionRangeEmpty",
        .changes = {{"MODEL", "GENFIT YLD SSE"},
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 50 50 8"}},
        .expected = "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
-                   "maximum.\n",
+                   "maximum.\n"
+                   "NOTE:  Line 14 gives the bounds 50 and 50; the lower bound must be below the "
+                   "upper.\n",
+       .status = 1},
+      // Bounds written upper first.
+      {.name = "PositionBoundsUpperFirst",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 80 20 8"}},
+       .expected = "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
+                   "maximum.\n"
+                   "NOTE:  Line 14 gives the bounds 80 and 20: they are written upper first; the "
+                   "lower bound comes first, then the upper.\n",
        .status = 1},
       // The bounds factor is refused as the file is read, not after the
       // logistic start fit; the note names its line.
@@ -1149,6 +1188,150 @@ const std::vector<Case>& cases() {
        .expected = " FATAL: In data series 2, index is zero for year 1991.\n"
                    "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n",
        .status = 1},
+      // A decimal comma reads as two values: the line holds one number
+      // more than the others, which the warning names; the run goes on.
+      {.name = "DecimalCommaInCatchWarns",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 0.2\n"
+                    "1992 39.76 35,5 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kOddLine19 +
+                   "NOTE:  The line holds \"35,5\", read as the two values 35 and 5: a comma "
+                   "separates values, so a decimal comma must be written as a point (35.5).\n" +
+                   kEnd0},
+      // A line that lost its catch under SSE, in a file whose lines carry a
+      // CV column: the CV is taken as the catch.
+      {.name = "LineWithoutItsCatchWarns",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 0.2\n"
+                    "1992 39.76 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 3 numbers; most "
+                   "yearly lines of the series hold 4.\n"
+                   "NOTE:  A value may be missing from the line; a comma separates values, so a "
+                   "decimal comma must be written as a point.\n" +
+                   kEndAtBound},
+      // A comma between values with a blank after it is a separator as
+      // written: the warning has no decimal comma to show.
+      {.name = "ExtraValueWarns",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35, 5\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 4 numbers; most "
+                   "yearly lines of the series hold 3.\n"
+                   "NOTE:  In a value, a comma separates values, so a decimal comma must be "
+                   "written as a point (1.5, not 1,5).\n" +
+                   kEnd0},
+      // The same count on every line, a CV column under SSE, and words
+      // after the values give no warning.
+      {.name = "CvColumnUnderSseOnEveryLine",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "40 30 0.2")}},
+       .expected = kEnd0},
+      {.name = "WordsAfterTheValues",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 estimated\n1991 42.80 35\n"
+                    "1992 39.76 35 (survey)\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = kEnd0},
+      // A CPUE or an index that a decimal comma reads as 0 is still
+      // refused; the note names the line and the comma.
+      {.name = "CpueZeroByDecimalComma",
+       .changes = {{"SERIES", "'Index'\nCC\n1990 0,4889 30\n" + years(4, "60 15", 1991)}},
+       .expected = " FATAL: In data series 1, index is zero for year 1990.\n"
+                   "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n"
+                   "NOTE:  Line 17 gives the CPUE as \"0,4889\", which reads as the two values 0 "
+                   "and 4889: a comma separates values, so a decimal comma must be written as a "
+                   "point (0.4889).\n",
+       .status = 1},
+      {.name = "IndexZeroByDecimalComma",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nI1\n1990 2\n1991 0,7334\n" +
+                                  years(3, "2", 1992)}},
+       .expected = " FATAL: In data series 2, index is zero for year 1991.\n"
+                   "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n"
+                   "NOTE:  Line 26 gives the index as \"0,7334\", which reads as the two values 0 "
+                   "and 7334: a comma separates values, so a decimal comma must be written as a "
+                   "point (0.7334).\n",
+       .status = 1},
+      {.name = "CatchZeroByDecimalComma",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 10 0,5\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       When effort is nonzero, catch must not be zero. CPUE=0 not allowed.\n"
+                   "NOTE:  Line 17 gives the catch as \"0,5\", which reads as the two values 0 and "
+                   "5: a comma separates values, so a decimal comma must be written as a point "
+                   "(0.5).\n",
+       .status = 1},
+      {.name = "EffortZeroByDecimalComma",
+       .changes = {{"SERIES", "'Index'\nCE\n1990 0,5 15\n" + years(4, "10 15", 1991)}},
+       .expected = "FATAL: Data error on line 17 of input file {DIR}/case.d7inp.\n"
+                   "       When effort is zero, catch must be zero.\n"
+                   "NOTE:  Line 17 gives the effort as \"0,5\", which reads as the two values 0 "
+                   "and 5: a comma separates values, so a decimal comma must be written as a "
+                   "point (0.5).\n",
+       .status = 1},
+      // --- titles cut ---
+      {.name = "RunTitleCut",
+       .changes = {{"TITLE", "'" + std::string(115, 'T') + "'"}},
+       .expected = "NOTE:  The run title on line 2 has 115 characters; it was cut to its first "
+                   "110.\n" +
+                   kEnd0,
+       .after_start = {{"case.fit", std::string(110, 'T') + "   Page 1"}}},
+      {.name = "RunTitleOf110Kept",
+       .changes = {{"TITLE", "'" + std::string(110, 'T') + "'"}},
+       .expected = kEnd0},
+      {.name = "SeriesTitleCut",
+       .changes = {{"SERIES", "'" + std::string(45, 'I') +
+                                  "'\nCC\n1990 48.89 30\n1991 42.80 "
+                                  "35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = "NOTE:  The title of data series 1 on line 15 has 45 characters; it was cut to "
+                   "its first 40.\n" +
+                   kEnd0},
+      // --- starting guesses and their bounds ---
+      {.name = "MsyGuessAboveItsBounds",
+       .changes = {{"MSY", "MSY 200 1 5 100"}},
+       .expected = "FATAL: MSY bounds do not include starting guess.\n"
+                   "NOTE:  Line 11 gives the guess 200 and the bounds 5 and 100; an estimated "
+                   "parameter's guess must lie strictly between its bounds.\n",
+       .status = 1},
+      {.name = "MsyBoundsUpperFirst",
+       .changes = {{"MSY", "MSY 20 1 100 5"}},
+       .expected = "FATAL: MSY bounds do not include starting guess.\n"
+                   "NOTE:  Line 11 gives the guess 20 and the bounds 100 and 5; the bounds are "
+                   "written upper first: the lower bound comes first, then the upper.\n",
+       .status = 1},
+      {.name = "B1kGuessOnItsBound",
+       .changes = {{"B1K", "B1K 0.2 1 0.2 1.2 penalty 0"}},
+       .expected = "FATAL: B1/K bounds do not include starting guess.\n"
+                   "NOTE:  Line 10 gives the guess 0.2 and the bounds 0.2 and 1.2; an estimated "
+                   "parameter's guess must lie strictly between its bounds.\n",
+       .status = 1},
+      {.name = "FmsyBoundsUpperFirst",
+       .changes = {{"FMSY", "Fmsy 0.16 1 1.5 0.01"}},
+       .expected =
+           "FATAL: Fmsy bounds do not include starting guess.\n"
+           "NOTE:  Line 12 gives the guess 0.16 and the bounds 1.5 and 0.01; the bounds are "
+           "written upper first: the lower bound comes first, then the upper.\n",
+       .status = 1},
+      // A comment line moves the q line to line 14.
+      {.name = "QGuessOutsideItsBoundsAfterAComment",
+       .changes = {{"FMSY", "Fmsy 0.16 1 0.01 1.5\n# catchability"}, {"Q", "q 2 1 1.0 0.01 1.0"}},
+       .expected = " FATAL: bounds on q(1) do not include starting guess.\n"
+                   "NOTE:  Line 14 gives the guess 2 and the bounds 0.01 and 1; an estimated "
+                   "parameter's guess must lie strictly between its bounds.\n",
+       .status = 1},
+      // The cautions name the line read (once fixed texts, lines 14 and
+      // 15, of an older layout).
+      {.name = "MsyGuessCautionNamesItsLine",
+       .changes = {{"RUN", "FIT 1"}, {"MSY", "MSY 2 1 1 100"}},
+       .expected = " CAUTION: Guess for MSY seems too low.  Average nonzero catch is 2.80E+01.\n"
+                   "          Guess on line 11 of file '{DIR}/case.d7inp' is 2.00E+00.\n" +
+                   kFitEnd1},
+      {.name = "B1kGuessCautionNamesItsLineAfterAComment",
+       .changes = {{"RUN", "FIT 1"},
+                   {"SEED", "1234\n# start"},
+                   {"B1K", "B1K 1.1 1 0.2 1.2 penalty 0"}},
+       .expected = " CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\n"
+                   "    Value on line 11 of file '{DIR}/case.d7inp' is:   1.10\n\n" +
+                   kFitEnd1},
       {.name = "IndexMissing",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
@@ -2021,24 +2204,24 @@ const std::vector<Case>& hostile_cases() {
       // "é" (109 bytes) of 61.
       {.name = "TitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}},
-       .expected = kEnd0,
+       .expected = kRunTitleCut + kEnd0,
        .after_start = {{"case.fit", title109 + "    Page 1"}},
        .seconds = kQuick},
       // Series titles cut at 40 bytes, at 32 in the correlation table, and
       // where a column after an a40 field starts inside the 40th byte.
       {.name = "SeriesTitlesCutOnCharacterBoundary",
        .changes = utf8_title_changes("FIT 100"),
-       .expected = kEndAtBound,  // the second series pulls q(2) to its bound
+       .expected = kUtf8TitlesCut + kEndAtBound,  // the second series pulls q(2) to its bound
        .seconds = kQuick,
        .utf8_files = {"case.fit", "case.rdat"}},
       {.name = "BootstrapSeriesTitlesCutOnCharacterBoundary",
        .changes = utf8_title_changes("BOT 100 3"),
-       .expected = kEnd0,
+       .expected = kUtf8TitlesCut + kEnd0,
        .seconds = kQuick,
        .utf8_files = {"case.bot", "case.bio", "case.det", "case.rdatb"}},
       {.name = "BootstrapTitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}, {"RUN", "BOT 0 3"}},
-       .expected = kEnd0,
+       .expected = kRunTitleCut + kEnd0,
        .after_start = {{"case.bio", title109 + " "}},
        .seconds = kQuick},
   };

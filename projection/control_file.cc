@@ -79,9 +79,21 @@ bool read_values(LineSource& lines, std::initializer_list<FreeItem> items, ReadO
   return r.outcome == ReadOutcome::kSuccess && r.values == static_cast<int>(items.size());
 }
 
-void read_or_stop(LineSource& lines, std::initializer_list<FreeItem> items,
-                  std::string_view message, Console& console) {
-  if (!read_values(lines, items, nullptr)) fatal_stop(console, message);
+// A read of one of the first lines; when it fails, the message "Input
+// error, line N of control file - what", N the line read: blank lines
+// before a value move it down from its place in the layout. When the file
+// ends first, N is the line after last, the line of the last value read
+// (blank lines at the end of the file do not count).
+void read_or_stop(LineSource& lines, std::initializer_list<FreeItem> items, std::string_view what,
+                  int& last, Console& console) {
+  ReadOutcome outcome;
+  if (read_values(lines, items, &outcome)) {
+    last = lines.line_number();
+    return;
+  }
+  fatal_stop(console,
+             fortran_format("('Input error, line ',i0,' of control file - ',a)",
+                            outcome == ReadOutcome::kEnd ? last + 1 : lines.line_number(), what));
 }
 
 // Starting years left out of the plots: a negative number would reach
@@ -375,8 +387,8 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
                                     line, s.CTLSHORT, what));
       });
   std::string version;
-  read_or_stop(lines, {text_item(version, 9)},
-               "Input error, line 1 of control file - title or version string.", console);
+  int version_line = 0;
+  read_or_stop(lines, {text_item(version, 9)}, "title or version string.", version_line, console);
   upcase(version);
   if (version == "DOREKP-V4") {
     read_ctl_v4(lines, s, console);
@@ -392,67 +404,78 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
 }
 
 void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
-  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)},
-               "Input error, line 2 of control file - projection title (char).", console);
-  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)},
-               "Input error, line 3 of control file - BIO file name (char).", console);
+  int last = lines.line_number();  // the version line
+  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)}, "projection title (char).", last,
+               console);
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, "BIO file name (char).", last,
+               console);
   check_bio_and_report(s, CtlFormat::kV4, console);
 
-  read_or_stop(lines, {real_item(s.CVMSY)}, "Input error, line 4 of control file - CV of r (real).",
-               console);
+  read_or_stop(lines, {real_item(s.CVMSY)}, "CV of r (real).", last, console);
   if (s.CVMSY < 0 || s.CVMSY > 1) {
+    // The message names K and r, but the value is the CV of MSY.
     console.write_line("FATAL: Bad value for CV of K in input file.");
-    fatal_stop(console, "NOTE:  CV must be between 0.0 and 1.0.");
+    console.write_line("NOTE:  CV must be between 0.0 and 1.0.");
+    fatal_stop(console, fortran_format("('NOTE:  Line ',i0,' gives ',a,': the CV of MSY, which "
+                                       "varies MSY from year to year in the projection.')",
+                                       lines.line_number(), free_format_real(s.CVMSY)));
   }
   s.USECV = s.CVMSY != 0;
 
   std::string citype;
   int smooth = 0;
   read_or_stop(lines, {text_item(citype, 2), int_item(smooth)},
-               "Input error, line 5 of control file - interval type and smoothing (char2, int).",
-               console);
+               "interval type and smoothing (char2, int).", last, console);
   upcase(citype);
   s.CITYPE = interval_type(citype);
   s.DO_SMOOTH = smooth != 0;
 
-  read_or_stop(lines, {int_item(s.NDROP)},
-               "Input error, line 6 of control file - starting years to drop from plots (int).",
+  read_or_stop(lines, {int_item(s.NDROP)}, "starting years to drop from plots (int).", last,
                console);
-  check_ndrop(s, 6, console);
+  check_ndrop(s, lines.line_number(), console);
 
   int graph = 0, prb = 0, rdat = 0;
   ReadOutcome outcome;
   if (!read_values(lines, {int_item(graph), int_item(prb), int_item(rdat)}, &outcome))
     read_error(s, lines, outcome, "graph, PRB file and R file switches (three integers)", console);
+  last = lines.line_number();
   s.DO_GRAPH = graph > 0;
   s.DO_PRB = prb > 0;
   s.DO_RDAT = rdat > 0;
 
-  read_or_stop(lines, {int_item(s.ISEED)},
-               "Input error, line 7 of control file - randum number seed (int).", console);
+  read_or_stop(lines, {int_item(s.ISEED)}, "randum number seed (int).", last, console);
   read_projection_lines(lines, s, console);
 }
 
 void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
-  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)},
-               "Input error, line 1 of control file - projection title.", console);
-  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)},
-               "Input error, line 2 of control file - BIO file name.", console);
+  int last = 0;
+  read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)}, "projection title.", last,
+               console);
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, "BIO file name.", last, console);
   std::string line;
   if (!lines.next(line))
-    fatal_stop(console, "Input error, line 3 of control file - output file name.");
+    fatal_stop(console, fortran_format("('Input error, line ',i0,' of control file - output "
+                                       "file name.')",
+                                       lines.line_number() + 1));
+  last = lines.line_number();
   if (trim_right(ctl_text(line)).size() > 1) {
     console.write_line("");
     console.write_line("NOTE: DOREKP now derives PRJ file name from CTL file name.");
     console.write_line(
-        "      Character value on line 3 of CTL file is still required but is ignored.");
+        fortran_format("('      Character value on line ',i0,' of CTL file is "
+                       "still required but is ignored.')",
+                       lines.line_number()));
     console.write_line("");
   }
   check_bio_and_report(s, CtlFormat::kOld, console);
 
   // Line 4: interval type and smoothing, or the defaults with a note.
   if (!lines.next(line))
-    read_error(s, lines, ReadOutcome::kEnd, "interval type and smoothing (line 4)", console);
+    read_error(
+        s, lines, ReadOutcome::kEnd,
+        fortran_format("('interval type and smoothing (line ',i0,')')", lines.line_number() + 1),
+        console);
+  last = lines.line_number();
   std::string text = ctl_text(line);
   upcase(text);
   std::string citype;
@@ -464,18 +487,18 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
     s.CITYPE = IntervalType::kBiasCorrected;
     smooth = 1;
     console.write_line(
-        "NOTE: Confidence interval parameters set to defaults (line 4 of CTL file).");
+        fortran_format("('NOTE: Confidence interval parameters set to defaults "
+                       "(line ',i0,' of CTL file).')",
+                       lines.line_number()));
     console.write_line("To specify, use BC or PC for interval type, then 1 or 0 for smoothing.");
   }
   s.DO_SMOOTH = smooth != 0;
 
-  read_or_stop(lines, {int_item(s.NDROP)},
-               "Input error, line 5 of control file - years to cut from plots.", console);
-  check_ndrop(s, 5, console);
+  read_or_stop(lines, {int_item(s.NDROP)}, "years to cut from plots.", last, console);
+  check_ndrop(s, lines.line_number(), console);
 
   int nproj = 0;
-  read_or_stop(lines, {int_item(nproj)}, "Input error, line 4 of control file - number of years.",
-               console);
+  read_or_stop(lines, {int_item(nproj)}, "number of years.", last, console);
   if (nproj > kMaxProjYears)
     fatal_stop(console, fortran_format("('DOREKP input error: number of projected years "
                                        "exceeds ',i0)",

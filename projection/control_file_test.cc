@@ -116,12 +116,29 @@ TEST(ControlFile, MessagesAndStops) {
        std::string(kReading) + "FATAL: BIO file (trial.bio) not found.\n"},
       {"CV not a number", "DOREKP-V4\n'T'\ntrial.bio\nabc\n", true, false, "", 1,
        std::string(kReading) + "Input error, line 4 of control file - CV of r (real).\n"},
+      // The note names the line and says what the value is.
       {"CV below 0", "DOREKP-V4\n'T'\ntrial.bio\n-0.1\n", true, false, "", 1,
        std::string(kReading) +
-           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"},
+           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"
+           "NOTE:  Line 4 gives -0.1: the CV of MSY, which varies MSY from year to year in the "
+           "projection.\n"},
       {"CV above 1", "DOREKP-V4\n'T'\ntrial.bio\n1.0001\n", true, false, "", 1,
        std::string(kReading) +
-           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"},
+           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"
+           "NOTE:  Line 4 gives 1.0001: the CV of MSY, which varies MSY from year to year in the "
+           "projection.\n"},
+      // After a blank line the CV stands on line 5, which the note names.
+      {"CV above 1 after a blank line", "DOREKP-V4\n'T'\ntrial.bio\n\n1.5\n", true, false, "", 1,
+       std::string(kReading) +
+           "FATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and 1.0.\n"
+           "NOTE:  Line 5 gives 1.5: the CV of MSY, which varies MSY from year to year in the "
+           "projection.\n"},
+      // Mended: the messages of the first lines name the line read, not
+      // its place in the layout.
+      {"no title after blank lines", "\n\nDOREKP-V4\n\n\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 4 of control file - projection title (char).\n"},
+      {"no .bio name after blank lines", "\nDOREKP-V4\n'T'\n\n\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 4 of control file - BIO file name (char).\n"},
       {"smoothing not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC x\n", true, false, "", 1,
        std::string(kReading) +
            "Input error, line 5 of control file - interval type and smoothing (char2, int).\n"},
@@ -147,7 +164,16 @@ TEST(ControlFile, MessagesAndStops) {
            "(three integers).\n"},
       {"seed not an integer", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 1 1\nseed\n", true, false,
        "", 1,
-       std::string(kReading) + "Input error, line 7 of control file - randum number seed (int).\n"},
+       std::string(kReading) + "Input error, line 8 of control file - randum number seed (int).\n"},
+      // A file that ends before the seed names the line after the last
+      // value; blank lines at its end do not count.
+      {"no seed", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n0\n1 1 1\n\n\n", true, false, "", 1,
+       std::string(kReading) + "Input error, line 8 of control file - randum number seed (int).\n"},
+      {"years to drop after a blank line", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 1\n\n-1\n", true,
+       false, "", 1,
+       std::string(kReading) +
+           "FATAL: Bad number of starting years to drop from plots (-1) on line 7 of control "
+           "file.\nNOTE:  The number must be 0 or more.\n"},
       // The "%" line is looked for on the line after the last.
       {"no \"%\" line", v4("2000 YABS\n"), true, false, "", 1,
        std::string(kReading) +
@@ -234,7 +260,8 @@ TEST(ControlFile, MessagesAndStops) {
       {"error after the answer", "DOREKP-V4\n'T'\ntrial.bio\n2\n", true, true, "y\n", 1,
        std::string(kReading) + question +
            "\nFATAL: Bad value for CV of K in input file.\nNOTE:  CV must be between 0.0 and "
-           "1.0.\n"},
+           "1.0.\nNOTE:  Line 4 gives 2: the CV of MSY, which varies MSY from year to year in the "
+           "projection.\n"},
 
       // The older format.
       {"old: no .bio name", "'Old run'\n", true, false, "", 1,
@@ -264,7 +291,19 @@ TEST(ControlFile, MessagesAndStops) {
            "FATAL: Bad number of starting years to drop from plots (-2) on line 5 of control "
            "file.\nNOTE:  The number must be 0 or more.\n"},
       {"old: number of years unreadable", old_format("BC 1\n0\nx\n"), true, false, "", 1,
-       std::string(kOldNote) + "Input error, line 4 of control file - number of years.\n"},
+       std::string(kOldNote) + "Input error, line 6 of control file - number of years.\n"},
+      {"old: blank lines before the title", "\n\n" + old_format("BC 1\nx\n"), true, false, "", 1,
+       std::string(kOldNote) + "Input error, line 7 of control file - years to cut from plots.\n"},
+      {"old: output name after a blank line", "'Old run'\n\ntrial.bio\nrun.prj\nBC 1\n0\n0\n", true,
+       false, "", 0,
+       std::string(kOldNote) +
+           "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+           "      Character value on line 4 of CTL file is still required but is ignored.\n\n"},
+      {"old: file ends before line 4 after a blank line", "'Old run'\n\ntrial.bio\nx\n", true,
+       false, "", 1,
+       std::string(kOldNote) +
+           "FATAL: Control file (run.ctl) ends before the interval type and smoothing (line "
+           "5).\n"},
       {"old: 101 years", old_format("BC 1\n0\n101\n"), true, false, "", 1,
        std::string(kOldNote) + "DOREKP input error: number of projected years exceeds 100\n"},
       {"old: negative years", old_format("BC 1\n0\n-1\n"), true, false, "", 1,

@@ -1,9 +1,12 @@
 // The data series after "DATA": for each series a title line, a type line
 // and NYR yearly lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -108,11 +111,121 @@ std::string unreadable_value_note(const InputReader& r, int series, int year_lin
       read.next_item + 1, value, with_cv ? ", and MLE and MAP still need its CV" : "");
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The numbers a yearly line starts with, as free-format reading takes
+// them: words after the values end the count (a line holds at most 60
+// values of 120 characters).
+int leading_numbers(std::string_view line) {
+  constexpr int kMostValues = 61;
+  std::vector<double> values(kMostValues);
+  std::vector<FreeItem> items;
+  for (double& v : values) items.push_back(real_item(v));
+  return read_free_format(line, items).next_item;
+}
+
+// Where value k (from 0) of a line stands, as free-format reading splits
+// the line: from its first character to the end of the blanks and the
+// comma after it. Empty when the line holds fewer values.
+std::string_view value_text(std::string_view line, int k) {
+  std::vector<std::string> texts(k + 1);
+  std::vector<FreeItem> items;
+  for (std::string& t : texts) items.push_back(text_item(t, kInputLineLength));
+  const size_t begin = read_free_format(line, std::span<const FreeItem>(items.data(), k)).end;
+  const ReadResult whole = read_free_format(line, items);
+  if (whole.values < k + 1) return {};
+  return line.substr(begin, whole.end - begin);
+}
+
+// A decimal comma that the reading took as a separator: digits, a comma
+// and digits with no blank between. The value that ends at the comma is
+// value k of the line, or, with k negative, any value. Returns the text
+// written ("0,7334"), or empty.
+std::string comma_split(std::string_view line, int k = -1) {
+  size_t comma = std::string_view::npos;
+  if (k >= 0) {
+    const std::string_view value = value_text(line, k);
+    const std::string_view kept = trim_right(value);
+    if (kept.empty() || kept.back() != ',' || kept.size() != value.size()) return {};
+    comma = static_cast<size_t>(kept.data() - line.data()) + kept.size() - 1;
+  } else {
+    for (size_t i = 1; i + 1 < line.size() && comma == std::string_view::npos; ++i)
+      if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) comma = i;
+  }
+  if (comma == std::string_view::npos || comma == 0 || comma + 1 >= line.size() ||
+      !is_digit(line[comma - 1]) || !is_digit(line[comma + 1]))
+    return {};
+  const auto separator = [](char c) { return c == ' ' || c == ',' || c == '/'; };
+  size_t begin = comma, end = comma + 1;
+  while (begin > 0 && !separator(line[begin - 1])) --begin;
+  while (end < line.size() && !separator(line[end])) ++end;
+  return std::string(line.substr(begin, end - begin));
+}
+
+// The note after the refusal of a value that reads as 0 because a decimal
+// comma split it: value k of the line (from 0). Empty when no comma did.
+std::string comma_zero_note(const InputReader& r, int k, const char* what) {
+  const std::string written = comma_split(r.line, k);
+  if (written.empty()) return {};
+  std::string point = written;
+  const size_t comma = point.find(',');
+  point[comma] = '.';
+  return fortran_format(
+      "('NOTE:  Line',1x,i0,1x,'gives the',1x,a,1x,'as \"',a,'\", which reads as the two values',"
+      "1x,a,1x,'and',1x,a,': a comma separates values, so a decimal comma must be written as a "
+      "point (',a,').')",
+      r.fit.ILINE, what, written, written.substr(0, comma), written.substr(comma + 1), point);
+}
+
 [[noreturn]] void zero_index_error(const InputReader& r, int series, int year) {
-  fatal_stop(r.console, fortran_format("(\" FATAL: In data series \",i0,\", index is zero for year "
-                                       "\",i0,\".\"/t9,\"Zero CPUE not permitted. Please consult "
-                                       "DOREK User's Manual.\")",
-                                       series, year));
+  fatal_stop(r.console,
+             fortran_format("(\" FATAL: In data series \",i0,\", index is zero for year "
+                            "\",i0,\".\"/t9,\"Zero CPUE not permitted. Please consult "
+                            "DOREK User's Manual.\")",
+                            series, year),
+             comma_zero_note(r, 1, r.fit.QTYPE(series) == SeriesType::kCC ? "CPUE" : "index"));
+}
+
+// One yearly line of a series: its line and how many numbers it holds.
+struct YearlyLine {
+  int line;
+  int numbers;
+  std::string comma;  // a decimal comma on it ("793,3"), or empty
+};
+
+// After the yearly lines of series i: a warning for every line that holds
+// more or fewer numbers than most lines of the series do (on a tie, the
+// count of the first of them), which is how a decimal comma, or a value
+// left out, shows. The run goes on.
+void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
+  int most = 0, most_lines = 0;
+  for (const YearlyLine& l : lines) {
+    const int n = static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const YearlyLine& o) { return o.numbers == l.numbers; }));
+    if (n > most_lines) most = l.numbers, most_lines = n;
+  }
+  for (const YearlyLine& l : lines) {
+    if (l.numbers == most) continue;
+    r.console.write_line(fortran_format(
+        "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
+        "'numbers; most yearly lines of the series hold',1x,i0,'.')",
+        l.line, series, l.numbers, most));
+    const std::string rule =
+        "a comma separates values, so a decimal comma must be written as a point";
+    if (!l.comma.empty()) {
+      const size_t comma = l.comma.find(',');
+      std::string point = l.comma;
+      point[comma] = '.';
+      r.console.write_line(fortran_format(
+          "('NOTE:  The line holds \"',a,'\", read as the two values',1x,a,1x,'and',1x,a,':',1x,a,"
+          "1x,'(',a,').')",
+          l.comma, l.comma.substr(0, comma), l.comma.substr(comma + 1), rule, point));
+    } else if (l.numbers < most) {
+      r.console.write_line("NOTE:  A value may be missing from the line; " + rule + ".");
+    } else {
+      r.console.write_line("NOTE:  In a value, " + rule + " (1.5, not 1,5).");
+    }
+  }
 }
 
 // A catch, or a biomass value (q 1), above the largest biomass the model
@@ -146,10 +259,14 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
   if (is_positive(e) && is_positive(c)) {
     fit.CPUE(i, j) = c / e;
   } else {
-    if (is_zero(e) && is_positive(c))
-      data_error(r, "When effort is zero, catch must be zero.", zero_effort_note(r, e, c));
+    if (is_zero(e) && is_positive(c)) {
+      const std::string comma = comma_zero_note(r, 1, "effort");
+      data_error(r, "When effort is zero, catch must be zero.",
+                 comma.empty() ? zero_effort_note(r, e, c) : comma);
+    }
     if (is_positive(e) && is_zero(c))
-      data_error(r, "When effort is nonzero, catch must not be zero. CPUE=0 not allowed.");
+      data_error(r, "When effort is nonzero, catch must not be zero. CPUE=0 not allowed.",
+                 comma_zero_note(r, 2, "catch"));
     fit.CPUE(i, j) = -1;  // no CPUE: zero effort and catch, or a value missing
   }
   // A negative value is missing for the quantity not conditioned on.
@@ -253,6 +370,11 @@ void read_data_series(InputReader& r) {
     const ReadResult title =
         read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)});
     if (title.outcome == ReadOutcome::kError) data_error_350(r, i);
+    if (const std::string note =
+            title_cut_note(r.line, fit.ILINE, fortran_format("('title of data series',1x,i0)", i),
+                           kSeriesTitleLength);
+        !note.empty())
+      r.console.write_line(note);
     if (const std::string note = title_rest_note(
             r.line, title, fit.ILINE, fortran_format("('title read for data series',1x,i0)", i),
             fit.QTITLE(i));
@@ -279,13 +401,14 @@ void read_data_series(InputReader& r) {
     }
     fit.QTYPE(i) = type;
     if (!is_biomass_series(type)) {
-      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), r.q_lines(i));
-      check_used_prior(r, q_slot(i), fortran_format("('q(',i0,')')", i), r.q_lines(i));
+      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), fit.LINES.q(i));
+      check_used_prior(r, q_slot(i), fortran_format("('q(',i0,')')", i), fit.LINES.q(i));
     }
     if (is_catch_series(type)) ++fit.NCESERIES;
 
     const bool two_values = is_catch_series(type);
     const int needed = (two_values ? 3 : 2) + (with_cv ? 1 : 0);
+    std::vector<YearlyLine> yearly;
     for (int j = 1; j <= fit.NYR; ++j) {
       r.next_line([&] { return end_in_series_note(r, i, j - 1); });
       int year = 0;
@@ -312,7 +435,9 @@ void read_data_series(InputReader& r) {
         if (observation_used(fit, i, j)) check_cv(r, i, cv);
       }
       check_year(r, i, j, year);
+      yearly.push_back({fit.ILINE, leading_numbers(r.line), comma_split(r.line)});
     }
+    warn_of_odd_lines(r, i, yearly);
   }
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "

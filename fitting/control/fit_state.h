@@ -190,6 +190,14 @@ struct FitState {
   SeriesArray<double> EMPH;         // series weights
   PriorSpec PRIOR_B1K, PRIOR_MSY, PRIOR_FMSY, PRIOR_POS;
   SeriesArray<PriorSpec> PRIOR_Q;
+  // The input lines that gave the parameters, by the reader's count (0:
+  // not read from a file), so that checks after the reading name them.
+  struct ParameterLines {
+    int b1k = 0, msy = 0, fmsy = 0;
+    SeriesArray<int> q;
+    int pos_guess = 0;  // the last "POS" line: POSGUES ("GENFIT")
+    int pos_range = 0;  // the last "POS" line that gave POSMIN and POSMAX
+  } LINES;
 
   // Data series.
   SeriesArray<std::string> QTITLE;

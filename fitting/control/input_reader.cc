@@ -100,6 +100,34 @@ std::string title_rest_note(const std::string& line, const ReadResult& read, int
       line_number, what, title);
 }
 
+namespace {
+
+// Characters as a reader sees them: a well-formed UTF-8 sequence is one,
+// any other byte one too.
+int character_count(std::string_view text) {
+  int count = 0;
+  for (size_t i = 0; i < text.size(); ++count) {
+    const size_t length = utf8_sequence_length(text, i);
+    i += length == 0 ? 1 : length;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string title_cut_note(const std::string& line, int line_number, std::string_view what,
+                           size_t width) {
+  std::string whole;
+  read_free_format(line, {text_item(whole, kInputLineLength)});
+  const std::string_view title = trim_right(whole);
+  if (title.size() <= width) return {};
+  // The width counts bytes; the outputs drop a character that it cuts.
+  return fortran_format(
+      "('NOTE:  The',1x,a,1x,'on line',1x,i0,1x,'has',1x,i0,1x,'characters; it was cut to its "
+      "first',1x,i0,'.')",
+      what, line_number, character_count(title), character_count(utf8_prefix(title, width)));
+}
+
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
   InputReader r{in, fit, files, console, {}, {}, {}, 0, 0, 0, 0, {}, 0, 0};
   read_settings_lines(r);

@@ -65,11 +65,10 @@ struct InputReader {
   // Lines of settings that later lines are checked against.
   int sizes_line = 0;  // NYR NQ
   int maxf_line = 0;   // MAXF NRNEED0 [NSTEP]
-  int b1k_line = 0;
-  int msy_line = 0;
-  SeriesArray<int> q_lines;  // the "q" line of each series
-  int factor_line = 0;       // the "POS" line that gave MINMAXFACTOR
-  int pos_prior_line = 0;    // the "POS" line that gave PRIOR_POS
+  // (The parameter lines are in fit.LINES, which the checks after the
+  // reading name too.)
+  int factor_line = 0;     // the "POS" line that gave MINMAXFACTOR
+  int pos_prior_line = 0;  // the "POS" line that gave PRIOR_POS
 
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.
@@ -84,6 +83,13 @@ struct InputReader {
 // no more. what: "title read", "title read for data series 2".
 std::string title_rest_note(const std::string& line, const ReadResult& read, int line_number,
                             std::string_view what, const std::string& title);
+
+// The note after a title read from line (the run title, or a series
+// title) that is longer than the width kept, which the report and every
+// output show cut: what it is, its length and the width. Empty when the
+// title fits. what: "run title", "title of data series 2".
+std::string title_cut_note(const std::string& line, int line_number, std::string_view what,
+                           size_t width);
 
 // A parameter that is not estimated is simulated at its value, which must
 // be above 0 (every vector with a value of 0 or below draws a penalty). A

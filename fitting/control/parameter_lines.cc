@@ -276,6 +276,7 @@ void read_position_lines(InputReader& r) {
       if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
                                            int_item(fit.POSGUES), int_item(flag)})))
         param_read_error(r, "pos");
+      fit.LINES.pos_guess = fit.ILINE;
       if (flag == 0) continue;
       flag = 1;
       if (failed(read_free_format(
@@ -283,6 +284,7 @@ void read_position_lines(InputReader& r) {
                        int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
       r.factor_line = fit.ILINE;
+      fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
         read_prior(r, fit.PRIOR_POS);
         r.pos_prior_line = fit.ILINE;
@@ -293,6 +295,7 @@ void read_position_lines(InputReader& r) {
                        int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos");
       r.factor_line = fit.ILINE;
+      fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
         read_prior(r, fit.PRIOR_POS);
         r.pos_prior_line = fit.ILINE;
@@ -334,10 +337,10 @@ void check_some_weight(const InputReader& r) {
              "a positive weight.",
              fit.NQ == 1 ? fortran_format("('NOTE:  The q line, line',1x,i0,', gives the series "
                                           "the weight 0 (its fourth value).')",
-                                          r.q_lines(1))
+                                          fit.LINES.q(1))
                          : fortran_format("('NOTE:  The q lines, lines',1x,i0,1x,'to',1x,i0,', "
                                           "give every series the weight 0 (their fourth value).')",
-                                          r.q_lines(1), r.q_lines(fit.NQ)));
+                                          fit.LINES.q(1), fit.LINES.q(fit.NQ)));
 }
 
 // The ordinal of a prior's value k (1 to 4) in the messages.
@@ -465,8 +468,8 @@ double smallest_value(int flag, double guess, double min) { return flag > 0 ? mi
 // conditioning the maximum F must lie above the smallest Fmsy.
 void check_scale_and_maximum_f(const InputReader& r) {
   const FitState& fit = r.fit;
-  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, r.b1k_line);
-  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, r.msy_line);
+  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, fit.LINES.b1k);
+  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, fit.LINES.msy);
   check_fixed_value(r, "Fmsy", fit.EFLAG(3), fit.FMSYGUES, fit.ILINE);
   const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
   double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
@@ -488,7 +491,7 @@ void check_scale_and_maximum_f(const InputReader& r) {
                          "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
                          "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
                          "larger units, or narrow the bounds.\")",
-                         r.b1k_line, r.msy_line, fit.ILINE));
+                         fit.LINES.b1k, fit.LINES.msy, fit.ILINE));
   }
   if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
     fatal_stop(
@@ -502,19 +505,20 @@ void check_scale_and_maximum_f(const InputReader& r) {
 void read_parameter_lines(InputReader& r) {
   FitState& fit = r.fit;
   read_b1k_line(r);
-  r.b1k_line = fit.ILINE;
+  fit.LINES.b1k = fit.ILINE;
   read_parameter_line(r, {"MSY", "MSY", "MSY prior values are: ", fit.MSYGUES, fit.EFLAG(2),
                           fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, kMSYSlot, nullptr});
-  r.msy_line = fit.ILINE;
+  fit.LINES.msy = fit.ILINE;
   read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
                           fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, kFmsySlot, nullptr});
+  fit.LINES.fmsy = fit.ILINE;
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
                             fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), q_slot(i), &fit.EMPH(i), i});
     // A fixed q, and the prior of an estimated one, are checked once its
     // series' type is known.
-    r.q_lines(i) = fit.ILINE;
+    fit.LINES.q(i) = fit.ILINE;
   }
   check_some_weight(r);
   read_position_lines(r);

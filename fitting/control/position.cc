@@ -1,6 +1,8 @@
 #include "fitting/control/position.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "numerics/fortran_format.h"
 
@@ -34,22 +36,62 @@ double pos2exp(double phi) {
   }
 }
 
+namespace {
+
+// The note after a refused position range: the "POS" line that gave it
+// and its bounds (said to be written upper first when they are), or that
+// no line gave one. about ends the note for bounds in order.
+std::string range_note(const FitState& fit, std::string_view about) {
+  if (fit.POSMIN > fit.POSMAX)
+    about = ": they are written upper first; the lower bound comes first, then the upper.";
+  if (fit.LINES.pos_range == 0)
+    return fit.MODELTYPE == ModelType::kGengrid
+               ? "NOTE:  No pos line gives the range (pos lower upper step factor)."
+               : "NOTE:  No pos line gives the range (pos guess flag lower upper factor, with a "
+                 "flag other than 0).";
+  return fortran_format("('NOTE:  Line',1x,i0,1x,'gives the bounds',1x,i0,1x,'and',1x,i0,a)",
+                        fit.LINES.pos_range, fit.POSMIN, fit.POSMAX, about);
+}
+
+// The note after the reset of a "GENFIT" starting position outside its
+// range: the line of the guess and that of the range (the same line, or
+// a later "POS" line that gave the guess alone).
+std::string guess_outside_note(const FitState& fit, int reset) {
+  const std::string lines =
+      fit.LINES.pos_guess == fit.LINES.pos_range
+          ? fortran_format("('Line',1x,i0,1x,'gives the guess',1x,i0,1x,'and the bounds')",
+                           fit.LINES.pos_guess, fit.POSGUES)
+          : fortran_format(
+                "('Line',1x,i0,1x,'gives the guess',1x,i0,1x,'and line',1x,i0,1x,"
+                "'the bounds')",
+                fit.LINES.pos_guess, fit.POSGUES, fit.LINES.pos_range);
+  return fortran_format("('NOTE:  ',a,1x,i0,1x,'and',1x,i0,'; the guess is now',1x,i0,'.')", lines,
+                        fit.POSMIN, fit.POSMAX, reset);
+}
+
+}  // namespace
+
 void check_genboth(FitState& fit, Console& console) {
   if (fit.POSMIN < 10 || fit.POSMIN > 80)
-    fatal_stop(console, "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.");
+    fatal_stop(console, "FATAL: Minimum 'pos' (100*Bmsy/K) out of range (10 to 80) in input file.",
+               range_note(fit, "."));
   if (fit.POSMAX < 20 || fit.POSMAX > 90)
-    fatal_stop(console, "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.");
+    fatal_stop(console, "FATAL: Maximum 'pos' (100*Bmsy/K) out of range (20 to 90) in input file.",
+               range_note(fit, "."));
   if (fit.POSMIN >= fit.POSMAX)
     fatal_stop(console,
                "FATAL: In input file, minimum 'pos' (100*Bmsy/K) is larger than or equal to "
-               "maximum.");
+               "maximum.",
+               range_note(fit, "; the lower bound must be below the upper."));
   if (fit.MODELTYPE == ModelType::kGenfit) {
     if (fit.POSGUES > fit.POSMAX || fit.POSGUES < fit.POSMIN) {
       console.write_line(
           "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.");
       console.write_line("         Guess was reset to (min+max)/2.");
       // nint: halves away from zero (25 and 40 give 33).
-      fit.POSGUES = static_cast<int>(std::lround(0.5 * (fit.POSMIN + fit.POSMAX)));
+      const int reset = static_cast<int>(std::lround(0.5 * (fit.POSMIN + fit.POSMAX)));
+      console.write_line(guess_outside_note(fit, reset));
+      fit.POSGUES = reset;
     }
     fit.PHIGUES = fit.POSGUES / 100.0;
     fit.PWRGUES = pos2exp(fit.PHIGUES);

@@ -55,6 +55,9 @@ struct GenCase {
   int posmin, posmax, posstep, posgues;
   const char* console;  // "" when the check passes
   int posgues_after;
+  // The note after the message, which names the "POS" line (14; 0 in "no
+  // POS line").
+  std::string note = {};
 };
 
 TEST(Position, CheckGenboth) {
@@ -73,15 +76,28 @@ TEST(Position, CheckGenboth) {
   const auto kFit = RunType::kFit;
   const GenCase cases[] = {
       {"widest range", F, kFit, 10, 90, 0, 50, "", 50},
-      {"no POS line", F, kFit, 0, 0, 0, 0, kMin, 0},
-      {"min 9", F, kFit, 9, 60, 0, 30, kMin, 30},
-      {"min 81", G, kFit, 81, 90, 1, 0, kMin, 0},
-      {"max 19", F, kFit, 10, 19, 0, 15, kMax, 15},
-      {"max 91", G, kFit, 10, 91, 5, 0, kMax, 0},
-      {"min equals max", F, kFit, 50, 50, 0, 50, kOrder, 50},
-      {"min above max", G, kFit, 60, 40, 5, 0, kOrder, 0},
-      {"guess below", F, kFit, 20, 60, 0, 5, kReset, 40},
-      {"guess above", F, kFit, 25, 40, 0, 70, kReset, 33},  // nint(32.5) = 33
+      {"no POS line", F, kFit, 0, 0, 0, 0, kMin, 0,
+       "NOTE:  No pos line gives the range (pos guess flag lower upper factor, with a flag other "
+       "than 0).\n"},
+      {"no POS line in a grid", G, kFit, 0, 0, 0, 0, kMin, 0,
+       "NOTE:  No pos line gives the range (pos lower upper step factor).\n"},
+      {"min 9", F, kFit, 9, 60, 0, 30, kMin, 30, "NOTE:  Line 14 gives the bounds 9 and 60.\n"},
+      {"min 81", G, kFit, 81, 90, 1, 0, kMin, 0, "NOTE:  Line 14 gives the bounds 81 and 90.\n"},
+      // Bounds written upper first put the upper one where the lower stands.
+      {"upper first", F, kFit, 90, 20, 0, 50, kMin, 0,
+       "NOTE:  Line 14 gives the bounds 90 and 20: they are written upper first; the lower bound "
+       "comes first, then the upper.\n"},
+      {"max 19", F, kFit, 10, 19, 0, 15, kMax, 15, "NOTE:  Line 14 gives the bounds 10 and 19.\n"},
+      {"max 91", G, kFit, 10, 91, 5, 0, kMax, 0, "NOTE:  Line 14 gives the bounds 10 and 91.\n"},
+      {"min equals max", F, kFit, 50, 50, 0, 50, kOrder, 50,
+       "NOTE:  Line 14 gives the bounds 50 and 50; the lower bound must be below the upper.\n"},
+      {"min above max", G, kFit, 60, 40, 5, 0, kOrder, 0,
+       "NOTE:  Line 14 gives the bounds 60 and 40: they are written upper first; the lower bound "
+       "comes first, then the upper.\n"},
+      {"guess below", F, kFit, 20, 60, 0, 5, kReset, 40,
+       "NOTE:  Line 14 gives the guess 5 and the bounds 20 and 60; the guess is now 40.\n"},
+      {"guess above", F, kFit, 25, 40, 0, 70, kReset, 33,  // nint(32.5) = 33
+       "NOTE:  Line 14 gives the guess 70 and the bounds 25 and 40; the guess is now 33.\n"},
       {"guess at the lower end", F, kFit, 20, 60, 0, 20, "", 20},
       {"guess at the upper end", F, kFit, 20, 60, 0, 60, "", 60},
       {"grid ignores the guess", G, kFit, 20, 60, 5, 5, "", 5},
@@ -107,16 +123,17 @@ TEST(Position, CheckGenboth) {
     fit->POSMAX = c.posmax;
     fit->POSSTEP = c.posstep;
     fit->POSGUES = c.posgues;
+    if (c.posmin != 0 || c.posmax != 0) fit->LINES.pos_guess = fit->LINES.pos_range = 14;
     StringConsole console;
     std::string fatal = c.console;
     bool stops = fatal.rfind("FATAL", 0) == 0;
     if (stops) {
       EXPECT_THROW(check_genboth(*fit, console), ProgramStop) << c.name;
-      EXPECT_EQ(console.output(), c.console) << c.name;
+      EXPECT_EQ(console.output(), c.console + c.note) << c.name;
       continue;
     }
     check_genboth(*fit, console);
-    EXPECT_EQ(console.output(), c.console) << c.name;
+    EXPECT_EQ(console.output(), c.console + c.note) << c.name;
     EXPECT_EQ(fit->POSGUES, c.posgues_after) << c.name;
     EXPECT_EQ(fit->PHIMIN, c.posmin / 100.0) << c.name;
     EXPECT_EQ(fit->PHIMAX, c.posmax / 100.0) << c.name;
@@ -130,6 +147,25 @@ TEST(Position, CheckGenboth) {
       EXPECT_EQ(fit->PWRGUES, 0.0) << c.name;
     }
   }
+}
+
+// A later "POS" line that gives the guess alone (flag 0) is named with the
+// line that gave the range.
+TEST(Position, GuessOutsideOnALaterLineNamesBothLines) {
+  auto fit = std::make_unique<FitState>();
+  fit->MODELTYPE = ModelType::kGenfit;
+  fit->RUNTYPE = RunType::kFit;
+  fit->POSMIN = 20, fit->POSMAX = 60, fit->POSGUES = 70;
+  fit->LINES.pos_range = 14;
+  fit->LINES.pos_guess = 15;
+  StringConsole console;
+  check_genboth(*fit, console);
+  EXPECT_EQ(console.output(),
+            "WARNING: In input file, guess for pos (Bmsy/K)*100 was outside pos bounds.\n"
+            "         Guess was reset to (min+max)/2.\n"
+            "NOTE:  Line 15 gives the guess 70 and line 14 the bounds 20 and 60; the guess is now "
+            "40.\n");
+  EXPECT_EQ(fit->POSGUES, 40);
 }
 
 TEST(Position, QuarterIsRealDivision) {

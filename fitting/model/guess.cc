@@ -11,6 +11,7 @@
 #include "fitting/model/parameters.h"
 #include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 
 namespace dorek {
 
@@ -183,8 +184,8 @@ void starting_guesses(FitState& s, const DataSummary& d, RandomState& rng, Conso
   } else if (s.B1KGUES > 1 && s.VERBOSE > 0) {
     console.write_line(
         fortran_format("(1x,\"CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\"/"
-                       "4x,\"Value on line 14 of file '\",A,\"' is:\",f7.2,/)",
-                       file, s.B1KGUES));
+                       "4x,\"Value on line\",1x,i0,1x,\"of file '\",A,\"' is:\",f7.2,/)",
+                       s.LINES.b1k, file, s.B1KGUES));
     maybe_pause(s, console);
   }
 
@@ -201,9 +202,9 @@ void starting_guesses(FitState& s, const DataSummary& d, RandomState& rng, Conso
     }
     if (text != nullptr) {
       console.write_line(fortran_format(
-          "(1x,A,\" catch is\",es9.2,\".\"/t11,\"Guess on line 15 of file '\",A,\"' is\","
-          "es9.2,\".\")",
-          text, d.avgcatch, file, s.MSYGUES));
+          "(1x,A,\" catch is\",es9.2,\".\"/t11,\"Guess on line\",1x,i0,1x,\"of file '\",A,"
+          "\"' is\",es9.2,\".\")",
+          text, d.avgcatch, s.LINES.msy, file, s.MSYGUES));
       maybe_pause(s, console);
     }
   }
@@ -247,25 +248,72 @@ void fill_default_bounds(FitState& s) {
   if (s.FMSYMAX <= kModelTiny) s.FMSYMAX = 0.99;
 }
 
+// A starting guess and its bounds as the input file gave them, before a
+// value of 0 is replaced by a guess from the data or a default bound.
+struct GivenStart {
+  double guess, lo, hi;
+};
+
+struct GivenStarts {
+  GivenStart b1k, msy, fmsy;
+  SeriesArray<GivenStart> q;
+};
+
+GivenStarts given_starts(const FitState& s) {
+  GivenStarts g{{s.B1KGUES, s.B1KMIN, s.B1KMAX},
+                {s.MSYGUES, s.MSYMIN, s.MSYMAX},
+                {s.FMSYGUES, s.FMSYMIN, s.FMSYMAX},
+                {}};
+  for (int i = 1; i <= s.NQ; ++i) g.q(i) = {s.QGUES(i), s.QMIN(i), s.QMAX(i)};
+  return g;
+}
+
+// The note after the refusal of a starting guess that does not lie
+// strictly inside its bounds: the line, the guess and both bounds used,
+// each marked where the run put it in place of a 0 written; bounds written
+// upper first are named as such.
+std::string outside_bounds_note(int line, const GivenStart& given, double guess, double lo,
+                                double hi) {
+  const auto value = [](double used, double written, const char* replaced) {
+    std::string text = free_format_real(used);
+    if (used != written) text += replaced;
+    return text;
+  };
+  const std::string tail = lo > hi ? "the bounds are written upper first: the lower bound comes "
+                                     "first, then the upper."
+                                   : "an estimated parameter's guess must lie strictly between "
+                                     "its bounds.";
+  return fortran_format(
+      "('NOTE:  Line',1x,i0,1x,'gives the guess',1x,a,1x,'and the bounds',1x,a,"
+      "1x,'and',1x,a,';',1x,a)",
+      line, value(guess, given.guess, " (written 0: a guess from the data)"),
+      value(lo, given.lo, " (written 0: the default)"),
+      value(hi, given.hi, " (written 0: the default)"), tail);
+}
+
 // An estimated parameter must start strictly inside its bounds; else the
-// run stops.
-void require_guesses_inside(const FitState& s, Console& console) {
+// run stops, and the note names the line and the values.
+void require_guesses_inside(const FitState& s, const GivenStarts& given, Console& console) {
   auto outside = [](double g, double lo, double hi) { return g <= lo || g >= hi; };
   if (s.EFLAG(1) != 0 && outside(s.B1KGUES, s.B1KMIN, s.B1KMAX)) {
-    fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.");
+    fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.",
+               outside_bounds_note(s.LINES.b1k, given.b1k, s.B1KGUES, s.B1KMIN, s.B1KMAX));
   }
   if (s.EFLAG(2) != 0 && outside(s.MSYGUES, s.MSYMIN, s.MSYMAX)) {
-    fatal_stop(console, "FATAL: MSY bounds do not include starting guess.");
+    fatal_stop(console, "FATAL: MSY bounds do not include starting guess.",
+               outside_bounds_note(s.LINES.msy, given.msy, s.MSYGUES, s.MSYMIN, s.MSYMAX));
   }
   if (s.EFLAG(3) != 0 && outside(s.FMSYGUES, s.FMSYMIN, s.FMSYMAX)) {
-    fatal_stop(console, "FATAL: Fmsy bounds do not include starting guess.");
+    fatal_stop(console, "FATAL: Fmsy bounds do not include starting guess.",
+               outside_bounds_note(s.LINES.fmsy, given.fmsy, s.FMSYGUES, s.FMSYMIN, s.FMSYMAX));
   }
   for (int i = 1; i <= s.NQ; ++i) {
     if (s.EFLAG(3 + i) != 0 && outside(s.QGUES(i), s.QMIN(i), s.QMAX(i))) {
       fatal_stop(console,
                  fortran_format("(1x,\"FATAL: bounds on q(\",i0,\") do not include starting "
                                 "guess.\")",
-                                i));
+                                i),
+                 outside_bounds_note(s.LINES.q(i), given.q(i), s.QGUES(i), s.QMIN(i), s.QMAX(i)));
     }
   }
 }
@@ -282,11 +330,12 @@ void move_second_guesses_inside(FitState& s, RandomState& rng) {
 
 void GUESS(FitState& s, RandomState& rng, Console& console, std::string_view infile) {
   const std::string file(trim_right(infile));
+  const GivenStarts given = given_starts(s);
   const DataSummary data = summarize_data(s);
   second_guesses(s, data, rng, console);
   starting_guesses(s, data, rng, console, file);
   fill_default_bounds(s);
-  require_guesses_inside(s, console);
+  require_guesses_inside(s, given, console);
   move_second_guesses_inside(s, rng);
 }
 

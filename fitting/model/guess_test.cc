@@ -46,6 +46,9 @@ std::unique_ptr<FitState> guess_state(const std::vector<double>& catches,
   s->FMSYGUES = 0.5, s->FMSYMIN = 0.01, s->FMSYMAX = 0.99;
   s->QGUES(1) = 0.01, s->QMIN(1) = 1e-6, s->QMAX(1) = 1;
   for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
+  // The parameter lines of a file with one comment line before the
+  // version line (as the guide's first.d7inp has).
+  s->LINES.b1k = 11, s->LINES.msy = 12, s->LINES.fmsy = 13, s->LINES.q(1) = 14;
   sum_catch(*s);
   StringConsole quiet;
   int flag = 0;
@@ -116,10 +119,10 @@ TEST(GUESS, MsyCautionsAndThePause) {
   };
   const std::string low =
       " CAUTION: Guess for MSY seems too low.  Average nonzero catch is 1.00E+03.\n"
-      "          Guess on line 15 of file '/data/run.d7inp' is 1.00E+02.\n";
+      "          Guess on line 12 of file '/data/run.d7inp' is 1.00E+02.\n";
   const std::string high =
       " CAUTION: Guess for MSY seems too high.  Average nonzero catch is 1.00E+03.\n"
-      "          Guess on line 15 of file '/data/run.d7inp' is 9.00E+03.\n";
+      "          Guess on line 12 of file '/data/run.d7inp' is 9.00E+03.\n";
   const std::string pause = "Press a key to continue....\n";
   const Case cases[] = {
       {100, 1, low},          // 100 < 1000 / 5
@@ -150,7 +153,7 @@ TEST(GUESS, B1kAndFmsyCautions) {
   const Case cases[] = {
       {1.2, 0.5,
        " CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\n"
-       "    Value on line 14 of file '/data/run.d7inp' is:   1.20\n\n"},
+       "    Value on line 11 of file '/data/run.d7inp' is:   1.20\n\n"},
       {0.5, 0.009, " CAUTION: Guess for Fmsy seems too low\n"},
       {0.5, 1.01, " CAUTION: Guess for Fmsy seems too high\n"},
       {1.0, 1.0, ""},
@@ -322,19 +325,44 @@ TEST(GUESS, SecondGuessAboveItsUpperBoundMovesJustInside) {
 
 TEST(GUESS, StartingGuessOnOrOutsideItsBoundsStops) {
   struct Case {
-    const char* message;
+    std::string message;
     void (*set)(FitState&);
   };
+  const std::string inside =
+      "; an estimated parameter's guess must lie strictly between its "
+      "bounds.\n";
   const Case cases[] = {
-      {"FATAL: B1/K bounds do not include starting guess.\n",
+      {"FATAL: B1/K bounds do not include starting guess.\n"
+       "NOTE:  Line 11 gives the guess 0.05 and the bounds 0.05 and 1.5" +
+           inside,
        [](FitState& s) { s.B1KGUES = s.B1KMIN; }},
-      {"FATAL: MSY bounds do not include starting guess.\n",
+      {"FATAL: MSY bounds do not include starting guess.\n"
+       "NOTE:  Line 12 gives the guess 10000 and the bounds 100 and 10000" +
+           inside,
        [](FitState& s) { s.MSYGUES = s.MSYMAX; }},
-      {"FATAL: Fmsy bounds do not include starting guess.\n",
+      // Bounds written upper first.
+      {"FATAL: MSY bounds do not include starting guess.\n"
+       "NOTE:  Line 12 gives the guess 1000 and the bounds 10000 and 100; the bounds are "
+       "written upper first: the lower bound comes first, then the upper.\n",
+       [](FitState& s) { s.MSYMIN = 10000, s.MSYMAX = 100; }},
+      // A lower bound of 0 becomes guess/80, which the note marks.
+      {"FATAL: MSY bounds do not include starting guess.\n"
+       "NOTE:  Line 12 gives the guess 1000 and the bounds 12.5 (written 0: the default) and 500" +
+           inside,
+       [](FitState& s) { s.MSYMIN = 0, s.MSYMAX = 500; }},
+      {"FATAL: Fmsy bounds do not include starting guess.\n"
+       "NOTE:  Line 13 gives the guess 1.2 and the bounds 0.01 and 0.99" +
+           inside,
        [](FitState& s) { s.FMSYGUES = 1.2; }},
       // An Fmsy guess of 0: its second guess 0 (0.15 FMSYMIN) becomes it.
-      {"FATAL: Fmsy bounds do not include starting guess.\n", [](FitState& s) { s.FMSYGUES = 0; }},
-      {" FATAL: bounds on q(1) do not include starting guess.\n",
+      {"FATAL: Fmsy bounds do not include starting guess.\n"
+       "NOTE:  Line 13 gives the guess 0.0015 (written 0: a guess from the data) and the bounds "
+       "0.01 and 0.99" +
+           inside,
+       [](FitState& s) { s.FMSYGUES = 0; }},
+      {" FATAL: bounds on q(1) do not include starting guess.\n"
+       "NOTE:  Line 14 gives the guess 2 and the bounds 1e-06 and 1" +
+           inside,
        [](FitState& s) { s.QGUES(1) = 2; }},
   };
   for (const Case& c : cases) {
