@@ -67,12 +67,14 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
   }
   // A name longer than 512 characters is refused whole (resolve_path
   // reports it), never cut to a shorter name that may be another file.
-  if (resolve_path(args[0], st.INFILE) != ResolveStatus::kResolved) {
+  if (const ResolveStatus status = resolve_path(args[0], st.INFILE);
+      status != ResolveStatus::kResolved) {
     // A file in a folder closed to the user is there, perhaps, but cannot
     // be reached: the message of a file that cannot be opened, and why.
     std::string name(trim_right(args[0]));
     replace_chars(name, '\\', '/');
-    if (const int error = input_open_error(name); error != 0 && !is_missing_file_error(error))
+    if (const int error = status == ResolveStatus::kNoSuchFile ? input_open_error(name) : 0;
+        error != 0 && !is_missing_file_error(error))
       refuse_unopened_input(name, error, console);
     fatal_stop(console, "Error parsing input file -- not found?");
   }
