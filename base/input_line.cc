@@ -1,5 +1,7 @@
 #include "base/input_line.h"
 
+#include <algorithm>
+
 namespace dorek {
 
 size_t find_control_character(std::string_view line) {
@@ -13,20 +15,56 @@ size_t find_control_character(std::string_view line) {
   return std::string_view::npos;
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+size_t find_refused_character(std::string_view line) {
+  return std::min(find_control_character(line), line.find(kByteOrderMark));
+}
+
 std::string control_character_text(std::string_view line) {
-  const size_t i = find_control_character(line);
+  const size_t i = find_refused_character(line);
   if (i == std::string_view::npos) return "no control character";
+  if (line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0)
+    return "a byte-order mark (EF BB BF) in column " + std::to_string(i + 1);
   return "a control character (code " + std::to_string(static_cast<unsigned char>(line[i])) +
          ") in column " + std::to_string(i + 1);
 }
 
-void refuse_control_character(Console& console, std::string_view message) {
-  fatal_stop(console, message, kControlCharacterNote);
+bool looks_like_utf16(std::string_view line) {
+  if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) return true;
+  if (line.size() < 2) return false;
+  // The NULs of ASCII text stand at the odd bytes of a line of a
+  // little-endian file, and at the even ones of the lines after its first
+  // (whose line end, 0A 00, leaves the NUL to the next line).
+  for (size_t first : {size_t{0}, size_t{1}}) {
+    bool all = true;
+    for (size_t i = first; i < line.size() && all; i += 2) all = line[i] == '\0';
+    if (all) return true;
+  }
+  return false;
+}
+
+std::string utf16_hint(std::string_view line) {
+  return looks_like_utf16(line) ? "the file looks like UTF-16: save it as UTF-8" : "";
+}
+
+void refuse_control_character(Console& console, std::string_view message, std::string_view line) {
+  console.write_line(message);
+  const size_t i = find_refused_character(line);
+  if (i != std::string_view::npos && line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    console.write_line(kByteOrderMarkNote);
+  } else {
+    console.write_line(kControlCharacterNote);
+    if (looks_like_utf16(line)) console.write_line(kUtf16Note);
+  }
+  throw ProgramStop(1);
 }
 
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // Passes over a byte-order mark that starts the stream. The position is
 // asked for only when the next byte is the mark's first, so reading a file
@@ -70,7 +108,7 @@ LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep, Lin
       line.push_back(c == '\f' && text == LineText::kInput ? ' ' : static_cast<char>(c));
   }
   if (!any) return LineRead::kEnd;
-  return find_control_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;
+  return find_refused_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;
 }
 
 }  // namespace dorek

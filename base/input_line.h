@@ -22,26 +22,53 @@ inline constexpr size_t kMaxInputLineLength = 4096;
 // the byte 127, refuses it, except the tab (read as a blank), the form feed
 // (the page break that every later page head of a report starts with) and a
 // CR that ends the line (of a CRLF line end). Bytes from 128 on are
-// characters of UTF-8 or Latin-1 text, never refused. A refused line is
-// read by no program, so no title, name or keyword read from an input
-// carries a NUL or an escape sequence into what the programs write.
+// characters of UTF-8 or Latin-1 text, never refused, but for a UTF-8
+// byte-order mark (EF BB BF) anywhere after the start of the stream: it is
+// no character of the text (an editor puts it first; inside a file it most
+// often marks where two files were joined), and read as text it would make
+// the value it stands before unreadable. A refused line is read by no
+// program, so no title, name or keyword read from an input carries a NUL,
+// an escape sequence or an invisible mark into what the programs write.
 //
 // The position of the first control character of line, or npos.
 size_t find_control_character(std::string_view line);
+// The position of the first control character or byte-order mark of line
+// (the first byte that refuses it), or npos.
+size_t find_refused_character(std::string_view line);
 
-// Where and which the first control character of line is, for the message
-// that refuses the line: "a control character (code 0) in column 7".
+// Where and which the first refused character of line is, for the message
+// that refuses the line: "a control character (code 0) in column 7", "a
+// byte-order mark (EF BB BF) in column 1".
 std::string control_character_text(std::string_view line);
+
+// Whether the refused line looks like a line of a file saved as UTF-16: it
+// starts with a UTF-16 byte-order mark (FF FE or FE FF), or every other
+// byte of it is a NUL (the ASCII text of UTF-16 without a mark).
+bool looks_like_utf16(std::string_view line);
 
 // The line after the message that refuses a line of an input for a
 // control character.
 inline constexpr std::string_view kControlCharacterNote =
     "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
     "only control characters they may hold.";
+// The line after kControlCharacterNote when the line looks like UTF-16.
+inline constexpr std::string_view kUtf16Note =
+    "NOTE:  The file looks like UTF-16 (it starts with the mark FF FE or FE FF, or holds a NUL in "
+    "every other byte): save it as UTF-8.";
+// The line after the message that refuses a line for a byte-order mark.
+inline constexpr std::string_view kByteOrderMarkNote =
+    "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
+    "most often marks where two files were joined: remove it.";
+// The same for a file-name box of one line: "the file looks like UTF-16:
+// save it as UTF-8" for such a line, else empty.
+std::string utf16_hint(std::string_view line);
 
-// Writes message (it names the file and the line) and kControlCharacterNote
-// to the console and ends the program with exit status 1.
-[[noreturn]] void refuse_control_character(Console& console, std::string_view message);
+// Writes message (it names the file and the line) and the notes that say
+// why line, as read, is refused (kControlCharacterNote, and kUtf16Note
+// after it; kByteOrderMarkNote for a mark) to the console and ends the
+// program with exit status 1.
+[[noreturn]] void refuse_control_character(Console& console, std::string_view message,
+                                           std::string_view line);
 
 // How the characters of a line are handed over. kAsRead: as they stand
 // (a report's page heads keep the form feed that starts them). kInput: as
@@ -54,14 +81,16 @@ enum class LineText { kAsRead, kInput };
 // the stream. At most keep characters are stored in line, so a long line
 // takes no memory; one of more than kMaxInputLineLength characters is not
 // read on (kTooLong, and the stream is marked failed). kControl: a
-// control character stands among the characters stored, which line holds
-// as read (see find_control_character); the caller refuses the line. kEnd:
+// control character or a byte-order mark stands among the characters
+// stored, which line holds as read (see find_refused_character); the
+// caller refuses the line. kEnd:
 // the stream ended before any character. A UTF-8 byte-order mark (EF BB
 // BF, which editors on some systems put first) at the very start of the
 // stream is no part of the first line: it is passed over, counted in
 // neither the line's characters nor its columns, and a stream that holds
 // nothing else is empty. It is looked for only when a line starts with
-// byte EF, at the stream's position 0 (so also after a rewind).
+// byte EF, at the stream's position 0 (so also after a rewind); anywhere
+// else a mark refuses its line.
 enum class LineRead { kLine, kEnd, kTooLong, kControl };
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength,
                            LineText text = LineText::kAsRead);

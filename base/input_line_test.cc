@@ -79,8 +79,6 @@ TEST(ReadBoundedLine, ByteOrderMarkAndFormFeeds) {
        {"DOREK-V7", "'T'"}},
       {"mark alone: an empty stream", bom, LineText::kAsRead, {}},
       {"mark and a line end: one empty line", bom + "\n", LineText::kAsRead, {""}},
-      {"mark on a later line is text", "a\n" + bom + "b\n", LineText::kAsRead, {"a", bom + "b"}},
-      {"two marks: the second is text", bom + bom + "a", LineText::kAsRead, {bom + "a"}},
       // A Latin-1 "\xEF" and the first bytes of the mark start a line as
       // they stand.
       {"Latin-1 letter first", "\xEFle\n", LineText::kAsRead, {"\xEFle"}},
@@ -124,18 +122,119 @@ TEST(ReadBoundedLine, ByteOrderMarkTakesNoCharacterOrColumn) {
   EXPECT_EQ(read_bounded_line(full, line), LineRead::kLine);
 }
 
-TEST(ControlCharacters, RefusalWritesTheMessageAndTheNote) {
-  StringConsole console;
-  try {
-    refuse_control_character(console, "FATAL: Line 2 of control file (run.ctl) holds it.");
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.status(), 1);
+// A byte-order mark anywhere but where the stream starts (two files
+// joined, a mark pasted into a title) is no text: it refuses its line,
+// which is kept as read for the message, and the next line is read on.
+TEST(ReadBoundedLine, ByteOrderMarkElsewhereRefusesTheLine) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;  // read before the refused line
+    std::string refused;             // as read
+    std::string found;               // control_character_text
+  } cases[] = {
+      {"mark that starts a later line",
+       "a\n" + bom + "b\nc\n",
+       {"a"},
+       bom + "b",
+       "a byte-order mark (EF BB BF) in column 1"},
+      {"second mark at the start",
+       bom + bom + "a\n",
+       {},
+       bom + "a",
+       "a byte-order mark (EF BB BF) in column 1"},
+      {"mark inside a title",
+       "'Test" + bom + "stock'\n",
+       {},
+       "'Test" + bom + "stock'",
+       "a byte-order mark (EF BB BF) in column 6"},
+      {"mark after a control character",
+       "a\x01" + bom + "\n",
+       {},
+       "a\x01" + bom,
+       "a control character (code 1) in column 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text);
+    std::string line;
+    for (const std::string& good : c.lines) {
+      ASSERT_EQ(read_bounded_line(in, line), LineRead::kLine);
+      EXPECT_EQ(line, good);
+    }
+    EXPECT_EQ(read_bounded_line(in, line), LineRead::kControl);
+    EXPECT_EQ(line, c.refused);
+    EXPECT_EQ(control_character_text(line), c.found);
   }
-  EXPECT_EQ(console.output(),
-            "FATAL: Line 2 of control file (run.ctl) holds it.\n"
-            "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are "
-            "the only control characters they may hold.\n");
+  // A Latin-1 text that holds two of the mark's bytes only is text.
+  EXPECT_EQ(find_refused_character("\xEF\xBB"
+                                   "a\xBF"),
+            std::string::npos);
+}
+
+// The lines of a file saved as UTF-16 as the reader meets them: each is
+// refused for its NULs, and the refusal says to save the file as UTF-8.
+TEST(ControlCharacters, Utf16LinesAreToldFromOtherControlCharacters) {
+  const struct {
+    const char* what;
+    std::string line;
+    bool utf16;
+  } cases[] = {
+      {"first line, little-endian with its mark",
+       std::string("\xFF\xFE"
+                   "D\0O\0\r\0",
+                   8),
+       true},
+      {"first line, big-endian with its mark", std::string("\xFE\xFF\0D\0O", 6), true},
+      {"first line without a mark", std::string("D\0O\0R\0", 6), true},
+      {"later line of a little-endian file", std::string("\0'\0T\0'\0\r\0", 9), true},
+      {"mark alone", "\xFF\xFE", true},
+      {"one NUL in ASCII text", std::string("Test\0stock", 10), false},
+      {"NUL alone", std::string(1, '\0'), false},
+      {"escape sequence", "\x1B[1mTitle", false},
+      {"NULs with two bytes of text between", std::string("ab\0cd\0", 6), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(looks_like_utf16(c.line), c.utf16);
+    EXPECT_EQ(utf16_hint(c.line), c.utf16 ? "the file looks like UTF-16: save it as UTF-8" : "");
+  }
+}
+
+// The refusal writes the message and the notes that the line calls for.
+TEST(ControlCharacters, RefusalWritesTheMessageAndTheNotes) {
+  const std::string plain =
+      "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
+      "only control characters they may hold.\n";
+  const struct {
+    const char* what;
+    std::string line;
+    std::string notes;
+  } cases[] = {
+      {"control character", "a\x1b", plain},
+      {"UTF-16", std::string("D\0O\0", 4),
+       plain +
+           "NOTE:  The file looks like UTF-16 (it starts with the mark FF FE or FE FF, or holds a "
+           "NUL in every other byte): save it as UTF-8.\n"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "DOREK-V7",
+       "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
+       "most often marks where two files were joined: remove it.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringConsole console;
+    try {
+      refuse_control_character(console, "FATAL: Line 2 of control file (run.ctl) holds it.",
+                               c.line);
+      FAIL() << "no stop";
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.status(), 1);
+    }
+    EXPECT_EQ(console.output(), "FATAL: Line 2 of control file (run.ctl) holds it.\n" + c.notes);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/path.h"
 #include "base/platform.h"
@@ -66,8 +67,17 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
   }
   // A name longer than 512 characters is refused whole (resolve_path
   // reports it), never cut to a shorter name that may be another file.
-  if (resolve_path(args[0], st.INFILE) != ResolveStatus::kResolved)
+  if (const ResolveStatus status = resolve_path(args[0], st.INFILE);
+      status != ResolveStatus::kResolved) {
+    // A file in a folder closed to the user is there, perhaps, but cannot
+    // be reached: the message of a file that cannot be opened, and why.
+    std::string name(trim_right(args[0]));
+    replace_chars(name, '\\', '/');
+    if (const int error = status == ResolveStatus::kNoSuchFile ? input_open_error(name) : 0;
+        error != 0 && !is_missing_file_error(error))
+      refuse_unopened_input(name, error, console);
     fatal_stop(console, "Error parsing input file -- not found?");
+  }
   console.write_line("Reading " + st.INFILE);
   st.OUTFILE = converter_output_name(st.INFILE);
   console.write_line("Writing " + st.OUTFILE);
@@ -89,6 +99,10 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
         "       Rename the input (its extension must not be \".d7inp\") or remove the link.");
     fatal_stop(console, "       Program will end; the input file is left unchanged.");
   }
+}
+
+void refuse_unopened_input(const std::string& name, int error, Console& console) {
+  fatal_stop(console, "ERROR: Cannot open input file " + name, input_open_note(name, error));
 }
 
 }  // namespace dorek

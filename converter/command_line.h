@@ -24,6 +24,10 @@ std::string converter_output_name(const std::string& infile);
 // the same file through a link), which is never overwritten.
 void read_command_line(const std::vector<std::string>& args, ConverterState& st, Console& console);
 
+// "ERROR: Cannot open input file NAME", then the note with the system's
+// reason (error, as input_open_error gives it), and the end of the run.
+[[noreturn]] void refuse_unopened_input(const std::string& name, int error, Console& console);
+
 }  // namespace dorek
 
 #endif  // DOREK_CONVERTER_COMMAND_LINE_H_

@@ -36,11 +36,13 @@ class Reader {
                                         "longer than \",i0,\" characters.\")",
                                         line, static_cast<int>(kMaxInputLineLength)));
             },
-            [&console](int line, std::string_view what) {
+            [&console](int line, std::string_view text) {
               refuse_control_character(
-                  console, fortran_format("(\"FATAL input error: line \",i0,\" of input file "
-                                          "holds \",a,\".\")",
-                                          line, what));
+                  console,
+                  fortran_format("(\"FATAL input error: line \",i0,\" of input file "
+                                 "holds \",a,\".\")",
+                                 line, control_character_text(text)),
+                  text);
             }),
         console_(console) {}
 

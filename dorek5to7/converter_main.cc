@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "converter/command_line.h"
 #include "converter/converter_state.h"
@@ -27,7 +28,11 @@ void run_converter(const std::vector<std::string>& args, ConverterState& st, Con
   read_command_line(args, st, console);
   {
     std::ifstream in(st.INFILE, std::ios::binary);
-    if (!in) fatal_stop(console, "ERROR: Cannot open input file " + st.INFILE);
+    if (!in) {
+      if (const int error = input_open_error(st.INFILE); error != 0)
+        refuse_unopened_input(st.INFILE, error, console);
+      fatal_stop(console, "ERROR: Cannot open input file " + st.INFILE);
+    }
     readinp_five(in, st, console);
   }
   derive_values(st);

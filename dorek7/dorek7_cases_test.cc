@@ -1572,7 +1572,8 @@ const std::vector<Case>& hostile_cases() {
        .seconds = kQuick},
       {.name = "InputWithoutLineEnds",
        .expected = "FATAL input read error in DOREK input file, line 2\n"
-                   "       The line is longer than 4096 characters: this is no DOREK input file.\n",
+                   "       The line is longer than 4096 characters: this is no DOREK input file.\n"
+                   "NOTE:  The input file is \"{DIR}/case.d7inp\".\n",
        .status = 1,
        .raw = "DOREK-V7\n" + std::string(100000, 'x'),
        .seconds = kQuick},

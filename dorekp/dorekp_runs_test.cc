@@ -25,6 +25,7 @@
 #include "numerics/fortran_format.h"
 #include "projection/bio_file.h"
 #include "testing/failing_file_calls.h"
+#include "testing/fit_input.h"
 #include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
@@ -420,6 +421,51 @@ TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
   EXPECT_EQ(output_set(dir), SetState::kNew);
   EXPECT_EQ(folder_entries(dir), (std::vector<std::string>{"run.ctl", "run.prb", "run.prj",
                                                            "run.rdat", "trial.bio"}));
+}
+
+// A projection of the .bio file of a bootstrap that is still running, or
+// that was killed: no .bio file is there yet, and the message says why
+// (once a bare "not found"). The bootstrap is a real dorek7 run, stopped
+// (SIGSTOP) while it holds its locks, so that what dorekp finds cannot
+// change under it; dorekp only looks at the locks and takes none.
+TEST(DorekpRun, ABioFileThatABootstrapStillWritesIsNamedSo) {
+  testing::ScopedTempDir temp;
+  const fs::path& dir = temp.path();
+  testing::write_file(
+      dir / "boot.d7inp",
+      testing::replace_all(testing::read_file(testing::example_path("albacore-logistic-bot.d7inp")),
+                           "BOT 111 500 50", "BOT -1 3000 50"));
+  testing::write_file(dir / "run.ctl",
+                      testing::replace_all(control("x 3 1.0 FMSY\n%\n"), "trial.bio", "boot.bio"));
+  const std::string missing =
+      "NOTE: Reading control file (run.ctl)....\nFATAL: BIO file (boot.bio) not found.\n";
+  const auto project = [&] {
+    return testing::run_binary(testing::program_path("dorekp"), {"run"}, dir, std::nullopt,
+                               std::chrono::seconds(30));
+  };
+  testing::StartedProgram boot(testing::program_path("dorek7"), {"boot.d7inp"}, dir);
+  // Writing its trials: the run holds its lock, its temporary is there.
+  ASSERT_TRUE(
+      testing::wait_until([&] { return fs::exists(dir / "boot.bio.incomplete") || boot.ended(); }));
+  ASSERT_TRUE(boot.stop()) << "the bootstrap ended first";
+  const testing::ProgramRun running = project();
+  EXPECT_EQ(running.status, 1);
+  EXPECT_TRUE(running.out.ends_with(
+      missing +
+      "NOTE:  A bootstrap run is still writing it (it holds the lock file \"boot.bio.lock\"): "
+      "wait for that run to end, then run dorekp again.\n"))
+      << running.out;
+  // Killed: its lock file and temporary stay, held by no one.
+  boot.signal(SIGKILL);
+  boot.wait(std::chrono::seconds(30));
+  const testing::ProgramRun killed = project();
+  EXPECT_EQ(killed.status, 1);
+  EXPECT_TRUE(killed.out.ends_with(
+      missing +
+      "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
+      "under the temporary name \"boot.bio.incomplete\": run the bootstrap again.\n"))
+      << killed.out;
+  EXPECT_FALSE(fs::exists(dir / "run.prj"));
 }
 
 // While another run holds the lock on the outputs, a run stops at once

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 
@@ -148,6 +150,9 @@ struct ConsoleRun {
   // Files beside the input, empty: a run that stops in the control file
   // needs its .bio file only to be there.
   std::vector<std::string> present = {};
+  // The input of mode 000, run by another user than its owner (the tests
+  // run as root, whom no mode stops).
+  bool unreadable = false;
 };
 
 // The folder that the page writes for the input's folder.
@@ -169,6 +174,15 @@ const std::vector<ConsoleRun>& console_runs() {
        {{"DOREK-V7", "\357\273\277DOREK-V7"},
         {"\"Made-up stock, logistic model\"", "\f\n\f\"Made-up stock, logistic model\""}},
        0},
+      // The file saved as UTF-16, little-endian with its mark: every line
+      // of the page's file becomes such bytes.
+      {"utf-16", "first.d7inp", {}, 1},
+      // A line of notes saved with a mark, and the file with its own.
+      {"joined-files",
+       "first.d7inp",
+       {{"DOREK-V7", "\357\273\277# Notes of the run\n\357\273\277DOREK-V7"}},
+       1},
+      {"unreadable-input", "first.d7inp", {}, 1, {}, true},
       {"years-after-the-last-series", "first.d7inp", {{"20 1", "19 1"}}, 0},
       {"missing-value", "first.d7inp", {{"1999   3.38   137.1", "1999   NA     137.1"}}, 1},
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
@@ -225,6 +239,16 @@ const std::vector<ConsoleRun>& console_runs() {
        {{"# 1995-2004: F at 0.8 Fmsy", " "}},
        1,
        {"albacore-logistic-bot.bio"}},
+      {"control-file-repeat-count",
+       "catch-then-f.ctl",
+       {{"x 5 15.0 YABS", "x 0 15.0 YABS"}},
+       1,
+       {"albacore-logistic-bot.bio"}},
+      {"control-file-bio-left-half-written",
+       "catch-then-f.ctl",
+       {},
+       1,
+       {"albacore-logistic-bot.bio.incomplete"}},
       {"version-5-control-character",
        "stock5.inp",
        {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
@@ -295,18 +319,37 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
         if (line == from) changed = to.empty() ? "" : to + "\n";
       text += changed;
     }
-    const testing::ScopedTempDir tmp;
-    testing::write_file(tmp.path() / run_of->input, text);
-    for (const std::string& name : run_of->present) testing::write_file(tmp.path() / name, "");
-    const testing::ProgramRun run =
-        testing::run_binary(testing::program_path(program_of(input->kind)), {run_of->input},
-                            tmp.path(), std::nullopt, kRunLimit);
+    if (std::string(run_of->key) == "utf-16") {
+      std::string wide = "\xFF\xFE";
+      for (char c : text) wide += {c, '\0'};
+      text = wide;
+    }
+    std::optional<testing::ScopedTempDir> own;
+    std::optional<testing::SharedTempDir> shared;
+    std::optional<testing::ProgramCopy> copy;
+    std::vector<std::string> command = {testing::program_path(program_of(input->kind))};
+    if (run_of->unreadable) {
+      if (!testing::can_become_other_user()) continue;  // needs root: files of another user
+      shared.emplace(0777);
+      copy.emplace(program_of(input->kind));
+      ASSERT_TRUE(shared->reachable() && copy->reachable());
+      command = testing::as_other_user({copy->path()});
+    } else {
+      own.emplace();
+    }
+    const fs::path& folder = run_of->unreadable ? shared->path() : own->path();
+    testing::write_file(folder / run_of->input, text);
+    for (const std::string& name : run_of->present) testing::write_file(folder / name, "");
+    if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
+    command.push_back(run_of->input);
+    const testing::ProgramRun run = testing::run_binary(
+        command.front(), {command.begin() + 1, command.end()}, folder, std::nullopt, kRunLimit);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, run_of->status) << run.out;
     std::vector<std::string> printed;
     for (const std::string& line : testing::split_lines(testing::replace_all(
-             testing::replace_all(run.out, fs::canonical(tmp.path()).string(), kPageFolder),
-             tmp.path().string(), kPageFolder)))
+             testing::replace_all(run.out, fs::canonical(folder).string(), kPageFolder),
+             folder.string(), kPageFolder)))
       printed.push_back(trim_right(line));
     EXPECT_TRUE(holds(printed, block.lines)) << "the block's lines stand not so in:\n" << run.out;
   }

@@ -29,14 +29,16 @@ class ReportLines {
   // kLineKeep characters) into line(). False at the end of the file, at a
   // line longer than kMaxInputLineLength (base/input_line.h), and at one
   // whose characters kept hold a control character (the form feeds of the
-  // page heads are none): no report has one, and nothing after it is read.
+  // page heads are none) or a byte-order mark: no report has one, and
+  // nothing after it is read.
   bool next();
   const std::string& line() const { return line_; }
   // Back to the first line; false when the stream cannot be positioned.
   bool rewind();
-  // After next() refused a line for a control character: the line and
-  // what it holds ("line 3 holds a control character (code 0) in column
-  // 7"); empty otherwise.
+  // After next() refused a line for a control character or a byte-order
+  // mark: the line and what it holds ("line 3 holds a control character
+  // (code 0) in column 7", followed by "; the file looks like UTF-16: save
+  // it as UTF-8" for such a line); empty otherwise.
   const std::string& refusal() const { return refusal_; }
   // Passes over n lines; false when the file ends first.
   bool skip(int n);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/input_file.h"
 #include "base/platform.h"
 #include "base/text.h"
 #include "graphing/fit_report_reader.h"
@@ -21,6 +22,8 @@ std::unique_ptr<std::istream> DiskReportFiles::open(const std::string& name) con
   if (!*in) return nullptr;
   return in;
 }
+
+int DiskReportFiles::open_error(const std::string& name) const { return input_open_error(name); }
 
 MenuState no_file_menu_state() {
   MenuState m;
@@ -44,6 +47,8 @@ bool read_report(GraphState& g, const std::string& name, const ReportFiles& file
   std::unique_ptr<std::istream> in = files.open(name);
   if (!in) {
     g.file_status = 4;  // exists but cannot be read: as a report that ends at once
+    if (const int error = files.open_error(name); error != 0)
+      g.read_refusal = input_open_failure(name, error);
   } else if (fit) {
     readafile(g, *in);
   } else {
@@ -82,6 +87,11 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
   if (!kind.empty()) {
     g.file_status = 5;
     out.file_name_box = std::string(kNotRegularFile) + " " + name + " is " + kind;
+  } else if (const int error = g.file_exists ? 0 : files.open_error(name);
+             error != 0 && !is_missing_file_error(error)) {
+    // There, perhaps, but in a folder closed to the user: not "not found".
+    g.file_status = 4;
+    out.file_name_box = std::string(kRefusedReportLine) + input_open_failure(name, error);
   } else if (!g.file_exists) {
     g.file_status = 2;
     out.file_name_box = std::string(kFileNotFound) + name;

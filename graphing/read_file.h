@@ -28,6 +28,9 @@ class ReportFiles {
   // The file opened for reading from its first line; null when it cannot
   // be opened.
   virtual std::unique_ptr<std::istream> open(const std::string& name) const = 0;
+  // Why the name cannot be opened for reading (input_open_error,
+  // base/input_file.h): 0 when it can.
+  virtual int open_error(const std::string&) const { return 0; }
 };
 
 class DiskReportFiles final : public ReportFiles {
@@ -35,6 +38,7 @@ class DiskReportFiles final : public ReportFiles {
   bool exists(const std::string& name) const override;
   std::string special_kind(const std::string& name) const override;
   std::unique_ptr<std::istream> open(const std::string& name) const override;
+  int open_error(const std::string& name) const override;
 };
 
 // The messages of the file-name box after a failed open.
@@ -46,7 +50,9 @@ inline constexpr std::string_view kWrongExtension =
 inline constexpr std::string_view kNotRegularFile = "Not a regular file:";
 inline constexpr std::string_view kUnreadableReport = "Error in file: non-DOREK or old format?";
 // A line refused for a control character: "Error in file: line 3 holds a
-// control character (code 0) in column 7".
+// control character (code 0) in column 7"; a file that is there but cannot
+// be opened (mode 000, a folder closed to the user): "Error in file: NAME
+// cannot be opened for reading: Permission denied".
 inline constexpr std::string_view kRefusedReportLine = "Error in file: ";
 
 struct SeriesMenuEntry {

@@ -183,7 +183,7 @@ bool LineSource::next(std::string& line) {
   }
   if (read == LineRead::kEnd) return false;
   if (read == LineRead::kControl) {
-    if (control_) control_(line_number_ + 1, control_character_text(line));
+    if (control_) control_(line_number_ + 1, line);
     line.clear();
     return false;
   }

@@ -82,13 +82,14 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 // and a byte-order mark that starts the stream is passed over
 // (read_bounded_line with LineText::kInput). A line longer than
 // kMaxInputLineLength characters is handed, by its number, to too_long,
-// and one that holds a control character (base/input_line.h), by its
-// number and control_character_text of it, to control; each ends the
+// and one that holds a control character or a byte-order mark
+// (base/input_line.h), by its number and as read, to control (which names
+// it with control_character_text and refuse_control_character); each ends the
 // reading with the reader's own message (it must throw). Without a handler
 // such a line ends the lines as the end of the stream does.
 class LineSource {
  public:
-  using ControlHandler = std::function<void(int line_number, std::string_view what)>;
+  using ControlHandler = std::function<void(int line_number, std::string_view line)>;
   explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {},
                       ControlHandler control = {})
       : in_(in), too_long_(std::move(too_long)), control_(std::move(control)) {}

@@ -286,14 +286,14 @@ TEST(LineSource, LinesAreBoundedAt4096Characters) {
 }
 
 // A line that holds a control character goes to the reader's handler by
-// its number, with what it holds; it is not counted as read.
+// its number, as read; it is not counted as read.
 TEST(LineSource, ControlCharactersGoToTheHandler) {
   std::istringstream in(std::string("first\r\nsec\0nd\nthird\n", 19));
   int at = 0;
   std::string what;
   LineSource lines(in, {}, [&](int line, std::string_view text) {
     at = line;
-    what = text;
+    what = control_character_text(text);
   });
   std::string line;
   ASSERT_TRUE(lines.next(line));

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_file.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
+#include "projection/bio_in_progress.h"
 #include "shared_output/bio_layout.h"
 
 namespace dorek {
@@ -34,7 +36,9 @@ struct BioReader {
   }
   // "FATAL: BIO file (name) ends after line N, before what."
   [[noreturn]] void fail_at_end(std::string_view what) {
-    if (lines.line_number() == 0) fatal_stop(console, "FATAL: BIO file (" + name() + ") is empty.");
+    if (lines.line_number() == 0)
+      fatal_stop(console, "FATAL: BIO file (" + name() + ") is empty.",
+                 bio_being_written_note(run.settings.BIOFILE));
     fatal_stop(console, fortran_format("('FATAL: BIO file (',a,') ends after line ',i0,"
                                        "', before ',a,'.')",
                                        name(), lines.line_number(), what));
@@ -259,10 +263,12 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
                                            line, run.settings.BIOSHORT,
                                            static_cast<int>(kMaxInputLineLength)));
       },
-      [&](int line, std::string_view what) {
+      [&](int line, std::string_view text) {
         refuse_control_character(
-            console, fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
-                                    run.settings.BIOSHORT, what));
+            console,
+            fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
+                           run.settings.BIOSHORT, control_character_text(text)),
+            text);
       });
   BioReader r{lines, run, console, {}};
   r.read_title();
@@ -275,8 +281,11 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
 
 void read_bio_file(ProjectionRun& run, Console& console) {
   std::ifstream in(run.settings.BIOFILE, std::ios::binary);
-  if (!in.is_open())
-    fatal_stop(console, "FATAL: BIO file (" + run.settings.BIOSHORT + ") cannot be opened.");
+  if (!in.is_open()) {
+    const int error = input_open_error(run.settings.BIOFILE);
+    fatal_stop(console, "FATAL: BIO file (" + run.settings.BIOSHORT + ") cannot be opened.",
+               error == 0 ? std::string() : input_open_note(run.settings.BIOFILE, error));
+  }
   read_bio_stream(in, run, console);
 }
 

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_file.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/platform.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
+#include "projection/bio_in_progress.h"
 
 namespace dorek {
 
@@ -174,6 +176,16 @@ void refuse_special_output(const std::string& name, const std::string& kind, Con
 // After line 3 (the .bio name) in both formats: completes the .bio name
 // with the control file's directory, stops when the file is missing or is
 // no regular file, and asks before an existing report is overwritten.
+// A .bio file that may be there but cannot be read (mode 000, a folder
+// closed to the user) stops the run here, before the overwrite question,
+// with the reason.
+void refuse_unopened_bio(const ProjectionState& s, const std::string& lead, Console& console) {
+  const int error = input_open_error(s.BIOFILE);
+  if (error == 0 || is_missing_file_error(error)) return;
+  fatal_stop(console, lead + "FATAL: BIO file (" + s.BIOSHORT + ") cannot be opened.",
+             input_open_note(s.BIOFILE, error));
+}
+
 void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console) {
   s.BIOFILE = with_slashes(s.BIOFILE);
   s.PATH = directory_of(s.CTLFILE);
@@ -184,8 +196,10 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
   if (const std::string kind = special_file_kind(s.BIOFILE); !kind.empty())
     fatal_stop(console,
                lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.");
+  refuse_unopened_bio(s, lead, console);
   if (!file_exists(s.BIOFILE))
-    fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.");
+    fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.",
+               bio_being_written_note(s.BIOFILE));
   refuse_special_output(s.PRJFILE, special_file_kind(s.PRJFILE), console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
@@ -272,10 +286,16 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
                                       {int_item(count), float_item(value), text_item(type, 4)});
       if (r.outcome != ReadOutcome::kSuccess || r.values != 3)
         read_error(s, lines, ReadOutcome::kError, "repeat count, value and type", console);
-      if (count > 0) {
-        check_projection_value(value, lines, console);
-        year_lines.push_back({lines.line_number(), s.NPROJ + 1, s.NPROJ + count});
+      // A count of 0 or less gives no year: the line would be lost unseen.
+      if (count <= 0) {
+        console.write_line(projection_line_message(lines.line_number()));
+        fatal_stop(console,
+                   fortran_format("('NOTE:  Line ',i0,' repeats its value ',i0,' times; the "
+                                  "count after \"x\" is the number of years, 1 or more.')",
+                                  lines.line_number(), count));
       }
+      check_projection_value(value, lines, console);
+      year_lines.push_back({lines.line_number(), s.NPROJ + 1, s.NPROJ + count});
       for (int k = 0; k < count; ++k) {
         add_projection_year(s, console);
         set_projection_year(s, s.NPROJ, static_cast<double>(value), type);
@@ -361,7 +381,9 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     console.write_line("");
     stop_run();
   }
-  if (!file_exists(s.CTLFILE)) {
+  // A file in a folder closed to the user is not "not found": its open
+  // below says why it cannot be read.
+  if (!file_exists(s.CTLFILE) && is_missing_file_error(input_open_error(s.CTLFILE))) {
     console.write_line("");
     console.write_line("FATAL: Input file \"" + s.CTLSHORT + "\" not found.");
     console.write_line("NOTE:  Full path: " + s.CTLFILE);
@@ -370,8 +392,11 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
   }
   console.write_line("NOTE: Reading control file (" + s.CTLSHORT + ")....");
   std::ifstream in(s.CTLFILE, std::ios::binary);
-  if (!in.is_open())
-    fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") cannot be opened.");
+  if (!in.is_open()) {
+    const int error = input_open_error(s.CTLFILE);
+    fatal_stop(console, "FATAL: Control file (" + s.CTLSHORT + ") cannot be opened.",
+               error == 0 ? std::string() : input_open_note(s.CTLFILE, error));
+  }
   LineSource lines(
       in,
       [&](int line) {
@@ -381,10 +406,12 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
                                   "file.')",
                                   line, s.CTLSHORT, static_cast<int>(kMaxInputLineLength)));
       },
-      [&](int line, std::string_view what) {
+      [&](int line, std::string_view text) {
         refuse_control_character(
-            console, fortran_format("('FATAL: Line ',i0,' of control file (',a,') holds ',a,'.')",
-                                    line, s.CTLSHORT, what));
+            console,
+            fortran_format("('FATAL: Line ',i0,' of control file (',a,') holds ',a,'.')", line,
+                           s.CTLSHORT, control_character_text(text)),
+            text);
       });
   std::string version;
   int version_line = 0;

@@ -96,6 +96,12 @@ TEST(ControlFile, MessagesAndStops) {
   };
   const std::string question = "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) ";
   const std::string limit = " DOREKP input error: number of projected years exceeds 100\n";
+  auto repeat_count = [](const std::string& line, const std::string& count) {
+    return " Input error on line " + std::string(line.size() < 2 ? " " : "") + line +
+           " of control file - projected yield or effort.\nNOTE:  Line " + line +
+           " repeats its value " + count +
+           " times; the count after \"x\" is the number of years, 1 or more.\n";
+  };
   auto negative_value = [](const std::string& line) {
     return "FATAL: Negative projected yield or F on line " + line +
            " of control file.\nNOTE:  Projected yields and fishing mortalities must be 0 or "
@@ -208,8 +214,12 @@ TEST(ControlFile, MessagesAndStops) {
        std::string(kReading) + negative_value("11")},
       {"negative F in a repeat line", v4("x 3 -0.1 FMSY\n%\n"), true, false, "", 1,
        std::string(kReading) + negative_value("9")},
-      {"a repeat line that adds nothing", v4("x 0 -0.1 FMSY\n%\n"), true, false, "", 0,
-       std::string(kReading)},
+      // A repeat count of 0 or less gives no year: refused on its line
+      // (once taken in silence), before its value is looked at.
+      {"a repeat count of 0", v4("x 0 -0.1 FMSY\n%\n"), true, false, "", 1,
+       std::string(kReading) + repeat_count("9", "0")},
+      {"a negative repeat count", v4("2000 YABS\n# then\nx -3 0.4 YREL\n%\n"), true, false, "", 1,
+       std::string(kReading) + repeat_count("11", "-3")},
       {"zero yield and F", v4("0 YABS\nx 2 0 FREL\n%\n"), true, false, "", 0,
        std::string(kReading)},
       // Values that are not finite numbers do not read.
@@ -367,11 +377,11 @@ TEST(ControlFile, SettingsOfBothFormats) {
        "dorekp-v4 more words\nStock projection\ntrial.bio\n1\npc -1\n0\n1 0 -1\n-5\n%\nignored\n",
        "Stock", PC, true, 1, true, true, false, false, -5, 0, false, Years{}},
       // Values over several lines and after blank lines; "xx" is "BC";
-      // comments and "X" repeats; a count of 0 adds nothing; "MSY" is
-      // stored blank-padded; "YREL" switches USE_YREL on.
+      // comments and "X" repeats; "MSY" is stored blank-padded; "YREL"
+      // switches USE_YREL on.
       {"lines, comments and types",
-       "DOREKP-V4\n\n'T'\ntrial.bio\n0.25\nxx\n0\n3\n1\n1\n1\n7\n  # comment\nX 2 1.5 YREL\nx 0 "
-       "9 YABS\n0.8 MSY\n1.2, FREL\n%\n",
+       "DOREKP-V4\n\n'T'\ntrial.bio\n0.25\nxx\n0\n3\n1\n1\n1\n7\n  # comment\nX 2 1.5 YREL\n"
+       "0.8 MSY\n1.2, FREL\n%\n",
        "T", BC, false, 0.25, true, true, true, true, 7, 3, true,
        Years{{1.5, "YREL"}, {1.5, "YREL"}, {0.8, "MSY "}, {1.2, "FREL"}}},
       {"exactly 100 years", "DOREKP-V4\n'T'\ntrial.bio\n0\nBC 0\n0\n0 0 0\n1\nx 100 2 YABS\n%\n",

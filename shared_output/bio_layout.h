@@ -39,6 +39,11 @@
 
 namespace dorek {
 
+// dorek7's bootstrap writes the .bio file under its name followed by this
+// suffix until the run is complete (and holds a lock on that temporary while
+// it writes it); dorekp tells by it a .bio file that a run is still writing.
+inline constexpr std::string_view kPartialBioSuffix = ".incomplete";
+
 inline constexpr int kBioTitleLength = 110;
 // Lines 2 and 4 are read as texts of this length before their values.
 inline constexpr size_t kBioTextLineLength = 80;

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -27,6 +29,7 @@
 #include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "testing/fit_input.h"
+#include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 #include "testing/version5_testing.h"
@@ -324,19 +327,27 @@ std::string filled(std::string text, const fs::path& dir, const Row& row) {
 // Runs the program in dir with args, "y" for a question, and checks that
 // it ends within 10 s with expected at the end of its console text and
 // status 1 (vistel: in its file-name box, status 0).
+// program_file: the program to run (the built one when empty); as_other:
+// run it as the other user (testing/other_user.h).
 void expect_refusal(Program program, const std::vector<std::string>& args, const fs::path& dir,
-                    const std::string& expected) {
+                    const std::string& expected, const std::string& program_file = {},
+                    bool as_other = false) {
   const bool vistel = program == Program::kVistel;
   const fs::path pictures = dir / "pictures";
   if (vistel) {
     fs::create_directory(pictures);
+    fs::permissions(pictures, fs::perms::all);  // the other user's vistel writes there
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("VISTEL_TEST_GRAB", pictures.c_str(), 1);
   }
   // A run that blocks on a pipe or reads on without end fails here
   // instead of blocking the test run.
+  std::vector<std::string> command = {
+      program_file.empty() ? testing::program_path(program_name(program)) : program_file};
+  command.insert(command.end(), args.begin(), args.end());
+  if (as_other) command = testing::as_other_user(command);
   const testing::ProgramRun run =
-      testing::run_binary(testing::program_path(program_name(program)), args, dir,
+      testing::run_binary(command.front(), {command.begin() + 1, command.end()}, dir,
                           std::string("y\n"), std::chrono::seconds(10));
   if (vistel) unsetenv("VISTEL_TEST_GRAB");
   ASSERT_FALSE(run.timed_out) << "no end within 10 s";
@@ -398,8 +409,8 @@ struct RefusedInput {
   std::string expected;  // as expect_refusal takes it
 };
 
-// Each case in a folder of its own: refused as expected, and nothing but
-// its files is there after the run.
+// Each case in a folder of its own: refused as expected ({DIR} in it the
+// folder), and nothing but its files is there after the run.
 void expect_refusals(std::span<const RefusedInput> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -412,7 +423,7 @@ void expect_refusals(std::span<const RefusedInput> cases) {
     }
     if (c.program == Program::kVistel) want.push_back("pictures");
     std::sort(want.begin(), want.end());
-    expect_refusal(c.program, c.args, dir, c.expected);
+    expect_refusal(c.program, c.args, dir, replace_all(c.expected, "{DIR}", dir.string()));
     EXPECT_EQ(entries(dir), want);
   }
 }
@@ -453,7 +464,7 @@ TEST(LineWithoutEnd, IsRefusedNamingTheLine) {
 // keyword) refuses the line: the message names the file and the line and
 // says which character stands where, the shared note follows, and nothing
 // is written (vistel names the line in its file-name box). One row a kind
-// of text of each program's inputs.
+// of text of each program's inputs. ({DIR}: the folder.)
 TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
   const std::string note =
       "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
@@ -463,6 +474,7 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
     return testing::replace_all(albacore, from, to);
   };
   const std::string nul(1, '\0');
+  const std::string file_note = "NOTE:  The input file is \"{DIR}/case.d7inp\".\n";
   const RefusedInput cases[] = {
       {"dorek7 run title",
        Program::kDorek7,
@@ -470,21 +482,21 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
        {{"case.d7inp", dorek7("\"South Atlantic albacore", "\"South Atlantic" + nul + "albacore")}},
        "FATAL input read error in DOREK input file, line 10\n"
        "       The line holds a control character (code 0) in column 16.\n" +
-           note},
+           file_note + note},
       {"dorek7 keyword",
        Program::kDorek7,
        {"case.d7inp"},
        {{"case.d7inp", dorek7("LOGISTIC YLD SSE", "LOGISTIC\x1b YLD SSE")}},
        "FATAL input read error in DOREK input file, line 15\n"
        "       The line holds a control character (code 27) in column 9.\n" +
-           note},
+           file_note + note},
       {"dorek7 series title",
        Program::kDorek7,
        {"case.d7inp"},
        {{"case.d7inp", dorek7("\"Taiwanese longline", "\"Taiwanese\x7f longline")}},
        "FATAL input read error in DOREK input file, line 34\n"
        "       The line holds a control character (code 127) in column 11.\n" +
-           note},
+           file_note + note},
       // A CR that does not end the line: the line ends of an old Mac file.
       {"dorek7 version line",
        Program::kDorek7,
@@ -492,7 +504,7 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
        {{"case.d7inp", "DOREK-V7\r# run title\r'T'\r"}},
        "FATAL input read error in DOREK input file, line 1\n"
        "       The line holds a control character (code 13) in column 9.\n" +
-           note},
+           file_note + note},
       {"dorekp projection title",
        Program::kDorekp,
        {"run"},
@@ -551,6 +563,219 @@ TEST(ControlCharacter, IsRefusedNamingTheFileAndTheLine) {
        "Error in file: line 3 holds a control character (code 0) in column 5\n"},
   };
   expect_refusals(cases);
+}
+
+// text as a Windows editor saves it as "Unicode": UTF-16, little-endian,
+// after its mark (FF FE) when mark is set, else big-endian without one.
+std::string utf16(const std::string& text, bool mark) {
+  std::string out = mark ? "\xFF\xFE" : "";
+  for (char c : text) {
+    if (mark) {
+      out += c;
+      out += '\0';
+    } else {
+      out += '\0';
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Text that is no plain text of one file: a file saved as UTF-16, with its
+// mark or without (its NULs in every other byte), refuses its first line,
+// and the message says that it looks like UTF-16 and is to be saved as
+// UTF-8; a UTF-8 byte-order mark further on than the start of the file
+// (where two files were joined) is named where it stands. Nothing is
+// written.
+TEST(TextThatIsNotPlain, IsNamedAsUtf16OrAsAJoinedFile) {
+  const std::string note =
+      "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
+      "only control characters they may hold.\n"
+      "NOTE:  The file looks like UTF-16 (it starts with the mark FF FE or FE FF, or holds a NUL "
+      "in every other byte): save it as UTF-8.\n";
+  const std::string bom_note =
+      "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
+      "most often marks where two files were joined: remove it.\n";
+  const std::string file_note = "NOTE:  The input file is \"{DIR}/case.d7inp\".\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string albacore = dorek7_input();
+  const RefusedInput cases[] = {
+      {"dorek7 input in UTF-16 with its mark",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", utf16(albacore, true)}},
+       "FATAL input read error in DOREK input file, line 1\n"
+       "       The line holds a control character (code 0) in column 4.\n" +
+           file_note + note},
+      {"dorek7 input in UTF-16 without a mark",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", utf16(albacore, false)}},
+       "FATAL input read error in DOREK input file, line 1\n"
+       "       The line holds a control character (code 0) in column 1.\n" +
+           file_note + note},
+      // A file of notes and the input, each saved with a mark, joined.
+      {"dorek7 input after a file of notes",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", bom + "# Notes of the run\n" + bom + albacore}},
+       "FATAL input read error in DOREK input file, line 2\n"
+       "       The line holds a byte-order mark (EF BB BF) in column 1.\n" +
+           file_note + bom_note},
+      {"dorekp control file in UTF-16",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", utf16(kControl, true)}, {"trial.bio", three_trials()}},
+       "FATAL: Line 1 of control file (run.ctl) holds a control character (code 0) in column "
+       "4.\n" +
+           note},
+      {"dorekp control file of two joined",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", replace_all(kControl, "x 3 1.0 FMSY\n", bom + "x 3 1.0 FMSY\n")},
+        {"trial.bio", three_trials()}},
+       "FATAL: Line 9 of control file (run.ctl) holds a byte-order mark (EF BB BF) in column "
+       "1.\n" +
+           bom_note},
+      {"dorekp .bio file in UTF-16",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}, {"trial.bio", utf16(three_trials(), false)}},
+       "FATAL: Line 1 of BIO file (trial.bio) holds a control character (code 0) in column 1.\n" +
+           note},
+      {"version-5 input in UTF-16",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", utf16(testing::make_version5({}), true)}},
+       "FATAL input error: line 1 of input file holds a control character (code 0) in column "
+       "4.\n" +
+           note},
+      {"report in UTF-16",
+       Program::kVistel,
+       {"x.fit"},
+       {{"x.fit", utf16("Test stock\n", true)}},
+       "Error in file: line 1 holds a control character (code 0) in column 4; the file looks like "
+       "UTF-16: save it as UTF-8\n"},
+      {"report with a mark in its title",
+       Program::kVistel,
+       {"x.prj"},
+       {{"x.prj", "\fDOREKP\n\n" + bom + "Test projection\n"}},
+       "Error in file: line 3 holds a byte-order mark (EF BB BF) in column 1\n"},
+  };
+  expect_refusals(cases);
+}
+
+// An input that is there but that the user who runs the program may not
+// read: a file of mode 000, and a file in a folder of mode 000 that the
+// user may not search. The message names the file and the system's
+// reason (once "line 1" with no file or reason, or "not found"); nothing
+// is written. Run as another user, since the tests run as root, whom no
+// mode stops.
+TEST(UnreadableInput, IsNamedWithTheSystemsReason) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const struct {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string closed;  // the file or folder of mode 000
+    std::string expected;
+  } cases[] = {
+      {"dorek7 input of mode 000",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", dorek7_input()}},
+       "case.d7inp",
+       "FATAL input read error in DOREK input file, line 1\n"
+       "NOTE:  The file \"{DIR}/case.d7inp\" cannot be opened for reading: Permission denied.\n"},
+      {"dorek7 input in a closed folder",
+       Program::kDorek7,
+       {"sub/case.d7inp"},
+       {{"sub/case.d7inp", dorek7_input()}},
+       "sub",
+       "FATAL input read error in DOREK input file, line 1\n"
+       "NOTE:  The file \"sub/case.d7inp\" cannot be opened for reading: Permission denied.\n"},
+      {"dorekp control file of mode 000",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}, {"trial.bio", three_trials()}},
+       "run.ctl",
+       "FATAL: Control file (run.ctl) cannot be opened.\n"
+       "NOTE:  The file \"run.ctl\" cannot be opened for reading: Permission denied.\n"},
+      {"dorekp control file in a closed folder",
+       Program::kDorekp,
+       {"sub/run"},
+       {{"sub/run.ctl", kControl}},
+       "sub",
+       "FATAL: Control file (run.ctl) cannot be opened.\n"
+       "NOTE:  The file \"sub/run.ctl\" cannot be opened for reading: Permission denied.\n"},
+      {"dorekp .bio file of mode 000",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}, {"trial.bio", three_trials()}},
+       "trial.bio",
+       "FATAL: BIO file (trial.bio) cannot be opened.\n"
+       "NOTE:  The file \"trial.bio\" cannot be opened for reading: Permission denied.\n"},
+      {"dorekp .bio file in a closed folder",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", replace_all(kControl, "trial.bio", "'sub/trial.bio'")},
+        {"sub/trial.bio", three_trials()}},
+       "sub",
+       "FATAL: BIO file (trial.bio) cannot be opened.\n"
+       "NOTE:  The file \"sub/trial.bio\" cannot be opened for reading: Permission denied.\n"},
+      {"version-5 input of mode 000",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", testing::make_version5({})}},
+       "stock.inp",
+       "ERROR: Cannot open input file {DIR}/stock.inp\n"
+       "NOTE:  The file \"{DIR}/stock.inp\" cannot be opened for reading: Permission denied.\n"},
+      {"version-5 input in a closed folder",
+       Program::kDorek5to7,
+       {"sub/stock.inp"},
+       {{"sub/stock.inp", testing::make_version5({})}},
+       "sub",
+       "ERROR: Cannot open input file sub/stock.inp\n"
+       "NOTE:  The file \"sub/stock.inp\" cannot be opened for reading: Permission denied.\n"},
+      {"report of mode 000",
+       Program::kVistel,
+       {"x.fit"},
+       {{"x.fit", "Test stock\n"}},
+       "x.fit",
+       "Error in file: x.fit cannot be opened for reading: Permission denied\n"},
+      {"report in a closed folder",
+       Program::kVistel,
+       {"sub/x.prj"},
+       {{"sub/x.prj", "\fDOREKP\n"}},
+       "sub",
+       "Error in file: sub/x.prj cannot be opened for reading: Permission denied\n"},
+  };
+  std::map<Program, std::unique_ptr<testing::ProgramCopy>> copies;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& copy = copies[c.program];
+    if (!copy) copy = std::make_unique<testing::ProgramCopy>(program_name(c.program));
+    ASSERT_TRUE(copy->reachable()) << copy->path();
+    const testing::SharedTempDir shared(0777);
+    ASSERT_TRUE(shared.reachable()) << shared.path();
+    const fs::path& dir = shared.path();
+    std::vector<std::string> want;
+    for (const auto& [name, text] : c.files) {
+      fs::create_directories((dir / name).parent_path());
+      testing::write_file(dir / name, text);
+      want.push_back(fs::path(name).begin()->string());
+    }
+    if (c.program == Program::kVistel) want.push_back("pictures");
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    fs::permissions(dir / c.closed, fs::perms::none);
+    expect_refusal(c.program, c.args, dir, replace_all(c.expected, "{DIR}", dir.string()),
+                   copy->path(), true);
+    fs::permissions(dir / c.closed, fs::perms::owner_all);
+    EXPECT_EQ(entries(dir), want);
+    for (const auto& [name, text] : c.files) EXPECT_EQ(testing::read_file(dir / name), text);
+  }
 }
 
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "base/input_file.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
@@ -23,11 +24,12 @@ std::string with_slashes(std::string name) {
   return name;
 }
 
-void read_version_line(std::istream& in, FitState& fit, Console& console) {
+void read_version_line(std::istream& in, FitState& fit, const RunFileNames& files,
+                       Console& console) {
   // Line 1 is line 1 whatever blank or comment lines come before it.
   int iline = 0;
   std::string line;
-  read_noncomment_line(in, iline, line, console);
+  read_noncomment_line(in, iline, line, console, {}, files.INFILE);
   std::string tag;
   if (read_free_format(line, {text_item(tag, 8)}).outcome != ReadOutcome::kSuccess)
     fatal_stop(console, "FATAL input error, line 1 of input file -- expecting version string.");
@@ -52,6 +54,16 @@ void refuse_special_input(const std::string& name, const std::string& kind, Cons
                      R"F(t4,'is not a regular file (a device, pipe or other special file).',/,)F"
                      R"F(t4,'It is ',A,'.'))F",
                      name, kind));
+}
+
+// Stops, as a file that cannot be read stops on line 1, when name cannot
+// be opened for a reason other than that nothing is there (a file of mode
+// 000, a folder that may not be searched), naming the file and the reason.
+void refuse_unopened_input(const std::string& name, Console& console) {
+  const int error = input_open_error(name);
+  if (error == 0 || is_missing_file_error(error)) return;
+  fatal_stop(console, "FATAL input read error in DOREK input file, line 1",
+             input_open_note(name, error));
 }
 
 }  // namespace
@@ -150,7 +162,7 @@ void make_output_names(const std::string& infile, RunFileNames& files) {
 }
 
 void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  read_version_line(in, fit, console);
+  read_version_line(in, fit, files, console);
   readinp_seven(in, fit, files, console);
 }
 
@@ -183,6 +195,8 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
     case ResolveStatus::kNoSuchFile:
       // A directory is there, but no file.
       refuse_special_input(std::string(trim_right(name)), special_file_kind(name), console);
+      // A file that may be there, in a folder closed to the user.
+      refuse_unopened_input(std::string(trim_right(name)), console);
       fatal_stop(console,
                  fortran_format(
                      R"F(('FATAL: Input file "',A,'" not found in this directory.'/)F"
@@ -223,7 +237,8 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
   }
 
   std::ifstream in(files.INFILE, std::ios::binary);
-  // A file that cannot be opened or read fails on line 1 in the line reader.
+  if (!in.is_open()) refuse_unopened_input(files.INFILE, console);
+  // A file that cannot be read fails on line 1 in the line reader.
   read_input_file(in, fit, files, console);
 }
 

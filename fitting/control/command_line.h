@@ -11,6 +11,7 @@
 
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
+#include "shared_output/bio_layout.h"
 
 namespace dorek {
 
@@ -35,8 +36,7 @@ void read_input_file(std::istream& in, FitState& fit, RunFileNames& files, Conso
 void write_help_text(Console& console);
 
 // Where a bootstrap writes its .bio file until the run is complete: the
-// name followed by kPartialBioSuffix.
-inline constexpr std::string_view kPartialBioSuffix = ".incomplete";
+// name followed by kPartialBioSuffix (shared_output/bio_layout.h).
 std::string partial_bio_name(const std::string& bio_name);
 
 // The run's report, FITFILE in a "FIT" run and BOTFILE in a "BOT" run, and

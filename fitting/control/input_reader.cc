@@ -15,7 +15,7 @@ enum class InputLine { kEnd, kTooLong, kControl, kSkipped, kText };
 // One line of in as the reader takes it. kText: line holds it without its
 // leading blanks, cut to 120 characters, a trailing CR dropped and tabs
 // and form feeds read as blanks. kSkipped: a blank or comment line. kControl: a control
-// character stands in the first 120 characters (line holds them as read,
+// character or a byte-order mark stands in the first 120 characters (line holds them as read,
 // for the message that names it); kTooLong: the line is longer than
 // kMaxInputLineLength characters and nothing after it can be read.
 InputLine next_input_line(std::istream& in, std::string& line) {
@@ -26,7 +26,7 @@ InputLine next_input_line(std::istream& in, std::string& line) {
   if (read == LineRead::kTooLong) return InputLine::kTooLong;
   // Column 121 is stored only for the CR of a CRLF line end: whatever else
   // stands there is never read.
-  if (read == LineRead::kControl && find_control_character(line) < kInputLineLength)
+  if (read == LineRead::kControl && find_refused_character(line) < kInputLineLength)
     return InputLine::kControl;
   // The CR of a CRLF line end; of a line longer than 120 characters it is
   // cut off below anyway.
@@ -43,7 +43,13 @@ InputLine next_input_line(std::istream& in, std::string& line) {
 }  // namespace
 
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
-                          const std::function<std::string()>& end_note) {
+                          const std::function<std::string()>& end_note,
+                          std::string_view file_name) {
+  // The file of a line refused for what it holds, as dorekp's and
+  // dorek5to7's refusals name theirs.
+  const std::string file_note =
+      file_name.empty() ? std::string()
+                        : "\nNOTE:  The input file is \"" + std::string(file_name) + "\".";
   for (;;) {
     ++iline;
     switch (next_input_line(in, line)) {
@@ -57,12 +63,16 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                    fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
                                   "t8,'The line is longer than',1x,i0,1x,'characters: this is no "
                                   "DOREK input file.')",
-                                  iline, static_cast<int>(kMaxInputLineLength)));
+                                  iline, static_cast<int>(kMaxInputLineLength)) +
+                       file_note);
       case InputLine::kControl:
         refuse_control_character(
-            console, fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
-                                    "t8,'The line holds',1x,a,'.')",
-                                    iline, control_character_text(line)));
+            console,
+            fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
+                           "t8,'The line holds',1x,a,'.')",
+                           iline, control_character_text(line)) +
+                file_note,
+            line);
       case InputLine::kSkipped:
         continue;
       case InputLine::kText:

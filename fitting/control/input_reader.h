@@ -31,12 +31,15 @@ inline constexpr size_t kInputLineLength = 120;
 // to read: "FATAL input read error in DOREK input file, line N". Only the
 // 120 characters kept are stored; a line longer than kMaxInputLineLength
 // characters, or one whose first 120 characters hold a control character
-// (base/input_line.h), stops the reading with the same message and the
+// or a byte-order mark (base/input_line.h), stops the reading with the same message and the
 // reason.
 // When the file ends, end_note (if given) says after the message what the
-// reader was reading then: a line "NOTE:  ..." that names the cause.
+// reader was reading then: a line "NOTE:  ..." that names the cause. A
+// refused line's message names file_name (the input's full name) in a
+// note, when it is given.
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
-                          const std::function<std::string()>& end_note = {});
+                          const std::function<std::string()>& end_note = {},
+                          std::string_view file_name = {});
 
 // The first line after the last one the reader took that it would not
 // pass over as blank or comment: one it would read, or refuse.
@@ -73,7 +76,7 @@ struct InputReader {
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.
   void next_line(const std::function<std::string()>& end_note = {}) {
-    read_noncomment_line(in, fit.ILINE, line, console, end_note);
+    read_noncomment_line(in, fit.ILINE, line, console, end_note, files.INFILE);
   }
 };
 

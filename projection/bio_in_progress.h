@@ -1,0 +1,26 @@
+// A .bio file that a bootstrap run of dorek7 has not yet put in place: the
+// run writes it under a temporary name (kPartialBioSuffix) and holds the
+// lock of its outputs (output_lock_name) while it works, and only a
+// complete run renames the temporary to the .bio file. So when dorekp
+// finds no .bio file, or an empty one, a running bootstrap is the likely
+// cause, and the message says so rather than leave the analyst to wonder.
+#ifndef DOREK_PROJECTION_BIO_IN_PROGRESS_H_
+#define DOREK_PROJECTION_BIO_IN_PROGRESS_H_
+
+#include <string>
+
+namespace dorek {
+
+// The note after dorekp's "not found" or "is empty" of the .bio file
+// bio_name (its full name): that a bootstrap run is still writing it
+// (someone holds the lock of the .bio file or of its temporary), or that a
+// run that did not end left its temporary; empty when neither is so. The
+// locks are looked up in the system's table (flock_is_held), never taken:
+// a lock taken even for a moment could make a bootstrap that starts then
+// find its outputs busy. Where the table cannot be read, a temporary that
+// is there counts as a running run's.
+std::string bio_being_written_note(const std::string& bio_name);
+
+}  // namespace dorek
+
+#endif  // DOREK_PROJECTION_BIO_IN_PROGRESS_H_
