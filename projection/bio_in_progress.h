@@ -12,13 +12,11 @@
 namespace dorek {
 
 // The note after dorekp's "not found" or "is empty" of the .bio file
-// bio_name (its full name): that a bootstrap run is still writing it
-// (someone holds the lock of the .bio file or of its temporary), or that a
-// run that did not end left its temporary; empty when neither is so. The
-// locks are looked up in the system's table (flock_is_held), never taken:
-// a lock taken even for a moment could make a bootstrap that starts then
-// find its outputs busy. Where the table cannot be read, a temporary that
-// is there counts as a running run's.
+// bio_name (its full name): that a bootstrap run is still writing it (the
+// holder's mark is on the lock of the .bio file, base/lock_mark.h), or that
+// a run that did not end left its temporary; empty when neither is so. The
+// lock is looked at, never taken: a lock taken even for a moment could make
+// a bootstrap that starts then find its outputs busy.
 std::string bio_being_written_note(const std::string& bio_name);
 
 }  // namespace dorek

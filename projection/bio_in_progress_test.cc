@@ -1,10 +1,8 @@
 #include "projection/bio_in_progress.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
+#include "base/output_lock.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -13,41 +11,43 @@ namespace {
 // What stands beside a .bio file that is not there, and the note dorekp
 // writes after its "not found": a running bootstrap's lock of its outputs
 // or of its temporary, a temporary left by a run that did not end, or
-// nothing. The locks are held here as a running dorek7 holds them.
+// nothing. The lock is held here as a running dorek7 holds it, with the
+// holder's mark.
 TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
   const struct {
     const char* what;
-    const char* file;  // made beside trial.bio; empty: none
-    bool locked;
+    bool running;      // a bootstrap holds the locks of its outputs
+    bool temporary;    // trial.bio.incomplete is there
+    bool lock_left;    // a lock file that nobody holds is there
     const char* note;  // {DIR}: the folder
   } cases[] = {
-      {"nothing beside it", "", false, ""},
-      {"a bootstrap in its first fit", "trial.bio.lock", true,
+      {"nothing beside it", false, false, false, ""},
+      {"a bootstrap in its first fit", true, false, false,
        "NOTE:  A bootstrap run is still writing it (it holds the lock file "
        "\"{DIR}/trial.bio.lock\"): wait for that run to end, then run dorekp again."},
-      {"a bootstrap writing its trials", "trial.bio.incomplete", true,
-       "NOTE:  A bootstrap run is still writing it (under the temporary name "
-       "\"{DIR}/trial.bio.incomplete\"): wait for that run to end, then run dorekp again."},
-      {"a killed bootstrap's temporary", "trial.bio.incomplete", false,
+      {"a bootstrap writing its trials", true, true, false,
+       "NOTE:  A bootstrap run is still writing it (it holds the lock file "
+       "\"{DIR}/trial.bio.lock\"): wait for that run to end, then run dorekp again."},
+      {"a killed bootstrap's temporary", false, true, false,
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
-      {"a killed bootstrap's lock file alone", "trial.bio.lock", false, ""},
+      {"a killed bootstrap's temporary and lock file", false, true, true,
+       "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
+       "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
+      {"a killed bootstrap's lock file alone", false, false, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::ScopedTempDir tmp;
-    int fd = -1;
-    if (*c.file) {
-      testing::write_file(tmp.path() / c.file, "");
-      fd = ::open(tmp.file(c.file).c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      if (c.locked) {
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-      }
+    const std::string bio = tmp.file("trial.bio");
+    if (c.temporary) testing::write_file(tmp.path() / "trial.bio.incomplete", "");
+    if (c.lock_left) testing::write_file(tmp.path() / "trial.bio.lock", "");
+    OutputLocks locks;
+    if (c.running) {
+      ASSERT_EQ(locks.acquire({tmp.file("trial.bot"), bio}).outcome, OutputLock::Outcome::kHeld);
     }
-    EXPECT_EQ(bio_being_written_note(tmp.file("trial.bio")),
+    EXPECT_EQ(bio_being_written_note(bio),
               testing::replace_all(c.note, "{DIR}", tmp.path().string()));
-    if (fd >= 0) ::close(fd);
   }
 }
 
