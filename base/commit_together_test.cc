@@ -1,27 +1,19 @@
 #include "base/commit_together.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/leftover_temporaries.h"
 #include "testing/failing_file_calls.h"
-#include "testing/other_user.h"
-#include "testing/program_run.h"
 #include "testing/test_files.h"
 
 namespace dorek {

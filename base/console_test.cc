@@ -21,6 +21,9 @@ namespace {
 std::string written_before_an_abrupt_end(const std::function<void(StdConsole&)>& writes) {
   const testing::ScopedTempDir tmp;
   const std::string log = tmp.file("console.log");
+  // The child must not inherit text that the test's own output still
+  // buffers, or it would reach the file with the console's.
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

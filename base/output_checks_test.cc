@@ -5,34 +5,24 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/output_file.h"
-#include "testing/failing_file_calls.h"
 #include "testing/other_user.h"
-#include "testing/program_run.h"
 #include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FailingFileCalls;
 using testing::read_file;
 using testing::write_file;
-using Step = FailingFileCalls::Step;
 
 // A temporary under the fixed name that may be another running writer's:
 // one whose lock is held, and one that cannot be opened to see (another

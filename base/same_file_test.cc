@@ -1,36 +1,17 @@
 #include "base/same_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "testing/failing_file_calls.h"
-#include "testing/other_user.h"
-#include "testing/program_run.h"
 #include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FailingFileCalls;
-using testing::read_file;
 using testing::write_file;
-using Step = FailingFileCalls::Step;
 
 // Two names of one file: the same name, a symbolic link (or a chain of
 // them, or a folder link above it) and a hard link, compared by device and

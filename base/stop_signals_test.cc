@@ -2,35 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "testing/failing_file_calls.h"
-#include "testing/other_user.h"
-#include "testing/program_run.h"
 #include "testing/test_files.h"
 
 namespace dorek {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FailingFileCalls;
-using testing::read_file;
-using testing::write_file;
-using Step = FailingFileCalls::Step;
 
 // A stop signal that comes while the signals are held takes effect only
 // once they are let go: the work in between is done. (In a child process,

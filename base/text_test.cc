@@ -27,17 +27,14 @@ TEST(Text, DayName) {
     int y, m, d;
     const char* name;
   } cases[] = {
-      {2026, 12, 14, "Monday   "},
-      {2000, 2, 29, "Tuesday  "},
+      {2026, 12, 14, "Monday   "}, {2000, 2, 29, "Tuesday  "},
       {2001, 2, 29, "Thursday "},  // accepted: the weekday of 1 March 2001
-      {2026, 12, 16, "Wednesday"},
-      {2026, 1, 1, "Thursday "},
-      {1900, 3, 1, "Thursday "},
-      {2026, 4, 31, "         "},  // 31 April: no name
-      {2026, 5, 0, "         "},
-      {2026, 5, 32, "         "},
+      {2026, 12, 16, "Wednesday"}, {2026, 1, 1, "Thursday "},
+      {1900, 3, 1, "Thursday "},   {2026, 4, 31, "         "},  // 31 April: no name
+      {2026, 5, 0, "         "},   {2026, 5, 32, "         "},
   };
-  for (const Case& c : cases) EXPECT_EQ(day_name(c.y, c.m, c.d), c.name) << c.y << "-" << c.m << "-" << c.d;
+  for (const Case& c : cases)
+    EXPECT_EQ(day_name(c.y, c.m, c.d), c.name) << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(Text, PauseForKeyReturnsAfterAnyLineOrEndOfInput) {
