@@ -692,29 +692,8 @@ TEST(RunsAtOnce, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
     write_input(dir, "albacore-logistic.d7inp", kLogisticFit, name);
   fs::create_symlink("b.fit", dir / "a.rdat");
   fs::create_symlink("a.fit", dir / "b.rdat");
-  const std::string dorek7 = testing::program_path("dorek7");
-  for (int round = 0; round < 6; ++round) {
-    testing::StartedProgram a(dorek7, {"a.d7inp"}, dir);
-    testing::StartedProgram b(dorek7, {"b.d7inp"}, dir);
-    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
-                                        b.wait(std::chrono::seconds(60))};
-    int ahead = 0;
-    for (const testing::ProgramRun& end : ends) {
-      if (end.status == 0) {
-        ++ahead;
-      } else {
-        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
-        EXPECT_NE(end.out.find("FATAL: Another run is writing \""), std::string::npos)
-            << "round " << round << end.out;
-      }
-    }
-    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
-  }
-  // No lock or temporary is left.
-  for (const std::string& name : entries(dir))
-    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
-                name.find(".incomplete") == std::string::npos)
-        << name;
+  testing::expect_one_of_two_runs_goes_ahead(testing::program_path("dorek7"), {"a.d7inp"},
+                                             {"b.d7inp"}, dir, std::nullopt, 6);
 }
 
 // ------------------------------------------- folders that users share

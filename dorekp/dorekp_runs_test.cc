@@ -548,29 +548,8 @@ TEST(DorekpRun, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
     testing::write_file(dir / run, control("x 3 1.0 FMSY\n%\n", "0 1 0"));
   fs::create_symlink("b.prj", dir / "a.prb");
   fs::create_symlink("a.prj", dir / "b.prb");
-  const std::string dorekp = testing::program_path("dorekp");
-  for (int round = 0; round < 12; ++round) {
-    testing::StartedProgram a(dorekp, {"a"}, dir, "y\ny\n");
-    testing::StartedProgram b(dorekp, {"b"}, dir, "y\ny\n");
-    const testing::ProgramRun ends[] = {a.wait(std::chrono::seconds(60)),
-                                        b.wait(std::chrono::seconds(60))};
-    int ahead = 0;
-    for (const testing::ProgramRun& end : ends) {
-      if (end.status == 0) {
-        ++ahead;
-      } else {
-        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
-        EXPECT_NE(end.out.find("FATAL: Another run is writing "), std::string::npos)
-            << "round " << round << end.out;
-      }
-    }
-    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
-  }
-  // No lock or temporary is left.
-  for (const std::string& name : folder_entries(dir))
-    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
-                name.find(".incomplete") == std::string::npos)
-        << name;
+  testing::expect_one_of_two_runs_goes_ahead(testing::program_path("dorekp"), {"a"}, {"b"}, dir,
+                                             "y\ny\n", 12);
 }
 
 // In a sticky folder (mode 1777, as the system's folder for temporary

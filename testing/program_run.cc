@@ -129,4 +129,30 @@ ProgramRun run_binary(const std::string& program, const std::vector<std::string>
   return started.wait(limit);
 }
 
+void expect_one_of_two_runs_goes_ahead(const std::string& program,
+                                       const std::vector<std::string>& args_a,
+                                       const std::vector<std::string>& args_b, const fs::path& dir,
+                                       const std::optional<std::string>& input, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    StartedProgram a(program, args_a, dir, input);
+    StartedProgram b(program, args_b, dir, input);
+    const ProgramRun ends[] = {a.wait(std::chrono::seconds(60)), b.wait(std::chrono::seconds(60))};
+    int ahead = 0;
+    for (const ProgramRun& end : ends) {
+      if (end.status == 0) {
+        ++ahead;
+      } else {
+        EXPECT_EQ(end.status, 1) << "round " << round << end.out;
+        EXPECT_NE(end.out.find("FATAL: Another run is writing "), std::string::npos)
+            << "round " << round << end.out;
+      }
+    }
+    EXPECT_GE(ahead, 1) << "round " << round << ends[0].out << ends[1].out;
+  }
+  for (const std::string& name : folder_entries(dir))
+    EXPECT_TRUE(name.find(".lock") == std::string::npos &&
+                name.find(".incomplete") == std::string::npos)
+        << name;
+}
+
 }  // namespace dorek::testing

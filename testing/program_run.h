@@ -89,6 +89,18 @@ inline constexpr std::chrono::seconds kStateWaitLimit{60};
 bool wait_until(const std::function<bool()>& ready,
                 std::chrono::milliseconds limit = kStateWaitLimit);
 
+// Starts program in dir twice at once, with args_a and args_b (input the
+// standard input of each), for rounds rounds, each waited for to the end
+// of both runs: in every round at least one ends normally, and one that
+// does not is refused (status 1, "FATAL: Another run is writing "). Then
+// no lock file or temporary is left in dir. For runs that want the same
+// locks, of which one must always go ahead.
+void expect_one_of_two_runs_goes_ahead(const std::string& program,
+                                       const std::vector<std::string>& args_a,
+                                       const std::vector<std::string>& args_b,
+                                       const std::filesystem::path& dir,
+                                       const std::optional<std::string>& input, int rounds);
+
 }  // namespace dorek::testing
 
 #endif  // DOREK_TESTING_PROGRAM_RUN_H_
