@@ -701,6 +701,15 @@ TEST(RunsAtOnce, TwoRunsWhoseCompanionsLeadToEachOthersReportsLetOneGoAhead) {
 const std::string kBanner =
     " " + std::string(28, '-') + "  DOREK Version 7.05  " + std::string(28, '-') + "\n\n";
 
+// A short bootstrap input and the earlier run's files in a folder that
+// users share, every file open to both users.
+void write_shared_bootstrap(const fs::path& dir) {
+  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
+  write_earlier_files(dir, kBootOutputs);
+  for (const std::string& name : with_input_and_summary(kBootOutputs))
+    fs::permissions(dir / name, fs::perms::all);
+}
+
 // dorek7 with args in dir, as the other user (a copy that the user can
 // run) when root runs the test.
 testing::ProgramRun run_dorek7_as_other_user(const std::vector<std::string>& args,
@@ -761,10 +770,7 @@ TEST(SharedFolders, ATemporaryThatCannotBeOpenedStopsTheRunAndStays) {
     if (root && !shared.reachable())
       GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
     const fs::path& dir = shared.path();
-    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
-    write_earlier_files(dir, kBootOutputs);
-    for (const std::string& name : with_input_and_summary(kBootOutputs))
-      fs::permissions(dir / name, fs::perms::all);
+    write_shared_bootstrap(dir);
     const std::string bio = c.linked ? "b.bio" : "run.bio";
     if (c.linked) {
       fs::rename(dir / "run.bio", dir / "b.bio");
@@ -810,10 +816,7 @@ TEST(SharedFolders, ALockFileThatCannotBeOpenedStopsTheRunAndSaysWhatToDo) {
   if (root && !shared.reachable())
     GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
   const fs::path& dir = shared.path();
-  write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(5));
-  write_earlier_files(dir, kBootOutputs);
-  for (const std::string& name : with_input_and_summary(kBootOutputs))
-    fs::permissions(dir / name, fs::perms::all);
+  write_shared_bootstrap(dir);
   const fs::path lock = dir / "run.bio.lock";
   testing::write_file(lock, "");
   fs::permissions(lock,
