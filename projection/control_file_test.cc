@@ -45,6 +45,17 @@ Outcome read_ctl(const fs::path& dir, ProjectionState& s, const std::string& ans
   return out;
 }
 
+// Reads ctl as the control file run.ctl beside an empty trial.bio; the
+// reading must end without a stop.
+std::unique_ptr<ProjectionState> read_valid_ctl(const std::string& ctl, const fs::path& dir) {
+  testing::write_file(dir / "run.ctl", ctl);
+  testing::write_file(dir / "trial.bio", "");
+  auto s = std::make_unique<ProjectionState>();
+  Outcome out = read_ctl(dir, *s);
+  EXPECT_EQ(out.status, 0) << out.output;
+  return s;
+}
+
 // The lines of a current-format file up to the seed, then the given
 // projection lines.
 std::string v4(const std::string& projection_lines) {
@@ -418,13 +429,10 @@ TEST(ControlFile, SettingsOfBothFormats) {
        true, 0, false, false, true, false, 0, 1, false, Years{{250, "YABS"}, {100, "FREL"}}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testing::ScopedTempDir temp;
     const fs::path& dir = temp.path();
-    testing::write_file(dir / "run.ctl", c.ctl);
-    testing::write_file(dir / "trial.bio", "");
-    auto s = std::make_unique<ProjectionState>();
-    Outcome out = read_ctl(dir, *s);
-    ASSERT_EQ(out.status, 0) << c.what << "\n" << out.output;
+    const std::unique_ptr<ProjectionState> s = read_valid_ctl(c.ctl, dir);
     EXPECT_EQ(s->PRJTITLE, c.title) << c.what;
     EXPECT_EQ(s->CITYPE, c.citype) << c.what;
     EXPECT_EQ(s->DO_SMOOTH, c.smooth) << c.what;
@@ -658,12 +666,7 @@ TEST(ControlFile, LinesOfTheBioNameAndOfEachYear) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScopedTempDir temp;
-    const fs::path& dir = temp.path();
-    testing::write_file(dir / "run.ctl", c.ctl);
-    testing::write_file(dir / "trial.bio", "");
-    auto s = std::make_unique<ProjectionState>();
-    Outcome out = read_ctl(dir, *s);
-    ASSERT_EQ(out.status, 0) << out.output;
+    const std::unique_ptr<ProjectionState> s = read_valid_ctl(c.ctl, temp.path());
     EXPECT_EQ(s->bio_name_line, c.bio_line);
     ASSERT_EQ(s->NPROJ, static_cast<int>(c.year_lines.size()));
     for (int k = 1; k <= s->NPROJ; ++k) EXPECT_EQ(s->data_line(k), c.year_lines[k - 1]) << k;
