@@ -239,10 +239,11 @@ void refuse_unopened_bio(const ProjectionState& s, const std::string& lead,
 }
 
 // The note of a .bio name that an unquoted slash or blank ended before its
-// line did; text is the line that gives the name (as read), name the name
-// read from it. Empty when the name stands whole: quoted, or followed by
-// nothing, a comma (a value after it) or a comment.
-std::string cut_name_note(const ProjectionState& s, std::string_view name, std::string text) {
+// line did; text is the line that gives the name (as read), line its
+// number and name the name read from it. Empty when the name stands whole:
+// quoted, or followed by nothing, a comma (a value after it) or a comment.
+std::string cut_name_note(const ProjectionState& s, int line_number, std::string_view name,
+                          std::string text) {
   replace_chars(text, '\t', ' ');
   const std::string_view line = trim(text);
   if (line.empty() || line[0] == '\'' || line[0] == '"' || line.substr(0, name.size()) != name)
@@ -252,8 +253,8 @@ std::string cut_name_note(const ProjectionState& s, std::string_view name, std::
   if (rest.starts_with('/')) {
     ends_at = "slash";
   } else if (rest.starts_with(' ')) {
-    const char next = trim(rest)[0];
-    if (next == ',' || next == '#' || next == '!') return {};
+    const std::string_view after = trim(rest);
+    if (after.empty() || after[0] == ',' || after[0] == '#' || after[0] == '!') return {};
     ends_at = "blank";
   } else {
     return {};
@@ -262,7 +263,7 @@ std::string cut_name_note(const ProjectionState& s, std::string_view name, std::
   return fortran_format(
       "('NOTE:  Line ',i0,' of control file (',a,') holds ',a,', read as ',a,' up to its first ',"
       "a,': a path holding a slash or a blank is to be written in quotes (',a,a,a,').')",
-      s.bio_name_line, s.CTLSHORT, std::string(line),
+      line_number, s.CTLSHORT, std::string(line),
       name.empty() ? std::string("an empty name") : "the name \"" + std::string(name) + "\"",
       ends_at, quote, std::string(line), quote);
 }
@@ -274,10 +275,8 @@ std::string cut_name_note(const ProjectionState& s, std::string_view name, std::
 std::string read_bio_name(LineSource& lines, ProjectionState& s, std::string_view what, int& last,
                           Console& console) {
   std::string text;
-  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, what, last, console, &text, [&] {
-    s.bio_name_line = lines.line_number();
-    return cut_name_note(s, s.BIOFILE, text);
-  });
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, what, last, console, &text,
+               [&] { return cut_name_note(s, lines.line_number(), s.BIOFILE, text); });
   s.bio_name_line = lines.line_number();
   return text;
 }
@@ -291,7 +290,7 @@ std::string read_bio_name(LineSource& lines, ProjectionState& s, std::string_vie
 // name, as read.
 void check_bio_and_report(ProjectionState& s, CtlFormat format, const std::string& line_text,
                           Console& console) {
-  const std::string cut_note = cut_name_note(s, s.BIOFILE, line_text);
+  const std::string cut_note = cut_name_note(s, s.bio_name_line, s.BIOFILE, line_text);
   s.BIOFILE = with_slashes(s.BIOFILE);
   s.PATH = directory_of(s.CTLFILE);
   if (s.BIOFILE.find('/') == std::string::npos)
