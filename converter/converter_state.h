@@ -57,6 +57,9 @@ struct ConverterState {
   Array1<int, 1, kConverterMaxFlags> EFLAG;
   double MSYMIN = 0, MSYMAX = 0;
   double KMIN = 0, KMAX = 0;  // read, not carried over
+  // The lines of the file that gave the MSY and K guesses and bounds (the
+  // last line of a read), for the messages about them.
+  int MSYGUES_line = 0, KGUES_line = 0, MSYBOUNDS_line = 0, KBOUNDS_line = 0;
   int USRSEED = 0;
   int NYR = 0;
   Array1<std::string, 1, kConverterMaxSeries> QTITLE;  // 40 characters

@@ -1,6 +1,12 @@
 #include "converter/derived.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 
 namespace dorek {
 
@@ -39,6 +45,39 @@ void derive_values(ConverterState& st) {
     else
       st.QMAX(i) = std::min(0.8, 100.0 * q);
   }
+}
+
+namespace {
+
+// The derived values as the converted file writes them.
+std::string as_written(double value) { return std::string(trim(fortran_format("(es8.2)", value))); }
+
+// "WARNING: Line 16 of input file: the K guess 0.25 lies outside the K
+// bounds 200 to 5000 of line 20." and its note; nothing when the guess lies
+// within its bounds.
+void warn_of_guess(std::string_view what, double guess, int guess_line, double low, double high,
+                   int bounds_line, const std::string& note, Console& console) {
+  if (guess >= low && guess <= high) return;
+  console.write_line(fortran_format(
+      "('WARNING: Line ',i0,' of input file: the ',a,' guess ',a,' lies outside the ',a,"
+      "' bounds ',a,' to ',a,' of line ',i0,'.')",
+      guess_line, what, free_format_real(guess), what, free_format_real(low),
+      free_format_real(high), bounds_line));
+  console.write_line(note);
+}
+
+}  // namespace
+
+void warn_of_guesses_outside_their_bounds(const ConverterState& st, Console& console) {
+  warn_of_guess("MSY", st.MSYGUES, st.MSYGUES_line, st.MSYMIN, st.MSYMAX, st.MSYBOUNDS_line,
+                "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
+                "refuses a guess outside its bounds.",
+                console);
+  warn_of_guess(
+      "K", st.KGUES, st.KGUES_line, st.KMIN, st.KMAX, st.KBOUNDS_line,
+      "NOTE:  The converted file's Fmsy guess, 2 MSY/K, comes from it: " + as_written(st.FMSYGUES) +
+          ", with the bounds " + as_written(st.FMSYMIN) + " to " + as_written(st.FMSYMAX) + ".",
+      console);
 }
 
 }  // namespace dorek

@@ -3,6 +3,7 @@
 #ifndef DOREK_CONVERTER_DERIVED_H_
 #define DOREK_CONVERTER_DERIVED_H_
 
+#include "base/console.h"
 #include "converter/converter_state.h"
 
 namespace dorek {
@@ -13,6 +14,15 @@ namespace dorek {
 // zero or below gives a non-finite or negative Fmsy guess, which the
 // fitting program refuses when it reads the file.
 void derive_values(ConverterState& st);
+
+// After derive_values: a warning for each guess of the version-5 file
+// that lies outside the file's own bounds of it (MSY, and K, of which
+// B1/K and q have none), naming its line, the guess and the bounds, with
+// a note of what the converted file makes of it. A K guess outside its
+// bounds is most often another value written in its place (an Fmsy of
+// 0.25): the Fmsy guess derived from it is far from any real one. The file
+// is still converted as it stands.
+void warn_of_guesses_outside_their_bounds(const ConverterState& st, Console& console);
 
 }  // namespace dorek
 

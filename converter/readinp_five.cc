@@ -221,13 +221,17 @@ void readinp_five(std::istream& in, ConverterState& st, Console& console) {
   r.list(real_items(st.EMPH, st.NQ), "the series weights");
   r.list({real_item(st.B1KGUES)}, "the B1/K starting guess");
   r.list({real_item(st.MSYGUES)}, "the MSY starting guess");
+  st.MSYGUES_line = r.line_number();
   r.list({real_item(st.KGUES)}, "the K starting guess");
+  st.KGUES_line = r.line_number();
   r.list(real_items(st.QGUES, st.NQ), "the q starting guesses");
   std::vector<FreeItem> flags;
   for (int i = 1; i <= st.NQ + 3; ++i) flags.push_back(int_item(st.EFLAG(i)));
   r.list(flags, "the estimate flags");
   r.list({real_item(st.MSYMIN), real_item(st.MSYMAX)}, "the MSY bounds");
+  st.MSYBOUNDS_line = r.line_number();
   r.list({real_item(st.KMIN), real_item(st.KMAX)}, "the K bounds");
+  st.KBOUNDS_line = r.line_number();
   r.list({int_item(st.USRSEED)}, "the random-number seed");
   r.list({int_item(st.NYR)}, "the number of years");
   check_limit(r, console, st.NYR, kConverterMaxYears, "years");

@@ -292,6 +292,48 @@ const std::vector<Case>& cases() {
        .files = {{"target.d7inp", kOld}},
        .links = {{"stock.d7inp", "target.d7inp"}},
        .output = "target.d7inp"},
+      // --- guesses outside the file's own bounds: a warning, and the file
+      // converted as it stands ---
+      // A K guess of 0.25 (an Fmsy written where K belongs) against the K
+      // bounds 50 to 1000: the Fmsy guess 2 x 20 / 0.25 = 160.
+      {.name = "KGuessOutsideItsBounds",
+       .changes = {{"K", "0.25"}},
+       .expected = kStock +
+                   "WARNING: Line 16 of input file: the K guess 0.25 lies outside the K bounds 50 "
+                   "to 1000 of line 20.\n"
+                   "NOTE:  The converted file's Fmsy guess, 2 MSY/K, comes from it: 1.60E+02, "
+                   "with the bounds 8.00E+00 to 3.20E+02.\n" +
+                   kDone,
+       .output_holds = {"Fmsy   1.60E+02  1  8.00E+00  3.20E+02  prior uniform  8.00E+00  "
+                        "3.20E+02"}},
+      {.name = "MsyGuessAboveItsBounds",
+       .changes = {{"MSY", "200"}},
+       .expected = kStock +
+                   "WARNING: Line 15 of input file: the MSY guess 200 lies outside the MSY bounds "
+                   "5 to 100 of line 19.\n"
+                   "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
+                   "refuses a guess outside its bounds.\n" +
+                   kDone,
+       .output_holds = {"MSY    2.00E+02  1  5.00E+00  1.00E+02  prior uniform  5.00E+00  "
+                        "1.00E+02"}},
+      // Bounds written upper first hold no guess; the lines are those read,
+      // blank lines and a read over two lines counted.
+      {.name = "GuessesAgainstBoundsUpperFirst",
+       .changes = {{"K", "\n250"}, {"KBOUNDS", "1000\n50"}, {"MSYBOUNDS", "100 5"}},
+       .expected = kStock +
+                   "WARNING: Line 15 of input file: the MSY guess 20 lies outside the MSY bounds "
+                   "100 to 5 of line 20.\n"
+                   "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
+                   "refuses a guess outside its bounds.\n"
+                   "WARNING: Line 17 of input file: the K guess 250 lies outside the K bounds 1000 "
+                   "to 50 of line 22.\n"
+                   "NOTE:  The converted file's Fmsy guess, 2 MSY/K, comes from it: 1.60E-01, "
+                   "with the bounds 8.00E-03 to 1.50E+00.\n" +
+                   kDone},
+      // A guess on its bound lies within it.
+      {.name = "GuessesOnTheirBounds",
+       .changes = {{"MSY", "100"}, {"K", "50"}},
+       .expected = kStock + kDone},
       // --- reading errors: no output file is written or touched ---
       {.name = "EmptyFile",
        .expected = kStock + "FATAL input error: input file ends after line 0 while reading the "

@@ -94,6 +94,22 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
        std::nullopt,
        0,
        banner + reading + done(5, "run.prj")},
+      // An F meant as a per cent (50 for half of Fmsy) is warned of on its
+      // line, and the run goes on with it.
+      {"F at 50 Fmsy",
+       {"run"},
+       "run.ctl",
+       control("# half of Fmsy?\nx 5 50 FMSY\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading +
+           "WARNING: Line 10 of control file (run.ctl) gives 50 FMSY: F at 50 times the Fmsy of "
+           "trial 1, above the 8 times Fmsy at which the F of a catch year is capped.\n"
+           "NOTE:  The type FMSY takes a multiple of Fmsy (0.5 for half of it), not a per cent; "
+           "the run goes on with 50 as given.\n" +
+           done(5, "run.prj")},
       {"no argument",
        {},
        "dorekp.ctl",

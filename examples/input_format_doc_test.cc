@@ -153,6 +153,13 @@ struct ConsoleRun {
   // The input of mode 000, run by another user than its owner (the tests
   // run as root, whom no mode stops).
   bool unreadable = false;
+  // Files beside the input, copied from the shipped logistic bootstrap's
+  // outputs (examples/expected/albacore-logistic-bot): a run that goes on
+  // past the control file needs its real .bio file.
+  std::vector<std::string> bootstrap_files = {};
+  // The program run on the input, when it is not the input's own (dorekp
+  // given a .d7inp file).
+  const char* program = nullptr;
 };
 
 // The folder that the page writes for the input's folder.
@@ -249,6 +256,29 @@ const std::vector<ConsoleRun>& console_runs() {
        {},
        1,
        {"albacore-logistic-bot.bio.incomplete"}},
+      {.key = "control-file-unquoted-path",
+       .input = "catch-then-f.ctl",
+       .edits = {{"\"albacore-logistic-bot.bio\"", "../boot/albacore-logistic-bot.bio"}},
+       .status = 1},
+      {.key = "control-file-det-for-bio",
+       .input = "catch-then-f.ctl",
+       .edits = {{"\"albacore-logistic-bot.bio\"", "\"albacore-logistic-bot.det\""}},
+       .status = 1,
+       .bootstrap_files = {"albacore-logistic-bot.det"}},
+      {.key = "control-file-fmsy-per-cent",
+       .input = "catch-then-f.ctl",
+       .edits = {{"x 10 0.8 FMSY", "x 10 50 FMSY"}},
+       .status = 0,
+       .bootstrap_files = {"albacore-logistic-bot.bio"}},
+      {.key = "dorekp-given-d7inp",
+       .input = "first.d7inp",
+       .edits = {},
+       .status = 1,
+       .program = "dorekp"},
+      {.key = "version-5-k-guess-outside-bounds",
+       .input = "stock5.inp",
+       .edits = {{"1000                  guess of K", "0.25                  guess of K"}},
+       .status = 0},
       {"version-5-control-character",
        "stock5.inp",
        {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
@@ -327,11 +357,12 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
     std::optional<testing::ScopedTempDir> own;
     std::optional<testing::SharedTempDir> shared;
     std::optional<testing::ProgramCopy> copy;
-    std::vector<std::string> command = {testing::program_path(program_of(input->kind))};
+    const char* program = run_of->program ? run_of->program : program_of(input->kind);
+    std::vector<std::string> command = {testing::program_path(program)};
     if (run_of->unreadable) {
       if (!testing::can_become_other_user()) continue;  // needs root: files of another user
       shared.emplace(0777);
-      copy.emplace(program_of(input->kind));
+      copy.emplace(program);
       ASSERT_TRUE(shared->reachable() && copy->reachable());
       command = testing::as_other_user({copy->path()});
     } else {
@@ -340,6 +371,10 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
     const fs::path& folder = run_of->unreadable ? shared->path() : own->path();
     testing::write_file(folder / run_of->input, text);
     for (const std::string& name : run_of->present) testing::write_file(folder / name, "");
+    for (const std::string& name : run_of->bootstrap_files)
+      fs::copy_file(
+          fs::path(DOREK_SOURCE_DIR) / "examples" / "expected" / "albacore-logistic-bot" / name,
+          folder / name);
     if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
     command.push_back(run_of->input);
     const testing::ProgramRun run = testing::run_binary(

@@ -9,6 +9,7 @@ namespace dorek {
 
 bool ReportLines::next() {
   const LineRead read = read_bounded_line(in_, line_, kLineKeep);
+  ended_ = read == LineRead::kEnd;
   if (read == LineRead::kControl) {
     refusal_ =
         "line " + std::to_string(line_number_ + 1) + " holds " + control_character_text(line_);
@@ -23,6 +24,7 @@ bool ReportLines::next() {
 bool ReportLines::rewind() {
   in_.clear();
   line_number_ = 0;
+  ended_ = false;
   return static_cast<bool>(in_.seekg(0));
 }
 
@@ -36,6 +38,16 @@ bool ReportLines::find_anchor(std::string_view anchor) {
   while (next())
     if (begins_with_anchor(line_, anchor)) return true;
   return false;
+}
+
+std::string report_end_text(const ReportLines& lines, const ReportPlace& place) {
+  if (!lines.ended() || place.part.empty()) return {};
+  std::string text =
+      "The report ends after line " + std::to_string(lines.line_number()) + ", " + place.part;
+  if (place.rows > 0)
+    text +=
+        " (row " + std::to_string(place.row) + " of " + std::to_string(place.rows) + " expected)";
+  return text + ".";
 }
 
 bool begins_with_anchor(std::string_view line, std::string_view anchor) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "numerics/fortran_format.h"
 
@@ -45,13 +46,40 @@ class ReportLines {
   // Reads on until a line whose first 12 characters are anchor (a text of
   // 12 characters); false when the file ends first.
   bool find_anchor(std::string_view anchor);
+  // The number of the last line read (from 1; 0 before the first).
+  int line_number() const { return line_number_; }
+  // After next() returned false: true when the file had ended (not a line
+  // refused for its length or a control character).
+  bool ended() const { return ended_; }
 
  private:
   std::istream& in_;
   std::string line_;
   int line_number_ = 0;  // of the last line read
+  bool ended_ = false;
   std::string refusal_;
 };
+
+// Where a reader stands in a report, for the message of a report cut
+// short: the part it reads ("in the population trajectory table", "before
+// the results for data series 2 of 3 (...)") and, in a table, the row it
+// expects of how many. The part stays empty until the file has shown
+// itself a report of the program (its counts read), so that a file that
+// is no report at all gets no such message.
+struct ReportPlace {
+  std::string part;
+  int row = 0, rows = 0;  // 0: no row counted
+  void at(std::string text) {
+    part = std::move(text);
+    row = rows = 0;
+  }
+};
+
+// After a read that ended at the end of the file within a part: "The
+// report ends after line 57, in the table of data series 2 (row 5 of 6
+// expected)."; empty when the read stopped for another reason or before
+// the file showed itself a report.
+std::string report_end_text(const ReportLines& lines, const ReportPlace& place);
 
 // True when the first 12 characters of line, blank-padded, are anchor.
 bool begins_with_anchor(std::string_view line, std::string_view anchor);

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "graphing/column_reader.h"
 #include "numerics/fixed_array.h"
+#include "numerics/fortran_format.h"
 
 namespace dorek {
 namespace {
@@ -40,6 +41,7 @@ class FitReportRead {
     return true;
   }
   const std::string& refusal() const { return lines_.refusal(); }
+  std::string end_text() const { return report_end_text(lines_, place_); }
 
  private:
   // The size lines: "Number of years analyzed:" and the line after it, the
@@ -97,19 +99,31 @@ class FitReportRead {
   // years, with F/Fmsy in columns 87 to 99 and B/Bmsy in 100 to 112, then
   // the row of the year after the last data year.
   bool read_trajectory() {
-    if (!lines_.find_anchor("Obs  or ID  ") || !lines_.skip(1)) return false;
+    place_.at("before the population trajectory table (its heading line \"Obs  or ID\" expected)");
+    if (!lines_.find_anchor("Obs  or ID  ")) return false;
+    place_.at("in the heading of the population trajectory table");
+    if (!lines_.skip(1)) return false;
+    place_.at("in the population trajectory table");
+    place_.rows = g_.NYR + 1;
     for (int i = 1; i <= g_.NYR; ++i) {
+      place_.row = i;
       if (!lines_.next() || !year_value(g_.YEAR(i)) || !trend_value(87, 99, g_.RELF(i)) ||
           !trend_value(100, 112, g_.RELB(i)))
         return false;
     }
+    place_.row = g_.NYR + 1;
     return lines_.next() && year_value(g_.YEAR(g_.NYR + 1)) &&
            trend_value(100, 112, g_.RELB(g_.NYR + 1));
   }
 
   // The heading lines of series j, then its table.
   bool read_series(int j) {
+    place_.at(
+        fortran_format("('before the results for data series ',i0,' of ',i0,' (a line "
+                       "\"RESULTS FOR DATA SERIES\" expected)')",
+                       j, g_.NQ));
     if (!lines_.find_anchor("RESULTS FOR ")) return false;
+    place_.at(fortran_format("('in the heading of the results for data series ',i0)", j));
     // "RESULTS FOR DATA SERIES #", the number in columns 26 and 27, the
     // title in columns 80 to 119 (77 to 119 are read).
     g_.series_number_text = columns(lines_.line(), 26, 27);
@@ -126,6 +140,8 @@ class FitReportRead {
     if (!lines_.skip(3)) return false;
     cpueflag_(j) = columns(lines_.line(), 21, 24);
     if (!lines_.skip(1)) return false;
+    place_.at(fortran_format("('in the table of data series ',i0)", j));
+    place_.rows = g_.NYR;
     return catch_effort ? read_catch_effort_table(j) : read_index_table(j);
   }
 
@@ -151,6 +167,7 @@ class FitReportRead {
   bool read_catch_effort_table(int j) {
     const bool cpue_layout = cpueflag_(j) == "CPUE";
     for (int i = 1; i <= g_.NYR; ++i) {
+      place_.row = i;
       if (!lines_.next()) return false;
       const std::string& row = lines_.line();
       if (cpue_layout) {
@@ -197,6 +214,7 @@ class FitReportRead {
   // 62 to 74.
   bool read_index_table(int j) {
     for (int i = 1; i <= g_.NYR; ++i) {
+      place_.row = i;
       if (!lines_.next()) return false;
       const std::string& row = lines_.line();
       const std::string obs = columns(row, 48, 60);
@@ -212,6 +230,9 @@ class FitReportRead {
 
   GraphState& g_;
   ReportLines lines_;
+  // What the read looks for, once the counts have shown a report of the
+  // fitting program.
+  ReportPlace place_;
   Formats f_;
   // Columns 21 to 24 of the second table-header line of each series.
   Array1<std::string, 1, kMaxGraphSeries> cpueflag_;
@@ -222,7 +243,10 @@ class FitReportRead {
 void readafile(GraphState& g, std::istream& in) {
   g.file_status = 0;
   FitReportRead read(g, in);
-  if (!read.run()) g.file_status = 4;
+  if (!read.run()) {
+    g.file_status = 4;
+    g.read_end = read.end_text();
+  }
   g.read_refusal = read.refusal();
 }
 

@@ -149,6 +149,10 @@ struct FailureCase {
   // Edits the lines of cc-index.fit.
   void (*edit)(std::vector<std::string>& lines, const Landmarks& m);
   bool arrays_allocated;  // the report's arrays were allocated before the failure
+  // A report cut short, once its counts are read: where its read ended
+  // and what was expected there ("The report ends after line N, " before
+  // it); none for a file that is no report or holds a damaged field.
+  const char* end = nullptr;
 };
 
 const FailureCase kFailures[] = {
@@ -201,24 +205,32 @@ const FailureCase kFailures[] = {
      false},
     // No trajectory header: the arrays are allocated but not filled.
     {"no trajectory header",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory - 2); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory - 2); }, true,
+     "before the population trajectory table (its heading line \"Obs  or ID\" expected)"},
     // The file ends inside the trajectory, right after the last data year,
     // before the first series heading, inside a table and before the second
     // heading.
     {"ends in the trajectory",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory + 3); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory + 3); }, true,
+     "in the population trajectory table (row 4 of 7 expected)"},
     {"ends after the last data year",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory + 6); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory + 6); }, true,
+     "in the population trajectory table (row 7 of 7 expected)"},
     {"ends before the first heading",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading1); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading1); }, true,
+     "before the results for data series 1 of 2 (a line \"RESULTS FOR DATA SERIES\" expected)"},
     {"ends at the table header",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading1 + 4); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading1 + 4); }, true,
+     "in the heading of the results for data series 1"},
     {"ends inside a CC table",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.table1 + 5); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.table1 + 5); }, true,
+     "in the table of data series 1 (row 6 of 6 expected)"},
     {"ends before the second heading",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading2); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.heading2); }, true,
+     "before the results for data series 2 of 2 (a line \"RESULTS FOR DATA SERIES\" expected)"},
     {"ends inside an index table",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.table2 + 5); }, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.table2 + 5); }, true,
+     "in the table of data series 2 (row 6 of 6 expected)"},
     // A damaged field: a year, an F/Fmsy and a series value that are no
     // numbers, and trajectory values beyond a 4-byte real or not finite.
     {"year no number",
@@ -270,6 +282,9 @@ TEST(Readafile, EveryFailureGivesStatusFourAndKeepsWhatWasRead) {
     g.projection_years = 4;
     read_fit_into(g, join_lines(lines));
     EXPECT_EQ(g.file_status, 4);
+    EXPECT_EQ(g.read_end, c.end == nullptr ? std::string()
+                                           : "The report ends after line " +
+                                                 std::to_string(lines.size()) + ", " + c.end + ".");
     EXPECT_EQ(g.projection_years, 4);
     EXPECT_EQ(g.YEAR.allocated(), c.arrays_allocated);
     if (c.arrays_allocated) {

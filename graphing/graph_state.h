@@ -132,6 +132,10 @@ struct GraphState {
   // and what it holds ("line 3 holds a control character (code 0) in
   // column 7"); empty when the report simply did not hold what it must.
   std::string read_refusal;
+  // With file_status 4: where a report cut short ends and what the reader
+  // expected there (report_end_text); empty for a file that shows no
+  // report's counts, or that holds what a report cannot.
+  std::string read_end;
   bool file_exists = false;  // result of the last existence test
   std::string file_type;     // upper-cased 3-character extension of the last existing file examined
   // The plot last drawn: 1 to 10 the index plot of that series, 0 relative

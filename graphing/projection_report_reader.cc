@@ -20,6 +20,7 @@ class ProjectionReportRead {
 
   bool run() { return count() && fill(); }
   const std::string& refusal() const { return lines_.refusal(); }
+  std::string end_text() const { return report_end_text(lines_, place_); }
 
  private:
   // First pass: the title, the number of projected years and the number of
@@ -44,7 +45,11 @@ class ProjectionReportRead {
 
     // The B/Bmsy table: its header, the line after it, then rows up to the
     // first line whose first 12 characters are blank.
-    if (!lines_.find_anchor(kTableHeader) || !lines_.skip(1)) return false;
+    place_.at(table_expected("B/Bmsy"));
+    if (!lines_.find_anchor(kTableHeader)) return false;
+    place_.at("in the heading of the table of B/Bmsy");
+    if (!lines_.skip(1)) return false;
+    place_.at("in the table of B/Bmsy (a blank line after its rows expected)");
     int rows = 0;
     while (true) {
       if (!lines_.next()) return false;
@@ -83,8 +88,14 @@ class ProjectionReportRead {
           !value(estimate_, 59, 70, g_.RELBC90(i)))
         return false;
     }
-    if (!lines_.find_anchor(kTableHeader) || !lines_.skip(1)) return false;
+    place_.at(table_expected("F/Fmsy"));
+    if (!lines_.find_anchor(kTableHeader)) return false;
+    place_.at("in the heading of the table of F/Fmsy");
+    if (!lines_.skip(1)) return false;
+    place_.at("in the table of F/Fmsy");
+    place_.rows = g_.NYR;
     for (int i = 1; i <= g_.NYR; ++i) {
+      place_.row = i;
       if (!lines_.next() || !value(estimate_, 9, 20, g_.RELF(i)) ||
           !value(estimate_, 46, 57, g_.RELFC10(i)) || !value(estimate_, 59, 70, g_.RELFC90(i)))
         return false;
@@ -92,8 +103,17 @@ class ProjectionReportRead {
     return true;
   }
 
+  // Before the heading of the table of quantity (B/Bmsy, F/Fmsy).
+  static std::string table_expected(std::string_view quantity) {
+    return "before the table of " + std::string(quantity) +
+           " (its heading line \"Year      estimate\" expected)";
+  }
+
   GraphState& g_;
   ReportLines lines_;
+  // What the read looks for, once the line of the projected years has
+  // shown a report of the projection program.
+  ReportPlace place_;
   const FortranFormat year_{"(g6.0)"};
   const FortranFormat estimate_{"(g12.6)"};
 };
@@ -103,7 +123,10 @@ class ProjectionReportRead {
 void readpfile(GraphState& g, std::istream& in) {
   g.file_status = 0;
   ProjectionReportRead read(g, in);
-  if (!read.run()) g.file_status = 4;
+  if (!read.run()) {
+    g.file_status = 4;
+    g.read_end = read.end_text();
+  }
   g.read_refusal = read.refusal();
 }
 

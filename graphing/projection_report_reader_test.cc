@@ -98,6 +98,10 @@ struct FailureCase {
   void (*edit)(std::vector<std::string>& lines, const Landmarks& m);
   bool header_read;  // the title was taken and NQ set to -1
   bool arrays_allocated;
+  // A report cut short, once its line of projected years is read: where
+  // its read ended and what was expected there ("The report ends after
+  // line N, " before it); none otherwise.
+  const char* end = nullptr;
 };
 
 const FailureCase kFailures[] = {
@@ -126,14 +130,16 @@ const FailureCase kFailures[] = {
      [](std::vector<std::string>& l, const Landmarks& m) { put_columns(l[m.count], 97, "  11"); },
      true, false},
     {"no table header",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.bheader); }, true, false},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.bheader); }, true, false,
+     "before the table of B/Bmsy (its heading line \"Year      estimate\" expected)"},
     // The header followed by a blank line: no row at all.
     {"no B/Bmsy rows", [](std::vector<std::string>& l, const Landmarks& m) { l[m.brows] = ""; },
      true, false},
     // The B/Bmsy table runs into the end of the file without a blank line,
     // even with every row complete.
     {"table not ended",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.brows + 10); }, true, false},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.brows + 10); }, true, false,
+     "in the table of B/Bmsy (a blank line after its rows expected)"},
     // More rows than 301 (NYR above 300) are refused before anything is
     // allocated.
     {"302 rows",
@@ -143,11 +149,14 @@ const FailureCase kFailures[] = {
      true, false},
     // Second pass failures leave the arrays allocated.
     {"no F/Fmsy header",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.fheader); }, true, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.fheader); }, true, true,
+     "before the table of F/Fmsy (its heading line \"Year      estimate\" expected)"},
     {"ends at the F/Fmsy header",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.fheader + 1); }, true, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.fheader + 1); }, true, true,
+     "in the heading of the table of F/Fmsy"},
     {"too few F/Fmsy rows",
-     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.frows + 8); }, true, true},
+     [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.frows + 8); }, true, true,
+     "in the table of F/Fmsy (row 9 of 9 expected)"},
     {"B/Bmsy estimate no number",
      [](std::vector<std::string>& l, const Landmarks& m) {
        put_columns(l[m.brows + 2], 10, "1.6x5E+00");
@@ -185,6 +194,9 @@ TEST(Readpfile, EveryFailureGivesStatusFourAndKeepsWhatWasRead) {
     g.RELB.allocate(78);
     read_prj_into(g, join_lines(lines));
     EXPECT_EQ(g.file_status, 4);
+    EXPECT_EQ(g.read_end, c.end == nullptr ? std::string()
+                                           : "The report ends after line " +
+                                                 std::to_string(lines.size()) + ", " + c.end + ".");
     EXPECT_EQ(g.run_title,
               c.header_read ? "Albacore projection at constant catch, three years" : "previous");
     EXPECT_EQ(g.NQ, c.header_read ? -1 : 3);

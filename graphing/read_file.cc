@@ -80,6 +80,7 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
   ReadFileOutcome out;
   g.file_status = 0;
   g.read_refusal.clear();  // a file that is not read keeps no reason of the one before
+  g.read_end.clear();
   std::string name(trim_right(INFILE_VT));
   replace_chars(name, '\\', '/');
   const std::string kind = files.special_kind(name);
@@ -115,8 +116,9 @@ ReadFileOutcome READFILE(GraphState& g, std::string& INFILE_VT, std::string& ste
     } else if (g.file_status == 0) {
       return file_open_outcome(g, name);
     } else {
-      out.file_name_box = g.read_refusal.empty() ? std::string(kUnreadableReport)
-                                                 : std::string(kRefusedReportLine) + g.read_refusal;
+      out.file_name_box = !g.read_refusal.empty() ? std::string(kRefusedReportLine) + g.read_refusal
+                          : g.read_end.empty()    ? std::string(kUnreadableReport)
+                                               : std::string(kUnreadableReport) + " " + g.read_end;
     }
   }
   // The no-file state; the file-name box keeps the reason.

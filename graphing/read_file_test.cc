@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,6 +125,45 @@ TEST(READFILE, TypesStemsAndMessagesByName) {
     EXPECT_EQ(o.stem, c.stem);
     EXPECT_EQ(o.out.file_name_box, c.shown);
     if (c.status != 0) expect_no_file_state(o);
+  }
+}
+
+// A report cut short keeps the box's message and adds where it ends and
+// what was expected there; a file that is no report keeps the message
+// alone. Then a second file: the reason of the first is gone.
+TEST(READFILE, ACutReportSaysWhereItEnds) {
+  const std::string cut_fit = fit_text().substr(0, fit_text().find("RESULTS FOR DATA SERIES # 2"));
+  const size_t cut_fit_lines =
+      static_cast<size_t>(std::count(cut_fit.begin(), cut_fit.end(), '\n'));
+  const std::string cut_prj = prj_text().substr(0, prj_text().find("TRAJECTORY OF RELATIVE FISH"));
+  const size_t cut_prj_lines =
+      static_cast<size_t>(std::count(cut_prj.begin(), cut_prj.end(), '\n'));
+  MemoryFiles files;
+  files.add("cut.fit", &cut_fit);
+  files.add("cut.prj", &cut_prj);
+  files.add("text.fit", &kNotAReport);
+  files.add("good.fit", &fit_text());
+  const struct {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {"cut.fit", "Error in file: non-DOREK or old format? The report ends after line " +
+                      std::to_string(cut_fit_lines) +
+                      ", before the results for data series 2 of 2 (a line \"RESULTS FOR DATA "
+                      "SERIES\" expected)."},
+      {"cut.prj", "Error in file: non-DOREK or old format? The report ends after line " +
+                      std::to_string(cut_prj_lines) +
+                      ", before the table of F/Fmsy (its heading line \"Year      estimate\" "
+                      "expected)."},
+      {"text.fit", "Error in file: non-DOREK or old format?"},
+      {"good.fit", "good.fit"},
+  };
+  GraphState g;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string infile = c.name, stem;
+    const ReadFileOutcome out = READFILE(g, infile, stem, files);
+    EXPECT_EQ(out.file_name_box, c.shown);
   }
 }
 

@@ -200,8 +200,14 @@ void LineSource::rewind() {
 
 ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
                                   std::span<int> item_lines) {
-  ReadResult total;
   std::string line;
+  return read_free_format_lines(lines, items, item_lines, line);
+}
+
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines, std::string& line) {
+  ReadResult total;
+  line.clear();
   while (total.next_item < static_cast<int>(items.size())) {
     if (!lines.next(line)) {
       total.outcome = ReadOutcome::kEnd;

@@ -123,6 +123,16 @@ inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_lis
   return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()),
                                 item_lines);
 }
+// The same, and unless the stream ended first (kEnd), last_line receives
+// the text of the line the read ended on, as read: a message about a value
+// can then say what else its line held.
+ReadResult read_free_format_lines(LineSource& lines, std::span<const FreeItem> items,
+                                  std::span<int> item_lines, std::string& last_line);
+inline ReadResult read_free_format_lines(LineSource& lines, std::initializer_list<FreeItem> items,
+                                         std::span<int> item_lines, std::string& last_line) {
+  return read_free_format_lines(lines, std::span<const FreeItem>(items.begin(), items.size()),
+                                item_lines, last_line);
+}
 
 // A real number as a free-format console line shows it: the shortest text
 // that reads back as the same double ("0.25", "1e-08", "9360214").

@@ -252,6 +252,23 @@ TEST(FreeFormat, ItemLinesNameTheLineOfEachValue) {
   EXPECT_EQ(at, std::vector<int>({6, 0, 0, 0}));
 }
 
+// The text of the line a read ended on, for a message that says what
+// else the line held: the line of the last value, not a blank one before.
+TEST(FreeFormat, LastLineIsTheLineTheReadEndedOn) {
+  std::istringstream in("\n  ../boot/run.bio\n1\n\n2 3\n");
+  LineSource lines(in);
+  std::string name, line;
+  int a = 0, b = 0;
+  ReadResult r = read_free_format_lines(lines, {text_item(name, 512)}, {}, line);
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(name, "..");
+  EXPECT_EQ(line, "  ../boot/run.bio");
+  r = read_free_format_lines(lines, {int_item(a), int_item(b)}, {}, line);
+  EXPECT_EQ(r.outcome, ReadOutcome::kSuccess);
+  EXPECT_EQ(line, "2 3");
+  EXPECT_EQ(lines.line_number(), 5);
+}
+
 TEST(FreeFormat, FreeFormatReal) {
   EXPECT_EQ(free_format_real(0.25), "0.25");
   EXPECT_EQ(free_format_real(1e-8), "1e-08");

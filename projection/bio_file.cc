@@ -22,6 +22,18 @@ namespace {
 // Trials at least, for bootstrap limits of any quantity.
 constexpr int kMinLimitTrials = 3;
 
+// The .bio name beside a bootstrap's trial table (.det, in any case) that
+// name is: the two files of a run differ only in their extension. Empty
+// for any other name.
+std::string trial_table_bio_name(std::string_view name) {
+  constexpr std::string_view kDet = ".det";
+  if (name.size() <= kDet.size()) return {};
+  std::string extension(name.substr(name.size() - kDet.size()));
+  lowcase(extension);
+  if (extension != kDet) return {};
+  return std::string(name.substr(0, name.size() - kDet.size())) + ".bio";
+}
+
 struct BioReader {
   LineSource& lines;
   ProjectionRun& run;
@@ -78,15 +90,36 @@ struct BioReader {
     run.settings.BIOTITLE = read_bio_title(line);
   }
 
+  // After a line 2 that no .bio file of dorek7 holds: the file named is
+  // most likely another one (a .det trial table, a report, an input).
+  [[noreturn]] void not_a_bio_file() {
+    const ProjectionState& s = run.settings;
+    console.write_line(fortran_format(
+        "('NOTE:  ',a,', named on line ',i0,' of control file (',a,'), does not look like a .bio "
+        "file written by a dorek7 bootstrap: its line 2 holds the number of trials and the model "
+        "shape (L, F or G).')",
+        name(), s.bio_name_line, s.CTLSHORT));
+    if (const std::string det = trial_table_bio_name(name()); !det.empty())
+      console.write_line("NOTE:  " + name() +
+                         " is the trial table of a bootstrap run; the .bio file of that run (" +
+                         det + ") is the one to give.");
+    throw ProgramStop(1);
+  }
+
   // Line 2: the number of trials and the shape (missing: "L").
   void read_trials_and_shape() {
     std::string line;
-    if (!lines.next(line)) fatal_stop(console, "  Error reading line 2 of BIO file.");
+    if (!lines.next(line)) {
+      console.write_line("  Error reading line 2 of BIO file.");
+      not_a_bio_file();
+    }
     std::string shape;
     int ntrial = 0;
     ReadResult r = read_bio_trials_line(line, ntrial, shape);
-    if (r.outcome == ReadOutcome::kError || r.values == 0)
-      fatal_stop(console, "  Error reading line 2 of BIO file.");
+    if (r.outcome == ReadOutcome::kError || r.values == 0) {
+      console.write_line("  Error reading line 2 of BIO file.");
+      not_a_bio_file();
+    }
     ProjShape s = ProjShape::kLogistic;
     if (r.values == 2) {
       if (shape == "L") {
@@ -97,7 +130,8 @@ struct BioReader {
         s = ProjShape::kFox;
       } else {
         console.write_line(" FATAL: invalid model shape in BIO file.");
-        fatal_stop(console, " Model shape is: '" + shape + "'.");
+        console.write_line(" Model shape is: '" + shape + "'.");
+        not_a_bio_file();
       }
     }
     if (ntrial < 1 || ntrial > kMaxTrials)

@@ -51,8 +51,12 @@ struct Outcome {
   std::string output;
 };
 
-Outcome read_bio(const std::string& text, ProjectionRun& run) {
-  run.settings.BIOSHORT = "t.bio";
+// The .bio file short_name, named on line 3 of the control file run.ctl.
+Outcome read_bio(const std::string& text, ProjectionRun& run,
+                 const std::string& short_name = "t.bio") {
+  run.settings.BIOSHORT = short_name;
+  run.settings.CTLSHORT = "run.ctl";
+  run.settings.bio_name_line = 3;
   std::istringstream in(text);
   StringConsole console;
   Outcome out;
@@ -242,16 +246,20 @@ TEST(BioFile, MessagesAndStops) {
   const std::string t1 = trial_records(1, 4, false), t2 = trial_records(2, 4, false),
                     t3 = trial_records(3, 4, false);
   const std::string head = "T\n3  L\n1967\n1970\n";
+  const std::string no_bio =
+      "NOTE:  t.bio, named on line 3 of control file (run.ctl), does not look like a .bio file "
+      "written by a dorek7 bootstrap: its line 2 holds the number of trials and the model shape "
+      "(L, F or G).\n";
   std::string cut = head + t1 + t2 + t3;
   cut.resize(cut.size() - 40);  // the last record loses its last values
   std::string slash = head + t1 + t2 + t3;
   slash.replace(slash.find(" ", head.size() + 20), 1, " / ");
   const Case cases[] = {
-      {"line 2 starts with letters", "T\nL 3\n", "  Error reading line 2 of BIO file.\n"},
-      {"line 2 blank", "T\n\n", "  Error reading line 2 of BIO file.\n"},
-      {"no line 2", "T\n", "  Error reading line 2 of BIO file.\n"},
+      {"line 2 starts with letters", "T\nL 3\n", "  Error reading line 2 of BIO file.\n" + no_bio},
+      {"line 2 blank", "T\n\n", "  Error reading line 2 of BIO file.\n" + no_bio},
+      {"no line 2", "T\n", "  Error reading line 2 of BIO file.\n" + no_bio},
       {"lower-case shape", "T\n   3  g\n",
-       " FATAL: invalid model shape in BIO file.\n Model shape is: 'g'.\n"},
+       " FATAL: invalid model shape in BIO file.\n Model shape is: 'g'.\n" + no_bio},
       {"empty file", "", "FATAL: BIO file (t.bio) is empty.\n"},
       // Mended: trial counts the arrays cannot hold or the limits cannot use.
       {"no trial", "T\n   0  L\n",
@@ -348,6 +356,53 @@ TEST(BioFile, MessagesAndStops) {
     Outcome out = read_bio(c.text, *run);
     EXPECT_EQ(out.status, 1) << c.what;
     EXPECT_EQ(out.output, c.output) << c.what;
+  }
+}
+
+// Another file named where the .bio file belongs: the messages of line 2
+// are followed by a note that names the file and the control file's line,
+// and for a bootstrap's trial table (.det) by a note that names the .bio
+// file beside it. A .det row starts with the trial number and the
+// objective, which is negative under MLE: its "shape" is "-" or a digit.
+TEST(BioFile, AnotherFileGivenAsTheBioFileIsNamedWithItsLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string output;
+  };
+  const std::string det_header =
+      "trial        loss              msy            bmsy            brel\n";
+  auto not_a_bio = [](const std::string& name) {
+    return "NOTE:  " + name +
+           ", named on line 3 of control file (run.ctl), does not look like a .bio file written "
+           "by a dorek7 bootstrap: its line 2 holds the number of trials and the model shape (L, "
+           "F or G).\n";
+  };
+  const std::string shape_minus =
+      " FATAL: invalid model shape in BIO file.\n Model shape is: '-'.\n";
+  const Case cases[] = {
+      {"run.det", det_header + "   1 -1.23456789E+01  1.96380747E+01  1.19255869E+02\n",
+       shape_minus + not_a_bio("run.det") +
+           "NOTE:  run.det is the trial table of a bootstrap run; the .bio file of that run "
+           "(run.bio) is the one to give.\n"},
+      {"RUN.DET", det_header + "   1  2.85349460E-01  1.96380747E+01  1.19255869E+02\n",
+       " FATAL: invalid model shape in BIO file.\n Model shape is: '2'.\n" + not_a_bio("RUN.DET") +
+           "NOTE:  RUN.DET is the trial table of a bootstrap run; the .bio file of that run "
+           "(RUN.bio) is the one to give.\n"},
+      // A report: line 2 holds the date.
+      {"run.prj", "Results from DOREKP.EXE, version 5.01\nAlbacore 1967-1972, effort and biomass\n",
+       "  Error reading line 2 of BIO file.\n" + not_a_bio("run.prj")},
+      {"run.d7inp", "DOREK-V7\n\"Made-up stock\"\nFIT 1\n",
+       "  Error reading line 2 of BIO file.\n" + not_a_bio("run.d7inp")},
+      // Only the extension makes a trial table.
+      {"run.det.bak", "T\n  3 -\n", shape_minus + not_a_bio("run.det.bak")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = std::make_unique<ProjectionRun>();
+    Outcome out = read_bio(c.text, *run, c.name);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output, c.output);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,8 +77,11 @@ IntervalType interval_type(const std::string& citype) {
 
 // One free-format read of the items from the next lines; true when every
 // item got its value (a slash that leaves some without counts as failed).
-bool read_values(LineSource& lines, std::initializer_list<FreeItem> items, ReadOutcome* outcome) {
-  ReadResult r = read_free_format_lines(lines, items);
+// text, when given, receives the line the read ended on.
+bool read_values(LineSource& lines, std::initializer_list<FreeItem> items, ReadOutcome* outcome,
+                 std::string* text = nullptr) {
+  std::string line;
+  ReadResult r = read_free_format_lines(lines, items, {}, text ? *text : line);
   if (outcome) *outcome = r.outcome;
   return r.outcome == ReadOutcome::kSuccess && r.values == static_cast<int>(items.size());
 }
@@ -85,17 +90,21 @@ bool read_values(LineSource& lines, std::initializer_list<FreeItem> items, ReadO
 // error, line N of control file - what", N the line read: blank lines
 // before a value move it down from its place in the layout. When the file
 // ends first, N is the line after last, the line of the last value read
-// (blank lines at the end of the file do not count).
+// (blank lines at the end of the file do not count). text, when given,
+// receives the line read; note, when given, the note after the message
+// of a line that could not be read (none when it returns an empty text).
 void read_or_stop(LineSource& lines, std::initializer_list<FreeItem> items, std::string_view what,
-                  int& last, Console& console) {
+                  int& last, Console& console, std::string* text = nullptr,
+                  const std::function<std::string()>& note = {}) {
   ReadOutcome outcome;
-  if (read_values(lines, items, &outcome)) {
+  if (read_values(lines, items, &outcome, text)) {
     last = lines.line_number();
     return;
   }
   fatal_stop(console,
              fortran_format("('Input error, line ',i0,' of control file - ',a)",
-                            outcome == ReadOutcome::kEnd ? last + 1 : lines.line_number(), what));
+                            outcome == ReadOutcome::kEnd ? last + 1 : lines.line_number(), what),
+             outcome == ReadOutcome::kEnd || !note ? std::string() : note());
 }
 
 // Starting years left out of the plots: a negative number would reach
@@ -142,6 +151,42 @@ std::string unreadable_projection_note(int line, std::string_view text, const Re
       std::string(r.values == 0 ? "no value and type" : "no type after its value"), form);
 }
 
+// dorek7's input files: the extension of their names, and the version
+// value of their first line that is neither blank nor a comment.
+constexpr std::string_view kDorek7InputExtension = ".d7inp";
+constexpr std::string_view kDorek7Version = "DOREK-V7";
+
+// True when the command-line argument names an input file of dorek7.
+bool names_dorek7_input(std::string name) {
+  lowcase(name);
+  return trim_right(name).ends_with(kDorek7InputExtension);
+}
+
+// True when the control file holds an input file of dorek7 instead. Reads
+// the file from its start without the reader's checks (a line that they
+// would refuse ends the look) and leaves the stream to be rewound.
+bool holds_dorek7_input(std::istream& in) {
+  in.clear();
+  in.seekg(0);
+  LineSource plain(in);
+  for (std::string line; plain.next(line);) {
+    replace_chars(line, '\t', ' ');
+    const std::string_view text = trim(line);
+    if (text.empty() || text[0] == '#') continue;
+    std::string word(text.substr(0, text.find_first_of(" ,")));
+    upcase(word);
+    return word == kDorek7Version;
+  }
+  return false;
+}
+
+// The note when name, given as the control file, is an input of dorek7.
+std::string dorek7_input_note(std::string_view name) {
+  return "NOTE:  " + std::string(name) +
+         " is an input file of dorek7 (.d7inp); dorekp reads a control file (.ctl), which names "
+         "the .bio file that a bootstrap run of dorek7 writes.";
+}
+
 // Adds one projection year; more than 100 stop the run.
 void add_projection_year(ProjectionState& s, Console& console) {
   if (s.NPROJ + 1 > kMaxProjYears)
@@ -173,20 +218,79 @@ void refuse_special_output(const std::string& name, const std::string& kind, Con
   fatal_stop(console, "NOTE:  Move it away or rename the control file.");
 }
 
+// A refused .bio file: the message, its note and cut_note, the note that
+// the name was cut short on its line (each none when empty). The
+// free-format read ends an unquoted name at a slash or a blank: the line
+// ../boot/run.bio names "..", a directory, and my run.bio names "my".
+[[noreturn]] void refuse_bio(Console& console, std::string_view message, std::string_view note,
+                             std::string_view cut_note) {
+  console.write_line(message);
+  if (!note.empty()) console.write_line(note);
+  if (!cut_note.empty()) console.write_line(cut_note);
+  stop_run();
+}
+
+void refuse_unopened_bio(const ProjectionState& s, const std::string& lead,
+                         std::string_view cut_note, Console& console) {
+  const int error = input_open_error(s.BIOFILE);
+  if (error == 0 || is_missing_file_error(error)) return;
+  refuse_bio(console, lead + "FATAL: BIO file (" + s.BIOSHORT + ") cannot be opened.",
+             input_open_note(s.BIOFILE, error), cut_note);
+}
+
+// The note of a .bio name that an unquoted slash or blank ended before its
+// line did; text is the line that gives the name (as read), line its
+// number and name the name read from it. Empty when the name stands whole:
+// quoted, or followed by nothing, a comma (a value after it) or a comment.
+std::string cut_name_note(const ProjectionState& s, int line_number, std::string_view name,
+                          std::string text) {
+  replace_chars(text, '\t', ' ');
+  const std::string_view line = trim(text);
+  if (line.empty() || line[0] == '\'' || line[0] == '"' || line.substr(0, name.size()) != name)
+    return {};
+  const std::string_view rest = line.substr(name.size());
+  const char* ends_at = nullptr;
+  if (rest.starts_with('/')) {
+    ends_at = "slash";
+  } else if (rest.starts_with(' ')) {
+    const std::string_view after = trim(rest);
+    if (after.empty() || after[0] == ',' || after[0] == '#' || after[0] == '!') return {};
+    ends_at = "blank";
+  } else {
+    return {};
+  }
+  const std::string quote = line.find('"') == std::string_view::npos ? "\"" : "'";
+  return fortran_format(
+      "('NOTE:  Line ',i0,' of control file (',a,') holds ',a,', read as ',a,' up to its first ',"
+      "a,': a path holding a slash or a blank is to be written in quotes (',a,a,a,').')",
+      line_number, s.CTLSHORT, std::string(line),
+      name.empty() ? std::string("an empty name") : "the name \"" + std::string(name) + "\"",
+      ends_at, quote, std::string(line), quote);
+}
+
+// Reads the .bio name (line 3, or line 2 of the older format) and returns
+// the line it stands on. A line that gives no name, as /work/run.bio does
+// (the slash ends the read before it), stops the run with what's message
+// and the note of a cut name.
+std::string read_bio_name(LineSource& lines, ProjectionState& s, std::string_view what, int& last,
+                          Console& console) {
+  std::string text;
+  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, what, last, console, &text,
+               [&] { return cut_name_note(s, lines.line_number(), s.BIOFILE, text); });
+  s.bio_name_line = lines.line_number();
+  return text;
+}
+
 // After line 3 (the .bio name) in both formats: completes the .bio name
 // with the control file's directory, stops when the file is missing or is
 // no regular file, and asks before an existing report is overwritten.
 // A .bio file that may be there but cannot be read (mode 000, a folder
 // closed to the user) stops the run here, before the overwrite question,
-// with the reason.
-void refuse_unopened_bio(const ProjectionState& s, const std::string& lead, Console& console) {
-  const int error = input_open_error(s.BIOFILE);
-  if (error == 0 || is_missing_file_error(error)) return;
-  fatal_stop(console, lead + "FATAL: BIO file (" + s.BIOSHORT + ") cannot be opened.",
-             input_open_note(s.BIOFILE, error));
-}
-
-void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console) {
+// with the reason. line_text: the control file's line that gives the .bio
+// name, as read.
+void check_bio_and_report(ProjectionState& s, CtlFormat format, const std::string& line_text,
+                          Console& console) {
+  const std::string cut_note = cut_name_note(s, s.bio_name_line, s.BIOFILE, line_text);
   s.BIOFILE = with_slashes(s.BIOFILE);
   s.PATH = directory_of(s.CTLFILE);
   if (s.BIOFILE.find('/') == std::string::npos)
@@ -194,12 +298,13 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, Console& console
   s.BIOSHORT = short_name(s.BIOFILE);
   const std::string lead = format == CtlFormat::kOld ? " " : "";
   if (const std::string kind = special_file_kind(s.BIOFILE); !kind.empty())
-    fatal_stop(console,
-               lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.");
-  refuse_unopened_bio(s, lead, console);
+    refuse_bio(console,
+               lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.",
+               {}, cut_note);
+  refuse_unopened_bio(s, lead, cut_note, console);
   if (!file_exists(s.BIOFILE))
-    fatal_stop(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.",
-               bio_being_written_note(s.BIOFILE));
+    refuse_bio(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.",
+               bio_being_written_note(s.BIOFILE), cut_note);
   refuse_special_output(s.PRJFILE, special_file_kind(s.PRJFILE), console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
@@ -299,6 +404,7 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
       for (int k = 0; k < count; ++k) {
         add_projection_year(s, console);
         set_projection_year(s, s.NPROJ, static_cast<double>(value), type);
+        s.data_line(s.NPROJ) = lines.line_number();
       }
       continue;
     }
@@ -313,6 +419,7 @@ void read_projection_lines(LineSource& lines, ProjectionState& s, Console& conso
     check_projection_value(value, lines, console);
     year_lines.push_back({lines.line_number(), s.NPROJ, s.NPROJ});
     set_projection_year(s, s.NPROJ, value, type);
+    s.data_line(s.NPROJ) = lines.line_number();
   }
 }
 
@@ -387,6 +494,8 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
     console.write_line("");
     console.write_line("FATAL: Input file \"" + s.CTLSHORT + "\" not found.");
     console.write_line("NOTE:  Full path: " + s.CTLFILE);
+    if (names_dorek7_input(s.PATH))
+      console.write_line(dorek7_input_note(short_name(with_slashes(s.PATH))));
     console.write_line("");
     stop_run();
   }
@@ -422,6 +531,7 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
   } else {
     console.write_line(
         "NOTE: Control file in old format. New format recommended. See User's Guide.");
+    if (holds_dorek7_input(in)) console.write_line(dorek7_input_note(s.CTLSHORT));
     lines.rewind();
     read_ctl_old(lines, s, console);
   }
@@ -434,9 +544,8 @@ void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
   int last = lines.line_number();  // the version line
   read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)}, "projection title (char).", last,
                console);
-  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, "BIO file name (char).", last,
-               console);
-  check_bio_and_report(s, CtlFormat::kV4, console);
+  const std::string bio_line = read_bio_name(lines, s, "BIO file name (char).", last, console);
+  check_bio_and_report(s, CtlFormat::kV4, bio_line, console);
 
   read_or_stop(lines, {real_item(s.CVMSY)}, "CV of r (real).", last, console);
   if (s.CVMSY < 0 || s.CVMSY > 1) {
@@ -475,10 +584,11 @@ void read_ctl_v4(LineSource& lines, ProjectionState& s, Console& console) {
 }
 
 void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
+  s.old_format = true;
   int last = 0;
   read_or_stop(lines, {text_item(s.PRJTITLE, kProjTitleLength)}, "projection title.", last,
                console);
-  read_or_stop(lines, {text_item(s.BIOFILE, kProjFileNameLength)}, "BIO file name.", last, console);
+  const std::string bio_line = read_bio_name(lines, s, "BIO file name.", last, console);
   std::string line;
   if (!lines.next(line))
     fatal_stop(console, fortran_format("('Input error, line ',i0,' of control file - output "
@@ -494,7 +604,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
                        lines.line_number()));
     console.write_line("");
   }
-  check_bio_and_report(s, CtlFormat::kOld, console);
+  check_bio_and_report(s, CtlFormat::kOld, bio_line, console);
 
   // Line 4: interval type and smoothing, or the defaults with a note.
   if (!lines.next(line))
@@ -542,6 +652,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
       fatal_stop(console, projection_line_message(lines.line_number() +
                                                   (outcome == ReadOutcome::kEnd ? 1 : 0)));
     check_projection_value(value, lines, console);
+    s.data_line(i) = lines.line_number();
     upcase(type);
     if (type == "Y") {
       set_projection_year(s, i, value, "YABS");

@@ -45,6 +45,17 @@ Outcome read_ctl(const fs::path& dir, ProjectionState& s, const std::string& ans
   return out;
 }
 
+// Reads ctl as the control file run.ctl beside an empty trial.bio; the
+// reading must end without a stop.
+std::unique_ptr<ProjectionState> read_valid_ctl(const std::string& ctl, const fs::path& dir) {
+  testing::write_file(dir / "run.ctl", ctl);
+  testing::write_file(dir / "trial.bio", "");
+  auto s = std::make_unique<ProjectionState>();
+  Outcome out = read_ctl(dir, *s);
+  EXPECT_EQ(out.status, 0) << out.output;
+  return s;
+}
+
 // The lines of a current-format file up to the seed, then the given
 // projection lines.
 std::string v4(const std::string& projection_lines) {
@@ -418,13 +429,10 @@ TEST(ControlFile, SettingsOfBothFormats) {
        true, 0, false, false, true, false, 0, 1, false, Years{{250, "YABS"}, {100, "FREL"}}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     testing::ScopedTempDir temp;
     const fs::path& dir = temp.path();
-    testing::write_file(dir / "run.ctl", c.ctl);
-    testing::write_file(dir / "trial.bio", "");
-    auto s = std::make_unique<ProjectionState>();
-    Outcome out = read_ctl(dir, *s);
-    ASSERT_EQ(out.status, 0) << c.what << "\n" << out.output;
+    const std::unique_ptr<ProjectionState> s = read_valid_ctl(c.ctl, dir);
     EXPECT_EQ(s->PRJTITLE, c.title) << c.what;
     EXPECT_EQ(s->CITYPE, c.citype) << c.what;
     EXPECT_EQ(s->DO_SMOOTH, c.smooth) << c.what;
@@ -539,6 +547,129 @@ TEST(ControlFile, BioFileBesideTheControlFileOrWhereNamed) {
     EXPECT_EQ(status, 0) << c.what << "\n" << console.output();
     EXPECT_EQ(s.BIOFILE, (dir / c.bio_file).string()) << c.what;
     EXPECT_EQ(s.BIOSHORT, fs::path(c.bio_file).filename().string()) << c.what;
+  }
+}
+
+// An unquoted name ends at a slash or a blank: a .bio name cut short so on
+// its line gets a note after the refusal that names the line read (line 3,
+// or line 2 of the older format; blank lines before it move it down) and
+// says to quote the path. A name that stands whole gets none.
+TEST(ControlFile, ABioNameCutShortByASlashOrBlankIsNamedWithItsLine) {
+  struct Case {
+    const char* what;
+    std::string ctl;
+    std::string output;
+  };
+  auto cut = [](const std::string& line, const std::string& text, const std::string& name,
+                const std::string& at, const std::string& quoted) {
+    return "NOTE:  Line " + line + " of control file (run.ctl) holds " + text +
+           ", read as the name \"" + name + "\" up to its first " + at +
+           ": a path holding a slash or a blank is to be written in quotes (" + quoted + ").\n";
+  };
+  const std::string rest = "0\nBC 1\n0\n0 0 0\n1\n%\n";
+  const Case cases[] = {
+      {"a relative path", "DOREKP-V4\n'T'\n../boot/run.bio\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (..) is a directory, not a regular file.\n" +
+           cut("3", "../boot/run.bio", "..", "slash", "\"../boot/run.bio\"")},
+      // The slash ends the read before a name: the line gives none.
+      {"a path from the root", "DOREKP-V4\n'T'\n  /work/boot/run.bio  \n" + rest,
+       std::string(kReading) + "Input error, line 3 of control file - BIO file name (char).\n" +
+           "NOTE:  Line 3 of control file (run.ctl) holds /work/boot/run.bio, read as an empty "
+           "name up to its first slash: a path holding a slash or a blank is to be written in "
+           "quotes (\"/work/boot/run.bio\").\n"},
+      {"a name with a blank, after a blank line", "DOREKP-V4\n'T'\n\nmy run.bio\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (my) not found.\n" +
+           cut("4", "my run.bio", "my", "blank", "\"my run.bio\"")},
+      {"a name with a blank and a double quote", "DOREKP-V4\n'T'\nmy \"best\".bio\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (my) not found.\n" +
+           cut("3", "my \"best\".bio", "my", "blank", "'my \"best\".bio'")},
+      {"older format: line 2", "'Old run'\ndata/trial.bio\nx\nBC 1\n0\n0\n",
+       std::string(kOldNote) + " FATAL: BIO file (data) not found.\n" +
+           cut("2", "data/trial.bio", "data", "slash", "\"data/trial.bio\"")},
+      // Whole names: quoted, alone, or followed by a value or a comment.
+      {"quoted", "DOREKP-V4\n'T'\n\"../boot/run.bio\"\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (run.bio) not found.\n"},
+      {"alone", "DOREKP-V4\n'T'\nother.bio\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (other.bio) not found.\n"},
+      {"a comment after it", "DOREKP-V4\n'T'\nother.bio   # the bootstrap\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (other.bio) not found.\n"},
+      {"a value after a comma", "DOREKP-V4\n'T'\nother.bio, 2\n" + rest,
+       std::string(kReading) + "FATAL: BIO file (other.bio) not found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", c.ctl);
+    auto s = std::make_unique<ProjectionState>();
+    Outcome out = read_ctl(dir, *s);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output, with_dir(c.output, dir));
+  }
+}
+
+// dorekp given an input file of dorek7 where its control file belongs: by
+// its name (dorekp looks for run.d7inp.ctl), or as the control file's
+// content (read in the older format); a note says what each file is. The
+// messages of the run stay those they were.
+TEST(ControlFile, AnInputOfDorek7IsNamedSo) {
+  const std::string d7inp =
+      "# A made-up stock\nDOREK-V7\n\"Made-up stock, logistic model\"\nFIT 1\nLOGISTIC YLD SSE\n";
+  {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.d7inp", d7inp);
+    ProjectionState s;
+    StringConsole console;
+    EXPECT_THROW(read_control_file({(dir / "run.D7INP").string()}, s, console), ProgramStop);
+    EXPECT_EQ(console.output(),
+              with_dir("\nFATAL: Input file \"run.D7INP.ctl\" not found.\n"
+                       "NOTE:  Full path: {dir}/run.D7INP.ctl\n"
+                       "NOTE:  run.D7INP is an input file of dorek7 (.d7inp); dorekp reads a "
+                       "control file (.ctl), which names the .bio file that a bootstrap run of "
+                       "dorek7 writes.\n\n",
+                       dir));
+  }
+  {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", d7inp);
+    auto s = std::make_unique<ProjectionState>();
+    Outcome out = read_ctl(dir, *s);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output,
+              std::string(kOldNote) +
+                  "NOTE:  run.ctl is an input file of dorek7 (.d7inp); dorekp reads a control file "
+                  "(.ctl), which names the .bio file that a bootstrap run of dorek7 writes.\n"
+                  "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+                  "      Character value on line 3 of CTL file is still required but is ignored."
+                  "\n\n FATAL: BIO file (DOREK-V7) not found.\n");
+  }
+}
+
+// The lines that the messages after the control file name: the line of the
+// .bio name and the line of every projection year, in both formats.
+TEST(ControlFile, LinesOfTheBioNameAndOfEachYear) {
+  const struct {
+    const char* what;
+    const char* ctl;
+    int bio_line;
+    std::vector<int> year_lines;
+  } cases[] = {
+      {"current format",
+       "DOREKP-V4\n'T'\n\ntrial.bio\n0\nBC 1\n0\n0 0 0\n1\nx 2 0.5 FMSY\n# c\n"
+       "1 FREL\n%\n",
+       4,
+       {10, 10, 12}},
+      {"older format", "'Old run'\ntrial.bio\nx\nBC 1\n0\n2\n\n1500 y\n0.8 F\n", 2, {8, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedTempDir temp;
+    const std::unique_ptr<ProjectionState> s = read_valid_ctl(c.ctl, temp.path());
+    EXPECT_EQ(s->bio_name_line, c.bio_line);
+    ASSERT_EQ(s->NPROJ, static_cast<int>(c.year_lines.size()));
+    for (int k = 1; k <= s->NPROJ; ++k) EXPECT_EQ(s->data_line(k), c.year_lines[k - 1]) << k;
   }
 }
 

@@ -112,6 +112,7 @@ struct ProjectionState {
   std::string CTLSHORT;  // CTLFILE without its directory
   std::string BIOFILE;   // .bio file, completed with the control file's directory
   std::string BIOSHORT;  // BIOFILE without its directory
+  int bio_name_line = 0;  // the control file's line that names the .bio file
   std::string PRJFILE;   // .prj report
   std::string PRJSHORT;  // PRJFILE without its directory (named in the end message)
   std::string PRBFILE;   // .prb projected trajectories
@@ -130,6 +131,8 @@ struct ProjectionState {
   ProjYearArray<double> DATA;  // value of each projection year
   ProjYearArray<std::string> PTYPE;  // its type as read, 4 characters blank-padded
   ProjYearArray<ProjType> ptype;     // the same, as an enum (set with PTYPE)
+  ProjYearArray<int> data_line;      // the control file's line that gives the year
+  bool old_format = false;           // read in the older format, whose types are "Y" and "F"
   bool USE_YREL = false;             // some projection year has type "YREL"
   bool DO_GRAPH = false;             // start the graphing program at the end
   bool DO_PRB = false;               // write the .prb file

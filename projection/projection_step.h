@@ -24,6 +24,11 @@ struct GeneralizedTrial {
   double Bmsy = 0;
 };
 
+// The F that a catch year's search for F reaches at most, as a multiple
+// of the trial's Fmsy: the logistic step's cap 4 r is 8 Fmsy, the
+// generalized step's 8 MSY / Bmsy is too.
+inline constexpr double kCatchYearFcapFmsy = 8;
+
 // DTEMP, BTEMP, FTEMP, YTEMP of one trial over projection years
 // i = 1..NPROJ, reused trial after trial:
 //   data_in(i)    the year's value, already an absolute yield (yield types)

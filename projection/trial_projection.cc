@@ -1,9 +1,13 @@
 #include "projection/trial_projection.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "numerics/fortran_format.h"
+#include "numerics/free_format.h"
 #include "projection/producg.h"
 #include "projection/producl.h"
 
@@ -67,6 +71,58 @@ void project_trials(ProjectionRun& run, Console& console) {
       run.EFF(i, ny + j - 1) = years.eff(j);
       run.YIELD(i, j) = years.yield(j);
     }
+  }
+}
+
+namespace {
+
+// A projection year's value as the control file wrote it: a repeat line's
+// value is held in single precision, which its shortest text shows.
+std::string shown_value(double value) {
+  const float single = static_cast<float>(value);
+  char buffer[32];
+  const auto [end, ec] = static_cast<double>(single) == value
+                             ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                             : std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : free_format_real(value);
+}
+
+}  // namespace
+
+void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  const double fmsy1 = run.BFMSY(1);
+  const double last_f = run.EFF(1, run.NY - 1);
+  const int last_year = run.ID(run.NY - 1);
+  int warned_line = -1;  // the years of a repeat line share their line
+  for (int k = 1; k <= s.NPROJ; ++k) {
+    if (s.data_line(k) == warned_line) continue;
+    const double value = s.DATA(k);
+    std::string f_is;     // what the value makes of F
+    std::string of_what;  // what the type multiplies
+    if (s.ptype(k) == ProjType::kFmsy && value > kCatchYearFcapFmsy) {
+      f_is = fortran_format("('F at ',a,' times the Fmsy of trial 1')", shown_value(value));
+      of_what = "Fmsy";
+    } else if (s.ptype(k) == ProjType::kFrel && value * last_f > kCatchYearFcapFmsy * fmsy1) {
+      f_is = fortran_format(
+          "('F at ',a,' times the F of ',i0,', which for trial 1 is ',f0.1,"
+          "' times its Fmsy')",
+          shown_value(value), last_year, value * last_f / fmsy1);
+      of_what = fortran_format("('the F of ',i0)", last_year);
+    } else {
+      continue;
+    }
+    warned_line = s.data_line(k);
+    const std::string type = s.old_format ? std::string("F") : std::string(trim_right(s.PTYPE(k)));
+    console.write_line(fortran_format(
+        "('WARNING: Line ',i0,' of control file (',a,') gives ',a,1x,a,': ',a,', above the ',i0,"
+        "' times Fmsy at which the F of a catch year is capped.')",
+        s.data_line(k), s.CTLSHORT, shown_value(value), type, f_is,
+        static_cast<int>(kCatchYearFcapFmsy)));
+    console.write_line(
+        fortran_format("('NOTE:  The type ',a,' takes a multiple of ',a,' (0.5 for half of it), "
+                       "not a per cent; the run goes on with ',a,' as given.')",
+                       type, of_what, shown_value(value)));
   }
 }
 

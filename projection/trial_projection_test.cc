@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "projection/producg.h"
@@ -133,6 +134,87 @@ TEST(ProjectTrials, RefusedTypeStopsInTheStep) {
   EXPECT_THROW(project_trials(*run, console), ProgramStop);
   EXPECT_EQ(console.output(),
             "Working... FATAL: Bad value of PTYPE in PRODUCG.\n Value is 'fmsy'\n \n");
+}
+
+// An F year above the cap of a catch year's F (8 Fmsy), as a value meant
+// as a per cent gives: "FMSY" above 8, and "FREL" above 8 Fmsy for trial 1
+// (Fmsy 0.30, F of 1993 0.33: above 7.27). Once a line, by the line of the
+// control file; the other trials do not count.
+TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
+  struct Year {
+    double value;
+    const char* type;
+    int line;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Year> years;
+    bool old_format;
+    std::string output;
+  };
+  const std::string fmsy_note =
+      "NOTE:  The type FMSY takes a multiple of Fmsy (0.5 for half of it), not a per cent; the "
+      "run goes on with ";
+  const std::string frel_note =
+      " takes a multiple of the F of 1993 (0.5 for half of it), not a per cent; the run goes on "
+      "with ";
+  const float f50 = 50, f103 = 10.3f;
+  const Case cases[] = {
+      {"50 Fmsy by a repeat line",
+       {{2000, "YABS", 9}, {f50, "FMSY", 10}, {f50, "FMSY", 10}, {f50, "FMSY", 10}},
+       false,
+       "WARNING: Line 10 of control file (run.ctl) gives 50 FMSY: F at 50 times the Fmsy of trial "
+       "1, above the 8 times Fmsy at which the F of a catch year is capped.\n" +
+           fmsy_note + "50 as given.\n"},
+      {"a value in single precision",
+       {{f103, "FMSY", 12}},
+       false,
+       "WARNING: Line 12 of control file (run.ctl) gives 10.3 FMSY: F at 10.3 times the Fmsy of "
+       "trial 1, above the 8 times Fmsy at which the F of a catch year is capped.\n" +
+           fmsy_note + "10.3 as given.\n"},
+      {"at the cap and below it",
+       {{8, "FMSY", 9}, {7.2, "FREL", 10}, {0.8, "FMSY", 11}},
+       false,
+       ""},
+      {"FREL on two lines",
+       {{20, "FREL", 9}, {1, "FREL", 10}, {7.5, "FREL", 11}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 20 FREL: F at 20 times the F of 1993, "
+       "which for trial 1 is 22.0 times its Fmsy, above the 8 times Fmsy at which the F of a "
+       "catch year is capped.\nNOTE:  The type FREL" +
+           frel_note +
+           "20 as given.\n"
+           "WARNING: Line 11 of control file (run.ctl) gives 7.5 FREL: F at 7.5 times the F of "
+           "1993, which for trial 1 is 8.2 times its Fmsy, above the 8 times Fmsy at which the F "
+           "of a catch year is capped.\nNOTE:  The type FREL" +
+           frel_note + "7.5 as given.\n"},
+      {"the older format's F",
+       {{15, "FREL", 8}},
+       true,
+       "WARNING: Line 8 of control file (run.ctl) gives 15 F: F at 15 times the F of 1993, which "
+       "for trial 1 is 16.5 times its Fmsy, above the 8 times Fmsy at which the F of a catch year "
+       "is capped.\nNOTE:  The type F" +
+           frel_note + "15 as given.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = make_run(ProjShape::kLogistic, kLogistic, {});
+    ProjectionState& s = run->settings;
+    s.CTLSHORT = "run.ctl";
+    s.old_format = c.old_format;
+    for (const Year& y : c.years) {
+      set_projection_year(s, ++s.NPROJ, y.value, y.type);
+      s.data_line(s.NPROJ) = y.line;
+    }
+    StringConsole console;
+    warn_of_f_years_above_the_cap(*run, console);
+    EXPECT_EQ(console.output(), c.output);
+  }
+  // Trial 3's F of 1993 is 0: only trial 1 counts.
+  auto run = make_run(ProjShape::kLogistic, {kLogistic[2], kLogistic[0]}, {{5, "FREL"}});
+  StringConsole console;
+  warn_of_f_years_above_the_cap(*run, console);
+  EXPECT_EQ(console.output(), "");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "testing/vistel_testing.h"
 #include "vistel/vistel_window.h"
@@ -126,6 +129,38 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
     }
     EXPECT_TRUE(dialogs.boxes.empty());
   }
+}
+
+// A real report cut short in its trajectory table (a run that stopped, a
+// copy broken off) says in the file-name box where it ends and what was
+// expected there, after the message of a file that cannot be read; the
+// window is in the no-file state.
+TEST(StartUp, ACutReportSaysWhereItEnds) {
+  testing::application();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  const std::vector<std::string> lines =
+      testing::split_lines(testing::read_file(testing::real_fit_report(dir)));
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Obs  or ID  ", 0) == 0;
+  });
+  ASSERT_NE(heading, lines.end());
+  // The heading, the blank line after it and five rows of the 23 data years.
+  const size_t kept = static_cast<size_t>(heading - lines.begin()) + 1 + 1 + 5;
+  std::string cut;
+  for (size_t i = 0; i < kept; ++i) cut += lines[i] + "\n";
+  testing::write_file(dir / "cut.fit", cut);
+  testing::ScriptedDialogs dialogs;
+  VistelWindow w(dialogs, 101);
+  w.start((dir / "cut.fit").string());
+  EXPECT_EQ(w.file_name_box().toStdString(),
+            "Error in file: non-DOREK or old format? The report ends after line " +
+                std::to_string(kept) +
+                ", in the population trajectory table (row 6 of 24 expected).");
+  EXPECT_EQ(w.state().NQ, 0);
+  EXPECT_EQ(w.series_count_box(), QString(" "));
+  EXPECT_FALSE(w.menu_entry(kCodeRelative)->isEnabled());
+  EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST(StartUp, TheEpsFontGoesIntoTheExports) {
