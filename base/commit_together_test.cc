@@ -342,25 +342,32 @@ TEST(CommitTogether, ACommitCutShortKeepsTheEarlierFiles) {
 // (a summary file): the line is appended after every output is finished
 // and before the first rename. An output that cannot be finished leaves
 // the shared file untouched; a line that cannot be written leaves every
-// output as it was; a rename that fails takes the line back.
+// output as it was; a rename that fails takes the line back, and so does a
+// refusal before any rename (something that is no file where an output
+// goes).
 TEST(CommitTogether, WithTheLineThatRecordsThem) {
-  enum class Fault { kNone, kOutputSync, kLineWrite, kLineClose, kRename, kLastRename };
   const struct {
     const char* what;
-    Fault fault;
+    const char* target;  // whose step fails ("dorek.sum": the line's); none: nothing fails
+    Step step;
+    bool folder_at_bio;  // a folder where the .bio file goes, made after it was opened
     bool summary_there;  // a summary file with an earlier line
     bool outputs_new, line_added, line_failed;
   } cases[] = {
-      {"nothing fails", Fault::kNone, true, true, true, false},
-      {"a new summary file", Fault::kNone, false, true, true, false},
-      {"an output's sync", Fault::kOutputSync, true, false, false, false},
-      {"an output's sync, no summary file yet", Fault::kOutputSync, false, false, false, false},
-      {"the line's write", Fault::kLineWrite, true, false, false, true},
-      {"the line's write, a new summary file", Fault::kLineWrite, false, false, false, true},
-      {"the line's close", Fault::kLineClose, true, false, false, true},
-      {"the report's rename", Fault::kRename, true, false, false, false},
+      {"nothing fails", "", Step::kWrite, false, true, true, true, false},
+      {"a new summary file", "", Step::kWrite, false, false, true, true, false},
+      {"an output's sync", "run.bio", Step::kSync, false, true, false, false, false},
+      {"an output's sync, no summary file yet", "run.bio", Step::kSync, false, false, false, false,
+       false},
+      {"the line's write", "dorek.sum", Step::kWrite, false, true, false, false, true},
+      {"the line's write, a new summary file", "dorek.sum", Step::kWrite, false, false, false,
+       false, true},
+      {"the line's close", "dorek.sum", Step::kClose, false, true, false, false, true},
+      {"a folder where the .bio file goes: refused before any rename", "", Step::kWrite, true, true,
+       false, false, false},
       // The .bio file was in place already: it is put back.
-      {"the report's rename, after the .bio file's", Fault::kLastRename, true, false, false, false},
+      {"the report's rename, after the .bio file's", "run.bot", Step::kRename, false, true, false,
+       false, false},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp;
@@ -369,37 +376,30 @@ TEST(CommitTogether, WithTheLineThatRecordsThem) {
     write_file(bio, "earlier\n");
     write_file(bot, "earlier\n");
     if (c.summary_there) write_file(summary, "header\nearlier line\n");
-    FailingFileCalls calls(c.fault == Fault::kOutputSync   ? "run.bio"
-                           : c.fault == Fault::kLastRename ? "run.bot"
-                                                           : "dorek.sum",
-                           c.fault == Fault::kLineClose    ? Step::kClose
-                           : c.fault == Fault::kOutputSync ? Step::kSync
-                           : c.fault == Fault::kLastRename ? Step::kRename
-                                                           : Step::kWrite,
-                           4);
-    FileCalls& used =
-        c.fault == Fault::kNone || c.fault == Fault::kRename ? system_file_calls() : calls;
+    const bool fails = *c.target != '\0' || c.folder_at_bio;
+    FailingFileCalls calls(*c.target != '\0' ? c.target : "no output's name", c.step, 4);
     StringConsole console;
-    OutputFile bio_out(used), bot_out(used);
+    OutputFile bio_out(calls), bot_out(calls);
     bio_out.open(bio, console);
     bot_out.open(bot, console);
     bio_out << "new\n";
     bot_out << "new\n";
-    // Something that is no file comes where the first output goes.
-    if (c.fault == Fault::kRename) {
+    if (c.folder_at_bio) {
       fs::remove(bio);
       fs::create_directory(bio);
     }
     OutputFile* outputs[] = {&bio_out, &bot_out};
-    SharedFileAppend line(summary, console, used);
-    if (c.fault == Fault::kNone) {
-      commit_together(outputs, line, "header\n", "run line\n");
-    } else {
+    SharedFileAppend line(summary, console, calls);
+    if (fails) {
       EXPECT_THROW(commit_together(outputs, line, "header\n", "run line\n"), OutputFailure)
           << c.what;
+    } else {
+      commit_together(outputs, line, "header\n", "run line\n");
     }
     EXPECT_EQ(line.failed(), c.line_failed) << c.what;
-    if (c.fault != Fault::kRename) {
+    if (c.folder_at_bio) {
+      EXPECT_TRUE(fs::is_directory(bio)) << c.what;
+    } else {
       EXPECT_EQ(read_file(bio), c.outputs_new ? "new\n" : "earlier\n") << c.what;
     }
     EXPECT_EQ(read_file(bot), c.outputs_new ? "new\n" : "earlier\n") << c.what;

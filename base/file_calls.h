@@ -39,6 +39,13 @@ class FileCalls {
 // The calls themselves (a stateless object shared by every output).
 FileCalls& system_file_calls();
 
+// Hands all of data to the file fd through calls.write, going on after an
+// interrupted write (EINTR) and with the rest after a short one, so that a
+// disk that is full says so; 0, or the error number of the write that
+// failed (EIO for one that took nothing and reported no error, which would
+// repeat forever).
+int write_all(FileCalls& calls, const std::string& name, int fd, const char* data, size_t size);
+
 }  // namespace dorek
 
 #endif  // DOREK_BASE_FILE_CALLS_H_

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "base/locked_open.h"
 
 namespace dorek {
 
@@ -50,9 +50,7 @@ LockMark& LockMark::operator=(LockMark&& other) noexcept {
 }
 
 bool marked_held(const std::string& lock_name) {
-  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(lock_name.c_str(), O_RDONLY | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(lock_name.c_str(), O_WRONLY | kFlags);
+  const int fd = open_to_look(lock_name, O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct flock range = whole_file(F_WRLCK);
   struct stat st {};

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "base/output_checks.h"
+#include "base/file_rights.h"
 #include "base/output_temporary.h"
 #include "base/platform.h"
 
@@ -33,27 +33,15 @@ void FileBuffer::attach(int fd, FileCalls& calls, const std::string& name, Outpu
 }
 
 bool FileBuffer::drain() {
-  const char* p = pbase();
-  size_t left = static_cast<size_t>(pptr() - pbase());
-  while (left > 0) {
-    const ssize_t n = calls_->write(*name_, fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that takes nothing but reports no error would repeat forever.
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    // A short write goes on with the rest; a disk that is full then says so.
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  error_ = write_all(*calls_, *name_, fd_, pbase(), static_cast<size_t>(pptr() - pbase()));
+  if (error_ != 0) return false;
   setp(storage_.data(), storage_.data() + storage_.size());
   return true;
 }
 
 FileBuffer::int_type FileBuffer::overflow(int_type c) {
   if (fd_ < 0) return traits_type::eof();
-  if (!drain()) owner_->fail(error_, true);
+  if (!drain()) owner_->fail_in_stream(error_);
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
@@ -63,7 +51,7 @@ FileBuffer::int_type FileBuffer::overflow(int_type c) {
 
 int FileBuffer::sync() {
   if (fd_ < 0) return -1;
-  if (!drain()) owner_->fail(error_, true);
+  if (!drain()) owner_->fail_in_stream(error_);
   return 0;
 }
 
@@ -82,8 +70,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   target_ = link_target(name);
   temporary_.clear();
   if (const std::string kind = special_file_kind(name_); !kind.empty()) refuse(kind);
-  std::string reason;
-  if (const int error = replace_refusal(target_, reason); error != 0) fail(error, reason);
+  check_replaceable();
   output_detail::TemporaryLook unseen;
   const int fd = output_detail::create_temporary(target_, fixed_suffix, temporary_, unseen);
   if (fd < 0) {
@@ -95,7 +82,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
       stop_writing();
       output_detail::unseen_temporary_failure(console, name_, unseen_name, unseen);
     }
-    fail(error, reason);
+    fail(error);
   }
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
@@ -122,11 +109,79 @@ void OutputFile::finish() {
 void OutputFile::commit() {
   if (state_ == State::kOpen) finish();
   if (state_ != State::kFinished) return;
+  put_in_place(nullptr);
+}
+
+void OutputFile::commit_swapping(const std::string& kept) {
+  if (state_ != State::kFinished) return;
+  put_in_place(&kept);
+}
+
+void OutputFile::put_in_place(const std::string* swap_kept) {
   // Something put in its place meanwhile is not replaced either.
-  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
-  if (calls_.rename(name_, temporary_, target_) != 0) fail(errno);
+  check_regular_target();
+  if (::fstat(lock_fd_, &placed_) != 0) fail(errno);
+  if (swap_kept == nullptr) {
+    if (calls_.rename(name_, temporary_, target_) != 0) fail(errno);
+  } else {
+    // The new file takes the kept name, then is swapped with the earlier
+    // file: only between these two calls does a kept name hold a new file.
+    if (temporary_ != *swap_kept) {
+      if (calls_.rename(name_, temporary_, *swap_kept) != 0) fail(errno);
+      temporary_ = *swap_kept;
+    }
+    if (calls_.exchange(name_, temporary_, target_) != 0) fail(errno);
+  }
   state_ = State::kCommitted;
   release_lock();
+}
+
+void OutputFile::check_replaceable() {
+  std::string reason;
+  if (const int error = replace_refusal(target_, reason); error != 0) fail(error, reason);
+}
+
+void OutputFile::check_regular_target() {
+  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
+}
+
+int OutputFile::keep_earlier(Keeping how, const std::string& kept) {
+  switch (how) {
+    case Keeping::kSwap: {
+      const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) return -1;
+      ::close(fd);
+      if (calls_.exchange(name_, temporary_, kept) != 0) {
+        const int error = errno;
+        ::unlink(kept.c_str());
+        errno = error;
+        return -1;
+      }
+      if (calls_.exchange(name_, temporary_, kept) != 0) {
+        // Not swapped back: the new file waits under the kept name.
+        ::unlink(temporary_.c_str());
+        temporary_ = kept;
+      }
+      return 0;
+    }
+    case Keeping::kSecondName:
+      return calls_.link(name_, target_, kept);
+    case Keeping::kCopy:
+      return calls_.copy(name_, target_, kept);
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+int OutputFile::take_back(const std::string& earlier) noexcept {
+  const bool still_placed = bears_name(placed_, target_, Links::kNotFollowed);
+  state_ = State::kClosed;
+  if (!still_placed) return EEXIST;
+  if (earlier.empty()) {
+    ::unlink(target_.c_str());
+    return 0;
+  }
+  return calls_.rename(name_, earlier, target_) == 0 ? 0 : errno;
 }
 
 void OutputFile::discard() noexcept {
@@ -158,11 +213,8 @@ void OutputFile::stop_writing() {
   setstate(badbit);
 }
 
-void OutputFile::fail(int error_number, bool in_stream) {
+void OutputFile::fail_in_stream(int error_number) {
   close_and_remove();
-  // Inside a write the stream must still pass the exception on; it marks
-  // itself bad on the way.
-  if (!in_stream) stop_writing();
   output_failure(*console_, name_, error_number);
 }
 

@@ -1,34 +1,36 @@
 #include "base/output_temporary.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "base/leftover_notes.h"
+#include "base/locked_open.h"
 #include "base/output_failure.h"
-
 #include "base/same_file.h"
 
 namespace dorek::output_detail {
 
-int lock_without_waiting(int fd) {
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  return locked;
+namespace {
+
+// Whether text is the part of a unique_name after the "-".
+bool is_unique_part(std::string_view text) {
+  if (text.size() != kUniqueLength) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
+}  // namespace
+
 TemporaryLook look_at_temporary(const std::string& path, bool remove) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  const int fd = open_to_look(path, O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   TemporaryLook look;
   if (fd < 0) {
     const int error = errno;
@@ -40,12 +42,8 @@ TemporaryLook look_at_temporary(const std::string& path, bool remove) {
     look.error_number = error;
     return look;
   }
-  if (lock_without_waiting(fd) == 0) {
-    struct stat locked {};
-    struct stat named {};
-    if (remove && ::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        same_file(locked, named))
-      ::unlink(path.c_str());
+  if (lock_exclusive(fd, false) == 0) {
+    if (remove && bears_name(fd, path, Links::kNotFollowed)) ::unlink(path.c_str());
     look.found = Leftover::kGone;
   } else if (errno == EWOULDBLOCK) {
     look.found = Leftover::kHeld;
@@ -99,9 +97,7 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
     }
     // Between the creation and the lock a clean-up may have taken the
     // file for a leftover: it goes, and another is made.
-    struct stat mine {};
-    struct stat named {};
-    if (lock_without_waiting(fd) != 0) {
+    if (lock_exclusive(fd, false) != 0) {
       const int error = errno;
       ::close(fd);
       if (error == EWOULDBLOCK) continue;
@@ -109,9 +105,7 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
       errno = error;
       return -1;
     }
-    if (::fstat(fd, &mine) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
-        same_file(mine, named))
-      return fd;
+    if (bears_name(fd, temporary, Links::kNotFollowed)) return fd;
     ::close(fd);
   }
   errno = EEXIST;
@@ -131,11 +125,23 @@ void unseen_temporary_failure(Console& console, const std::string& name,
   throw OutputFailure(look.error_number, reason);
 }
 
-bool is_unique_part(std::string_view text) {
-  if (text.size() != kUniqueLength) return false;
-  for (char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
+std::vector<std::string> files_named_after(const std::string& target, std::string_view mark,
+                                           bool bare) {
+  namespace fs = std::filesystem;
+  const std::string own = fs::path(target).filename().string() + std::string(mark);
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const bool named =
+        (bare && entry == own) || (entry.size() == own.size() + 1 + kUniqueLength &&
+                                   entry.starts_with(own) && entry[own.size()] == '-' &&
+                                   is_unique_part(std::string_view(entry).substr(own.size() + 1)));
+    std::error_code ignored;
+    if (named && fs::is_regular_file(it->symlink_status(ignored)))
+      found.push_back(it->path().string());
+  }
+  return found;
 }
 
 }  // namespace dorek::output_detail

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/console.h"
 
@@ -24,9 +25,6 @@ inline constexpr std::string_view kTemporaryMark = ".incomplete";
 // of temporaries takes it.
 inline constexpr std::string_view kKeptMark = ".earlier";
 inline constexpr size_t kUniqueLength = 6;
-
-// flock(LOCK_EX | LOCK_NB), going on after EINTR.
-int lock_without_waiting(int fd);
 
 // What a look at a temporary found.
 enum class Leftover {
@@ -53,8 +51,12 @@ TemporaryLook look_at_temporary(const std::string& path, bool remove);
 // target + mark + "-" + six letters or digits drawn at random.
 std::string unique_name(const std::string& target, std::string_view mark);
 
-// Whether text is the part of such a name after the "-".
-bool is_unique_part(std::string_view text);
+// The regular files (links are not followed) in the folder of target whose
+// names are target's followed by mark, "-" and six letters or digits, as
+// unique_name makes them, and with bare the one named target + mark
+// itself: their paths. Empty when the folder cannot be read.
+std::vector<std::string> files_named_after(const std::string& target, std::string_view mark,
+                                           bool bare);
 
 // A new temporary of target, locked: "target.incomplete-XXXXXX" of this
 // call's own, or target + fixed_suffix in place of one that a killed run

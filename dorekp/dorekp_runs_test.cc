@@ -517,11 +517,10 @@ TEST(DorekpRun, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
     fs::create_symlink(std::string("run") + ext, dir / link);
     // What a running projection of run.ctl holds.
     OutputLocks running;
-    ASSERT_EQ(running
-                  .acquire({(dir / "run.prj").string(), (dir / "run.prb").string(),
-                            (dir / "run.rdat").string()})
-                  .outcome,
-              OutputLock::Outcome::kHeld);
+    ASSERT_FALSE(running
+                     .acquire({(dir / "run.prj").string(), (dir / "run.prb").string(),
+                               (dir / "run.rdat").string()})
+                     .refused());
     const std::vector<std::string> before = folder_entries(dir);
     const testing::ProgramRun run = testing::run_binary(
         testing::program_path("dorekp"), {"other"}, dir, std::nullopt, std::chrono::seconds(30));

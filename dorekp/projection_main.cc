@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/commit_together.h"
-#include "base/leftover_notes.h"
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"

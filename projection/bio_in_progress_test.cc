@@ -44,7 +44,7 @@ TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
     if (c.lock_left) testing::write_file(tmp.path() / "trial.bio.lock", "");
     OutputLocks locks;
     if (c.running) {
-      ASSERT_EQ(locks.acquire({tmp.file("trial.bot"), bio}).outcome, OutputLock::Outcome::kHeld);
+      ASSERT_FALSE(locks.acquire({tmp.file("trial.bot"), bio}).refused());
     }
     EXPECT_EQ(bio_being_written_note(bio),
               testing::replace_all(c.note, "{DIR}", tmp.path().string()));
