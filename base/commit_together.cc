@@ -26,13 +26,15 @@ struct KeptEarlier {
   enum class How {
     kNotInSet,       // the output takes no part (not finished)
     kNoEarlierFile,  // no file was there: a put-back removes the new one
-    kSwapped,        // the kept name is reserved, for the earlier file swapped out
+    kSwapped,        // the earlier file is swapped out as the output takes its place
     kSecondName,     // the kept name is a second name of the earlier file
     kCopied,         // the kept name holds a copy of the earlier file
     kNotKept,        // nothing could be kept: the earlier file cannot be put back
   };
   How how = How::kNotInSet;
-  std::string name;  // the kept copy (kSwapped, kSecondName, kCopied)
+  // Where the earlier file is kept: kSecondName and kCopied from the start,
+  // kSwapped once the swap is made; empty while none is.
+  std::string name;
   bool committed = false;
 };
 
@@ -58,7 +60,7 @@ class Commits {
         if (kept[i - 1].committed) {
           put_back(*outputs[i - 1], kept[i - 1]);
         } else {
-          drop_kept(*outputs[i - 1], kept[i - 1]);
+          drop_kept(kept[i - 1]);
         }
       }
       throw;
@@ -68,11 +70,12 @@ class Commits {
   // Once every output is in place: removes the earlier files kept, and the
   // copies that commits cut short left of these outputs before.
   static void remove_kept_files(std::span<OutputFile* const> outputs,
-                                std::vector<KeptEarlier>& kept) noexcept {
+                                std::vector<KeptEarlier>& kept,
+                                const std::vector<std::string>& spared) noexcept {
     for (size_t i = 0; i < outputs.size(); ++i) {
       if (!kept[i].committed) continue;
-      drop_kept(*outputs[i], kept[i]);
-      remove_kept_copies(outputs[i]->target());
+      drop_kept(kept[i]);
+      remove_kept_copies(outputs[i]->target(), spared);
     }
   }
 
@@ -85,7 +88,9 @@ class Commits {
   // write but not read (nor can a copy be), and some file systems cannot
   // swap (FAT and exFAT can neither swap nor link, but can copy). Where
   // none of them can be had the console says so now, before the first
-  // rename, and the commit goes on without it.
+  // rename, and the commit goes on without it. The name is checked
+  // (checked_name): the clean-up after a later commit removes only copies
+  // that it can tell a commit made, never a file that a user named so.
   static void keep_earlier(OutputFile& out, KeptEarlier& kept) {
     if (!out.is_finished()) return;
     out.check_regular_target();
@@ -94,18 +99,18 @@ class Commits {
       kept.how = How::kNoEarlierFile;
       return;
     }
-    const int swap_error = make_kept(out, kept, Keeping::kSwap);
+    const int swap_error = out.keep_earlier(Keeping::kSwap, kept.name) == 0 ? 0 : errno;
     if (swap_error == 0) {
       kept.how = How::kSwapped;
       return;
     }
     if (swap_error != EINVAL && swap_error != ENOSYS && swap_error != ENOTSUP) out.fail(swap_error);
-    const int link_error = make_kept(out, kept, Keeping::kSecondName);
+    const int link_error = out.keep_earlier(Keeping::kSecondName, kept.name) == 0 ? 0 : errno;
     if (link_error == 0) {
       kept.how = How::kSecondName;
       return;
     }
-    const int copy_error = make_kept(out, kept, Keeping::kCopy);
+    const int copy_error = out.keep_earlier(Keeping::kCopy, kept.name) == 0 ? 0 : errno;
     if (copy_error == 0) {
       kept.how = How::kCopied;
       return;
@@ -117,17 +122,6 @@ class Commits {
         "\" cannot be kept until every output is in place (swap: " + error_text(swap_error) +
         "; second name: " + error_text(link_error) + "; copy: " + error_text(copy_error) +
         "): should a later rename fail, it is not put back.");
-  }
-
-  // Keeps the earlier file as how says under a name of its own, drawing a
-  // new name while one is taken; 0, or the error number of the failure.
-  static int make_kept(OutputFile& out, KeptEarlier& kept, Keeping how) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      kept.name = unique_name(out.target(), kKeptMark);
-      if (out.keep_earlier(how, kept.name) == 0) return 0;
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
   }
 
   // The rename of the output over its target (for a swapped one, the swap
@@ -183,41 +177,46 @@ class Commits {
 
   // Removes the copies of the file at target that earlier commits, cut
   // short, kept beside it: once this one has put a new file in place they
-  // are of no use. The output's lock keeps every other run of these
-  // outputs away meanwhile. Never fails.
-  static void remove_kept_copies(const std::string& target) noexcept {
+  // are of no use. Only those whose names are checked for the files they
+  // hold, and none of the files spared. The output's lock keeps every
+  // other run of these outputs away meanwhile. Never fails.
+  static void remove_kept_copies(const std::string& target,
+                                 const std::vector<std::string>& spared) noexcept {
     try {
-      for (const std::string& copy : files_named_after(target, kKeptMark, false))
-        ::unlink(copy.c_str());
+      for (const std::string& copy : files_named_after(target, kKeptMark, false, spared)) {
+        struct stat file {};
+        if (::lstat(copy.c_str(), &file) == 0 && bears_checked_name(copy, target, kKeptMark, file))
+          ::unlink(copy.c_str());
+      }
     } catch (...) {
       // No room for the list: the copies stay for a later commit.
     }
   }
 
   // Removes what this commit kept of an output (not the new file that
-  // waits under the kept name of one not renamed, which the output
+  // waits under the name reserved for a swap not made, which the output
   // removes as it is discarded). Never fails.
-  static void drop_kept(const OutputFile& out, KeptEarlier& kept) noexcept {
-    const bool kept_file =
-        kept.how == How::kSecondName || kept.how == How::kCopied ||
-        (kept.how == How::kSwapped && (kept.committed || out.temporary() != kept.name));
-    if (kept_file && !kept.name.empty()) ::unlink(kept.name.c_str());
+  static void drop_kept(KeptEarlier& kept) noexcept {
+    if (!kept.name.empty()) ::unlink(kept.name.c_str());
     kept.name.clear();
   }
 };
 
 }  // namespace output_detail
 
-void commit_together(std::span<OutputFile* const> outputs) {
+void commit_together(std::span<OutputFile* const> outputs, const std::vector<std::string>& spared) {
   for (OutputFile* out : outputs) out->finish();
   const StopSignalsHeld held;
   std::vector<output_detail::KeptEarlier> kept;
   output_detail::Commits::put_in_place(outputs, kept);
-  output_detail::Commits::remove_kept_files(outputs, kept);
+  output_detail::Commits::remove_kept_files(outputs, kept, spared);
 }
 
 void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
-                     std::string_view header, std::string_view text) {
+                     std::string_view header, std::string_view text,
+                     const std::vector<std::string>& spared) {
+  std::vector<std::string> own = spared;
+  own.push_back(record.name());
   for (OutputFile* out : outputs) out->finish();
   // Waiting for the lock is still open to a stop; from the append to the
   // last rename the run is not cut in two.
@@ -232,7 +231,7 @@ void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& rec
     throw;
   }
   record.keep();
-  output_detail::Commits::remove_kept_files(outputs, kept);
+  output_detail::Commits::remove_kept_files(outputs, kept, own);
 }
 
 }  // namespace dorek

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ std::vector<std::string> kept_copies(const fs::path& dir) {
   for (const std::string& name : testing::folder_entries(dir))
     if (name.find(".earlier-") != std::string::npos) kept.push_back(name);
   return kept;
+}
+
+// Puts text in place together under each of the names, through calls.
+void commit_text(std::span<const std::string> names, const std::string& text,
+                 FileCalls& calls = system_file_calls()) {
+  StringConsole console;
+  std::vector<std::unique_ptr<OutputFile>> files;
+  std::vector<OutputFile*> outputs;
+  for (const std::string& name : names) {
+    files.push_back(std::make_unique<OutputFile>(calls));
+    files.back()->open(name, console);
+    *files.back() << text;
+    outputs.push_back(files.back().get());
+  }
+  commit_together(outputs);
 }
 
 // Outputs put in place together: all of them new, or, when one cannot be
@@ -257,24 +274,6 @@ TEST(CommitTogether, AnEarlierFileNotPutBackIsKeptUntilALaterCommit) {
   }
 }
 
-// Calls that end the process outright (as SIGKILL would) as the rename of
-// one output into its place begins.
-class KilledAtRename : public FileCalls {
- public:
-  explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
-  int rename(const std::string& name, const std::string& from, const std::string& to) override {
-    if (name.ends_with(target_) && to == name) ::_exit(9);
-    return FileCalls::rename(name, from, to);
-  }
-  int exchange(const std::string& name, const std::string& from, const std::string& to) override {
-    if (name.ends_with(target_) && to == name) ::_exit(9);
-    return FileCalls::exchange(name, from, to);
-  }
-
- private:
-  std::string target_;
-};
-
 // A commit cut short between two renames leaves the earlier files of the
 // outputs already replaced under kept names: the next run's clean-up
 // leaves them, and so does a run that then fails, so the earlier set can
@@ -287,15 +286,13 @@ TEST(CommitTogether, ACommitCutShortKeepsTheEarlierFiles) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    KilledAtRename calls("run.det");
-    StringConsole console;
-    OutputFile bio(calls), det(calls), bot(calls);
-    OutputFile* outputs[] = {&bio, &det, &bot};
-    for (int i = 0; i < 3; ++i) {
-      outputs[i]->open(names[i], console);
-      *outputs[i] << "new\n";
-    }
-    commit_together(outputs);
+    // Ended outright (as SIGKILL would) as the rename of the .det file into
+    // its place begins.
+    FailingFileCalls calls("no output's name", Step::kRename);
+    calls.before_each_step([](const std::string& name, const std::string& to) {
+      if (name.ends_with("run.det") && to == name) ::_exit(9);
+    });
+    commit_text(names, "new\n", calls);
     ::_exit(0);  // not reached
   }
   int status = 0;
@@ -324,18 +321,85 @@ TEST(CommitTogether, ACommitCutShortKeepsTheEarlierFiles) {
     EXPECT_THROW(commit_together(outputs), OutputFailure);
   }
   EXPECT_TRUE(!kept_copies(tmp.path()).empty());
-  {
-    StringConsole console;
-    OutputFile bio, det, bot;
-    OutputFile* outputs[] = {&bio, &det, &bot};
-    for (int i = 0; i < 3; ++i) {
-      outputs[i]->open(names[i], console);
-      *outputs[i] << "later\n";
-    }
-    commit_together(outputs);
-  }
+  commit_text(names, "later\n");
   EXPECT_EQ(testing::folder_entries(tmp.path()),
             (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+}
+
+// A commit killed outright at any of its steps, on each file system: a
+// name "NAME.earlier-XXXXXX" holds nothing but the whole earlier NAME (not
+// an empty file that reserves the name, not the new file), before the
+// next run's clean-up and after it; the clean-up leaves no temporary,
+// every output is new or the earlier one, and the earlier file of each new
+// one lies under a kept name, so the earlier set can be made whole by
+// moving them back. A later commit removes them. (Each commit in a child
+// process, which the stand-in ends.)
+TEST(CommitTogether, AKillAtAnyStepLeavesOnlyWholeEarlierFilesUnderKeptNames) {
+  const std::string outputs[] = {"run.bio", "run.det", "run.bot"};
+  const auto earlier_of = [](const std::string& output) { return "earlier " + output + "\n"; };
+  for (const FileSystem file_system :
+       {FileSystem::kSwaps, FileSystem::kLinks, FileSystem::kCopies}) {
+    for (int step = 1; step < 100; ++step) {
+      SCOPED_TRACE("file system " + std::to_string(int(file_system)) + ", killed at step " +
+                   std::to_string(step));
+      const testing::ScopedTempDir tmp;
+      std::vector<std::string> names;
+      for (const std::string& output : outputs) {
+        names.push_back(tmp.file(output));
+        write_file(names.back(), earlier_of(output));
+      }
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // Ended outright (as SIGKILL would) as the step-th step on the
+        // file system begins.
+        FailingFileCalls calls("no output's name", Step::kRename);
+        calls.set_lacks(lacks_of(file_system));
+        int steps = 0;
+        calls.before_each_step([&](const std::string&, const std::string&) {
+          if (++steps == step) ::_exit(9);
+        });
+        commit_text(names, "new\n", calls);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == 0) {
+        // Every step made: the commit is whole.
+        for (const std::string& name : names) EXPECT_EQ(read_file(name), "new\n");
+        EXPECT_EQ(testing::folder_entries(tmp.path()),
+                  (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+        break;
+      }
+      ASSERT_EQ(WEXITSTATUS(status), 9);
+      const auto kept_hold_earlier_files = [&](const char* when) {
+        for (const std::string& entry : testing::folder_entries(tmp.path())) {
+          const size_t mark = entry.find(".earlier-");
+          if (mark == std::string::npos) continue;
+          EXPECT_EQ(read_file(tmp.path() / entry), earlier_of(entry.substr(0, mark)))
+              << entry << " " << when;
+        }
+      };
+      kept_hold_earlier_files("before the clean-up");
+      remove_leftover_temporaries(names);
+      kept_hold_earlier_files("after the clean-up");
+      for (const std::string& entry : testing::folder_entries(tmp.path()))
+        EXPECT_EQ(entry.find(".incomplete"), std::string::npos) << entry;
+      for (const std::string& output : outputs) {
+        const std::string now = read_file(tmp.path() / output);
+        EXPECT_TRUE(now == "new\n" || now == earlier_of(output)) << output << ": " << now;
+        if (now != "new\n") continue;
+        const std::vector<std::string> kept = kept_copies(tmp.path());
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::string& entry) {
+          return entry.starts_with(output + ".earlier-");
+        })) << output;
+      }
+      commit_text(names, "later\n");
+      EXPECT_EQ(testing::folder_entries(tmp.path()),
+                (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+    }
+  }
 }
 
 // Outputs put in place with the line that records them in a shared file

@@ -18,6 +18,16 @@ int FileCalls::close(const std::string&, int fd) { return ::close(fd); }
 int FileCalls::rename(const std::string&, const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
+int FileCalls::rename_new(const std::string&, const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
+}
 int FileCalls::exchange(const std::string&, const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
 }

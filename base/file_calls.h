@@ -22,6 +22,10 @@ class FileCalls {
   virtual int close(const std::string& name, int fd);
   // Renames from over to, as rename(2).
   virtual int rename(const std::string& name, const std::string& from, const std::string& to);
+  // Renames from to to, which must not be there (EEXIST when something
+  // is): in one step (renameat2 with RENAME_NOREPLACE) where the file
+  // system can, else a look that nothing is there, then the rename.
+  virtual int rename_new(const std::string& name, const std::string& from, const std::string& to);
   // Swaps the files at from and to, both there, in one step (renameat2
   // with RENAME_EXCHANGE); a file system that cannot swap fails with
   // EINVAL.

@@ -5,7 +5,8 @@
 
 namespace dorek {
 
-void remove_leftover_temporaries(const std::vector<std::string>& names) {
+void remove_leftover_temporaries(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& spared) {
   std::vector<std::string> places;
   for (const std::string& name : names) {
     places.push_back(name);  // made there before the name became a link
@@ -13,8 +14,8 @@ void remove_leftover_temporaries(const std::vector<std::string>& names) {
   }
   for (const std::string& place : places)
     for (const std::string& leftover :
-         output_detail::files_named_after(place, output_detail::kTemporaryMark, true))
-      output_detail::look_at_temporary(leftover, true);
+         output_detail::files_named_after(place, output_detail::kTemporaryMark, true, spared))
+      output_detail::look_at_temporary(leftover, true, place);
 }
 
 }  // namespace dorek

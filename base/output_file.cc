@@ -109,29 +109,36 @@ void OutputFile::finish() {
 void OutputFile::commit() {
   if (state_ == State::kOpen) finish();
   if (state_ != State::kFinished) return;
-  put_in_place(nullptr);
+  put_in_place(false);
 }
 
-void OutputFile::commit_swapping(const std::string& kept) {
+void OutputFile::commit_swapping(std::string& kept) {
   if (state_ != State::kFinished) return;
-  put_in_place(&kept);
+  put_in_place(true);
+  // The earlier file now bears the temporary's checked name, which the
+  // next run's clean-up would turn into its kept name if this run ended
+  // here; the rename does that now.
+  kept = temporary_;
+  struct stat earlier {};
+  if (::lstat(temporary_.c_str(), &earlier) != 0) return;
+  for (int attempt = 0; attempt < output_detail::kCheckedAttempts; ++attempt) {
+    const std::string name =
+        output_detail::checked_name(target_, output_detail::kKeptMark, earlier, attempt);
+    if (calls_.rename_new(name_, temporary_, name) == 0) {
+      kept = name;
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
 }
 
-void OutputFile::put_in_place(const std::string* swap_kept) {
+void OutputFile::put_in_place(bool swap) {
   // Something put in its place meanwhile is not replaced either.
   check_regular_target();
   if (::fstat(lock_fd_, &placed_) != 0) fail(errno);
-  if (swap_kept == nullptr) {
-    if (calls_.rename(name_, temporary_, target_) != 0) fail(errno);
-  } else {
-    // The new file takes the kept name, then is swapped with the earlier
-    // file: only between these two calls does a kept name hold a new file.
-    if (temporary_ != *swap_kept) {
-      if (calls_.rename(name_, temporary_, *swap_kept) != 0) fail(errno);
-      temporary_ = *swap_kept;
-    }
-    if (calls_.exchange(name_, temporary_, target_) != 0) fail(errno);
-  }
+  const int moved = swap ? calls_.exchange(name_, temporary_, target_)
+                         : calls_.rename(name_, temporary_, target_);
+  if (moved != 0) fail(errno);
   state_ = State::kCommitted;
   release_lock();
 }
@@ -145,31 +152,71 @@ void OutputFile::check_regular_target() {
   if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
 }
 
-int OutputFile::keep_earlier(Keeping how, const std::string& kept) {
+int OutputFile::keep_earlier(Keeping how, std::string& kept) {
+  using output_detail::checked_name;
+  using output_detail::kCheckedAttempts;
+  using output_detail::kKeptMark;
+  using output_detail::kTemporaryMark;
+  kept.clear();
+  struct stat earlier {};
+  if (::lstat(target_.c_str(), &earlier) != 0) return -1;
   switch (how) {
-    case Keeping::kSwap: {
-      const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0) return -1;
-      ::close(fd);
-      if (calls_.exchange(name_, temporary_, kept) != 0) {
-        const int error = errno;
-        ::unlink(kept.c_str());
-        errno = error;
-        return -1;
+    case Keeping::kSwap:
+      // An empty file reserves the name for the swap; swapped with the
+      // finished file, it finds whether the file system swaps, and the
+      // finished file waits under that name from now on.
+      for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+        const std::string reserved = checked_name(target_, kTemporaryMark, earlier, attempt);
+        const int fd = ::open(reserved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        ::close(fd);
+        if (calls_.exchange(name_, temporary_, reserved) != 0) {
+          const int error = errno;
+          ::unlink(reserved.c_str());
+          errno = error;
+          return -1;
+        }
+        ::unlink(temporary_.c_str());  // the empty file
+        temporary_ = reserved;
+        return 0;
       }
-      if (calls_.exchange(name_, temporary_, kept) != 0) {
-        // Not swapped back: the new file waits under the kept name.
-        ::unlink(temporary_.c_str());
-        temporary_ = kept;
-      }
-      return 0;
-    }
+      break;
     case Keeping::kSecondName:
-      return calls_.link(name_, target_, kept);
-    case Keeping::kCopy:
-      return calls_.copy(name_, target_, kept);
+      for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+        kept = checked_name(target_, kKeptMark, earlier, attempt);
+        if (calls_.link(name_, target_, kept) == 0) return 0;
+        if (errno != EEXIST) break;
+      }
+      kept.clear();
+      return -1;
+    case Keeping::kCopy: {
+      // Made under a temporary's name, which takes the kept name only once
+      // the copy is whole.
+      std::string copy;
+      int copied = -1;
+      for (int attempt = 0; attempt < kCheckedAttempts && copied != 0; ++attempt) {
+        copy = output_detail::unique_name(target_, kTemporaryMark);
+        copied = calls_.copy(name_, target_, copy);
+        if (copied != 0 && errno != EEXIST) return -1;
+      }
+      if (copied != 0) break;
+      struct stat whole {};
+      if (::lstat(copy.c_str(), &whole) == 0) {
+        for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+          kept = checked_name(target_, kKeptMark, whole, attempt);
+          if (calls_.rename_new(name_, copy, kept) == 0) return 0;
+          if (errno != EEXIST) break;
+        }
+      }
+      const int error = errno;
+      ::unlink(copy.c_str());
+      kept.clear();
+      errno = error;
+      return -1;
+    }
   }
-  errno = EINVAL;
+  errno = EEXIST;
   return -1;
 }
 

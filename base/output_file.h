@@ -151,19 +151,25 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // but a regular file stands there.
   void check_replaceable();
   void check_regular_target();
-  // How the earlier file is kept: kSwap reserves the kept name with an
-  // empty file and swaps the finished file with it and back, so that the
-  // commit can swap the earlier file there (the file system swaps two
-  // files in one step); kSecondName makes the kept name a second name of
-  // the earlier file (a hard link); kCopy a copy of it, synced to the disk.
+  // How the earlier file is kept until every output is in place, under a
+  // name that a check drawn from it makes (checked_name, base/output_temporary.h):
+  // kSwap reserves the name "TARGET.incomplete-CHECK" with an empty file and
+  // swaps the finished file with it, so that the file system is found to
+  // swap two files in one step and the finished file waits there until
+  // commit_swapping() swaps it with the earlier file; kSecondName makes
+  // "TARGET.earlier-CHECK" a second name of the earlier file (a hard link);
+  // kCopy copies it, synced to the disk, under a temporary's name that
+  // becomes "TARGET.earlier-CHECK" once the copy is whole. So a name
+  // "TARGET.earlier-CHECK" never holds anything but a whole earlier file.
   enum class Keeping { kSwap, kSecondName, kCopy };
-  // Keeps the earlier file at the target as how says under kept, a name
-  // beside it that nothing bears: 0, or -1 with errno set (EEXIST: a
-  // file bears the name).
-  int keep_earlier(Keeping how, const std::string& kept);
-  // Commits the finished file by swapping it with the earlier file kept by
-  // kSwap, which then bears the name kept; nothing to do unless finished.
-  void commit_swapping(const std::string& kept);
+  // Keeps the earlier file at the target as how says; kept is its name
+  // (empty for kSwap until the swap). 0, or -1 with errno set.
+  int keep_earlier(Keeping how, std::string& kept);
+  // Commits the finished file by swapping it with the earlier file (kept by
+  // kSwap), which is then renamed to its kept name, kept; nothing to do
+  // unless finished. Where that rename cannot be made the earlier file
+  // stays under the temporary's name, which kept then gives.
+  void commit_swapping(std::string& kept);
   // Takes back the commit of this output in a set that failed; the output
   // is closed from now on. Only while the target still bears the file
   // that the commit put there: the earlier file kept under earlier is
@@ -182,9 +188,9 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   [[noreturn]] void fail_in_stream(int error_number);
   // The stop for a target that is not a regular file; kind: what it is.
   [[noreturn]] void refuse(const std::string& kind);
-  // The rename over the target (with swap_kept, the swap), as commit()
-  // and commit_swapping() make it.
-  void put_in_place(const std::string* swap_kept);
+  // The rename over the target (with swap, the swap), as commit() and
+  // commit_swapping() make it.
+  void put_in_place(bool swap);
   void close_and_remove() noexcept;
   void release_lock() noexcept;
   void stop_writing();

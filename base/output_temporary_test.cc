@@ -93,7 +93,9 @@ TEST(OutputTemporary, OneThatCannotBeOpenedIsUnseenAndStays) {
 
 // The names of a target's own: unique_name draws six letters or digits
 // after the mark, and files_named_after finds the regular files of that
-// form beside the target (and, with bare, the mark alone), nothing else.
+// form beside the target (and, with bare, the mark alone), nothing else,
+// and none of the files spared (a run's own, named in that form or led to
+// through a link).
 TEST(OutputTemporary, NamesOfItsOwnBesideTheTarget) {
   const testing::ScopedTempDir tmp;
   const std::string target = tmp.file("run.bot");
@@ -110,9 +112,14 @@ TEST(OutputTemporary, NamesOfItsOwnBesideTheTarget) {
     write_file(tmp.path() / name, "x");
   fs::create_symlink("run.bot", tmp.path() / "run.bot.earlier-Link01");
   fs::create_directory(tmp.path() / "run.bot.earlier-Fold01");
+  write_file(tmp.path() / "run.bot.earlier-Sum001", "a summary line\n");
+  write_file(tmp.path() / "run.bot.earlier-Inp001", "an input\n");
+  fs::create_symlink("run.bot.earlier-Inp001", tmp.path() / "run.d7inp");
+  const std::vector<std::string> spared = {tmp.file("run.bot.earlier-Sum001"),
+                                           tmp.file("run.d7inp")};
   const auto found = [&](bool bare) {
     std::vector<std::string> names;
-    for (const std::string& path : files_named_after(target, kKeptMark, bare))
+    for (const std::string& path : files_named_after(target, kKeptMark, bare, spared))
       names.push_back(fs::path(path).filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -121,8 +128,41 @@ TEST(OutputTemporary, NamesOfItsOwnBesideTheTarget) {
             (std::vector<std::string>{"run.bot.earlier-Zz0000", "run.bot.earlier-a8Bx2Q"}));
   EXPECT_EQ(found(true), (std::vector<std::string>{"run.bot.earlier", "run.bot.earlier-Zz0000",
                                                    "run.bot.earlier-a8Bx2Q"}));
-  EXPECT_EQ(files_named_after(tmp.file("gone/run.bot"), kKeptMark, true),
+  EXPECT_EQ(files_named_after(tmp.file("gone/run.bot"), kKeptMark, true, {}),
             std::vector<std::string>{});
+}
+
+// A checked name is found again from a look at the file that bears it,
+// and only from that file: not from a file that a user named in the same
+// form, one of another target, nor the same file once it has changed.
+TEST(OutputTemporary, ACheckedNameTellsTheFileItWasMadeFor) {
+  const testing::ScopedTempDir tmp;
+  const std::string target = tmp.file("run.prj");
+  write_file(tmp.file("earlier"), "earlier report\n");
+  struct stat earlier {};
+  ASSERT_EQ(::lstat(tmp.file("earlier").c_str(), &earlier), 0);
+  const std::string kept = checked_name(target, kKeptMark, earlier, 0);
+  ASSERT_TRUE(kept.starts_with(target + ".earlier-")) << kept;
+  EXPECT_NE(checked_name(target, kKeptMark, earlier, 1), kept);
+  EXPECT_NE(checked_name(tmp.file("run.prb"), kKeptMark, earlier, 0),
+            tmp.file("run.prb") + kept.substr(target.size()));
+  fs::rename(tmp.file("earlier"), kept);
+  struct stat seen {};
+  ASSERT_EQ(::lstat(kept.c_str(), &seen), 0);
+  EXPECT_TRUE(bears_checked_name(kept, target, kKeptMark, seen));
+  EXPECT_TRUE(
+      bears_checked_name(checked_name(target, kKeptMark, seen, 7), target, kKeptMark, seen));
+  EXPECT_FALSE(bears_checked_name(kept, tmp.file("run.prb"), kKeptMark, seen));
+  EXPECT_FALSE(bears_checked_name(target + ".incomplete" + kept.substr(target.size() + 8), target,
+                                  kKeptMark, seen));
+  const std::string user_named = target + ".earlier-Bio001";
+  write_file(user_named, "earlier report\n");
+  struct stat users {};
+  ASSERT_EQ(::lstat(user_named.c_str(), &users), 0);
+  EXPECT_FALSE(bears_checked_name(user_named, target, kKeptMark, users));
+  testing::write_file(kept, "earlier report, changed\n");
+  ASSERT_EQ(::lstat(kept.c_str(), &seen), 0);
+  EXPECT_FALSE(bears_checked_name(kept, target, kKeptMark, seen));
 }
 
 // A temporary under a fixed name takes the place of what a killed writer

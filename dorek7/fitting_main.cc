@@ -196,7 +196,8 @@ void lock_outputs(FittingRun& run, Console& console) {
   if (run.fit.RUNTYPE == RunType::kBot)
     check_fixed_temporary(run.files.BIOFILE, kPartialBioSuffix, console);
   check_can_replace(written, console);
-  remove_leftover_temporaries(output_file_names(run.fit, run.files));
+  remove_leftover_temporaries(output_file_names(run.fit, run.files),
+                              spared_file_names(run.fit, run.files));
 }
 
 // The phases from the report to the end messages. A stop on the way puts
