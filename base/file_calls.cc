@@ -31,6 +31,9 @@ int FileCalls::rename_new(const std::string&, const std::string& from, const std
 int FileCalls::exchange(const std::string&, const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
 }
+int FileCalls::look_at_lock(const std::string&, int fd, struct flock& range) {
+  return ::fcntl(fd, F_OFD_GETLK, &range);
+}
 int FileCalls::link(const std::string&, const std::string& from, const std::string& to) {
   return ::link(from.c_str(), to.c_str());
 }

@@ -4,6 +4,7 @@
 #ifndef DOREK_BASE_FILE_CALLS_H_
 #define DOREK_BASE_FILE_CALLS_H_
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <string>
@@ -34,6 +35,11 @@ class FileCalls {
   // without hard links (FAT, exFAT) fails with EPERM, and so does a file
   // of another user that the process may not read.
   virtual int link(const std::string& name, const std::string& from, const std::string& to);
+  // Looks for a lock of another open file description on the file fd
+  // (name: the file's name) that would conflict with range, as fcntl's
+  // F_OFD_GETLK does: range then tells what was found (l_type F_UNLCK:
+  // none). A file system without such locks fails (EINVAL, ENOLCK).
+  virtual int look_at_lock(const std::string& name, int fd, struct flock& range);
   // Makes to, which must not be there, a copy of the regular file at from:
   // its bytes and permissions, synced to the disk. Several system calls;
   // on failure nothing is left at to.
