@@ -1,17 +1,13 @@
 #include "base/commit_together.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "base/output_checks.h"
 #include "base/output_temporary.h"
-#include "base/platform.h"
 #include "base/stop_signals.h"
 
 namespace dorek {
@@ -28,36 +24,32 @@ std::string error_text(int error_number) { return std::system_category().message
 // until every output of the set is in place.
 struct KeptEarlier {
   enum class How {
-    kNone,        // the output takes no part (not finished)
-    kNothing,     // no file was there: a put-back removes the new one
-    kSwapped,     // the kept name is reserved, for the earlier file swapped out
-    kSecondName,  // the kept name is a second name of the earlier file
-    kCopied,      // the kept name holds a copy of the earlier file
-    kLost,        // nothing could be kept: the earlier file cannot be put back
+    kNotInSet,       // the output takes no part (not finished)
+    kNoEarlierFile,  // no file was there: a put-back removes the new one
+    kSwapped,        // the earlier file is swapped out as the output takes its place
+    kSecondName,     // the kept name is a second name of the earlier file
+    kCopied,         // the kept name holds a copy of the earlier file
+    kNotKept,        // nothing could be kept: the earlier file cannot be put back
   };
-  How how = How::kNone;
-  std::string name;  // the kept copy (kSwapped, kSecondName, kCopied)
+  How how = How::kNotInSet;
+  // Where the earlier file is kept: kSecondName and kCopied from the start,
+  // kSwapped once the swap is made; empty while none is.
+  std::string name;
   bool committed = false;
-  // The committed file itself, which only a put-back replaces or removes.
-  dev_t device = 0;
-  ino_t inode = 0;
 };
 
 class Commits {
  public:
   using How = KeptEarlier::How;
+  using Keeping = OutputFile::Keeping;
 
   // With the stop signals held: checks that each finished output can
   // replace its file and keeps each earlier file, all before the first
   // rename; then commits each in order. A failure puts back the files
   // already replaced and passes on.
   static void put_in_place(std::span<OutputFile* const> outputs, std::vector<KeptEarlier>& kept) {
-    for (OutputFile* out : outputs) {
-      if (out->state_ != OutputFile::State::kFinished) continue;
-      std::string reason;
-      if (const int error = replace_refusal(out->target_, reason); error != 0)
-        out->fail(error, reason);
-    }
+    for (OutputFile* out : outputs)
+      if (out->is_finished()) out->check_replaceable();
     kept.assign(outputs.size(), {});
     size_t done = 0;
     try {
@@ -68,20 +60,22 @@ class Commits {
         if (kept[i - 1].committed) {
           put_back(*outputs[i - 1], kept[i - 1]);
         } else {
-          drop_kept(*outputs[i - 1], kept[i - 1]);
+          drop_kept(kept[i - 1]);
         }
       }
       throw;
     }
   }
 
-  // The commits stay: the earlier files go, and so do the copies that
-  // commits cut short left of these outputs before.
-  static void keep(std::span<OutputFile* const> outputs, std::vector<KeptEarlier>& kept) noexcept {
+  // Once every output is in place: removes the earlier files kept, and the
+  // copies that commits cut short left of these outputs before.
+  static void remove_kept_files(std::span<OutputFile* const> outputs,
+                                std::vector<KeptEarlier>& kept,
+                                const std::vector<std::string>& spared) noexcept {
     for (size_t i = 0; i < outputs.size(); ++i) {
       if (!kept[i].committed) continue;
-      drop_kept(*outputs[i], kept[i]);
-      remove_kept_copies(outputs[i]->target_);
+      drop_kept(kept[i]);
+      remove_kept_copies(outputs[i]->target(), spared);
     }
   }
 
@@ -94,95 +88,52 @@ class Commits {
   // write but not read (nor can a copy be), and some file systems cannot
   // swap (FAT and exFAT can neither swap nor link, but can copy). Where
   // none of them can be had the console says so now, before the first
-  // rename, and the commit goes on without it.
+  // rename, and the commit goes on without it. The name is checked
+  // (checked_name): the clean-up after a later commit removes only copies
+  // that it can tell a commit made, never a file that a user named so.
   static void keep_earlier(OutputFile& out, KeptEarlier& kept) {
-    if (out.state_ != OutputFile::State::kFinished) return;
-    if (const std::string kind = special_file_kind(out.target_); !kind.empty()) out.refuse(kind);
+    if (!out.is_finished()) return;
+    out.check_regular_target();
     struct stat earlier {};
-    if (::lstat(out.target_.c_str(), &earlier) != 0) {
-      kept.how = How::kNothing;
+    if (::lstat(out.target().c_str(), &earlier) != 0) {
+      kept.how = How::kNoEarlierFile;
       return;
     }
-    // Whether the file system swaps is found on the new file and an empty
-    // one made under the kept name, swapped there and back; the empty
-    // file holds the name until the rename.
-    const int swap_error = make_kept(out, kept, [&](const std::string& name) {
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0) return -1;
-      ::close(fd);
-      if (out.calls_.exchange(out.name_, out.temporary_, name) == 0) return 0;
-      const int error = errno;
-      ::unlink(name.c_str());
-      errno = error;
-      return -1;
-    });
+    const int swap_error = out.keep_earlier(Keeping::kSwap, kept.name) == 0 ? 0 : errno;
     if (swap_error == 0) {
       kept.how = How::kSwapped;
-      if (out.calls_.exchange(out.name_, out.temporary_, kept.name) != 0) {
-        // Not swapped back: the new file waits under the kept name.
-        ::unlink(out.temporary_.c_str());
-        out.temporary_ = kept.name;
-      }
       return;
     }
     if (swap_error != EINVAL && swap_error != ENOSYS && swap_error != ENOTSUP) out.fail(swap_error);
-    const int link_error = make_kept(out, kept, [&](const std::string& name) {
-      return out.calls_.link(out.name_, out.target_, name);
-    });
+    const int link_error = out.keep_earlier(Keeping::kSecondName, kept.name) == 0 ? 0 : errno;
     if (link_error == 0) {
       kept.how = How::kSecondName;
       return;
     }
-    const int copy_error = make_kept(out, kept, [&](const std::string& name) {
-      return out.calls_.copy(out.name_, out.target_, name);
-    });
+    const int copy_error = out.keep_earlier(Keeping::kCopy, kept.name) == 0 ? 0 : errno;
     if (copy_error == 0) {
       kept.how = How::kCopied;
       return;
     }
-    kept.how = How::kLost;
+    kept.how = How::kNotKept;
     kept.name.clear();
-    out.console_->write_line(
-        "NOTE: The earlier file \"" + out.name_ +
+    out.console().write_line(
+        "NOTE: The earlier file \"" + out.name() +
         "\" cannot be kept until every output is in place (swap: " + error_text(swap_error) +
         "; second name: " + error_text(link_error) + "; copy: " + error_text(copy_error) +
         "): should a later rename fail, it is not put back.");
   }
 
-  // Makes a kept copy's name with make (0, or -1 with errno set), drawing
-  // a new name while one is taken; 0, or the error number of the failure.
-  template <typename Make>
-  static int make_kept(const OutputFile& out, KeptEarlier& kept, Make make) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      kept.name = unique_name(out.target_, kKeptMark);
-      if (make(kept.name) == 0) return 0;
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-  }
-
   // The rename of the output over its target (for a swapped one, the swap
   // with the earlier file, which then lies under the kept name).
   static void move_in_place(OutputFile& out, KeptEarlier& kept) {
-    if (out.state_ != OutputFile::State::kFinished) return;
-    if (const std::string kind = special_file_kind(out.target_); !kind.empty()) out.refuse(kind);
-    struct stat mine {};
-    if (::fstat(out.lock_fd_, &mine) != 0) out.fail(errno);
-    // The new file takes the kept name, then is swapped with the earlier
-    // file: only between these two calls does a kept name hold a new file.
-    if (kept.how == How::kSwapped && out.temporary_ != kept.name) {
-      if (out.calls_.rename(out.name_, out.temporary_, kept.name) != 0) out.fail(errno);
-      out.temporary_ = kept.name;
+    if (!out.is_finished()) return;
+    if (kept.how == How::kSwapped) {
+      out.commit_swapping(kept.name);
+    } else {
+      out.commit();
     }
-    const int moved = kept.how == How::kSwapped
-                          ? out.calls_.exchange(out.name_, out.temporary_, out.target_)
-                          : out.calls_.rename(out.name_, out.temporary_, out.target_);
-    if (moved != 0) out.fail(errno);
-    out.state_ = OutputFile::State::kCommitted;
-    out.release_lock();
     kept.committed = true;
-    kept.device = mine.st_dev;
-    kept.inode = mine.st_ino;
   }
 
   // Puts the earlier file back in place of the committed one (none was
@@ -190,40 +141,33 @@ class Commits {
   // stays under the kept name, which the console names; a later run's
   // clean-up leaves it. Never fails.
   static void put_back(OutputFile& out, KeptEarlier& kept) noexcept {
-    struct stat there {};
-    const bool still_mine = ::lstat(out.target_.c_str(), &there) == 0 &&
-                            there.st_dev == kept.device && there.st_ino == kept.inode;
-    out.state_ = OutputFile::State::kClosed;
     kept.committed = false;
-    Console& console = *out.console_;
     try {
       switch (kept.how) {
-        case How::kNone:
+        case How::kNotInSet:
           return;
-        case How::kNothing:
-          if (still_mine) ::unlink(out.target_.c_str());
+        case How::kNoEarlierFile:
+          out.take_back("");
           return;
-        case How::kLost:
-          console.write_line("NOTE:  \"" + out.name_ +
-                             "\" stays new: its earlier file could not be kept.");
+        case How::kNotKept:
+          out.console().write_line("NOTE:  \"" + out.name() +
+                                   "\" stays new: its earlier file could not be kept.");
           return;
         case How::kSwapped:
         case How::kSecondName:
         case How::kCopied:
           break;
       }
-      const int error = !still_mine                                                 ? EEXIST
-                        : out.calls_.rename(out.name_, kept.name, out.target_) == 0 ? 0
-                                                                                    : errno;
+      const int error = out.take_back(kept.name);
       if (error == 0) {
         kept.name.clear();
         return;
       }
-      console.write_line("NOTE:  The earlier file of \"" + out.name_ +
-                         "\" could not be put back (" +
-                         (still_mine ? error_text(error) : "another file is in its place") +
-                         "): it is kept as \"" + kept.name + "\"; move it back to \"" +
-                         out.target_ + "\" to have the earlier outputs whole.");
+      out.console().write_line(
+          "NOTE:  The earlier file of \"" + out.name() + "\" could not be put back (" +
+          (error == EEXIST ? "another file is in its place" : error_text(error)) +
+          "): it is kept as \"" + kept.name + "\"; move it back to \"" + out.target() +
+          "\" to have the earlier outputs whole.");
       kept.name.clear();  // it stays
     } catch (...) {
       // A console that fails to take the line: the kept file stays all the same.
@@ -233,49 +177,46 @@ class Commits {
 
   // Removes the copies of the file at target that earlier commits, cut
   // short, kept beside it: once this one has put a new file in place they
-  // are of no use. The output's lock keeps every other run of these
-  // outputs away meanwhile. Never fails.
-  static void remove_kept_copies(const std::string& target) noexcept {
-    namespace fs = std::filesystem;
-    const fs::path path(target);
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string own = path.filename().string() + std::string(kKeptMark) + "-";
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string entry = it->path().filename().string();
-      std::error_code ignored;
-      if (entry.starts_with(own) && is_unique_part(std::string_view(entry).substr(own.size())) &&
-          fs::is_regular_file(it->symlink_status(ignored)))
-        found.push_back(it->path());
+  // are of no use. Only those whose names are checked for the files they
+  // hold, and none of the files spared. The output's lock keeps every
+  // other run of these outputs away meanwhile. Never fails.
+  static void remove_kept_copies(const std::string& target,
+                                 const std::vector<std::string>& spared) noexcept {
+    try {
+      for (const std::string& copy : files_named_after(target, kKeptMark, false, spared)) {
+        struct stat file {};
+        if (::lstat(copy.c_str(), &file) == 0 && bears_checked_name(copy, target, kKeptMark, file))
+          ::unlink(copy.c_str());
+      }
+    } catch (...) {
+      // No room for the list: the copies stay for a later commit.
     }
-    for (const fs::path& p : found) ::unlink(p.c_str());
   }
 
   // Removes what this commit kept of an output (not the new file that
-  // waits under the kept name of one not renamed, which the output
+  // waits under the name reserved for a swap not made, which the output
   // removes as it is discarded). Never fails.
-  static void drop_kept(const OutputFile& out, KeptEarlier& kept) noexcept {
-    const bool kept_file =
-        kept.how == How::kSecondName || kept.how == How::kCopied ||
-        (kept.how == How::kSwapped && (kept.committed || out.temporary_ != kept.name));
-    if (kept_file && !kept.name.empty()) ::unlink(kept.name.c_str());
+  static void drop_kept(KeptEarlier& kept) noexcept {
+    if (!kept.name.empty()) ::unlink(kept.name.c_str());
     kept.name.clear();
   }
 };
 
 }  // namespace output_detail
 
-void commit_together(std::span<OutputFile* const> outputs) {
+void commit_together(std::span<OutputFile* const> outputs, const std::vector<std::string>& spared) {
   for (OutputFile* out : outputs) out->finish();
   const StopSignalsHeld held;
   std::vector<output_detail::KeptEarlier> kept;
   output_detail::Commits::put_in_place(outputs, kept);
-  output_detail::Commits::keep(outputs, kept);
+  output_detail::Commits::remove_kept_files(outputs, kept, spared);
 }
 
 void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& record,
-                     std::string_view header, std::string_view text) {
+                     std::string_view header, std::string_view text,
+                     const std::vector<std::string>& spared) {
+  std::vector<std::string> own = spared;
+  own.push_back(record.name());
   for (OutputFile* out : outputs) out->finish();
   // Waiting for the lock is still open to a stop; from the append to the
   // last rename the run is not cut in two.
@@ -290,7 +231,7 @@ void commit_together(std::span<OutputFile* const> outputs, SharedFileAppend& rec
     throw;
   }
   record.keep();
-  output_detail::Commits::keep(outputs, kept);
+  output_detail::Commits::remove_kept_files(outputs, kept, own);
 }
 
 }  // namespace dorek

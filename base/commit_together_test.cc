@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ std::vector<std::string> kept_copies(const fs::path& dir) {
   for (const std::string& name : testing::folder_entries(dir))
     if (name.find(".earlier-") != std::string::npos) kept.push_back(name);
   return kept;
+}
+
+// Puts text in place together under each of the names, through calls.
+void commit_text(std::span<const std::string> names, const std::string& text,
+                 FileCalls& calls = system_file_calls()) {
+  StringConsole console;
+  std::vector<std::unique_ptr<OutputFile>> files;
+  std::vector<OutputFile*> outputs;
+  for (const std::string& name : names) {
+    files.push_back(std::make_unique<OutputFile>(calls));
+    files.back()->open(name, console);
+    *files.back() << text;
+    outputs.push_back(files.back().get());
+  }
+  commit_together(outputs);
 }
 
 // Outputs put in place together: all of them new, or, when one cannot be
@@ -257,24 +274,6 @@ TEST(CommitTogether, AnEarlierFileNotPutBackIsKeptUntilALaterCommit) {
   }
 }
 
-// Calls that end the process outright (as SIGKILL would) as the rename of
-// one output into its place begins.
-class KilledAtRename : public FileCalls {
- public:
-  explicit KilledAtRename(std::string target) : target_(std::move(target)) {}
-  int rename(const std::string& name, const std::string& from, const std::string& to) override {
-    if (name.ends_with(target_) && to == name) ::_exit(9);
-    return FileCalls::rename(name, from, to);
-  }
-  int exchange(const std::string& name, const std::string& from, const std::string& to) override {
-    if (name.ends_with(target_) && to == name) ::_exit(9);
-    return FileCalls::exchange(name, from, to);
-  }
-
- private:
-  std::string target_;
-};
-
 // A commit cut short between two renames leaves the earlier files of the
 // outputs already replaced under kept names: the next run's clean-up
 // leaves them, and so does a run that then fails, so the earlier set can
@@ -287,15 +286,13 @@ TEST(CommitTogether, ACommitCutShortKeepsTheEarlierFiles) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    KilledAtRename calls("run.det");
-    StringConsole console;
-    OutputFile bio(calls), det(calls), bot(calls);
-    OutputFile* outputs[] = {&bio, &det, &bot};
-    for (int i = 0; i < 3; ++i) {
-      outputs[i]->open(names[i], console);
-      *outputs[i] << "new\n";
-    }
-    commit_together(outputs);
+    // Ended outright (as SIGKILL would) as the rename of the .det file into
+    // its place begins.
+    FailingFileCalls calls("no output's name", Step::kRename);
+    calls.before_each_step([](const std::string& name, const std::string& to) {
+      if (name.ends_with("run.det") && to == name) ::_exit(9);
+    });
+    commit_text(names, "new\n", calls);
     ::_exit(0);  // not reached
   }
   int status = 0;
@@ -324,43 +321,117 @@ TEST(CommitTogether, ACommitCutShortKeepsTheEarlierFiles) {
     EXPECT_THROW(commit_together(outputs), OutputFailure);
   }
   EXPECT_TRUE(!kept_copies(tmp.path()).empty());
-  {
-    StringConsole console;
-    OutputFile bio, det, bot;
-    OutputFile* outputs[] = {&bio, &det, &bot};
-    for (int i = 0; i < 3; ++i) {
-      outputs[i]->open(names[i], console);
-      *outputs[i] << "later\n";
-    }
-    commit_together(outputs);
-  }
+  commit_text(names, "later\n");
   EXPECT_EQ(testing::folder_entries(tmp.path()),
             (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+}
+
+// A commit killed outright at any of its steps, on each file system: a
+// name "NAME.earlier-XXXXXX" holds nothing but the whole earlier NAME (not
+// an empty file that reserves the name, not the new file), before the
+// next run's clean-up and after it; the clean-up leaves no temporary,
+// every output is new or the earlier one, and the earlier file of each new
+// one lies under a kept name, so the earlier set can be made whole by
+// moving them back. A later commit removes them. (Each commit in a child
+// process, which the stand-in ends.)
+TEST(CommitTogether, AKillAtAnyStepLeavesOnlyWholeEarlierFilesUnderKeptNames) {
+  const std::string outputs[] = {"run.bio", "run.det", "run.bot"};
+  const auto earlier_of = [](const std::string& output) { return "earlier " + output + "\n"; };
+  for (const FileSystem file_system :
+       {FileSystem::kSwaps, FileSystem::kLinks, FileSystem::kCopies}) {
+    for (int step = 1; step < 100; ++step) {
+      SCOPED_TRACE("file system " + std::to_string(int(file_system)) + ", killed at step " +
+                   std::to_string(step));
+      const testing::ScopedTempDir tmp;
+      std::vector<std::string> names;
+      for (const std::string& output : outputs) {
+        names.push_back(tmp.file(output));
+        write_file(names.back(), earlier_of(output));
+      }
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // Ended outright (as SIGKILL would) as the step-th step on the
+        // file system begins.
+        FailingFileCalls calls("no output's name", Step::kRename);
+        calls.set_lacks(lacks_of(file_system));
+        int steps = 0;
+        calls.before_each_step([&](const std::string&, const std::string&) {
+          if (++steps == step) ::_exit(9);
+        });
+        commit_text(names, "new\n", calls);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == 0) {
+        // Every step made: the commit is whole.
+        for (const std::string& name : names) EXPECT_EQ(read_file(name), "new\n");
+        EXPECT_EQ(testing::folder_entries(tmp.path()),
+                  (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+        break;
+      }
+      ASSERT_EQ(WEXITSTATUS(status), 9);
+      const auto kept_hold_earlier_files = [&](const char* when) {
+        for (const std::string& entry : testing::folder_entries(tmp.path())) {
+          const size_t mark = entry.find(".earlier-");
+          if (mark == std::string::npos) continue;
+          EXPECT_EQ(read_file(tmp.path() / entry), earlier_of(entry.substr(0, mark)))
+              << entry << " " << when;
+        }
+      };
+      kept_hold_earlier_files("before the clean-up");
+      remove_leftover_temporaries(names);
+      kept_hold_earlier_files("after the clean-up");
+      for (const std::string& entry : testing::folder_entries(tmp.path()))
+        EXPECT_EQ(entry.find(".incomplete"), std::string::npos) << entry;
+      for (const std::string& output : outputs) {
+        const std::string now = read_file(tmp.path() / output);
+        EXPECT_TRUE(now == "new\n" || now == earlier_of(output)) << output << ": " << now;
+        if (now != "new\n") continue;
+        const std::vector<std::string> kept = kept_copies(tmp.path());
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::string& entry) {
+          return entry.starts_with(output + ".earlier-");
+        })) << output;
+      }
+      commit_text(names, "later\n");
+      EXPECT_EQ(testing::folder_entries(tmp.path()),
+                (std::vector<std::string>{"run.bio", "run.bot", "run.det"}));
+    }
+  }
 }
 
 // Outputs put in place with the line that records them in a shared file
 // (a summary file): the line is appended after every output is finished
 // and before the first rename. An output that cannot be finished leaves
 // the shared file untouched; a line that cannot be written leaves every
-// output as it was; a rename that fails takes the line back.
+// output as it was; a rename that fails takes the line back, and so does a
+// refusal before any rename (something that is no file where an output
+// goes).
 TEST(CommitTogether, WithTheLineThatRecordsThem) {
-  enum class Fault { kNone, kOutputSync, kLineWrite, kLineClose, kRename, kLastRename };
   const struct {
     const char* what;
-    Fault fault;
+    const char* target;  // whose step fails ("dorek.sum": the line's); none: nothing fails
+    Step step;
+    bool folder_at_bio;  // a folder where the .bio file goes, made after it was opened
     bool summary_there;  // a summary file with an earlier line
     bool outputs_new, line_added, line_failed;
   } cases[] = {
-      {"nothing fails", Fault::kNone, true, true, true, false},
-      {"a new summary file", Fault::kNone, false, true, true, false},
-      {"an output's sync", Fault::kOutputSync, true, false, false, false},
-      {"an output's sync, no summary file yet", Fault::kOutputSync, false, false, false, false},
-      {"the line's write", Fault::kLineWrite, true, false, false, true},
-      {"the line's write, a new summary file", Fault::kLineWrite, false, false, false, true},
-      {"the line's close", Fault::kLineClose, true, false, false, true},
-      {"the report's rename", Fault::kRename, true, false, false, false},
+      {"nothing fails", "", Step::kWrite, false, true, true, true, false},
+      {"a new summary file", "", Step::kWrite, false, false, true, true, false},
+      {"an output's sync", "run.bio", Step::kSync, false, true, false, false, false},
+      {"an output's sync, no summary file yet", "run.bio", Step::kSync, false, false, false, false,
+       false},
+      {"the line's write", "dorek.sum", Step::kWrite, false, true, false, false, true},
+      {"the line's write, a new summary file", "dorek.sum", Step::kWrite, false, false, false,
+       false, true},
+      {"the line's close", "dorek.sum", Step::kClose, false, true, false, false, true},
+      {"a folder where the .bio file goes: refused before any rename", "", Step::kWrite, true, true,
+       false, false, false},
       // The .bio file was in place already: it is put back.
-      {"the report's rename, after the .bio file's", Fault::kLastRename, true, false, false, false},
+      {"the report's rename, after the .bio file's", "run.bot", Step::kRename, false, true, false,
+       false, false},
   };
   for (const auto& c : cases) {
     const testing::ScopedTempDir tmp;
@@ -369,37 +440,30 @@ TEST(CommitTogether, WithTheLineThatRecordsThem) {
     write_file(bio, "earlier\n");
     write_file(bot, "earlier\n");
     if (c.summary_there) write_file(summary, "header\nearlier line\n");
-    FailingFileCalls calls(c.fault == Fault::kOutputSync   ? "run.bio"
-                           : c.fault == Fault::kLastRename ? "run.bot"
-                                                           : "dorek.sum",
-                           c.fault == Fault::kLineClose    ? Step::kClose
-                           : c.fault == Fault::kOutputSync ? Step::kSync
-                           : c.fault == Fault::kLastRename ? Step::kRename
-                                                           : Step::kWrite,
-                           4);
-    FileCalls& used =
-        c.fault == Fault::kNone || c.fault == Fault::kRename ? system_file_calls() : calls;
+    const bool fails = *c.target != '\0' || c.folder_at_bio;
+    FailingFileCalls calls(*c.target != '\0' ? c.target : "no output's name", c.step, 4);
     StringConsole console;
-    OutputFile bio_out(used), bot_out(used);
+    OutputFile bio_out(calls), bot_out(calls);
     bio_out.open(bio, console);
     bot_out.open(bot, console);
     bio_out << "new\n";
     bot_out << "new\n";
-    // Something that is no file comes where the first output goes.
-    if (c.fault == Fault::kRename) {
+    if (c.folder_at_bio) {
       fs::remove(bio);
       fs::create_directory(bio);
     }
     OutputFile* outputs[] = {&bio_out, &bot_out};
-    SharedFileAppend line(summary, console, used);
-    if (c.fault == Fault::kNone) {
-      commit_together(outputs, line, "header\n", "run line\n");
-    } else {
+    SharedFileAppend line(summary, console, calls);
+    if (fails) {
       EXPECT_THROW(commit_together(outputs, line, "header\n", "run line\n"), OutputFailure)
           << c.what;
+    } else {
+      commit_together(outputs, line, "header\n", "run line\n");
     }
     EXPECT_EQ(line.failed(), c.line_failed) << c.what;
-    if (c.fault != Fault::kRename) {
+    if (c.folder_at_bio) {
+      EXPECT_TRUE(fs::is_directory(bio)) << c.what;
+    } else {
       EXPECT_EQ(read_file(bio), c.outputs_new ? "new\n" : "earlier\n") << c.what;
     }
     EXPECT_EQ(read_file(bot), c.outputs_new ? "new\n" : "earlier\n") << c.what;

@@ -37,13 +37,6 @@ std::vector<std::string> leftover_notes(const std::string& path);
 // Writes those lines to the console.
 void write_leftover_notes(Console& console, const std::string& path);
 
-// Stops as an OutputFile does on the lock file of an output that cannot
-// be made or locked ("FATAL: Cannot write output file "LOCK": REASON."),
-// followed by the notes on a leftover when a file is there that the run
-// may not open (EACCES, EPERM): a lock file that another user's run left,
-// or one whose mode lets nobody open it. Throws OutputFailure.
-[[noreturn]] void lock_file_failure(Console& console, const std::string& lock, int error_number);
-
 }  // namespace dorek
 
 #endif  // DOREK_BASE_LEFTOVER_NOTES_H_

@@ -13,10 +13,15 @@ namespace dorek {
 // (link_target): "NAME.incomplete" and "NAME.incomplete-XXXXXX", each only
 // when no writer holds its lock any more, so a temporary that another
 // running program writes stays, and so does one that cannot be opened or
-// locked to see. An earlier file that a commit cut short kept
-// ("NAME.earlier-XXXXXX", base/commit_together.h) is no temporary: it
-// stays until a commit of that output. Never fails.
-void remove_leftover_temporaries(const std::vector<std::string>& names);
+// locked to see. One that holds the earlier file of its output, as a
+// commit cut short between its swap and the rename after it leaves it
+// (base/commit_together.h), is given its kept name instead. An earlier
+// file that a commit kept ("NAME.earlier-XXXXXX") is no temporary: it
+// stays until a commit of that output. None of the files spared (the
+// run's inputs and its summary file, whatever their names, through any
+// link) is ever removed. Never fails.
+void remove_leftover_temporaries(const std::vector<std::string>& names,
+                                 const std::vector<std::string>& spared = {});
 
 }  // namespace dorek
 

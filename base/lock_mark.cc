@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/locked_open.h"
+
 namespace dorek {
 
 namespace {
@@ -49,17 +51,30 @@ LockMark& LockMark::operator=(LockMark&& other) noexcept {
   return *this;
 }
 
-bool marked_held(const std::string& lock_name) {
-  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(lock_name.c_str(), O_RDONLY | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(lock_name.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) return false;
+MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls) {
+  MarkLook look;
+  const int fd = open_to_look(lock_name, O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) look = {MarkLook::Found::kUnseen, errno};
+    return look;
+  }
   struct flock range = whole_file(F_WRLCK);
   struct stat st {};
-  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  if (::fstat(fd, &st) != 0) {
+    look = {MarkLook::Found::kUnseen, errno};
+  } else if (!S_ISREG(st.st_mode)) {
+    look.found = MarkLook::Found::kNoMark;
+  } else if (calls.look_at_lock(lock_name, fd, range) != 0) {
+    look = {MarkLook::Found::kUnseen, errno};
+  } else {
+    look.found = range.l_type != F_UNLCK ? MarkLook::Found::kMarked : MarkLook::Found::kNoMark;
+  }
   ::close(fd);
-  return held;
+  return look;
+}
+
+bool marked_held(const std::string& lock_name) {
+  return look_at_mark(lock_name).found == MarkLook::Found::kMarked;
 }
 
 }  // namespace dorek

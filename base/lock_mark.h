@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "base/file_calls.h"
+
 namespace dorek {
 
 // The mark on a lock file that this process holds the lock of, kept for
@@ -36,9 +38,25 @@ class LockMark {
   int fd_ = -1;
 };
 
-// Whether another holder's mark is on the regular file at lock_name (or a
-// lock that the look sees as one). Creates nothing and takes no lock;
-// false when nothing is there or the file cannot be opened to look.
+// What a look at the mark on a lock file found.
+struct MarkLook {
+  enum class Found {
+    kNoMark,  // no regular file at the name, or no holder's mark on it
+    kMarked,  // another holder's mark (or a lock that the look sees as one)
+    kUnseen,  // the look cannot be made (error_number): the file cannot be
+              // opened, or its file system shows no such locks (some
+              // network and FUSE file systems), so a holder may be there
+  };
+  Found found = Found::kNoMark;
+  int error_number = 0;
+};
+
+// Looks for another holder's mark on the file at lock_name, the lock look
+// through calls (look_at_lock). Creates nothing and takes no lock.
+MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls = system_file_calls());
+
+// Whether another holder's mark is seen on the file at lock_name; false
+// too where the look cannot be made.
 bool marked_held(const std::string& lock_name);
 
 }  // namespace dorek

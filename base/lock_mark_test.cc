@@ -1,12 +1,16 @@
 #include "base/lock_mark.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "base/output_lock.h"
+#include "testing/other_user.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -49,6 +53,39 @@ TEST(LockMark, SeenWhileHeldWithoutTakingTheLock) {
   // Only a regular file bears a mark.
   EXPECT_FALSE(LockMark(tmp.path().string()).set());
   EXPECT_FALSE(marked_held(tmp.path().string()));
+}
+
+// A look that cannot be made says so rather than "no mark": a file
+// system that shows no such locks (the look fails, EINVAL), and a lock
+// file that cannot be opened to look (another user's of mode 600, looked
+// at as a third user; only where the test can act as another user). Where
+// nothing is there, no holder can be.
+TEST(LockMark, ALookThatCannotBeMadeIsUnseen) {
+  class NoLockLooks : public FileCalls {
+   public:
+    int look_at_lock(const std::string&, int, struct flock&) override {
+      errno = EINVAL;
+      return -1;
+    }
+  } no_looks;
+  const testing::SharedTempDir shared(0777);
+  const std::string name = shared.file("run.bio.lock");
+  EXPECT_EQ(look_at_mark(name, no_looks).found, MarkLook::Found::kNoMark);
+  testing::write_file(name, "");
+  const MarkLook failed = look_at_mark(name, no_looks);
+  EXPECT_EQ(failed.found, MarkLook::Found::kUnseen);
+  EXPECT_EQ(failed.error_number, EINVAL);
+  EXPECT_EQ(look_at_mark(name).found, MarkLook::Found::kNoMark);
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  if (!shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  ASSERT_EQ(::chmod(name.c_str(), 0600), 0);
+  EXPECT_EQ(testing::run_as_other_user([&] {
+              const MarkLook look = look_at_mark(name);
+              return look.found == MarkLook::Found::kUnseen && look.error_number == EACCES &&
+                     !marked_held(name);
+            }),
+            std::optional<bool>(true));
 }
 
 }  // namespace

@@ -47,11 +47,7 @@ LockedOpen open_locked(const std::string& path, int access, bool wait) {
       result.error_number = EINVAL;
       return result;
     }
-    int locked;
-    do {
-      locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (lock_exclusive(fd, wait) != 0) {
       const int error = errno;
       ::close(fd);
       if (error != EWOULDBLOCK) return failed(error);
@@ -62,8 +58,7 @@ LockedOpen open_locked(const std::string& path, int access, bool wait) {
     }
     // The holder before may have removed the file as it let go: the lock
     // counts only on the file that still bears the name.
-    struct stat named {};
-    if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(mine, named)) {
+    if (bears_name(fd, path, Links::kFollowed, mine)) {
       LockedOpen result;
       result.outcome = LockedOpen::Outcome::kLocked;
       result.fd = fd;
@@ -74,6 +69,20 @@ LockedOpen open_locked(const std::string& path, int access, bool wait) {
     ::close(fd);
   }
   return failed(EAGAIN);
+}
+
+int lock_exclusive(int fd, bool wait) {
+  int locked;
+  do {
+    locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked;
+}
+
+int open_to_look(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(path.c_str(), O_WRONLY | flags);
 }
 
 }  // namespace dorek

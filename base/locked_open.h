@@ -4,7 +4,8 @@
 // may remove the file as it lets go (a lock file is removed on release, a
 // summary file that its creator could not write goes again), and a lock
 // taken on a file that no longer bears the name would let two runs hold
-// two files of one name.
+// two files of one name. And the two steps that the looks at such files
+// (base/output_temporary.h, base/lock_mark.h) share with it.
 #ifndef DOREK_BASE_LOCKED_OPEN_H_
 #define DOREK_BASE_LOCKED_OPEN_H_
 
@@ -37,6 +38,17 @@ struct LockedOpen {
 // was removed between the creation's try and the open, or while this call
 // waited for its lock, is passed by for the one that now bears the name.
 LockedOpen open_locked(const std::string& path, int access, bool wait);
+
+// Takes the exclusive advisory lock (flock) of the open file fd, waiting
+// while another holds it when wait, else not (-1 with errno EWOULDBLOCK);
+// a signal that comes meanwhile does not end it. 0, or -1 with errno set.
+int lock_exclusive(int fd, bool wait);
+
+// Opens the file at path to look at it without changing it: for reading,
+// else, where it may not be read (EACCES), for writing (a lock needs one
+// or the other). flags are added to the access (O_NONBLOCK, O_NOFOLLOW,
+// ...). The descriptor, or -1 with errno set.
+int open_to_look(const std::string& path, int flags);
 
 }  // namespace dorek
 

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "testing/other_user.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 
@@ -104,6 +106,37 @@ TEST(LockedOpen, AFileRemovedByItsHolderIsPassedBy) {
   ASSERT_EQ(::stat(name.c_str(), &named), 0);
   EXPECT_EQ(mine.st_ino, named.st_ino);
   ::close(second.fd);
+}
+
+// A look opens a file that may be written but not read (mode 200, as a
+// lock file or a temporary can be left) for writing, and can lock it; one
+// that may be neither is not opened. As another user where the test runs
+// as root, who could open either.
+TEST(LockedOpen, ALookOpensAFileThatMayOnlyBeWritten) {
+  const bool root = testing::can_become_other_user();
+  const testing::SharedTempDir shared(0777);
+  if (root && !shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const std::string written = shared.file("run.fit.lock"), closed = shared.file("run.bot.lock");
+  for (const std::string& name : {written, closed}) {
+    testing::write_file(name, "");
+    if (root) {
+      ASSERT_EQ(::chown(name.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+    }
+  }
+  ASSERT_EQ(::chmod(written.c_str(), 0200), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+  const auto look = [&] {
+    const int fd = open_to_look(written, O_NONBLOCK | O_CLOEXEC);
+    const bool locked =
+        fd >= 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY && lock_exclusive(fd, false) == 0;
+    if (fd >= 0) ::close(fd);
+    errno = 0;
+    const bool refused = open_to_look(closed, O_NONBLOCK | O_CLOEXEC) == -1 && errno == EACCES;
+    return locked && refused;
+  };
+  EXPECT_EQ(root ? testing::run_as_other_user(look) : std::optional<bool>(look()),
+            std::optional<bool>(true));
 }
 
 }  // namespace

@@ -63,12 +63,6 @@ void check_can_replace(const std::vector<std::string>& names, Console& console);
 void check_fixed_temporary(const std::string& name, std::string_view fixed_suffix,
                            Console& console);
 
-// 0 when a rename could replace the file at target (the end of a name's
-// links), or nothing is there; else the error number of the failure, with
-// reason set where the system's text alone would not say why (as
-// check_can_replace gives it). For the checks again at the commit.
-int replace_refusal(const std::string& target, std::string& reason);
-
 }  // namespace dorek
 
 #endif  // DOREK_BASE_OUTPUT_CHECKS_H_

@@ -33,7 +33,7 @@ using testing::write_file;
 // opening of the file stop naming it, with notes that name its owner and
 // say how to clear it, and leave it as it is; one that a killed run left
 // passes the check and stays for the clean-up.
-TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
+TEST(OutputChecks, AFixedTemporaryThatMayBeARunningWritersStopsTheRunAndStays) {
   const bool root = testing::can_become_other_user();
   const testing::SharedTempDir shared(0777);
   if (root && !shared.reachable())
@@ -137,7 +137,7 @@ TEST(FixedTemporary, OneThatMayBeARunningWritersStopsTheRunAndStays) {
 // is refused in both; a name that leads to nothing yet passes. Through a
 // link, the file at its end counts. Only where the test can act as
 // another user.
-TEST(CheckCanReplace, AFileThatARenameCouldNotReplace) {
+TEST(OutputChecks, AFileThatARenameCouldNotReplace) {
   if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
   const std::string not_own =
       "Operation not permitted: it belongs to another user, in a folder where only a file's "
@@ -195,7 +195,7 @@ TEST(CheckCanReplace, AFileThatARenameCouldNotReplace) {
 
 // The check before any work: a summary file that could not be appended
 // to stops the run with the message of an output; nothing is made.
-TEST(SharedFile, TheCheckBeforeAnyWork) {
+TEST(OutputChecks, ASummaryFileThatCannotBeAppendedTo) {
   const testing::ScopedTempDir tmp;
   write_file(tmp.file("there.sum"), "header\n");
   fs::create_directory(tmp.path() / "folder.sum");
@@ -229,7 +229,7 @@ TEST(SharedFile, TheCheckBeforeAnyWork) {
 
 // A summary file that is one of the run's own files stops with a message
 // that names both, the first of them that it is; another goes through.
-TEST(SharedFile, OneOfTheRunsOwnFilesIsRefused) {
+TEST(OutputChecks, ASummaryFileThatIsOneOfTheRunsOwnFiles) {
   const testing::ScopedTempDir tmp;
   write_file(tmp.file("run.d7inp"), "input\n");
   fs::create_symlink("run.d7inp", tmp.path() / "input.sum");

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "base/output_checks.h"
+#include "base/file_rights.h"
 #include "base/output_temporary.h"
 #include "base/platform.h"
 
@@ -33,27 +33,15 @@ void FileBuffer::attach(int fd, FileCalls& calls, const std::string& name, Outpu
 }
 
 bool FileBuffer::drain() {
-  const char* p = pbase();
-  size_t left = static_cast<size_t>(pptr() - pbase());
-  while (left > 0) {
-    const ssize_t n = calls_->write(*name_, fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that takes nothing but reports no error would repeat forever.
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    // A short write goes on with the rest; a disk that is full then says so.
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  error_ = write_all(*calls_, *name_, fd_, pbase(), static_cast<size_t>(pptr() - pbase()));
+  if (error_ != 0) return false;
   setp(storage_.data(), storage_.data() + storage_.size());
   return true;
 }
 
 FileBuffer::int_type FileBuffer::overflow(int_type c) {
   if (fd_ < 0) return traits_type::eof();
-  if (!drain()) owner_->fail(error_, true);
+  if (!drain()) owner_->fail_in_stream(error_);
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
@@ -63,7 +51,7 @@ FileBuffer::int_type FileBuffer::overflow(int_type c) {
 
 int FileBuffer::sync() {
   if (fd_ < 0) return -1;
-  if (!drain()) owner_->fail(error_, true);
+  if (!drain()) owner_->fail_in_stream(error_);
   return 0;
 }
 
@@ -82,8 +70,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
   target_ = link_target(name);
   temporary_.clear();
   if (const std::string kind = special_file_kind(name_); !kind.empty()) refuse(kind);
-  std::string reason;
-  if (const int error = replace_refusal(target_, reason); error != 0) fail(error, reason);
+  check_replaceable();
   output_detail::TemporaryLook unseen;
   const int fd = output_detail::create_temporary(target_, fixed_suffix, temporary_, unseen);
   if (fd < 0) {
@@ -95,7 +82,7 @@ void OutputFile::open(const std::string& name, Console& console, std::string_vie
       stop_writing();
       output_detail::unseen_temporary_failure(console, name_, unseen_name, unseen);
     }
-    fail(error, reason);
+    fail(error);
   }
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
@@ -122,11 +109,126 @@ void OutputFile::finish() {
 void OutputFile::commit() {
   if (state_ == State::kOpen) finish();
   if (state_ != State::kFinished) return;
+  put_in_place(false);
+}
+
+void OutputFile::commit_swapping(std::string& kept) {
+  if (state_ != State::kFinished) return;
+  put_in_place(true);
+  // The earlier file now bears the temporary's checked name, which the
+  // next run's clean-up would turn into its kept name if this run ended
+  // here; the rename does that now.
+  kept = temporary_;
+  struct stat earlier {};
+  if (::lstat(temporary_.c_str(), &earlier) != 0) return;
+  for (int attempt = 0; attempt < output_detail::kCheckedAttempts; ++attempt) {
+    const std::string name =
+        output_detail::checked_name(target_, output_detail::kKeptMark, earlier, attempt);
+    if (calls_.rename_new(name_, temporary_, name) == 0) {
+      kept = name;
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+void OutputFile::put_in_place(bool swap) {
   // Something put in its place meanwhile is not replaced either.
-  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
-  if (calls_.rename(name_, temporary_, target_) != 0) fail(errno);
+  check_regular_target();
+  if (::fstat(lock_fd_, &placed_) != 0) fail(errno);
+  const int moved = swap ? calls_.exchange(name_, temporary_, target_)
+                         : calls_.rename(name_, temporary_, target_);
+  if (moved != 0) fail(errno);
   state_ = State::kCommitted;
   release_lock();
+}
+
+void OutputFile::check_replaceable() {
+  std::string reason;
+  if (const int error = replace_refusal(target_, reason); error != 0) fail(error, reason);
+}
+
+void OutputFile::check_regular_target() {
+  if (const std::string kind = special_file_kind(target_); !kind.empty()) refuse(kind);
+}
+
+int OutputFile::keep_earlier(Keeping how, std::string& kept) {
+  using output_detail::checked_name;
+  using output_detail::kCheckedAttempts;
+  using output_detail::kKeptMark;
+  using output_detail::kTemporaryMark;
+  kept.clear();
+  struct stat earlier {};
+  if (::lstat(target_.c_str(), &earlier) != 0) return -1;
+  switch (how) {
+    case Keeping::kSwap:
+      // An empty file reserves the name for the swap; swapped with the
+      // finished file, it finds whether the file system swaps, and the
+      // finished file waits under that name from now on.
+      for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+        const std::string reserved = checked_name(target_, kTemporaryMark, earlier, attempt);
+        const int fd = ::open(reserved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        ::close(fd);
+        if (calls_.exchange(name_, temporary_, reserved) != 0) {
+          const int error = errno;
+          ::unlink(reserved.c_str());
+          errno = error;
+          return -1;
+        }
+        ::unlink(temporary_.c_str());  // the empty file
+        temporary_ = reserved;
+        return 0;
+      }
+      break;
+    case Keeping::kSecondName:
+      for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+        kept = checked_name(target_, kKeptMark, earlier, attempt);
+        if (calls_.link(name_, target_, kept) == 0) return 0;
+        if (errno != EEXIST) break;
+      }
+      kept.clear();
+      return -1;
+    case Keeping::kCopy: {
+      // Made under a temporary's name, which takes the kept name only once
+      // the copy is whole.
+      std::string copy;
+      int copied = -1;
+      for (int attempt = 0; attempt < kCheckedAttempts && copied != 0; ++attempt) {
+        copy = output_detail::unique_name(target_, kTemporaryMark);
+        copied = calls_.copy(name_, target_, copy);
+        if (copied != 0 && errno != EEXIST) return -1;
+      }
+      if (copied != 0) break;
+      struct stat whole {};
+      if (::lstat(copy.c_str(), &whole) == 0) {
+        for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+          kept = checked_name(target_, kKeptMark, whole, attempt);
+          if (calls_.rename_new(name_, copy, kept) == 0) return 0;
+          if (errno != EEXIST) break;
+        }
+      }
+      const int error = errno;
+      ::unlink(copy.c_str());
+      kept.clear();
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int OutputFile::take_back(const std::string& earlier) noexcept {
+  const bool still_placed = bears_name(placed_, target_, Links::kNotFollowed);
+  state_ = State::kClosed;
+  if (!still_placed) return EEXIST;
+  if (earlier.empty()) {
+    ::unlink(target_.c_str());
+    return 0;
+  }
+  return calls_.rename(name_, earlier, target_) == 0 ? 0 : errno;
 }
 
 void OutputFile::discard() noexcept {
@@ -158,11 +260,8 @@ void OutputFile::stop_writing() {
   setstate(badbit);
 }
 
-void OutputFile::fail(int error_number, bool in_stream) {
+void OutputFile::fail_in_stream(int error_number) {
   close_and_remove();
-  // Inside a write the stream must still pass the exception on; it marks
-  // itself bad on the way.
-  if (!in_stream) stop_writing();
   output_failure(*console_, name_, error_number);
 }
 

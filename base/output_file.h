@@ -41,6 +41,7 @@
 #ifndef DOREK_BASE_OUTPUT_FILE_H_
 #define DOREK_BASE_OUTPUT_FILE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ostream>
@@ -59,10 +60,6 @@ namespace dorek {
 class OutputFile;
 
 namespace output_detail {
-
-// Puts finished outputs in place together (commit_together,
-// base/commit_together.h).
-class Commits;
 
 // The buffer of an OutputFile: collects the text and hands it to the
 // system in large writes, each checked; a write that fails stops the run
@@ -134,17 +131,66 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // writes nothing from now on. Never fails.
   void discard() noexcept;
 
+  // Removes the temporary, writes the message of the failure and throws
+  // OutputFailure: the fatal stop of this output (reason the program's
+  // own; empty, the system's text for the error number).
+  [[noreturn]] void fail(int error_number, const std::string& reason = {});
+
+  // What a commit of several outputs together (base/commit_together.h)
+  // asks of each. It keeps the earlier file at each target under a name
+  // of its own before the first rename, and puts it back when a later
+  // rename fails; the steps go through this output's file calls and stop
+  // as the output's own steps do.
+
+  // The file that the rename replaces: name(), or the end of its links.
+  const std::string& target() const { return target_; }
+  // Finished and not yet committed: what such a commit puts in place.
+  bool is_finished() const { return state_ == State::kFinished; }
+  // The checks of open() again, each a fatal stop: that a rename could
+  // replace the file at the target (replace_refusal), and that nothing
+  // but a regular file stands there.
+  void check_replaceable();
+  void check_regular_target();
+  // How the earlier file is kept until every output is in place, under a
+  // name that a check drawn from it makes (checked_name, base/output_temporary.h):
+  // kSwap reserves the name "TARGET.incomplete-CHECK" with an empty file and
+  // swaps the finished file with it, so that the file system is found to
+  // swap two files in one step and the finished file waits there until
+  // commit_swapping() swaps it with the earlier file; kSecondName makes
+  // "TARGET.earlier-CHECK" a second name of the earlier file (a hard link);
+  // kCopy copies it, synced to the disk, under a temporary's name that
+  // becomes "TARGET.earlier-CHECK" once the copy is whole. So a name
+  // "TARGET.earlier-CHECK" never holds anything but a whole earlier file.
+  enum class Keeping { kSwap, kSecondName, kCopy };
+  // Keeps the earlier file at the target as how says; kept is its name
+  // (empty for kSwap until the swap). 0, or -1 with errno set.
+  int keep_earlier(Keeping how, std::string& kept);
+  // Commits the finished file by swapping it with the earlier file (kept by
+  // kSwap), which is then renamed to its kept name, kept; nothing to do
+  // unless finished. Where that rename cannot be made the earlier file
+  // stays under the temporary's name, which kept then gives.
+  void commit_swapping(std::string& kept);
+  // Takes back the commit of this output in a set that failed; the output
+  // is closed from now on. Only while the target still bears the file
+  // that the commit put there: the earlier file kept under earlier is
+  // renamed back over it, or, with earlier empty (no file was there), the
+  // new file is removed. 0; EEXIST when another file is in its place;
+  // else the rename's error number.
+  int take_back(const std::string& earlier) noexcept;
+  // Where the messages of this output go.
+  Console& console() const { return *console_; }
+
  private:
   friend class output_detail::FileBuffer;
-  friend class output_detail::Commits;
   enum class State { kClosed, kOpen, kFinished, kCommitted };
-  // Removes the temporary, writes the message and throws OutputFailure;
-  // in_stream: called by the buffer, inside a write of the stream.
-  [[noreturn]] void fail(int error_number, bool in_stream = false);
-  // The same with the program's own reason.
-  [[noreturn]] void fail(int error_number, const std::string& reason);
-  // The same for a target that is not a regular file; kind: what it is.
+  // fail() from the buffer, inside a write of the stream, which must still
+  // pass the exception on (it marks itself bad on the way).
+  [[noreturn]] void fail_in_stream(int error_number);
+  // The stop for a target that is not a regular file; kind: what it is.
   [[noreturn]] void refuse(const std::string& kind);
+  // The rename over the target (with swap, the swap), as commit() and
+  // commit_swapping() make it.
+  void put_in_place(bool swap);
   void close_and_remove() noexcept;
   void release_lock() noexcept;
   void stop_writing();
@@ -161,6 +207,8 @@ class OutputFile : private output_detail::FileBufferHolder, public std::ostream 
   // Beside target_; a commit together may move the finished file to the
   // name of a kept copy (base/commit_together.h) before its rename.
   std::string temporary_;
+  // A look at the file that the commit put in place, for take_back().
+  struct stat placed_ {};
 };
 
 // Makes text the whole content of the file name, through an OutputFile.

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/leftover_notes.h"
 #include "base/locked_open.h"
+#include "base/output_failure.h"
 #include "base/platform.h"
 #include "base/same_file.h"
 
@@ -81,7 +83,7 @@ OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& output
     locks_.push_back(std::move(lock));
     marks_.emplace_back(wanted[i].lock);
   }
-  if (refusal.outcome == OutputLock::Outcome::kHeld) return refusal;
+  if (!refusal.refused()) return refusal;
   release();
   // Another run that holds a companion's lock may hold the report's too:
   // the message then says that it writes the report and its companions.
@@ -94,6 +96,15 @@ OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& output
       refusal = {OutputLock::Outcome::kBusy, outputs.front(), report_lock, refusal.error_number};
   }
   return refusal;
+}
+
+void lock_file_failure(Console& console, const std::string& lock, int error_number) {
+  console.write_line(output_failure_message(lock, error_number));
+  struct stat st {};
+  if ((error_number == EACCES || error_number == EPERM) && ::stat(lock.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode))
+    write_leftover_notes(console, lock);
+  throw OutputFailure(error_number);
 }
 
 std::string lock_file_kind(const std::string& lock_name) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "base/lock_mark.h"
 
 namespace dorek {
@@ -57,19 +58,21 @@ std::string output_lock_name(const std::string& output);
 // The locks of one run's outputs, held together for the object's life.
 class OutputLocks {
  public:
-  // Which output's lock could not be taken, and why.
+  // Which output's lock could not be taken, and why; or that every lock
+  // is held (refused() false, outcome kHeld).
   struct Refusal {
-    OutputLock::Outcome outcome = OutputLock::Outcome::kHeld;  // kHeld: none
+    OutputLock::Outcome outcome = OutputLock::Outcome::kHeld;  // refused: kBusy or kFailed
     std::string output;                                        // the output as named in the list
     std::string lock;                                          // its lock file
     int error_number = 0;  // kFailed: why the lock file cannot be made or locked
+    bool refused() const { return outcome != OutputLock::Outcome::kHeld; }
   };
 
   // Takes, without waiting, the lock of every file that outputs (the
   // run's report first) lead to, each once, in the order of the lock
   // files' paths with the folders' links resolved: one order for every
-  // run, so that of two runs that share files one goes ahead. outcome
-  // kHeld when every lock is held. Else none is held and the refusal
+  // run, so that of two runs that share files one goes ahead. Not
+  // refused when every lock is held. Else none is held and the refusal
   // names the first output whose lock another run holds (kBusy) or whose
   // lock file cannot be made or locked (kFailed); the report, when another
   // run holds the report's lock too. A refused run takes no lock beyond
@@ -95,6 +98,14 @@ class OutputLocks {
 // one, or nothing at all. The programs refuse such a name as they refuse
 // a special file at an output.
 std::string lock_file_kind(const std::string& lock_name);
+
+// Stops as an OutputFile does on the lock file of an output that cannot
+// be made or locked ("FATAL: Cannot write output file "LOCK": REASON."),
+// followed by the notes on a leftover (base/leftover_notes.h) when a file
+// is there that the run may not open (EACCES, EPERM): a lock file that
+// another user's run left, or one whose mode lets nobody open it. Throws
+// OutputFailure.
+[[noreturn]] void lock_file_failure(Console& console, const std::string& lock, int error_number);
 
 // Whether name is the lock file (output_lock_name) of one of the outputs
 // that a run writes.

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/leftover_notes.h"
+#include "base/output_failure.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -88,6 +90,40 @@ TEST(OutputLock, ALinkAtTheName) {
   EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling.lock"));
 }
 
+// The stop on an output's lock file that cannot be made or locked: the
+// notes on a leftover (base/leftover_notes.h) follow the message only where
+// a file stands at the name that the run may not open; a folder that is not
+// there or takes no file is the message alone.
+TEST(OutputLock, TheStopOnALockFileThatCannotBeOpened) {
+  const testing::ScopedTempDir tmp;
+  const std::string lock = tmp.file("run.bio.lock");
+  testing::write_file(lock, "");
+  const struct {
+    const char* what;
+    std::string lock;
+    int error_number;
+    const char* reason;
+    bool notes;
+  } cases[] = {
+      {"a file that may not be opened", lock, EACCES, "Permission denied", true},
+      {"a folder that takes no file", tmp.file("run.bot.lock"), EACCES, "Permission denied", false},
+      {"a folder that is not there", tmp.file("gone/run.det.lock"), ENOENT,
+       "No such file or directory", false},
+  };
+  for (const auto& c : cases) {
+    StringConsole console;
+    EXPECT_THROW(lock_file_failure(console, c.lock, c.error_number), OutputFailure) << c.what;
+    std::string expected =
+        "FATAL: Cannot write output file \"" + c.lock + "\": " + c.reason + ".\n";
+    if (c.notes) {
+      const std::vector<std::string> notes = leftover_notes(c.lock);
+      EXPECT_EQ(notes.size(), 2u) << c.what;
+      for (const std::string& line : notes) expected += line + "\n";
+    }
+    EXPECT_EQ(console.output(), expected) << c.what;
+  }
+}
+
 // The locks of a run's outputs: one beside each file that they lead to.
 // A run whose outputs share a file with a running run's is refused
 // whichever of its outputs leads there, naming that output and the lock,
@@ -108,8 +144,7 @@ TEST(OutputLocks, OneForEachFileThatTheOutputsLeadTo) {
     return v;
   };
   OutputLocks running;
-  ASSERT_EQ(running.acquire(names({"run.prj", "run.prb", "run.rdat"})).outcome,
-            OutputLock::Outcome::kHeld);
+  ASSERT_FALSE(running.acquire(names({"run.prj", "run.prb", "run.rdat"})).refused());
   for (const char* lock : {"run.prj.lock", "run.prb.lock", "run.rdat.lock"})
     EXPECT_TRUE(fs::exists(dir / lock)) << lock;
   const struct {
@@ -138,8 +173,9 @@ TEST(OutputLocks, OneForEachFileThatTheOutputsLeadTo) {
     OutputLocks second;
     const OutputLocks::Refusal refusal = second.acquire(c.outputs);
     EXPECT_EQ(refusal.outcome, c.outcome) << c.what;
-    EXPECT_EQ(second.held(), c.outcome == OutputLock::Outcome::kHeld) << c.what;
-    if (c.outcome == OutputLock::Outcome::kHeld) {
+    EXPECT_EQ(refusal.refused(), c.outcome != OutputLock::Outcome::kHeld) << c.what;
+    EXPECT_EQ(second.held(), !refusal.refused()) << c.what;
+    if (!refusal.refused()) {
       EXPECT_TRUE(fs::exists(dir / "split.prj.lock")) << c.what;
       EXPECT_TRUE(fs::exists(dir / "store" / "x.prb.lock")) << c.what;
       second.release();
@@ -161,8 +197,7 @@ TEST(OutputLocks, OneForEachFileThatTheOutputsLeadTo) {
   for (const char* lock : {"run.prj.lock", "run.prb.lock", "run.rdat.lock"})
     EXPECT_FALSE(fs::exists(dir / lock)) << lock;
   OutputLocks after;
-  EXPECT_EQ(after.acquire(names({"other.prj", "other.prb", "other.rdat"})).outcome,
-            OutputLock::Outcome::kHeld);
+  EXPECT_FALSE(after.acquire(names({"other.prj", "other.prb", "other.rdat"})).refused());
 }
 
 // The names of the files made in the folder that inotify_fd watches
@@ -205,7 +240,7 @@ TEST(OutputLocks, ARefusedRunTakesNoLockToWordItsMessage) {
     OutputLocks running;
     std::vector<std::string> held = {tmp.file("run.prj"), tmp.file("run.prb")};
     if (c.report_held) held.push_back(tmp.file("z.prj"));
-    ASSERT_EQ(running.acquire(held).outcome, OutputLock::Outcome::kHeld) << c.what;
+    ASSERT_FALSE(running.acquire(held).refused()) << c.what;
     const std::string report_lock = tmp.file("z.prj.lock");
     if (c.left_behind) testing::write_file(report_lock, "");
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -1,34 +1,55 @@
 #include "base/output_temporary.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <random>
 #include <system_error>
 
+#include "base/file_calls.h"
 #include "base/leftover_notes.h"
+#include "base/locked_open.h"
 #include "base/output_failure.h"
-
 #include "base/same_file.h"
 
 namespace dorek::output_detail {
 
-int lock_without_waiting(int fd) {
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  return locked;
+namespace {
+
+namespace fs = std::filesystem;
+
+// The letters and digits of the names of a target's own.
+constexpr std::string_view kNameChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Gives the temporary at path, which holds the earlier file of target (a
+// look at it: file), the kept name of that file; leaves it where no such
+// name can be had.
+void keep_as_earlier(const std::string& path, const std::string& target, const struct stat& file) {
+  for (int attempt = 0; attempt < kCheckedAttempts; ++attempt) {
+    const std::string kept = checked_name(target, kKeptMark, file, attempt);
+    if (system_file_calls().rename_new(target, path, kept) == 0 || errno != EEXIST) return;
+  }
 }
 
-TemporaryLook look_at_temporary(const std::string& path, bool remove) {
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+// Whether text is the part of a unique_name after the "-".
+bool is_unique_part(std::string_view text) {
+  if (text.size() != kUniqueLength) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+TemporaryLook look_at_temporary(const std::string& path, bool remove, const std::string& target) {
+  const int fd = open_to_look(path, O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   TemporaryLook look;
   if (fd < 0) {
     const int error = errno;
@@ -40,12 +61,15 @@ TemporaryLook look_at_temporary(const std::string& path, bool remove) {
     look.error_number = error;
     return look;
   }
-  if (lock_without_waiting(fd) == 0) {
-    struct stat locked {};
-    struct stat named {};
-    if (remove && ::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        same_file(locked, named))
-      ::unlink(path.c_str());
+  if (lock_exclusive(fd, false) == 0) {
+    struct stat held {};
+    if (remove && bears_name(fd, path, Links::kNotFollowed, held)) {
+      if (!target.empty() && bears_checked_name(path, target, kTemporaryMark, held)) {
+        keep_as_earlier(path, target, held);
+      } else {
+        ::unlink(path.c_str());
+      }
+    }
     look.found = Leftover::kGone;
   } else if (errno == EWOULDBLOCK) {
     look.found = Leftover::kHeld;
@@ -59,12 +83,46 @@ TemporaryLook look_at_temporary(const std::string& path, bool remove) {
 }
 
 std::string unique_name(const std::string& target, std::string_view mark) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device device;
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+  std::uniform_int_distribution<size_t> pick(0, kNameChars.size() - 1);
   std::string unique(kUniqueLength, ' ');
-  for (char& c : unique) c = kChars[pick(device)];
+  for (char& c : unique) c = kNameChars[pick(device)];
   return target + std::string(mark) + "-" + unique;
+}
+
+std::string checked_name(const std::string& target, std::string_view mark, const struct stat& file,
+                         int attempt) {
+  // FNV-1a over the target's file name and the numbers, byte by byte, then
+  // mixed (as splitmix64 ends) so that every letter depends on every byte.
+  uint64_t hash = 14695981039346656037ull;
+  const auto add = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  };
+  for (const char c : fs::path(target).filename().string()) add(static_cast<unsigned char>(c));
+  for (const uint64_t number :
+       {static_cast<uint64_t>(file.st_size), static_cast<uint64_t>(file.st_mtim.tv_sec),
+        static_cast<uint64_t>(file.st_mtim.tv_nsec), static_cast<uint64_t>(attempt)})
+    for (int shift = 0; shift < 64; shift += 8) add(static_cast<unsigned char>(number >> shift));
+  hash ^= hash >> 30;
+  hash *= 0xbf58476d1ce4e5b9ull;
+  hash ^= hash >> 27;
+  hash *= 0x94d049bb133111ebull;
+  hash ^= hash >> 31;
+  std::string check(kUniqueLength, ' ');
+  for (char& c : check) {
+    c = kNameChars[hash % kNameChars.size()];
+    hash /= kNameChars.size();
+  }
+  return target + std::string(mark) + "-" + check;
+}
+
+bool bears_checked_name(const std::string& path, const std::string& target, std::string_view mark,
+                        const struct stat& file) {
+  const std::string entry = fs::path(path).filename().string();
+  for (int attempt = 0; attempt < kCheckedAttempts; ++attempt)
+    if (fs::path(checked_name(target, mark, file, attempt)).filename() == entry) return true;
+  return false;
 }
 
 int create_temporary(const std::string& target, std::string_view fixed_suffix,
@@ -99,9 +157,7 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
     }
     // Between the creation and the lock a clean-up may have taken the
     // file for a leftover: it goes, and another is made.
-    struct stat mine {};
-    struct stat named {};
-    if (lock_without_waiting(fd) != 0) {
+    if (lock_exclusive(fd, false) != 0) {
       const int error = errno;
       ::close(fd);
       if (error == EWOULDBLOCK) continue;
@@ -109,9 +165,7 @@ int create_temporary(const std::string& target, std::string_view fixed_suffix,
       errno = error;
       return -1;
     }
-    if (::fstat(fd, &mine) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
-        same_file(mine, named))
-      return fd;
+    if (bears_name(fd, temporary, Links::kNotFollowed)) return fd;
     ::close(fd);
   }
   errno = EEXIST;
@@ -131,11 +185,25 @@ void unseen_temporary_failure(Console& console, const std::string& name,
   throw OutputFailure(look.error_number, reason);
 }
 
-bool is_unique_part(std::string_view text) {
-  if (text.size() != kUniqueLength) return false;
-  for (char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
+std::vector<std::string> files_named_after(const std::string& target, std::string_view mark,
+                                           bool bare, const std::vector<std::string>& spared) {
+  const std::string own = fs::path(target).filename().string() + std::string(mark);
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_of(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const bool named =
+        (bare && entry == own) || (entry.size() == own.size() + 1 + kUniqueLength &&
+                                   entry.starts_with(own) && entry[own.size()] == '-' &&
+                                   is_unique_part(std::string_view(entry).substr(own.size() + 1)));
+    std::error_code ignored;
+    if (!named || !fs::is_regular_file(it->symlink_status(ignored))) continue;
+    const std::string path = it->path().string();
+    if (std::none_of(spared.begin(), spared.end(),
+                     [&](const std::string& own) { return same_file(path, own); }))
+      found.push_back(path);
+  }
+  return found;
 }
 
 }  // namespace dorek::output_detail

@@ -9,8 +9,11 @@
 #ifndef DOREK_BASE_OUTPUT_TEMPORARY_H_
 #define DOREK_BASE_OUTPUT_TEMPORARY_H_
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/console.h"
 
@@ -24,9 +27,9 @@ inline constexpr std::string_view kTemporaryMark = ".incomplete";
 // of temporaries takes it.
 inline constexpr std::string_view kKeptMark = ".earlier";
 inline constexpr size_t kUniqueLength = 6;
-
-// flock(LOCK_EX | LOCK_NB), going on after EINTR.
-int lock_without_waiting(int fd);
+// How many checked names (below) a commit tries for one file while the
+// names are taken.
+inline constexpr int kCheckedAttempts = 100;
 
 // What a look at a temporary found.
 enum class Leftover {
@@ -47,14 +50,38 @@ struct TemporaryLook {
 // Looks at the temporary at path and, with remove, removes it when no
 // writer holds its lock: a program that was killed left it. The lock is
 // held while the file is removed, and only the file that was locked is
-// removed, not one made under the name since.
-TemporaryLook look_at_temporary(const std::string& path, bool remove);
+// removed, not one made under the name since. With target (the file that
+// path is a temporary of), a temporary that bears the checked name of the
+// file it holds is the earlier file of target that a commit cut short was
+// moving to its kept name (base/commit_together.h): it is given that name
+// instead, and left where that cannot be done.
+TemporaryLook look_at_temporary(const std::string& path, bool remove,
+                                const std::string& target = {});
 
 // target + mark + "-" + six letters or digits drawn at random.
 std::string unique_name(const std::string& target, std::string_view mark);
 
-// Whether text is the part of such a name after the "-".
-bool is_unique_part(std::string_view text);
+// target + mark + "-" + six letters or digits that are a check drawn from
+// target's file name, the size and the time of last change of the file
+// that will bear the name (a look at it), and attempt (0 to
+// kCheckedAttempts - 1, for another name where one is taken). A commit
+// names the files it keeps so, and so can tell them from files that a
+// user named in the same form: a look at such a file gives its name again.
+std::string checked_name(const std::string& target, std::string_view mark, const struct stat& file,
+                         int attempt);
+
+// Whether path is checked_name(target, mark, file, attempt) for one of the
+// attempts, file a look at the file at path.
+bool bears_checked_name(const std::string& path, const std::string& target, std::string_view mark,
+                        const struct stat& file);
+
+// The regular files (links are not followed) in the folder of target whose
+// names are target's followed by mark, "-" and six letters or digits, as
+// unique_name and checked_name make them, and with bare the one named
+// target + mark itself, none of them one of the files spared (same_file:
+// through links too): their paths. Empty when the folder cannot be read.
+std::vector<std::string> files_named_after(const std::string& target, std::string_view mark,
+                                           bool bare, const std::vector<std::string>& spared);
 
 // A new temporary of target, locked: "target.incomplete-XXXXXX" of this
 // call's own, or target + fixed_suffix in place of one that a killed run

@@ -1,5 +1,7 @@
 #include "base/same_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +28,27 @@ bool same_file(const std::string& a, const std::string& b) {
   const fs::path resolved_a = fs::weakly_canonical(fs::absolute(link_target(a)), ec_a);
   const fs::path resolved_b = fs::weakly_canonical(fs::absolute(link_target(b)), ec_b);
   return !ec_a && !ec_b && resolved_a == resolved_b;
+}
+
+std::string folder_of(const std::string& path) {
+  const fs::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+bool bears_name(const struct stat& seen, const std::string& path, Links links) {
+  struct stat named {};
+  const int looked =
+      links == Links::kFollowed ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named);
+  return looked == 0 && same_file(seen, named);
+}
+
+bool bears_name(int fd, const std::string& path, Links links, struct stat& held) {
+  return ::fstat(fd, &held) == 0 && bears_name(held, path, links);
+}
+
+bool bears_name(int fd, const std::string& path, Links links) {
+  struct stat held {};
+  return bears_name(fd, path, links, held);
 }
 
 }  // namespace dorek

@@ -1,6 +1,8 @@
 #include "base/same_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,6 +48,42 @@ TEST(SameFile, ThroughLinksOrAtOnePath) {
     EXPECT_EQ(same_file(tmp.file(c.a), tmp.file(c.b)), c.same) << c.a << " " << c.b;
     EXPECT_EQ(same_file(tmp.file(c.b), tmp.file(c.a)), c.same) << c.b << " " << c.a;
   }
+}
+
+// The folder that a file lies in, as a path names it.
+TEST(SameFile, TheFolderOfAPath) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"run.fit", "."},  {"store/run.fit", "store"}, {"/work/a/run.fit", "/work/a"},
+      {"/run.fit", "/"}, {"../run.fit", ".."},       {"./run.fit", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder_of(c.path), c.folder) << c.path;
+}
+
+// A file held open bears its name until another file takes the name or
+// the name goes; through a link only when links are followed.
+TEST(SameFile, AFileHeldBearsItsNameUntilItIsReplacedOrRemoved) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("dorek.sum"), link = tmp.file("my.sum");
+  write_file(name, "header\n");
+  fs::create_symlink("dorek.sum", link);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat held {};
+  EXPECT_TRUE(bears_name(fd, name, Links::kNotFollowed, held));
+  EXPECT_EQ(held.st_size, 7);
+  EXPECT_TRUE(bears_name(fd, link, Links::kFollowed));
+  EXPECT_FALSE(bears_name(fd, link, Links::kNotFollowed));
+  EXPECT_TRUE(bears_name(held, name, Links::kFollowed));
+  write_file(tmp.file("new.sum"), "header\n");
+  ASSERT_EQ(::rename(tmp.file("new.sum").c_str(), name.c_str()), 0);
+  EXPECT_FALSE(bears_name(fd, name, Links::kNotFollowed));
+  EXPECT_FALSE(bears_name(held, link, Links::kFollowed));
+  ASSERT_EQ(::unlink(name.c_str()), 0);
+  EXPECT_FALSE(bears_name(fd, name, Links::kFollowed));
+  ::close(fd);
 }
 
 }  // namespace

@@ -45,15 +45,8 @@ void SharedFileAppend::append(std::string_view header, std::string_view text) {
   data += text;
   // One write of everything: another writer that does not lock still
   // never splits it.
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = calls_.write(name_, fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : EIO);
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (const int error = write_all(calls_, name_, fd_, data.data(), data.size()); error != 0)
+    fail(error);
   if (calls_.fsync(name_, fd_) != 0) fail(errno);
   const int fd = fd_;
   fd_ = -1;
@@ -75,9 +68,7 @@ void SharedFileAppend::undo() noexcept {
   }
   const int fd = lock_fd_ >= 0 ? lock_fd_ : fd_;
   struct stat mine {};
-  struct stat named {};
-  if (created_ && fd >= 0 && ::fstat(fd, &mine) == 0 && mine.st_size == 0 &&
-      ::stat(path_.c_str(), &named) == 0 && same_file(mine, named))
+  if (created_ && fd >= 0 && bears_name(fd, path_, Links::kFollowed, mine) && mine.st_size == 0)
     ::unlink(path_.c_str());
   if (fd_ >= 0) ::close(fd_);
   if (lock_fd_ >= 0) ::close(lock_fd_);

@@ -45,6 +45,8 @@ class SharedFileAppend {
   // holds nothing else; the lock is released. Nothing when kept or when
   // nothing was locked. Never fails.
   void undo() noexcept;
+  // The file's name as given.
+  const std::string& name() const { return name_; }
   // The file itself could not be locked or written (a fatal stop was
   // made); false after an undo() for a failure elsewhere.
   bool failed() const { return failed_; }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/leftover_notes.h"
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
@@ -197,7 +196,8 @@ void lock_outputs(FittingRun& run, Console& console) {
   if (run.fit.RUNTYPE == RunType::kBot)
     check_fixed_temporary(run.files.BIOFILE, kPartialBioSuffix, console);
   check_can_replace(written, console);
-  remove_leftover_temporaries(output_file_names(run.fit, run.files));
+  remove_leftover_temporaries(output_file_names(run.fit, run.files),
+                              spared_file_names(run.fit, run.files));
 }
 
 // The phases from the report to the end messages. A stop on the way puts

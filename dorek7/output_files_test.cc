@@ -391,6 +391,61 @@ TEST(SummaryFile, ANewOneThatCannotBeWrittenIsRemoved) {
   EXPECT_EQ(entries(dir), std::set<std::string>{"run.d7inp"});
 }
 
+// A run never removes its own input or summary file, whatever they are
+// named and through any link: a summary file reached through a link named
+// as a kept copy of an earlier output ("NAME.earlier-XXXXXX") or as the
+// temporary of one ("NAME.incomplete-XXXXXX") gets the run's line after
+// its earlier lines; an input reached through such a link stays. Nor does
+// it remove a file that a user named as a kept copy: the clean-up after
+// the commit takes only the copies that a commit made.
+TEST(SummaryFile, TheRunsOwnFilesStayWhateverTheyAreNamed) {
+  const struct {
+    const char* what;
+    const char* summary_file;  // the summary file, which my.sum names through a link
+    const char* input_file;    // the input file, which run.d7inp names through a link
+    const char* users_file;    // a file of the user's beside the outputs
+  } cases[] = {
+      {"a summary file named as a kept copy", "run.fit.earlier-Sum001", nullptr, nullptr},
+      {"a summary file named as a temporary", "run.fit.incomplete-Sum002", nullptr, nullptr},
+      {"an input named as a kept copy", "dorek.sum", "run.fit.earlier-Inp001", nullptr},
+      {"a user's file named as a kept copy", "dorek.sum", nullptr, "run.prn.earlier-Usr001"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    const fs::path input = write_input(dir, "albacore-logistic.d7inp", kLogisticFit);
+    const std::string input_text = read_file(input);
+    if (c.input_file != nullptr) {
+      fs::rename(input, dir / c.input_file);
+      fs::create_symlink(c.input_file, input);
+    }
+    write_earlier_files(dir, kFitOutputs);
+    fs::remove(dir / "dorek.sum");
+    testing::write_file(dir / c.summary_file, kOldSummary);
+    fs::create_symlink(c.summary_file, dir / "my.sum");
+    if (c.users_file != nullptr) testing::write_file(dir / c.users_file, "the user's\n");
+    StringConsole console;
+    auto run = std::make_unique<FittingRun>();
+    int status = 0;
+    try {
+      run_fitting({input.string(), (dir / "my.sum").string()}, *run, console);
+    } catch (const ProgramStop& stop) {
+      status = stop.status();
+    }
+    EXPECT_EQ(status, 0) << c.what << "\n" << console.output();
+    for (const std::string& name : kFitOutputs)
+      EXPECT_NE(read_file(dir / name), old_content(name)) << c.what << ": " << name;
+    const std::vector<std::string> lines = split_lines(read_file(dir / c.summary_file));
+    EXPECT_EQ(lines.size(), 2u) << c.what;
+    EXPECT_EQ(lines.empty() ? "" : lines[0] + "\n", kOldSummary) << c.what;
+    EXPECT_EQ(read_file(dir / (c.input_file != nullptr ? c.input_file : "run.d7inp")), input_text)
+        << c.what;
+    if (c.users_file != nullptr) {
+      EXPECT_EQ(read_file(dir / c.users_file), "the user's\n") << c.what;
+    }
+  }
+}
+
 // ------------------------------------------------ runs killed part way
 
 // What each final name of a bootstrap holds: the earlier run's file, or a

@@ -31,14 +31,15 @@ std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
 
 void close_report(FittingRun& run, Console& console) {
   const auto outputs = outputs_in_order(run);
+  const std::vector<std::string> spared = spared_file_names(run.fit, run.files);
   if (!run.fit.DO_SUMFILE || run.summary_written) {
-    commit_together(outputs);
+    commit_together(outputs, spared);
     return;
   }
   SharedFileAppend summary(sum_file_name(run.files), console, run.file_calls);
   try {
     commit_together(outputs, summary, sum_header(),
-                    sum_record_line(run.fit, run.files, 0, local_now()) + "\n");
+                    sum_record_line(run.fit, run.files, 0, local_now()) + "\n", spared);
   } catch (const OutputFailure&) {
     // A bootstrap whose outputs failed still adds its aborted line; a
     // summary file that failed is not tried again.

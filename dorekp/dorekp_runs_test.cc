@@ -439,6 +439,50 @@ TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
                                                            "run.rdat", "trial.bio"}));
 }
 
+// A run never removes its own inputs, whatever they are named and through
+// any link: a .bio file or a control file named as a kept copy of an
+// earlier output ("NAME.earlier-XXXXXX") or as the temporary of one
+// ("NAME.incomplete-XXXXXX", "NAME.incomplete") stays through the start-up
+// clean-up and the clean-up after the commit, which removes only what runs
+// made.
+TEST(DorekpRun, ItsOwnInputsStayWhateverTheyAreNamed) {
+  const struct {
+    const char* what;
+    const char* bio;      // the name on line 3 of the control file
+    const char* file;     // the input file itself, which a link names
+    const char* control;  // the link run.ctl, when the control file lies there
+  } cases[] = {
+      {"a .bio file named as a kept copy of the report", "run.prj.earlier-Bio001", nullptr,
+       nullptr},
+      {"a .bio file named as a temporary of the report", "run.prj.incomplete-Bio002", nullptr,
+       nullptr},
+      {"a .bio file named as the fixed temporary of the .prb", "run.prb.incomplete", nullptr,
+       nullptr},
+      {"a .bio file reached through a link", "trial.bio", "run.rdat.earlier-Bio003", nullptr},
+      {"a control file reached through a link", "trial.bio", nullptr, "run.prj.earlier-Ctl001"},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    const std::string control_text =
+        testing::replace_all(control("x 3 1.0 FMSY\n%\n"), "trial.bio", c.bio);
+    const std::string bio_text = small_bio(3, false);
+    testing::write_file(dir / (c.control != nullptr ? c.control : "run.ctl"), control_text);
+    if (c.control != nullptr) fs::create_symlink(c.control, dir / "run.ctl");
+    testing::write_file(dir / (c.file != nullptr ? c.file : c.bio), bio_text);
+    if (c.file != nullptr) fs::create_symlink(c.file, dir / c.bio);
+    write_earlier_set(dir);
+    const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
+                                                        dir, "y\n", std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+    EXPECT_EQ(output_set(dir), SetState::kNew) << c.what;
+    EXPECT_EQ(testing::read_file(dir / (c.file != nullptr ? c.file : c.bio)), bio_text) << c.what;
+    EXPECT_EQ(testing::read_file(dir / (c.control != nullptr ? c.control : "run.ctl")),
+              control_text)
+        << c.what;
+  }
+}
+
 // A projection of the .bio file of a bootstrap that is still running, or
 // that was killed: no .bio file is there yet, and the message says why
 // (once a bare "not found"). The bootstrap is a real dorek7 run, stopped
@@ -533,11 +577,10 @@ TEST(DorekpRun, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
     fs::create_symlink(std::string("run") + ext, dir / link);
     // What a running projection of run.ctl holds.
     OutputLocks running;
-    ASSERT_EQ(running
-                  .acquire({(dir / "run.prj").string(), (dir / "run.prb").string(),
-                            (dir / "run.rdat").string()})
-                  .outcome,
-              OutputLock::Outcome::kHeld);
+    ASSERT_FALSE(running
+                     .acquire({(dir / "run.prj").string(), (dir / "run.prb").string(),
+                               (dir / "run.rdat").string()})
+                     .refused());
     const std::vector<std::string> before = folder_entries(dir);
     const testing::ProgramRun run = testing::run_binary(
         testing::program_path("dorekp"), {"other"}, dir, std::nullopt, std::chrono::seconds(30));

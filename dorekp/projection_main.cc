@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/commit_together.h"
-#include "base/leftover_notes.h"
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
@@ -39,6 +38,12 @@ void seed_random_generator(ProjectionRun& run) {
   ran_seed(g, static_cast<std::uint32_t>(run.settings.ISEED), g.z2, g.z3, g.z4);
 }
 
+// The files of its own that the run reads and never removes, whatever
+// they are named and through any link: the control file and the .bio file.
+std::vector<std::string> spared_file_names(const ProjectionState& s) {
+  return {s.CTLFILE, s.BIOFILE};
+}
+
 // The report with its plots, then the .prb and .rdat files when asked,
 // each under a temporary name; then all are put in place together, the
 // report last, so that a run that stops on the way leaves the earlier
@@ -58,7 +63,7 @@ void write_outputs(ProjectionRun& run, Console& console,
   std::vector<OutputFile*> outputs;
   for (const ProjectionOutput& output : kProjectionOutputs)
     if (is_asked(s, output)) outputs.push_back(&(run.*output.file));
-  commit_together(outputs);
+  commit_together(outputs, spared_file_names(s));
 }
 
 // Takes the locks named after the files that the outputs' names lead to,
@@ -91,7 +96,7 @@ void lock_outputs(ProjectionRun& run, Console& console) {
   check_can_replace(written, console);
   std::vector<std::string> names;
   for (const ProjectionOutput& output : kProjectionOutputs) names.push_back(s.*output.name);
-  remove_leftover_temporaries(names);
+  remove_leftover_temporaries(names, spared_file_names(s));
 }
 
 // vistel on the report, as one argument without a shell: the vistel

@@ -1,5 +1,7 @@
 #include "projection/bio_in_progress.h"
 
+#include <system_error>
+
 #include "base/lock_mark.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
@@ -8,15 +10,31 @@
 
 namespace dorek {
 
-std::string bio_being_written_note(const std::string& bio_name) {
+std::string bio_being_written_note(const std::string& bio_name, FileCalls& calls) {
   const std::string lock = output_lock_name(bio_name);
-  if (marked_held(lock))
+  const MarkLook mark = look_at_mark(lock, calls);
+  if (mark.found == MarkLook::Found::kMarked)
     return "NOTE:  A bootstrap run is still writing it (it holds the lock file \"" + lock +
            "\"): wait for that run to end, then run dorekp again.";
   // A bootstrap holds the lock of its outputs for as long as its temporary
   // lives: a temporary without it is a stopped or killed run's.
   const std::string temporary = link_target(bio_name) + std::string(kPartialBioSuffix);
-  if (!file_exists(temporary)) return {};
+  const bool left = file_exists(temporary);
+  if (mark.found == MarkLook::Found::kUnseen) {
+    // Where the holder's mark cannot be seen a running bootstrap looks like
+    // a lost one: say which it may be.
+    const std::string unseen = "cannot be told, for the mark on its lock file \"" + lock +
+                               "\" cannot be seen here (" +
+                               std::system_category().message(mark.error_number) + ")";
+    if (left)
+      return "NOTE:  A bootstrap run left it half written under the temporary name \"" + temporary +
+             "\"; whether that run still writes it " + unseen +
+             ": if no bootstrap of it is running, run the bootstrap again; if one is, wait for "
+             "it to end, then run dorekp again.";
+    return "NOTE:  A bootstrap run may still be writing it; whether one does " + unseen +
+           ": if one is running, wait for it to end, then run dorekp again.";
+  }
+  if (!left) return {};
   return "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
          "under the temporary name \"" +
          temporary + "\": run the bootstrap again.";

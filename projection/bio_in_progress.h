@@ -9,15 +9,22 @@
 
 #include <string>
 
+#include "base/file_calls.h"
+
 namespace dorek {
 
 // The note after dorekp's "not found" or "is empty" of the .bio file
 // bio_name (its full name): that a bootstrap run is still writing it (the
 // holder's mark is on the lock of the .bio file, base/lock_mark.h), or that
-// a run that did not end left its temporary; empty when neither is so. The
-// lock is looked at, never taken: a lock taken even for a moment could make
-// a bootstrap that starts then find its outputs busy.
-std::string bio_being_written_note(const std::string& bio_name);
+// a run that did not end left its temporary; empty when neither is so.
+// Where the mark cannot be seen (a file system without such locks, a lock
+// file that cannot be opened) while the lock file or the temporary is
+// there, that whether a bootstrap still writes it cannot be told, and what
+// to do in either case. The lock is looked at (through calls), never
+// taken: a lock taken even for a moment could make a bootstrap that starts
+// then find its outputs busy.
+std::string bio_being_written_note(const std::string& bio_name,
+                                   FileCalls& calls = system_file_calls());
 
 }  // namespace dorek
 

@@ -47,12 +47,20 @@ int FailingFileCalls::close(const std::string& name, int fd) {
 
 int FailingFileCalls::rename(const std::string& name, const std::string& from,
                              const std::string& to) {
+  if (before_step_) before_step_(name, to);
   if (!puts_in_place(name, to)) return FileCalls::rename(name, from, to);
   return fail();
 }
 
+int FailingFileCalls::rename_new(const std::string& name, const std::string& from,
+                                 const std::string& to) {
+  if (before_step_) before_step_(name, to);
+  return FileCalls::rename_new(name, from, to);
+}
+
 int FailingFileCalls::exchange(const std::string& name, const std::string& from,
                                const std::string& to) {
+  if (before_step_) before_step_(name, to);
   if (lacks_.swap) {
     errno = EINVAL;
     return -1;
@@ -63,6 +71,7 @@ int FailingFileCalls::exchange(const std::string& name, const std::string& from,
 
 int FailingFileCalls::link(const std::string& name, const std::string& from,
                            const std::string& to) {
+  if (before_step_) before_step_(name, to);
   if (lacks_.link) {
     errno = EPERM;
     return -1;
@@ -72,6 +81,7 @@ int FailingFileCalls::link(const std::string& name, const std::string& from,
 
 int FailingFileCalls::copy(const std::string& name, const std::string& from,
                            const std::string& to) {
+  if (before_step_) before_step_(name, to);
   if (lacks_.copy_error != 0) {
     errno = lacks_.copy_error;
     return -1;

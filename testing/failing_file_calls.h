@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,7 @@ class FailingFileCalls : public FileCalls {
   int fsync(const std::string& name, int fd) override;
   int close(const std::string& name, int fd) override;
   int rename(const std::string& name, const std::string& from, const std::string& to) override;
+  int rename_new(const std::string& name, const std::string& from, const std::string& to) override;
   int exchange(const std::string& name, const std::string& from, const std::string& to) override;
   int link(const std::string& name, const std::string& from, const std::string& to) override;
   int copy(const std::string& name, const std::string& from, const std::string& to) override;
@@ -51,6 +53,13 @@ class FailingFileCalls : public FileCalls {
   // How many calls failed.
   int failures() const { return failures_; }
 
+  // Called as each step on the file system begins (a rename, a rename to a
+  // new name, a swap, a second name, a copy) with the output's name and
+  // where the step puts a file: a test that ends the process there sees
+  // what a kill at that step leaves.
+  using StepHook = std::function<void(const std::string& name, const std::string& to)>;
+  void before_each_step(StepHook hook) { before_step_ = std::move(hook); }
+
  private:
   bool targeted(const std::string& name) const;
   // A rename or swap to the place of the output name: its name or the end
@@ -66,6 +75,7 @@ class FailingFileCalls : public FileCalls {
   size_t written_ = 0;
   int failures_ = 0;
   Lacks lacks_;
+  StepHook before_step_;
 };
 
 // While the object lives, no write of this process takes a regular file

@@ -1,7 +1,9 @@
 #include "testing/other_user.h"
 
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +26,16 @@ std::vector<std::string> as_other_user(const std::vector<std::string>& command) 
   return full;
 }
 
-std::optional<bool> run_as_other_user(const std::function<bool()>& part) {
+namespace {
+
+// Runs part in a child process after become() (false: it could not) and
+// returns what part returned.
+std::optional<bool> run_in_child(const std::function<bool()>& become,
+                                 const std::function<bool()>& part) {
   const pid_t child = ::fork();
   if (child < 0) return std::nullopt;
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
-      ::_exit(2);
+    if (!become()) ::_exit(2);
     ::_exit(part() ? 0 : 1);
   }
   int status = 0;
@@ -37,6 +43,47 @@ std::optional<bool> run_as_other_user(const std::function<bool()>& part) {
     if (errno != EINTR) return std::nullopt;
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return std::nullopt;
   return WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::optional<bool> run_as_other_user(const std::function<bool()>& part) {
+  return run_in_child(
+      [] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 &&
+               ::setuid(kOtherUser) == 0;
+      },
+      part);
+}
+
+std::optional<bool> run_as_root_without_fowner(const std::function<bool()>& part) {
+  return run_in_child(
+      [] {
+        __user_cap_header_struct header{};
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &header, data) != 0) return false;
+        const __u32 fowner = 1u << (CAP_FOWNER % 32);
+        __user_cap_data_struct& word = data[CAP_FOWNER / 32];
+        word.effective &= ~fowner;
+        word.permitted &= ~fowner;
+        word.inheritable &= ~fowner;
+        return ::syscall(SYS_capset, &header, data) == 0;
+      },
+      part);
+}
+
+std::optional<bool> run_as(Runner who, const std::function<bool()>& part) {
+  switch (who) {
+    case Runner::kTestProcess:
+      return part();
+    case Runner::kOtherUser:
+      return run_as_other_user(part);
+    case Runner::kRootWithoutFowner:
+      return run_as_root_without_fowner(part);
+  }
+  return std::nullopt;
 }
 
 ::testing::AssertionResult other_user_can_read(const fs::path& path) {

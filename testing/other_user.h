@@ -35,6 +35,22 @@ std::vector<std::string> as_other_user(const std::vector<std::string>& command);
 // the child could not become that user or did not end normally.
 std::optional<bool> run_as_other_user(const std::function<bool()>& part);
 
+// Runs part in a child process that stays root but has lost CAP_FOWNER,
+// the capability to act on the files of others, as root has in some
+// containers: in a sticky folder it may then replace or remove only its own
+// files and those in folders of its own. Returns what part returned;
+// nothing when the child could not drop the capability or did not end
+// normally.
+std::optional<bool> run_as_root_without_fowner(const std::function<bool()>& part);
+
+// Who runs a part of a test: the test's own process, the other user
+// (run_as_other_user) or root without CAP_FOWNER
+// (run_as_root_without_fowner).
+enum class Runner { kTestProcess, kOtherUser, kRootWithoutFowner };
+
+// Runs part as who says and returns what it returned (nothing as above).
+std::optional<bool> run_as(Runner who, const std::function<bool()>& part);
+
 // Whether the other user can read path (and so reach every folder above
 // it), found as that user; the failure says what the test needs instead.
 ::testing::AssertionResult other_user_can_read(const std::filesystem::path& path);

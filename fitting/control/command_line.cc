@@ -127,6 +127,12 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
   return names;
 }
 
+std::vector<std::string> spared_file_names(const FitState& fit, const RunFileNames& files) {
+  std::vector<std::string> names = {files.INFILE};
+  if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
+  return names;
+}
+
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
   const std::vector<std::string> written = written_file_names(fit, files);
   for (const std::string& name : output_file_names(fit, files)) {

@@ -59,6 +59,12 @@ std::vector<std::string> written_file_names(const FitState& fit, const RunFileNa
 // the outputs besides the report.
 std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files);
 
+// The files of its own that the run reads or adds to and never removes,
+// whatever they are named and through any link: the input file and, as
+// the verbosity switches it on, the summary file (for the clean-ups of
+// remove_leftover_temporaries and commit_together).
+std::vector<std::string> spared_file_names(const FitState& fit, const RunFileNames& files);
+
 // Refuses, before any work, an output name that a directory, device or
 // pipe already holds, and a lock name that is a link to nothing: no run
 // writes into one, and none is removed. A summary file that is, or leads
