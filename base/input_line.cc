@@ -21,12 +21,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-size_t find_refused_character(std::string_view line) {
+size_t find_non_text_character(std::string_view line) {
   return std::min(find_control_character(line), line.find(kByteOrderMark));
 }
 
-std::string control_character_text(std::string_view line) {
-  const size_t i = find_refused_character(line);
+std::string name_non_text_character(std::string_view line) {
+  const size_t i = find_non_text_character(line);
   if (i == std::string_view::npos) return "no control character";
   if (line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0)
     return "a byte-order mark (EF BB BF) in column " + std::to_string(i + 1);
@@ -52,9 +52,9 @@ std::string utf16_hint(std::string_view line) {
   return looks_like_utf16(line) ? "the file looks like UTF-16: save it as UTF-8" : "";
 }
 
-void refuse_control_character(Console& console, std::string_view message, std::string_view line) {
+void refuse_non_text_line(Console& console, std::string_view message, std::string_view line) {
   console.write_line(message);
-  const size_t i = find_refused_character(line);
+  const size_t i = find_non_text_character(line);
   if (i != std::string_view::npos && line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0) {
     console.write_line(kByteOrderMarkNote);
   } else {
@@ -108,7 +108,7 @@ LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep, Lin
       line.push_back(c == '\f' && text == LineText::kInput ? ' ' : static_cast<char>(c));
   }
   if (!any) return LineRead::kEnd;
-  return find_refused_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;
+  return find_non_text_character(line) == std::string::npos ? LineRead::kLine : LineRead::kNotText;
 }
 
 }  // namespace dorek

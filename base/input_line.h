@@ -26,20 +26,21 @@ inline constexpr size_t kMaxInputLineLength = 4096;
 // byte-order mark (EF BB BF) anywhere after the start of the stream: it is
 // no character of the text (an editor puts it first; inside a file it most
 // often marks where two files were joined), and read as text it would make
-// the value it stands before unreadable. A refused line is read by no
-// program, so no title, name or keyword read from an input carries a NUL,
-// an escape sequence or an invisible mark into what the programs write.
+// the value it stands before unreadable. Both are characters that are not
+// text. A refused line is read by no program, so no title, name or keyword
+// read from an input carries a NUL, an escape sequence or an invisible mark
+// into what the programs write.
 //
 // The position of the first control character of line, or npos.
 size_t find_control_character(std::string_view line);
-// The position of the first control character or byte-order mark of line
-// (the first byte that refuses it), or npos.
-size_t find_refused_character(std::string_view line);
+// The position of the first character of line that is not text (a control
+// character or a byte-order mark: the first byte that refuses it), or npos.
+size_t find_non_text_character(std::string_view line);
 
-// Where and which the first refused character of line is, for the message
-// that refuses the line: "a control character (code 0) in column 7", "a
-// byte-order mark (EF BB BF) in column 1".
-std::string control_character_text(std::string_view line);
+// Where and which the first character of line that is not text is, for the
+// message that refuses the line: "a control character (code 0) in column
+// 7", "a byte-order mark (EF BB BF) in column 1".
+std::string name_non_text_character(std::string_view line);
 
 // Whether the refused line looks like a line of a file saved as UTF-16: it
 // starts with a UTF-16 byte-order mark (FF FE or FE FF), or every other
@@ -67,8 +68,8 @@ std::string utf16_hint(std::string_view line);
 // why line, as read, is refused (kControlCharacterNote, and kUtf16Note
 // after it; kByteOrderMarkNote for a mark) to the console and ends the
 // program with exit status 1.
-[[noreturn]] void refuse_control_character(Console& console, std::string_view message,
-                                           std::string_view line);
+[[noreturn]] void refuse_non_text_line(Console& console, std::string_view message,
+                                       std::string_view line);
 
 // How the characters of a line are handed over. kAsRead: as they stand
 // (a report's page heads keep the form feed that starts them). kInput: as
@@ -80,18 +81,18 @@ enum class LineText { kAsRead, kInput };
 // One line of in, read up to its line end ("\n", not kept) or the end of
 // the stream. At most keep characters are stored in line, so a long line
 // takes no memory; one of more than kMaxInputLineLength characters is not
-// read on (kTooLong, and the stream is marked failed). kControl: a
-// control character or a byte-order mark stands among the characters
-// stored, which line holds as read (see find_refused_character); the
-// caller refuses the line. kEnd:
-// the stream ended before any character. A UTF-8 byte-order mark (EF BB
+// read on (kTooLong, and the stream is marked failed). kNotText: a
+// character that is not text (a control character or a byte-order mark)
+// stands among the characters stored, which line holds as read (see
+// find_non_text_character); the caller refuses the line. kEnd: the stream
+// ended before any character. A UTF-8 byte-order mark (EF BB
 // BF, which editors on some systems put first) at the very start of the
 // stream is no part of the first line: it is passed over, counted in
 // neither the line's characters nor its columns, and a stream that holds
 // nothing else is empty. It is looked for only when a line starts with
 // byte EF, at the stream's position 0 (so also after a rewind); anywhere
 // else a mark refuses its line.
-enum class LineRead { kLine, kEnd, kTooLong, kControl };
+enum class LineRead { kLine, kEnd, kTooLong, kNotText };
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength,
                            LineText text = LineText::kAsRead);
 

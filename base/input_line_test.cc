@@ -16,7 +16,7 @@ TEST(ControlCharacters, OnlyTabFormFeedAndAnEndingCrPass) {
   const struct {
     const char* what;
     std::string line;
-    std::string found;  // control_character_text; empty: the line passes
+    std::string found;  // name_non_text_character; empty: the line passes
   } cases[] = {
       {"empty line", "", ""},
       {"ASCII text", "'Test stock' FIT 0", ""},
@@ -41,13 +41,13 @@ TEST(ControlCharacters, OnlyTabFormFeedAndAnEndingCrPass) {
     const size_t at = find_control_character(c.line);
     EXPECT_EQ(at == std::string::npos, c.found.empty());
     if (!c.found.empty()) {
-      EXPECT_EQ(control_character_text(c.line), c.found);
+      EXPECT_EQ(name_non_text_character(c.line), c.found);
     }
     // The bounded read tells the refused line from a good one and keeps
     // it as read, so the reader can say where; the next line is read on.
     std::istringstream in(c.line + "\nnext\n");
     std::string line;
-    EXPECT_EQ(read_bounded_line(in, line), c.found.empty() ? LineRead::kLine : LineRead::kControl);
+    EXPECT_EQ(read_bounded_line(in, line), c.found.empty() ? LineRead::kLine : LineRead::kNotText);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(read_bounded_line(in, line), LineRead::kLine);
     EXPECT_EQ(line, "next");
@@ -116,8 +116,8 @@ TEST(ReadBoundedLine, ByteOrderMarkTakesNoCharacterOrColumn) {
   EXPECT_EQ(read_bounded_line(kept, line, 4), LineRead::kLine);
   EXPECT_EQ(line, "0123");
   std::istringstream control(bom + "'T'\x1B\n");
-  EXPECT_EQ(read_bounded_line(control, line), LineRead::kControl);
-  EXPECT_EQ(control_character_text(line), "a control character (code 27) in column 4");
+  EXPECT_EQ(read_bounded_line(control, line), LineRead::kNotText);
+  EXPECT_EQ(name_non_text_character(line), "a control character (code 27) in column 4");
   std::istringstream full(bom + std::string(kMaxInputLineLength, 'x') + "\n");
   EXPECT_EQ(read_bounded_line(full, line), LineRead::kLine);
 }
@@ -132,7 +132,7 @@ TEST(ReadBoundedLine, ByteOrderMarkElsewhereRefusesTheLine) {
     std::string text;
     std::vector<std::string> lines;  // read before the refused line
     std::string refused;             // as read
-    std::string found;               // control_character_text
+    std::string found;               // name_non_text_character
   } cases[] = {
       {"mark that starts a later line",
        "a\n" + bom + "b\nc\n",
@@ -163,13 +163,13 @@ TEST(ReadBoundedLine, ByteOrderMarkElsewhereRefusesTheLine) {
       ASSERT_EQ(read_bounded_line(in, line), LineRead::kLine);
       EXPECT_EQ(line, good);
     }
-    EXPECT_EQ(read_bounded_line(in, line), LineRead::kControl);
+    EXPECT_EQ(read_bounded_line(in, line), LineRead::kNotText);
     EXPECT_EQ(line, c.refused);
-    EXPECT_EQ(control_character_text(line), c.found);
+    EXPECT_EQ(name_non_text_character(line), c.found);
   }
   // A Latin-1 text that holds two of the mark's bytes only is text.
-  EXPECT_EQ(find_refused_character("\xEF\xBB"
-                                   "a\xBF"),
+  EXPECT_EQ(find_non_text_character("\xEF\xBB"
+                                    "a\xBF"),
             std::string::npos);
 }
 
@@ -227,8 +227,7 @@ TEST(ControlCharacters, RefusalWritesTheMessageAndTheNotes) {
     SCOPED_TRACE(c.what);
     StringConsole console;
     try {
-      refuse_control_character(console, "FATAL: Line 2 of control file (run.ctl) holds it.",
-                               c.line);
+      refuse_non_text_line(console, "FATAL: Line 2 of control file (run.ctl) holds it.", c.line);
       FAIL() << "no stop";
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);

@@ -10,13 +10,14 @@ namespace dorek {
 
 namespace {
 
-enum class InputLine { kEnd, kTooLong, kControl, kSkipped, kText };
+enum class InputLine { kEnd, kTooLong, kNotText, kSkipped, kText };
 
 // One line of in as the reader takes it. kText: line holds it without its
 // leading blanks, cut to 120 characters, a trailing CR dropped and tabs
-// and form feeds read as blanks. kSkipped: a blank or comment line. kControl: a control
-// character or a byte-order mark stands in the first 120 characters (line holds them as read,
-// for the message that names it); kTooLong: the line is longer than
+// and form feeds read as blanks. kSkipped: a blank or comment line.
+// kNotText: a character that is not text (a control character or a
+// byte-order mark) stands in the first 120 characters (line holds them as
+// read, for the message that names it); kTooLong: the line is longer than
 // kMaxInputLineLength characters and nothing after it can be read.
 InputLine next_input_line(std::istream& in, std::string& line) {
   // Only the characters the reader can use are stored (120, and one more
@@ -26,8 +27,8 @@ InputLine next_input_line(std::istream& in, std::string& line) {
   if (read == LineRead::kTooLong) return InputLine::kTooLong;
   // Column 121 is stored only for the CR of a CRLF line end: whatever else
   // stands there is never read.
-  if (read == LineRead::kControl && find_refused_character(line) < kInputLineLength)
-    return InputLine::kControl;
+  if (read == LineRead::kNotText && find_non_text_character(line) < kInputLineLength)
+    return InputLine::kNotText;
   // The CR of a CRLF line end; of a line longer than 120 characters it is
   // cut off below anyway.
   if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r') line.pop_back();
@@ -65,12 +66,12 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                                   "DOREK input file.')",
                                   iline, static_cast<int>(kMaxInputLineLength)) +
                        file_note);
-      case InputLine::kControl:
-        refuse_control_character(
+      case InputLine::kNotText:
+        refuse_non_text_line(
             console,
             fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
                            "t8,'The line holds',1x,a,'.')",
-                           iline, control_character_text(line)) +
+                           iline, name_non_text_character(line)) +
                 file_note,
             line);
       case InputLine::kSkipped:
@@ -93,8 +94,8 @@ LineAhead first_line_not_skipped(std::istream& in, int iline) {
       case InputLine::kTooLong:
         return {iline, fortran_format("('is longer than',1x,i0,1x,'characters')",
                                       static_cast<int>(kMaxInputLineLength))};
-      case InputLine::kControl:
-        return {iline, "holds " + control_character_text(line)};
+      case InputLine::kNotText:
+        return {iline, "holds " + name_non_text_character(line)};
       case InputLine::kText:
         return {iline, {}};
     }
