@@ -43,9 +43,15 @@ size_t find_non_text_character(std::string_view line);
 std::string name_non_text_character(std::string_view line);
 
 // Whether the refused line looks like a line of a file saved as UTF-16: it
-// starts with a UTF-16 byte-order mark (FF FE or FE FF), or every other
-// byte of it is a NUL (the ASCII text of UTF-16 without a mark).
+// starts with a UTF-16 byte-order mark (FF FE or FE FF), or its NULs
+// alternate with other bytes, a NUL in every other byte and none between
+// (the ASCII text of UTF-16 without a mark).
 bool looks_like_utf16(std::string_view line);
+
+// Whether the first character of the refused line that is not text starts
+// a run of NUL bytes, two or more, in a line that does not look like
+// UTF-16: a stretch of zeros, as a crash or a full disk leaves in a file.
+bool starts_nul_run(std::string_view line);
 
 // The line after the message that refuses a line of an input for a
 // control character.
@@ -61,15 +67,18 @@ inline constexpr std::string_view kByteOrderMarkNote =
     "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
     "most often marks where two files were joined: remove it.";
 // The same for a file-name box of one line: "the file looks like UTF-16:
-// save it as UTF-8" for such a line, else empty.
-std::string utf16_hint(std::string_view line);
+// save it as UTF-8" for such a line, "it starts a run of NUL bytes
+// (zeros), as a crash or a full disk leaves in a file" for a run of NULs,
+// else empty.
+std::string non_text_hint(std::string_view line);
 
-// Writes message (it names the file and the line) and the notes that say
-// why line, as read, is refused (kControlCharacterNote, and kUtf16Note
-// after it; kByteOrderMarkNote for a mark) to the console and ends the
-// program with exit status 1.
+// Writes message (it names the file and line line_number) and the notes
+// that say why line, as read, is refused to the console, and ends the
+// program with exit status 1: kControlCharacterNote, and after it
+// kUtf16Note, or for a run of NUL bytes "NOTE:  Line N holds a run of NUL
+// bytes (zeros) from column C: ..."; kByteOrderMarkNote for a mark.
 [[noreturn]] void refuse_non_text_line(Console& console, std::string_view message,
-                                       std::string_view line);
+                                       std::string_view line, int line_number);
 
 // How the characters of a line are handed over. kAsRead: as they stand
 // (a report's page heads keep the form feed that starts them). kInput: as

@@ -42,7 +42,7 @@ class Reader {
                   fortran_format("(\"FATAL input error: line \",i0,\" of input file "
                                  "holds \",a,\".\")",
                                  line, name_non_text_character(text)),
-                  text);
+                  text, line);
             }),
         console_(console) {}
 

@@ -177,6 +177,8 @@ const std::vector<ConsoleRun>& console_runs() {
       // The file saved as UTF-16, little-endian with its mark: every line
       // of the page's file becomes such bytes.
       {"utf-16", "first.d7inp", {}, 1},
+      // The last line a stretch of zeros.
+      {"zero-filled", "first.d7inp", {{"2014   2.35    94.0", std::string(600, '\0')}}, 1},
       // A line of notes saved with a mark, and the file with its own.
       {"joined-files",
        "first.d7inp",

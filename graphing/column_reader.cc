@@ -12,7 +12,7 @@ bool ReportLines::next() {
   if (read == LineRead::kNotText) {
     refusal_ =
         "line " + std::to_string(line_number_ + 1) + " holds " + name_non_text_character(line_);
-    if (const std::string hint = utf16_hint(line_); !hint.empty()) refusal_ += "; " + hint;
+    if (const std::string hint = non_text_hint(line_); !hint.empty()) refusal_ += "; " + hint;
   }
   if (read != LineRead::kLine) return false;
   ++line_number_;

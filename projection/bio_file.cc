@@ -268,7 +268,7 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
             console,
             fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
                            run.settings.BIOSHORT, name_non_text_character(text)),
-            text);
+            text, line);
       });
   BioReader r{lines, run, console, {}};
   r.read_title();

@@ -411,7 +411,7 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
             console,
             fortran_format("('FATAL: Line ',i0,' of control file (',a,') holds ',a,'.')", line,
                            s.CTLSHORT, name_non_text_character(text)),
-            text);
+            text, line);
       });
   std::string version;
   int version_line = 0;

@@ -73,7 +73,7 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                            "t8,'The line holds',1x,a,'.')",
                            iline, name_non_text_character(line)) +
                 file_note,
-            line);
+            line, iline);
       case InputLine::kSkipped:
         continue;
       case InputLine::kText:
