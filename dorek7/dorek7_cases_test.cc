@@ -166,11 +166,12 @@ const std::string kOddLine19 =
     "series hold 4.\n";
 
 // The notes of the titles cut: the run title of accented_title(60) as
-// line 2 keeps 119 bytes of its 121 (60 characters; 55 in 110 bytes), and
-// those of utf8_title_changes; the characters are counted as a reader
-// sees them.
+// line 2 has 121 bytes, 61 characters, counted as the file holds them
+// although the reader keeps 119 bytes of them (55 characters in 110
+// bytes), and those of utf8_title_changes; the characters are counted as a
+// reader sees them.
 const std::string kRunTitleCut =
-    "NOTE:  The run title on line 2 has 60 characters; it was cut to its first 55.\n";
+    "NOTE:  The run title on line 2 has 61 characters; it was cut to its first 55.\n";
 const std::string kUtf8TitlesCut =
     kRunTitleCut +
     "NOTE:  The title of data series 1 on line 16 has 30 characters; it was cut to its first 20.\n"
@@ -1285,6 +1286,21 @@ const std::vector<Case>& cases() {
        .expected = "NOTE:  The title of data series 1 on line 15 has 45 characters; it was cut to "
                    "its first 40.\n" +
                    kEnd0},
+      // A title that runs past column 120, where the reader stops, is
+      // counted as the file holds it.
+      {.name = "RunTitlePastColumn120Cut",
+       .changes = {{"TITLE", "'" + std::string(130, 'T') + "'"}},
+       .expected = "NOTE:  The run title on line 2 has 130 characters; it was cut to its first "
+                   "110.\n" +
+                   kEnd0,
+       .after_start = {{"case.fit", std::string(110, 'T') + "   Page 1"}}},
+      {.name = "SeriesTitlePastColumn120Cut",
+       .changes = {{"SERIES", "'" + std::string(130, 'I') +
+                                  "'\nCC\n1990 48.89 30\n1991 42.80 "
+                                  "35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = "NOTE:  The title of data series 1 on line 15 has 130 characters; it was cut "
+                   "to its first 40.\n" +
+                   kEnd0},
       // --- starting guesses and their bounds ---
       {.name = "MsyGuessAboveItsBounds",
        .changes = {{"MSY", "MSY 200 1 5 100"}},
@@ -2206,6 +2222,14 @@ const std::vector<Case>& hostile_cases() {
       {.name = "TitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}},
        .expected = kRunTitleCut + kEnd0,
+       .after_start = {{"case.fit", title109 + "    Page 1"}},
+       .seconds = kQuick},
+      // "x" and 69 "é" run past column 120: counted as the file holds them.
+      {.name = "AccentedRunTitlePastColumn120Cut",
+       .changes = {{"TITLE", accented_title(69)}},
+       .expected = "NOTE:  The run title on line 2 has 70 characters; it was cut to its first "
+                   "55.\n" +
+                   kEnd0,
        .after_start = {{"case.fit", title109 + "    Page 1"}},
        .seconds = kQuick},
       // Series titles cut at 40 bytes, at 32 in the correlation table, and

@@ -371,8 +371,8 @@ void read_data_series(InputReader& r) {
         read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)});
     if (title.outcome == ReadOutcome::kError) data_error_350(r, i);
     if (const std::string note =
-            title_cut_note(r.line, fit.ILINE, fortran_format("('title of data series',1x,i0)", i),
-                           kSeriesTitleLength);
+            title_cut_note(r.whole_line, fit.ILINE,
+                           fortran_format("('title of data series',1x,i0)", i), kSeriesTitleLength);
         !note.empty())
       r.console.write_line(note);
     if (const std::string note = title_rest_note(

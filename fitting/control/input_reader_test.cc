@@ -103,6 +103,23 @@ TEST(LineReader, CutsAtColumn120BeforeRemovingLeadingBlanks) {
   EXPECT_EQ(line, std::string(118, 'a'));
 }
 
+// The whole line, where it is asked for, is the line as the file holds it:
+// the same characters, but not cut at column 120.
+TEST(LineReader, GivesTheWholeLineWhereAskedFor) {
+  const std::string title = "'" + std::string(130, 'a') + "'";
+  std::istringstream in("# a comment\n  \t" + title + "\t\r\nshort\n");
+  StringConsole console;
+  int iline = 0;
+  std::string line, whole;
+  read_noncomment_line(in, iline, line, console, {}, {}, &whole);
+  EXPECT_EQ(iline, 2);
+  EXPECT_EQ(line, title.substr(0, 117));  // 120 columns, 3 of them blanks
+  EXPECT_EQ(whole, title + " ");
+  read_noncomment_line(in, iline, line, console, {}, {}, &whole);
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(whole, "short");
+}
+
 TEST(LineReader, LongLinesTakeNoMemoryAndEndlessOnesAreRefused) {
   // A line of 4096 characters is read (its first 120 kept); its CR is
   // dropped only where it ends the line.
