@@ -1227,6 +1227,23 @@ const std::vector<Case>& cases() {
       {.name = "CvColumnUnderSseOnEveryLine",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "40 30 0.2")}},
        .expected = kEnd0},
+      // Under SSE and LAV the CV column is read by no one: a line whose
+      // value is missing may leave it out; under MLE and MAP, which read
+      // it, every line needs it.
+      {.name = "CvOnlyOnLinesWithAValueUnderSse",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kEnd0},
+      {.name = "CvOnlyOnLinesWithAValueUnderMle",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
+       .status = 1},
       {.name = "WordsAfterTheValues",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 48.89 30 estimated\n1991 42.80 35\n"

@@ -191,21 +191,31 @@ struct YearlyLine {
   int line;
   int numbers;
   std::string comma;  // a decimal comma on it ("793,3"), or empty
+  // The line holds just the values the objective reads, and no observation
+  // that enters it: under SSE and LAV, which read no CV, such a line (a
+  // missing value, a year without fishing) may leave the CV column out
+  // that the other lines carry.
+  bool cv_not_needed;
 };
 
 // After the yearly lines of series i: a warning for every line that holds
 // more or fewer numbers than most lines of the series do (on a tie, the
 // count of the first of them), which is how a decimal comma, or a value
-// left out, shows. The run goes on.
+// left out, shows. A line that may leave out the CV column is not
+// compared: it differs from the others only by a column that the
+// objective does not read. The run goes on.
 void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
   int most = 0, most_lines = 0;
   for (const YearlyLine& l : lines) {
-    const int n = static_cast<int>(std::count_if(
-        lines.begin(), lines.end(), [&](const YearlyLine& o) { return o.numbers == l.numbers; }));
+    if (l.cv_not_needed) continue;
+    const int n =
+        static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const YearlyLine& o) {
+          return !o.cv_not_needed && o.numbers == l.numbers;
+        }));
     if (n > most_lines) most = l.numbers, most_lines = n;
   }
   for (const YearlyLine& l : lines) {
-    if (l.numbers == most) continue;
+    if (l.cv_not_needed || l.numbers == most) continue;
     r.console.write_line(fortran_format(
         "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
         "'numbers; most yearly lines of the series hold',1x,i0,'.')",
@@ -435,7 +445,9 @@ void read_data_series(InputReader& r) {
         if (observation_used(fit, i, j)) check_cv(r, i, cv);
       }
       check_year(r, i, j, year);
-      yearly.push_back({fit.ILINE, leading_numbers(r.line), comma_split(r.line)});
+      const int numbers = leading_numbers(r.line);
+      yearly.push_back({fit.ILINE, numbers, comma_split(r.line),
+                        !with_cv && numbers == needed && !observation_used(fit, i, j)});
     }
     warn_of_odd_lines(r, i, yearly);
   }
