@@ -1244,6 +1244,38 @@ const std::vector<Case>& cases() {
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
        .status = 1},
+      // CVs written in per cent under MLE or MAP: a warning that names the
+      // series and its first CV above 3 (of the observations that enter
+      // the fit), and the run goes on. A CV of 3 is taken as written.
+      {.name = "CvsInPerCentWarn",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 3\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2\n'Survey'\nI1\n1990 -1 45\n"
+                    "1991 3.3 20\n1992 3.2 25\n1993 2.9 20\n1994 3.0 0.3"}},
+       .expected =
+           "WARNING: Data series 2 (\"Survey\") gives a CV above 3 on 3 of its yearly lines, "
+           "the first on line 26 (20); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+           "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+           "observations were almost unknown.\n" +
+           kEnd0},
+      {.name = "CvInPerCentOnOneLineWarns",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 15\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected =
+           "WARNING: Data series 1 (\"Index\") gives a CV above 3 on 1 of its yearly lines, "
+           "line 18 (15); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+           "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+           "observations were almost unknown.\n" +
+           kEnd0},
       {.name = "WordsAfterTheValues",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 48.89 30 estimated\n1991 42.80 35\n"

@@ -238,6 +238,35 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
   }
 }
 
+// A CV above this is far above any real one: it gives the log of an
+// observation a standard deviation of sqrt(ln(1 + 3^2)) = 1.5, an
+// observation known only within a factor of about 20; CVs written in per
+// cent (5 and up) lie above it.
+constexpr double kLargestLikelyCv = 3;
+
+// After the yearly lines of series i under MLE or MAP: a warning when the
+// CV of an observation that enters the fit is above kLargestLikelyCv,
+// naming the first such line and how many there are. The run goes on.
+void warn_of_per_cent_cvs(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
+  const FitState& fit = r.fit;
+  int count = 0, first = 0;
+  for (int j = 1; j <= fit.NYR; ++j) {
+    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j)) continue;
+    if (count++ == 0) first = j;
+  }
+  if (count == 0) return;
+  const std::string where =
+      count == 1 ? fortran_format("('line',1x,i0)", lines[first - 1].line)
+                 : fortran_format("('the first on line',1x,i0)", lines[first - 1].line);
+  r.console.write_line(fortran_format(
+      "('WARNING: Data series',1x,i0,1x,'(\"',a,'\") gives a CV above 3 on',1x,i0,1x,'of its "
+      "yearly lines,',1x,a,1x,'(',a,'); a CV is a fraction (0.20 for 20 %), not a per cent.')",
+      i, trim_right(fit.QTITLE(i)), count, where, free_format_real(fit.CV(i, first))));
+  r.console.write_line(
+      "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+      "observations were almost unknown.");
+}
+
 // A catch, or a biomass value (q 1), above the largest biomass the model
 // allows can be matched by no trajectory.
 void check_biomass_scale(const InputReader& r, const char* what, double v) {
@@ -450,6 +479,7 @@ void read_data_series(InputReader& r) {
                         !with_cv && numbers == needed && !observation_used(fit, i, j)});
     }
     warn_of_odd_lines(r, i, yearly);
+    if (with_cv) warn_of_per_cent_cvs(r, i, yearly);
   }
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "
