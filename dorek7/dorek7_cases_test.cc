@@ -1244,6 +1244,50 @@ const std::vector<Case>& cases() {
        .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
                    "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
        .status = 1},
+      // A negative value other than -1 is taken as missing, as every
+      // negative value is where a missing value is allowed, with a note
+      // that names the line and the value (a sign slip, -0.2331 for
+      // 0.2331, is otherwise unseen); -1 as written (-1.0, -1e0) has none.
+      {.name = "NegativeCpueIsNoted",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 -0.2331 35\n1992 39.76 35\n"
+                    "1993 -1.0 25\n1994 36.59 15"}},
+       .expected = "NOTE:  Line 18 gives the CPUE -0.2331, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEnd0},
+      {.name = "NegativeIndexAndBiomassAreNoted",
+       .changes = {{"SIZES", "5 3"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 0 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990 3.9\n1991 3.3\n1992 -0.5\n1993 2.9\n"
+                                        "1994 3.0\n'Biomass'\nB0\n1990 -1e0\n1991 -999\n1992 250\n"
+                                        "1993 240\n1994 -1"}},
+       .expected = "NOTE:  Line 28 gives the index -0.5, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n"
+                   "NOTE:  Line 34 gives the biomass -999, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEndAtBound},
+      {.name = "NegativeEffortIsNoted",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 -0.8178 35\n1992 0.8803 35\n"
+                    "1993 -1 25\n1994 0.4099 15"}},
+       .expected = "NOTE:  Line 18 gives the effort -0.8178, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEnd0},
+      {.name = "NegativeCatchUnderEftIsNoted",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 0.8178 -35\n1992 0.8803 35\n"
+                    "1993 0.6882 25\n1994 0.4099 15"}},
+       .expected =
+           "NOTE:  Line 18 gives the catch -35, which is taken as missing: a negative value "
+           "marks a missing one (written -1).\n" +
+           kEnd0},
       // CVs written in per cent under MLE or MAP: a warning that names the
       // series and its first CV above 3 (of the observations that enter
       // the fit), and the run goes on. A CV of 3 is taken as written.

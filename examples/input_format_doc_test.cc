@@ -187,6 +187,7 @@ const std::vector<ConsoleRun>& console_runs() {
       {"unreadable-input", "first.d7inp", {}, 1, {}, true},
       {"years-after-the-last-series", "first.d7inp", {{"20 1", "19 1"}}, 0},
       {"missing-value", "first.d7inp", {{"1999   3.38   137.1", "1999   NA     137.1"}}, 1},
+      {"negative-value", "first.d7inp", {{"1999   3.38   137.1", "1999   -3.38  137.1"}}, 0},
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
       {"cv-in-per-cent", "two-series.d7inp", {{"1995   1.05   0.3", "1995   1.05   30"}}, 0},
       {"zero-effort",

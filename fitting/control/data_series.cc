@@ -289,6 +289,18 @@ std::string zero_effort_note(const InputReader& r, double e, double c) {
          "without fishing has effort 0 and catch 0.";
 }
 
+// A negative value where a negative value marks a missing one is taken as
+// missing; one other than -1 (as written: -1.0 and -1e0 are -1) gets a
+// note that names the line and the value, so that a sign slip (-0.2331
+// for 0.2331) is not taken in silence. what: "CPUE", "index", ...
+void note_taken_as_missing(const InputReader& r, const char* what, double v) {
+  if (v == -1) return;
+  r.console.write_line(
+      fortran_format("('NOTE:  Line',1x,i0,1x,'gives the',1x,a,1x,a,', which is taken as missing: "
+                     "a negative value marks a missing one (written -1).')",
+                     r.fit.ILINE, what, free_format_real(v)));
+}
+
 // One yearly line of a "CE" series: effort E, catch C.
 void store_ce(InputReader& r, int i, int j, double e, double c) {
   FitState& fit = r.fit;
@@ -312,11 +324,17 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
   if (fit.CONDTYPE == CondType::kEffort) {
     if (is_negative(e))
       data_error(r, "Negative (missing) effort is not allowed when conditioning on effort.");
-    if (is_negative(c)) fit.OBS(i, j) = -1;
+    if (is_negative(c)) {
+      note_taken_as_missing(r, "catch", c);
+      fit.OBS(i, j) = -1;
+    }
   } else {
     if (is_negative(c))
       data_error(r, "Negative (missing) catch is not allowed when conditioning on catch.");
-    if (is_negative(e)) fit.EFFORT(i, j) = -1;
+    if (is_negative(e)) {
+      note_taken_as_missing(r, "effort", e);
+      fit.EFFORT(i, j) = -1;
+    }
   }
 }
 
@@ -331,6 +349,7 @@ void store_cc(InputReader& r, int i, int j, int year, double u, double c) {
   if (is_negative(c)) data_error(r, "Negative (missing) catch is not allowed in CC data series.");
   if (is_negative(u) && fit.CONDTYPE == CondType::kEffort)
     data_error(r, "Negative (missing) or zero CPUE is not allowed when conditioning on effort.");
+  if (is_negative(u)) note_taken_as_missing(r, "CPUE", u);
 }
 
 // One yearly line of an index or biomass series: value V, -1 when missing.
@@ -343,6 +362,7 @@ void store_index(InputReader& r, int i, int j, int year, double v) {
     fit.CPUE(i, j) = v;
     fit.EFFORT(i, j) = 1;
   } else {
+    note_taken_as_missing(r, is_biomass_series(fit.QTYPE(i)) ? "biomass" : "index", v);
     fit.CPUE(i, j) = -1;
     fit.EFFORT(i, j) = 0;
     fit.OBS(i, j) = -1;
