@@ -1446,7 +1446,9 @@ const std::vector<Case>& cases() {
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nb1\n" + years(4, "2") +
                                   "\n1994 -999"}},
-       .expected = kEndAtBound},  // flat data
+       .expected = "NOTE:  Line 29 gives the biomass -999, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEndAtBound},  // flat data
       {.name = "YearsNotContiguous",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"

@@ -196,6 +196,7 @@ struct YearlyLine {
   // missing value, a year without fishing) may leave the CV column out
   // that the other lines carry.
   bool cv_not_needed;
+  bool odd = false;  // warned of for its count of numbers
 };
 
 // After the yearly lines of series i: a warning for every line that holds
@@ -204,7 +205,7 @@ struct YearlyLine {
 // left out, shows. A line that may leave out the CV column is not
 // compared: it differs from the others only by a column that the
 // objective does not read. The run goes on.
-void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
+void warn_of_odd_lines(const InputReader& r, int series, std::vector<YearlyLine>& lines) {
   int most = 0, most_lines = 0;
   for (const YearlyLine& l : lines) {
     if (l.cv_not_needed) continue;
@@ -214,8 +215,9 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
         }));
     if (n > most_lines) most = l.numbers, most_lines = n;
   }
-  for (const YearlyLine& l : lines) {
+  for (YearlyLine& l : lines) {
     if (l.cv_not_needed || l.numbers == most) continue;
+    l.odd = true;
     r.console.write_line(fortran_format(
         "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
         "'numbers; most yearly lines of the series hold',1x,i0,'.')",
@@ -246,12 +248,15 @@ constexpr double kLargestLikelyCv = 3;
 
 // After the yearly lines of series i under MLE or MAP: a warning when the
 // CV of an observation that enters the fit is above kLargestLikelyCv,
-// naming the first such line and how many there are. The run goes on.
+// naming the first such line and how many there are. A line warned of for
+// its count is left out: its CV is most often another value (a decimal
+// comma splits one in two). The run goes on.
 void warn_of_per_cent_cvs(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
   const FitState& fit = r.fit;
   int count = 0, first = 0;
   for (int j = 1; j <= fit.NYR; ++j) {
-    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j)) continue;
+    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j) || lines[j - 1].odd)
+      continue;
     if (count++ == 0) first = j;
   }
   if (count == 0) return;
