@@ -688,22 +688,33 @@ const std::vector<Case>& cases() {
       {.name = "FlagMissing",
        .changes = {{"B1K", "B1K 0.5"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.5\"; the B1K line holds, in order: B1K guess "
+                   "flag, and when "
+                   "its flag is not 0 also lower upper penalty weight.\n",
        .status = 1},
       // Unreadable numbers are reported before a wrong label.
       {.name = "WrongLabelUnreadableNumbers",
        .changes = {{"MSY", "MAX x 1"}},
-       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and "
-                   "User's Guide.\n",
+       .expected =
+           "FATAL input error: MSY parameters, input file, line 11. Check file and "
+           "User's Guide.\n"
+           "NOTE:  Line 11 holds \"MAX x 1\"; the MSY line holds, in order: MSY guess flag, "
+           "and when its flag is not 0 also lower upper.\n",
        .status = 1},
       {.name = "PenaltyWordWrong",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 pen 2.5"}},
-       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n",
+       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n"
+                   "NOTE:  Line 10 holds \"pen\" where the word penalty belongs; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight.\n",
        .status = 1},
       {.name = "PenaltyWeightMissing",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 penalty"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.5 1 0.1 1.0 penalty\"; with a flag other than 0 "
+                   "the B1K line holds, in order: B1K guess flag lower upper penalty weight.\n",
        .status = 1},
       {.name = "PenaltyInCapitals",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 PENALTY 2.5"}},
@@ -711,17 +722,65 @@ const std::vector<Case>& cases() {
       {.name = "BoundsMissing",
        .changes = {{"FMSY", "Fmsy 0.16 1 0.01"}},
        .expected = "FATAL input error: Fmsy parameters, input file, line 12. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 12 holds \"Fmsy 0.16 1 0.01\"; with a flag other than 0 the Fmsy "
+                   "line holds, in order: Fmsy guess flag lower upper.\n",
        .status = 1},
       {.name = "QWeightMissing",
        .changes = {{"Q", "q 1e-4 0"}},
        .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 0\"; a q line holds, in order: q guess flag "
+                   "weight, and when its flag is not 0 also lower upper (the series weight comes "
+                   "before the bounds).\n",
        .status = 1},
       {.name = "QBoundsMissing",
        .changes = {{"Q", "q 1e-4 1 2.0"}},
        .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 1 2.0\"; with a flag other than 0 a q line "
+                   "holds, in order: q guess flag weight lower upper (the series weight comes "
+                   "before the bounds).\n",
+       .status = 1},
+      // The bounds without the weight before them: the lower bound is read
+      // as the weight, and the upper is missing.
+      {.name = "QWithoutItsWeight",
+       .changes = {{"Q", "q 1e-4 1 1e-7 1e-2"}},
+       .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 1 1e-7 1e-2\"; with a flag other than 0 a q line "
+                   "holds, in order: q guess flag weight lower upper (the series weight comes "
+                   "before the bounds).\n",
+       .status = 1},
+      // A "#" after the values is no comment: where "penalty" belongs it is
+      // read as the word.
+      {.name = "HashWherePenaltyBelongs",
+       .changes = {{"B1K", "B1K 0.9 1 0.5 1.2 # 0"}},
+       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n"
+                   "NOTE:  Line 10 holds \"#\" where the word penalty belongs; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight. A # after a value starts no comment: notes go on lines of their "
+                   "own.\n",
+       .status = 1},
+      {.name = "HashAndWordsWherePenaltyBelongs",
+       .changes = {{"B1K", "B1K 0.9 1 0.5 1.2 # no penalty"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.9 1 0.5 1.2 # no penalty\"; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight. A # after a value starts no comment: notes go on lines of their "
+                   "own.\n",
+       .status = 1},
+      {.name = "MapBoundsMissing",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 prior uniform 5 100"}},
+       .expected =
+           "FATAL input error: MSY parameters, input file, line 11. Check file and "
+           "User's Guide.\n"
+           "NOTE:  Line 11 holds \"MSY 20 1 prior uniform 5 100\"; with a flag other than 0 "
+           "the MSY line holds, in order: MSY guess flag lower upper prior distribution "
+           "parameters.\n",
        .status = 1},
       // Line 5 gives more series than there are "q" lines: the line after
       // them is read as the next "q" line, and the note says so.
@@ -833,7 +892,9 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 50 1 20 80\"; with a flag other than 0 a pos line "
+                   "of GENFIT holds, in order: pos guess flag lower upper factor.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
        .changes = {{"B1K", "B1K 0.8 0"},
@@ -848,7 +909,9 @@ const std::vector<Case>& cases() {
       {.name = "GridPosLineShort",
        .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 20 80 5\"; a pos line of GENGRID holds, in order: "
+                   "pos lower upper step factor.\n",
        .status = 1},
       {.name = "GridWithTwentyOnePositions",
        .changes = {{"MODEL", "GENGRID YLD SSE"},
@@ -1890,13 +1953,18 @@ const std::vector<Case>& hostile_cases() {
       {.name = "MsyBoundInfinite",
        .changes = {{"MSY", "MSY 20 1 5 1e999"}},
        .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 11 holds \"MSY 20 1 5 1e999\"; with a flag other than 0 the MSY "
+                   "line holds, in order: MSY guess flag lower upper.\n",
        .status = 1,
        .seconds = kQuick},
       {.name = "B1KGuessNotANumber",
        .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K nan 1 0.2 1.2 penalty 0\"; the B1K line holds, in "
+                   "order: B1K guess flag, and when "
+                   "its flag is not 0 also lower upper penalty weight.\n",
        .status = 1,
        .seconds = kQuick},
       // A parameter that is not estimated must have a value above 0: at 0
