@@ -1442,6 +1442,32 @@ const std::vector<Case>& cases() {
        .expected = "NOTE:  The title of data series 1 on line 15 has 45 characters; it was cut to "
                    "its first 40.\n" +
                    kEnd0},
+      // A title in Windows curly quotes, in UTF-8 or Windows-1252: the
+      // quotes are letters to the reader, and the note names them.
+      {.name = "RunTitleInCurlyQuotes",
+       .changes = {{"TITLE", "\u201CTest stock\u201D"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"\u201CTest\"); quote a title "
+                   "that holds blanks, commas or a slash.\n"
+                   "NOTE:  Line 2 starts the run title with the curly quote \u201C (U+201C), which "
+                   "is no quote to the reader: write the title in straight quotes (\"...\" or "
+                   "'...').\n" +
+                   kEnd0},
+      {.name = "RunTitleInWindows1252CurlyQuotes",
+       .changes = {{"TITLE", "\x93Test stock\x94"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"\x93Test\"); quote a title "
+                   "that holds blanks, commas or a slash.\n"
+                   "NOTE:  Line 2 starts the run title with the byte 93, the curly quote \u201C of "
+                   "Windows-1252, which is no quote to the reader: write the title in straight "
+                   "quotes (\"...\" or '...').\n" +
+                   kEnd0},
+      {.name = "SeriesTitleInCurlyApostrophes",
+       .changes = {{"SERIES",
+                    "\u2018Index\u2019\nCC\n1990 48.89 30\n1991 42.80 "
+                    "35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = "NOTE:  Line 15 starts the title of data series 1 with the curly quote \u2018 "
+                   "(U+2018), which is no quote to the reader: write the title in straight quotes "
+                   "(\"...\" or '...').\n" +
+                   kEnd0},
       // A title that runs past column 120, where the reader stops, is
       // counted as the file holds it.
       {.name = "RunTitlePastColumn120Cut",

@@ -444,6 +444,10 @@ void read_data_series(InputReader& r) {
             fit.QTITLE(i));
         !note.empty())
       r.console.write_line(note);
+    if (const std::string note = curly_quote_note(
+            r.line, fit.ILINE, fortran_format("('title of data series',1x,i0)", i));
+        !note.empty())
+      r.console.write_line(note);
     r.next_line([&] { return end_in_series_note(r, i, -1); });
     std::string code;
     if (read_free_format(r.line, {text_item(code, 2)}).outcome == ReadOutcome::kError)

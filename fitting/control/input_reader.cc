@@ -121,6 +121,34 @@ std::string title_rest_note(const std::string& line, const ReadResult& read, int
       line_number, what, title);
 }
 
+std::string curly_quote_note(const std::string& line, int line_number, std::string_view what) {
+  // The curly quotes of Windows editors, as UTF-8 and as the bytes of
+  // Windows-1252: none is a quote to the reader.
+  static const struct {
+    std::string_view utf8;
+    const char* code;
+    std::string_view windows_1252;
+    const char* byte;
+  } kQuotes[] = {{"\u2018", "2018", "\x91", "91"},
+                 {"\u2019", "2019", "\x92", "92"},
+                 {"\u201C", "201C", "\x93", "93"},
+                 {"\u201D", "201D", "\x94", "94"}};
+  for (const auto& q : kQuotes) {
+    std::string quote;
+    if (line.starts_with(q.utf8))
+      quote = fortran_format("('the curly quote',1x,a,1x,'(U+',a,')')", q.utf8, q.code);
+    else if (line.starts_with(q.windows_1252))
+      quote = fortran_format("('the byte',1x,a,', the curly quote',1x,a,1x,'of Windows-1252')",
+                             q.byte, q.utf8);
+    if (!quote.empty())
+      return fortran_format(
+          "('NOTE:  Line',1x,i0,1x,'starts the',1x,a,1x,'with',1x,a,', which is no quote to the "
+          "reader: write the title in straight quotes (\"...\" or ''...'').')",
+          line_number, what, quote);
+  }
+  return {};
+}
+
 namespace {
 
 // Characters as a reader sees them: a well-formed UTF-8 sequence is one,

@@ -89,6 +89,13 @@ struct InputReader {
 std::string title_rest_note(const std::string& line, const ReadResult& read, int line_number,
                             std::string_view what, const std::string& title);
 
+// The note after a title whose line starts with a curly quote of a
+// Windows editor (U+2018, U+2019, U+201C or U+201D in UTF-8, or its byte
+// 91 to 94 of Windows-1252), which the reader takes as a letter of the
+// title: it names the quote and asks for straight ones. Empty for any
+// other line. what: "run title", "title of data series 2".
+std::string curly_quote_note(const std::string& line, int line_number, std::string_view what);
+
 // The note after a title read from line (the run title, or a series
 // title) that is longer than the width kept, which the report and every
 // output show cut: what it is, its length and the width. Empty when the

@@ -23,6 +23,8 @@ void read_title(InputReader& r) {
           title_rest_note(r.line, read, r.fit.ILINE, "title read", r.fit.TITLE);
       !rest.empty())
     r.title_note += (r.title_note.empty() ? "" : "\n") + rest;
+  if (const std::string curly = curly_quote_note(r.line, r.fit.ILINE, "run title"); !curly.empty())
+    r.title_note += (r.title_note.empty() ? "" : "\n") + curly;
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the
