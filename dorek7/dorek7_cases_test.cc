@@ -1530,6 +1530,28 @@ const std::vector<Case>& cases() {
        .expected = " CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\n"
                    "    Value on line 11 of file '{DIR}/case.d7inp' is:   1.10\n\n" +
                    kFitEnd1},
+      // A series with no value in any year: the stop names the series, the
+      // note its title, its line and why.
+      {.name = "SeriesWithEveryValueMissing",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n" + years(5, "-1")}},
+       .expected =
+           "FATAL: Series 2 has no index data.\n"
+           "NOTE:  Data series 2, \"Survey\" on line 23, gives no index in any year: every "
+           "yearly line gives it as missing. Give the series a value in some year, or leave "
+           "it out with its q line and lower the number of series.\n",
+       .status = 1},
+      {.name = "CatchSeriesWithoutEffort",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.5 1 1.0 0.01 1.0\nq 0.25 1 1.0 0.01 1.0"},
+                   {"SERIES", "'Fleet'\nCE\n" + years(5, "-1 5") + "\n" + kSeries}},
+       .expected = "FATAL: Series 1 has no index data.\n"
+                   "NOTE:  Data series 1, \"Fleet\" on line 16, gives no CPUE in any year: no "
+                   "yearly line gives both an effort and a catch above 0. Give the series a value "
+                   "in some year, or leave it out with its q line and lower the number of "
+                   "series.\n",
+       .status = 1},
       {.name = "IndexMissing",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},

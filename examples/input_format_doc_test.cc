@@ -158,6 +158,22 @@ struct ConsoleRun {
 // The folder that the page writes for the input's folder.
 constexpr const char* kPageFolder = "/home/me/stock";
 
+// The survey of two-series.d7inp with every value missing.
+std::vector<std::pair<std::string, std::string>> survey_without_values() {
+  const char* values[] = {"1.05", "0.85", "0.83", "0.91", "-1",   "0.77", "0.82",
+                          "0.71", "0.42", "0.51", "0.52", "0.44", "0.53", "0.69",
+                          "0.63", "0.44", "0.52", "0.58", "0.48", "0.77"};
+  std::vector<std::pair<std::string, std::string>> edits;
+  for (int k = 0; k < 20; ++k) {
+    const std::string year = std::to_string(1995 + k);
+    std::string value = values[k];
+    if (value == "-1") continue;  // missing already
+    value.resize(7, ' ');
+    edits.push_back({year + "   " + value + "0.3", year + "   -1     0.3"});
+  }
+  return edits;
+}
+
 const std::vector<ConsoleRun>& console_runs() {
   static const std::vector<ConsoleRun> k = {
       {"unquoted-title",
@@ -194,6 +210,7 @@ const std::vector<ConsoleRun>& console_runs() {
       {"negative-value", "first.d7inp", {{"1999   3.38   137.1", "1999   -3.38  137.1"}}, 0},
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
       {"cv-in-per-cent", "two-series.d7inp", {{"1995   1.05   0.3", "1995   1.05   30"}}, 0},
+      {"series-without-values", "two-series.d7inp", survey_without_values(), 1},
       {"zero-effort",
        "two-series.d7inp",
        {{"1999   40.6   137.1   0.2", "1999    0     137.1   0.2"}},

@@ -431,6 +431,7 @@ void read_data_series(InputReader& r) {
   fit.NCESERIES = 0;
   for (int i = 1; i <= fit.NQ; ++i) {
     r.next_line([&] { return end_before_series_note(r, i); });
+    fit.QLINE(i) = fit.ILINE;
     const ReadResult title =
         read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)});
     if (title.outcome == ReadOutcome::kError) data_error_350(r, i);
