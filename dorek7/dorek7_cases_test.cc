@@ -205,6 +205,46 @@ const std::vector<Case>& cases() {
        .expected = std::string("FATAL: Input file \"other.d7inp\" ") + kNotFound,
        .status = 1,
        .args = {"other.d7inp"}},
+      // A name given without its extension, where the input is there with
+      // it: the note names the input.
+      {.name = "NameWithoutItsExtension",
+       .expected = std::string("FATAL: Input file \"case\" ") + kNotFound +
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"}},
+      {.name = "NameWithoutItsExtensionInAFolder",
+       .expected = std::string("FATAL: Input file \"sub/case\" ") + kNotFound +
+                   "NOTE:  The file \"sub/case.d7inp\" is there: give the input file's name with "
+                   "its extension (dorek7 sub/case.d7inp).\n",
+       .status = 1,
+       .args = {"sub\\case"},
+       .input_name = "sub/case.d7inp"},
+      {.name = "FileOfTheNameWithoutItsExtension",
+       .expected = "FATAL: Input file \"{DIR}/case\"\n"
+                   "   does not have required file extension \".d7inp\".\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"},
+       .files = {{"case", "notes\n"}}},
+      {.name = "ReportNamedForItsInput",
+       .expected = "FATAL: Input file \"{DIR}/case.fit\"\n"
+                   "   does not have required file extension \".d7inp\".\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case.fit"},
+       .files = {{"case.fit", "report\n"}}},
+      {.name = "FolderOfTheNameWithoutItsExtension",
+       .expected = "FATAL: Input file \"case\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a directory.\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"},
+       .dirs = {"case"}},
       // File names hold at most 512 characters.
       {.name = "NameTooLong",
        .expected = "FATAL: Input file name has 606 characters; at most 512 are allowed.\n"

@@ -153,6 +153,8 @@ struct ConsoleRun {
   // The input of mode 000, run by another user than its owner (the tests
   // run as root, whom no mode stops).
   bool unreadable = false;
+  // The command line's argument, when it is not the input's name.
+  std::string argument = {};
 };
 
 // The folder that the page writes for the input's folder.
@@ -176,6 +178,7 @@ std::vector<std::pair<std::string, std::string>> survey_without_values() {
 
 const std::vector<ConsoleRun>& console_runs() {
   static const std::vector<ConsoleRun> k = {
+      {"name-without-extension", "first.d7inp", {}, 1, {}, false, "first"},
       {"unquoted-title",
        "first.d7inp",
        {{"\"Made-up stock, logistic model\"", "Made-up stock, logistic model"}},
@@ -379,7 +382,7 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
     testing::write_file(folder / run_of->input, text);
     for (const std::string& name : run_of->present) testing::write_file(folder / name, "");
     if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
-    command.push_back(run_of->input);
+    command.push_back(run_of->argument.empty() ? run_of->input : run_of->argument);
     const testing::ProgramRun run = testing::run_binary(
         command.front(), {command.begin() + 1, command.end()}, folder, std::nullopt, kRunLimit);
     EXPECT_FALSE(run.timed_out);
