@@ -178,7 +178,11 @@ std::vector<std::pair<std::string, std::string>> survey_without_values() {
 
 const std::vector<ConsoleRun>& console_runs() {
   static const std::vector<ConsoleRun> k = {
-      {"name-without-extension", "first.d7inp", {}, 1, {}, false, "first"},
+      {.key = "name-without-extension",
+       .input = "first.d7inp",
+       .edits = {},
+       .status = 1,
+       .argument = "first"},
       {"unquoted-title",
        "first.d7inp",
        {{"\"Made-up stock, logistic model\"", "Made-up stock, logistic model"}},
