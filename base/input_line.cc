@@ -21,12 +21,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-size_t find_refused_character(std::string_view line) {
+size_t find_non_text_character(std::string_view line) {
   return std::min(find_control_character(line), line.find(kByteOrderMark));
 }
 
-std::string control_character_text(std::string_view line) {
-  const size_t i = find_refused_character(line);
+std::string name_non_text_character(std::string_view line) {
+  const size_t i = find_non_text_character(line);
   if (i == std::string_view::npos) return "no control character";
   if (line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0)
     return "a byte-order mark (EF BB BF) in column " + std::to_string(i + 1);
@@ -39,27 +39,45 @@ bool looks_like_utf16(std::string_view line) {
   if (line.size() < 2) return false;
   // The NULs of ASCII text stand at the odd bytes of a line of a
   // little-endian file, and at the even ones of the lines after its first
-  // (whose line end, 0A 00, leaves the NUL to the next line).
+  // (whose line end, 0A 00, leaves the NUL to the next line); the other
+  // bytes are its characters. A stretch of zeros has no characters between
+  // its NULs.
   for (size_t first : {size_t{0}, size_t{1}}) {
-    bool all = true;
-    for (size_t i = first; i < line.size() && all; i += 2) all = line[i] == '\0';
-    if (all) return true;
+    bool alternate = true;
+    for (size_t i = 0; i < line.size() && alternate; ++i)
+      alternate = (line[i] == '\0') == (i % 2 == first);
+    if (alternate) return true;
   }
   return false;
 }
 
-std::string utf16_hint(std::string_view line) {
-  return looks_like_utf16(line) ? "the file looks like UTF-16: save it as UTF-8" : "";
+bool starts_nul_run(std::string_view line) {
+  const size_t i = find_non_text_character(line);
+  return i != std::string_view::npos && line.compare(i, 2, std::string_view("\0\0", 2)) == 0 &&
+         !looks_like_utf16(line);
 }
 
-void refuse_control_character(Console& console, std::string_view message, std::string_view line) {
+std::string non_text_hint(std::string_view line) {
+  if (looks_like_utf16(line)) return "the file looks like UTF-16: save it as UTF-8";
+  if (starts_nul_run(line))
+    return "it starts a run of NUL bytes (zeros), as a crash or a full disk leaves in a file";
+  return "";
+}
+
+void refuse_non_text_line(Console& console, std::string_view message, std::string_view line,
+                          int line_number) {
   console.write_line(message);
-  const size_t i = find_refused_character(line);
+  const size_t i = find_non_text_character(line);
   if (i != std::string_view::npos && line.compare(i, kByteOrderMark.size(), kByteOrderMark) == 0) {
     console.write_line(kByteOrderMarkNote);
   } else {
     console.write_line(kControlCharacterNote);
     if (looks_like_utf16(line)) console.write_line(kUtf16Note);
+    if (starts_nul_run(line))
+      console.write_line("NOTE:  Line " + std::to_string(line_number) +
+                         " holds a run of NUL bytes (zeros) from column " + std::to_string(i + 1) +
+                         ": not text, but what a crash or a full disk leaves in a file; restore "
+                         "the file from a copy, or write the lost lines again.");
   }
   throw ProgramStop(1);
 }
@@ -108,7 +126,7 @@ LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep, Lin
       line.push_back(c == '\f' && text == LineText::kInput ? ' ' : static_cast<char>(c));
   }
   if (!any) return LineRead::kEnd;
-  return find_refused_character(line) == std::string::npos ? LineRead::kLine : LineRead::kControl;
+  return find_non_text_character(line) == std::string::npos ? LineRead::kLine : LineRead::kNotText;
 }
 
 }  // namespace dorek

@@ -26,25 +26,32 @@ inline constexpr size_t kMaxInputLineLength = 4096;
 // byte-order mark (EF BB BF) anywhere after the start of the stream: it is
 // no character of the text (an editor puts it first; inside a file it most
 // often marks where two files were joined), and read as text it would make
-// the value it stands before unreadable. A refused line is read by no
-// program, so no title, name or keyword read from an input carries a NUL,
-// an escape sequence or an invisible mark into what the programs write.
+// the value it stands before unreadable. Both are characters that are not
+// text. A refused line is read by no program, so no title, name or keyword
+// read from an input carries a NUL, an escape sequence or an invisible mark
+// into what the programs write.
 //
 // The position of the first control character of line, or npos.
 size_t find_control_character(std::string_view line);
-// The position of the first control character or byte-order mark of line
-// (the first byte that refuses it), or npos.
-size_t find_refused_character(std::string_view line);
+// The position of the first character of line that is not text (a control
+// character or a byte-order mark: the first byte that refuses it), or npos.
+size_t find_non_text_character(std::string_view line);
 
-// Where and which the first refused character of line is, for the message
-// that refuses the line: "a control character (code 0) in column 7", "a
-// byte-order mark (EF BB BF) in column 1".
-std::string control_character_text(std::string_view line);
+// Where and which the first character of line that is not text is, for the
+// message that refuses the line: "a control character (code 0) in column
+// 7", "a byte-order mark (EF BB BF) in column 1".
+std::string name_non_text_character(std::string_view line);
 
 // Whether the refused line looks like a line of a file saved as UTF-16: it
-// starts with a UTF-16 byte-order mark (FF FE or FE FF), or every other
-// byte of it is a NUL (the ASCII text of UTF-16 without a mark).
+// starts with a UTF-16 byte-order mark (FF FE or FE FF), or its NULs
+// alternate with other bytes, a NUL in every other byte and none between
+// (the ASCII text of UTF-16 without a mark).
 bool looks_like_utf16(std::string_view line);
+
+// Whether the first character of the refused line that is not text starts
+// a run of NUL bytes, two or more, in a line that does not look like
+// UTF-16: a stretch of zeros, as a crash or a full disk leaves in a file.
+bool starts_nul_run(std::string_view line);
 
 // The line after the message that refuses a line of an input for a
 // control character.
@@ -60,15 +67,18 @@ inline constexpr std::string_view kByteOrderMarkNote =
     "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
     "most often marks where two files were joined: remove it.";
 // The same for a file-name box of one line: "the file looks like UTF-16:
-// save it as UTF-8" for such a line, else empty.
-std::string utf16_hint(std::string_view line);
+// save it as UTF-8" for such a line, "it starts a run of NUL bytes
+// (zeros), as a crash or a full disk leaves in a file" for a run of NULs,
+// else empty.
+std::string non_text_hint(std::string_view line);
 
-// Writes message (it names the file and the line) and the notes that say
-// why line, as read, is refused (kControlCharacterNote, and kUtf16Note
-// after it; kByteOrderMarkNote for a mark) to the console and ends the
-// program with exit status 1.
-[[noreturn]] void refuse_control_character(Console& console, std::string_view message,
-                                           std::string_view line);
+// Writes message (it names the file and line line_number) and the notes
+// that say why line, as read, is refused to the console, and ends the
+// program with exit status 1: kControlCharacterNote, and after it
+// kUtf16Note, or for a run of NUL bytes "NOTE:  Line N holds a run of NUL
+// bytes (zeros) from column C: ..."; kByteOrderMarkNote for a mark.
+[[noreturn]] void refuse_non_text_line(Console& console, std::string_view message,
+                                       std::string_view line, int line_number);
 
 // How the characters of a line are handed over. kAsRead: as they stand
 // (a report's page heads keep the form feed that starts them). kInput: as
@@ -80,18 +90,18 @@ enum class LineText { kAsRead, kInput };
 // One line of in, read up to its line end ("\n", not kept) or the end of
 // the stream. At most keep characters are stored in line, so a long line
 // takes no memory; one of more than kMaxInputLineLength characters is not
-// read on (kTooLong, and the stream is marked failed). kControl: a
-// control character or a byte-order mark stands among the characters
-// stored, which line holds as read (see find_refused_character); the
-// caller refuses the line. kEnd:
-// the stream ended before any character. A UTF-8 byte-order mark (EF BB
+// read on (kTooLong, and the stream is marked failed). kNotText: a
+// character that is not text (a control character or a byte-order mark)
+// stands among the characters stored, which line holds as read (see
+// find_non_text_character); the caller refuses the line. kEnd: the stream
+// ended before any character. A UTF-8 byte-order mark (EF BB
 // BF, which editors on some systems put first) at the very start of the
 // stream is no part of the first line: it is passed over, counted in
 // neither the line's characters nor its columns, and a stream that holds
 // nothing else is empty. It is looked for only when a line starts with
 // byte EF, at the stream's position 0 (so also after a rewind); anywhere
 // else a mark refuses its line.
-enum class LineRead { kLine, kEnd, kTooLong, kControl };
+enum class LineRead { kLine, kEnd, kTooLong, kNotText };
 LineRead read_bounded_line(std::istream& in, std::string& line, size_t keep = kMaxInputLineLength,
                            LineText text = LineText::kAsRead);
 

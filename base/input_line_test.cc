@@ -16,7 +16,7 @@ TEST(ControlCharacters, OnlyTabFormFeedAndAnEndingCrPass) {
   const struct {
     const char* what;
     std::string line;
-    std::string found;  // control_character_text; empty: the line passes
+    std::string found;  // name_non_text_character; empty: the line passes
   } cases[] = {
       {"empty line", "", ""},
       {"ASCII text", "'Test stock' FIT 0", ""},
@@ -41,13 +41,13 @@ TEST(ControlCharacters, OnlyTabFormFeedAndAnEndingCrPass) {
     const size_t at = find_control_character(c.line);
     EXPECT_EQ(at == std::string::npos, c.found.empty());
     if (!c.found.empty()) {
-      EXPECT_EQ(control_character_text(c.line), c.found);
+      EXPECT_EQ(name_non_text_character(c.line), c.found);
     }
     // The bounded read tells the refused line from a good one and keeps
     // it as read, so the reader can say where; the next line is read on.
     std::istringstream in(c.line + "\nnext\n");
     std::string line;
-    EXPECT_EQ(read_bounded_line(in, line), c.found.empty() ? LineRead::kLine : LineRead::kControl);
+    EXPECT_EQ(read_bounded_line(in, line), c.found.empty() ? LineRead::kLine : LineRead::kNotText);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(read_bounded_line(in, line), LineRead::kLine);
     EXPECT_EQ(line, "next");
@@ -116,8 +116,8 @@ TEST(ReadBoundedLine, ByteOrderMarkTakesNoCharacterOrColumn) {
   EXPECT_EQ(read_bounded_line(kept, line, 4), LineRead::kLine);
   EXPECT_EQ(line, "0123");
   std::istringstream control(bom + "'T'\x1B\n");
-  EXPECT_EQ(read_bounded_line(control, line), LineRead::kControl);
-  EXPECT_EQ(control_character_text(line), "a control character (code 27) in column 4");
+  EXPECT_EQ(read_bounded_line(control, line), LineRead::kNotText);
+  EXPECT_EQ(name_non_text_character(line), "a control character (code 27) in column 4");
   std::istringstream full(bom + std::string(kMaxInputLineLength, 'x') + "\n");
   EXPECT_EQ(read_bounded_line(full, line), LineRead::kLine);
 }
@@ -132,7 +132,7 @@ TEST(ReadBoundedLine, ByteOrderMarkElsewhereRefusesTheLine) {
     std::string text;
     std::vector<std::string> lines;  // read before the refused line
     std::string refused;             // as read
-    std::string found;               // control_character_text
+    std::string found;               // name_non_text_character
   } cases[] = {
       {"mark that starts a later line",
        "a\n" + bom + "b\nc\n",
@@ -163,42 +163,55 @@ TEST(ReadBoundedLine, ByteOrderMarkElsewhereRefusesTheLine) {
       ASSERT_EQ(read_bounded_line(in, line), LineRead::kLine);
       EXPECT_EQ(line, good);
     }
-    EXPECT_EQ(read_bounded_line(in, line), LineRead::kControl);
+    EXPECT_EQ(read_bounded_line(in, line), LineRead::kNotText);
     EXPECT_EQ(line, c.refused);
-    EXPECT_EQ(control_character_text(line), c.found);
+    EXPECT_EQ(name_non_text_character(line), c.found);
   }
   // A Latin-1 text that holds two of the mark's bytes only is text.
-  EXPECT_EQ(find_refused_character("\xEF\xBB"
-                                   "a\xBF"),
+  EXPECT_EQ(find_non_text_character("\xEF\xBB"
+                                    "a\xBF"),
             std::string::npos);
 }
 
 // The lines of a file saved as UTF-16 as the reader meets them: each is
-// refused for its NULs, and the refusal says to save the file as UTF-8.
+// refused for its NULs, and the refusal says to save the file as UTF-8. A
+// stretch of zeros (what a crash or a full disk leaves in a file) is told
+// from them: it has no text between its NULs.
 TEST(ControlCharacters, Utf16LinesAreToldFromOtherControlCharacters) {
+  const std::string utf16 = "the file looks like UTF-16: save it as UTF-8";
+  const std::string zeros =
+      "it starts a run of NUL bytes (zeros), as a crash or a full disk leaves in a file";
   const struct {
     const char* what;
     std::string line;
     bool utf16;
+    std::string hint;  // non_text_hint
   } cases[] = {
       {"first line, little-endian with its mark",
        std::string("\xFF\xFE"
                    "D\0O\0\r\0",
                    8),
-       true},
-      {"first line, big-endian with its mark", std::string("\xFE\xFF\0D\0O", 6), true},
-      {"first line without a mark", std::string("D\0O\0R\0", 6), true},
-      {"later line of a little-endian file", std::string("\0'\0T\0'\0\r\0", 9), true},
-      {"mark alone", "\xFF\xFE", true},
-      {"one NUL in ASCII text", std::string("Test\0stock", 10), false},
-      {"NUL alone", std::string(1, '\0'), false},
-      {"escape sequence", "\x1B[1mTitle", false},
-      {"NULs with two bytes of text between", std::string("ab\0cd\0", 6), false},
+       true, utf16},
+      {"first line, big-endian with its mark", std::string("\xFE\xFF\0D\0O", 6), true, utf16},
+      {"first line without a mark", std::string("D\0O\0R\0", 6), true, utf16},
+      {"later line of a little-endian file", std::string("\0'\0T\0'\0\r\0", 9), true, utf16},
+      {"mark alone", "\xFF\xFE", true, utf16},
+      {"NULs after the mark", "\xFF\xFE" + std::string(30, '\0'), true, utf16},
+      {"one NUL in ASCII text", std::string("Test\0stock", 10), false, ""},
+      {"NUL alone", std::string(1, '\0'), false, ""},
+      {"escape sequence", "\x1B[1mTitle", false, ""},
+      {"NULs with two bytes of text between", std::string("ab\0cd\0", 6), false, ""},
+      // A NUL in every other byte, but no text between them.
+      {"line of NULs", std::string(120, '\0'), false, zeros},
+      {"two NULs", std::string(2, '\0'), false, zeros},
+      {"text, then a run of NULs", "1995 3.62" + std::string(40, '\0'), false, zeros},
+      {"one letter, then a run of NULs", "D" + std::string(9, '\0'), false, zeros},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(looks_like_utf16(c.line), c.utf16);
-    EXPECT_EQ(utf16_hint(c.line), c.utf16 ? "the file looks like UTF-16: save it as UTF-8" : "");
+    EXPECT_EQ(starts_nul_run(c.line), c.hint == zeros);
+    EXPECT_EQ(non_text_hint(c.line), c.hint);
   }
 }
 
@@ -222,13 +235,17 @@ TEST(ControlCharacters, RefusalWritesTheMessageAndTheNotes) {
        "DOREK-V7",
        "NOTE:  A byte-order mark is passed over at the very start of a file only; one further on "
        "most often marks where two files were joined: remove it.\n"},
+      {"run of NUL bytes", "x 3 1.0" + std::string(20, '\0'),
+       plain +
+           "NOTE:  Line 2 holds a run of NUL bytes (zeros) from column 8: not text, but what a "
+           "crash or a full disk leaves in a file; restore the file from a copy, or write the lost "
+           "lines again.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     StringConsole console;
     try {
-      refuse_control_character(console, "FATAL: Line 2 of control file (run.ctl) holds it.",
-                               c.line);
+      refuse_non_text_line(console, "FATAL: Line 2 of control file (run.ctl) holds it.", c.line, 2);
       FAIL() << "no stop";
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.status(), 1);

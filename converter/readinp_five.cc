@@ -37,12 +37,12 @@ class Reader {
                                         line, static_cast<int>(kMaxInputLineLength)));
             },
             [&console](int line, std::string_view text) {
-              refuse_control_character(
+              refuse_non_text_line(
                   console,
                   fortran_format("(\"FATAL input error: line \",i0,\" of input file "
                                  "holds \",a,\".\")",
-                                 line, control_character_text(text)),
-                  text);
+                                 line, name_non_text_character(text)),
+                  text, line);
             }),
         console_(console) {}
 

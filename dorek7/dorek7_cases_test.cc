@@ -166,11 +166,12 @@ const std::string kOddLine19 =
     "series hold 4.\n";
 
 // The notes of the titles cut: the run title of accented_title(60) as
-// line 2 keeps 119 bytes of its 121 (60 characters; 55 in 110 bytes), and
-// those of utf8_title_changes; the characters are counted as a reader
-// sees them.
+// line 2 has 121 bytes, 61 characters, counted as the file holds them
+// although the reader keeps 119 bytes of them (55 characters in 110
+// bytes), and those of utf8_title_changes; the characters are counted as a
+// reader sees them.
 const std::string kRunTitleCut =
-    "NOTE:  The run title on line 2 has 60 characters; it was cut to its first 55.\n";
+    "NOTE:  The run title on line 2 has 61 characters; it was cut to its first 55.\n";
 const std::string kUtf8TitlesCut =
     kRunTitleCut +
     "NOTE:  The title of data series 1 on line 16 has 30 characters; it was cut to its first 20.\n"
@@ -204,6 +205,46 @@ const std::vector<Case>& cases() {
        .expected = std::string("FATAL: Input file \"other.d7inp\" ") + kNotFound,
        .status = 1,
        .args = {"other.d7inp"}},
+      // A name given without its extension, where the input is there with
+      // it: the note names the input.
+      {.name = "NameWithoutItsExtension",
+       .expected = std::string("FATAL: Input file \"case\" ") + kNotFound +
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"}},
+      {.name = "NameWithoutItsExtensionInAFolder",
+       .expected = std::string("FATAL: Input file \"sub/case\" ") + kNotFound +
+                   "NOTE:  The file \"sub/case.d7inp\" is there: give the input file's name with "
+                   "its extension (dorek7 sub/case.d7inp).\n",
+       .status = 1,
+       .args = {"sub\\case"},
+       .input_name = "sub/case.d7inp"},
+      {.name = "FileOfTheNameWithoutItsExtension",
+       .expected = "FATAL: Input file \"{DIR}/case\"\n"
+                   "   does not have required file extension \".d7inp\".\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"},
+       .files = {{"case", "notes\n"}}},
+      {.name = "ReportNamedForItsInput",
+       .expected = "FATAL: Input file \"{DIR}/case.fit\"\n"
+                   "   does not have required file extension \".d7inp\".\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case.fit"},
+       .files = {{"case.fit", "report\n"}}},
+      {.name = "FolderOfTheNameWithoutItsExtension",
+       .expected = "FATAL: Input file \"case\"\n"
+                   "   is not a regular file (a device, pipe or other special file).\n"
+                   "   It is a directory.\n"
+                   "NOTE:  The file \"case.d7inp\" is there: give the input file's name with its "
+                   "extension (dorek7 case.d7inp).\n",
+       .status = 1,
+       .args = {"case"},
+       .dirs = {"case"}},
       // File names hold at most 512 characters.
       {.name = "NameTooLong",
        .expected = "FATAL: Input file name has 606 characters; at most 512 are allowed.\n"
@@ -687,22 +728,33 @@ const std::vector<Case>& cases() {
       {.name = "FlagMissing",
        .changes = {{"B1K", "B1K 0.5"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.5\"; the B1K line holds, in order: B1K guess "
+                   "flag, and when "
+                   "its flag is not 0 also lower upper penalty weight.\n",
        .status = 1},
       // Unreadable numbers are reported before a wrong label.
       {.name = "WrongLabelUnreadableNumbers",
        .changes = {{"MSY", "MAX x 1"}},
-       .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and "
-                   "User's Guide.\n",
+       .expected =
+           "FATAL input error: MSY parameters, input file, line 11. Check file and "
+           "User's Guide.\n"
+           "NOTE:  Line 11 holds \"MAX x 1\"; the MSY line holds, in order: MSY guess flag, "
+           "and when its flag is not 0 also lower upper.\n",
        .status = 1},
       {.name = "PenaltyWordWrong",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 pen 2.5"}},
-       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n",
+       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n"
+                   "NOTE:  Line 10 holds \"pen\" where the word penalty belongs; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight.\n",
        .status = 1},
       {.name = "PenaltyWeightMissing",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 penalty"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.5 1 0.1 1.0 penalty\"; with a flag other than 0 "
+                   "the B1K line holds, in order: B1K guess flag lower upper penalty weight.\n",
        .status = 1},
       {.name = "PenaltyInCapitals",
        .changes = {{"B1K", "B1K 0.5 1 0.1 1.0 PENALTY 2.5"}},
@@ -710,17 +762,65 @@ const std::vector<Case>& cases() {
       {.name = "BoundsMissing",
        .changes = {{"FMSY", "Fmsy 0.16 1 0.01"}},
        .expected = "FATAL input error: Fmsy parameters, input file, line 12. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 12 holds \"Fmsy 0.16 1 0.01\"; with a flag other than 0 the Fmsy "
+                   "line holds, in order: Fmsy guess flag lower upper.\n",
        .status = 1},
       {.name = "QWeightMissing",
        .changes = {{"Q", "q 1e-4 0"}},
        .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 0\"; a q line holds, in order: q guess flag "
+                   "weight, and when its flag is not 0 also lower upper (the series weight comes "
+                   "before the bounds).\n",
        .status = 1},
       {.name = "QBoundsMissing",
        .changes = {{"Q", "q 1e-4 1 2.0"}},
        .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 1 2.0\"; with a flag other than 0 a q line "
+                   "holds, in order: q guess flag weight lower upper (the series weight comes "
+                   "before the bounds).\n",
+       .status = 1},
+      // The bounds without the weight before them: the lower bound is read
+      // as the weight, and the upper is missing.
+      {.name = "QWithoutItsWeight",
+       .changes = {{"Q", "q 1e-4 1 1e-7 1e-2"}},
+       .expected = "FATAL input error: q parameters, input file, line 13. Check file and User's "
+                   "Guide.\n"
+                   "NOTE:  Line 13 holds \"q 1e-4 1 1e-7 1e-2\"; with a flag other than 0 a q line "
+                   "holds, in order: q guess flag weight lower upper (the series weight comes "
+                   "before the bounds).\n",
+       .status = 1},
+      // A "#" after the values is no comment: where "penalty" belongs it is
+      // read as the word.
+      {.name = "HashWherePenaltyBelongs",
+       .changes = {{"B1K", "B1K 0.9 1 0.5 1.2 # 0"}},
+       .expected = "FATAL input error: Expecting value 'penalty' on line 10\n"
+                   "NOTE:  Line 10 holds \"#\" where the word penalty belongs; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight. A # after a value starts no comment: notes go on lines of their "
+                   "own.\n",
+       .status = 1},
+      {.name = "HashAndWordsWherePenaltyBelongs",
+       .changes = {{"B1K", "B1K 0.9 1 0.5 1.2 # no penalty"}},
+       .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K 0.9 1 0.5 1.2 # no penalty\"; with a flag other "
+                   "than 0 the B1K line holds, in order: B1K guess flag lower upper penalty "
+                   "weight. A # after a value starts no comment: notes go on lines of their "
+                   "own.\n",
+       .status = 1},
+      {.name = "MapBoundsMissing",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 prior uniform 5 100"}},
+       .expected =
+           "FATAL input error: MSY parameters, input file, line 11. Check file and "
+           "User's Guide.\n"
+           "NOTE:  Line 11 holds \"MSY 20 1 prior uniform 5 100\"; with a flag other than 0 "
+           "the MSY line holds, in order: MSY guess flag lower upper prior distribution "
+           "parameters.\n",
        .status = 1},
       // Line 5 gives more series than there are "q" lines: the line after
       // them is read as the next "q" line, and the note says so.
@@ -832,7 +932,9 @@ const std::vector<Case>& cases() {
                    {"RESTARTS", "5.0 5 48"},
                    {"POS", "pos 50 1 20 80"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 50 1 20 80\"; with a flag other than 0 a pos line "
+                   "of GENFIT holds, in order: pos guess flag lower upper factor.\n",
        .status = 1},
       {.name = "PositionGuessOutsideRange",
        .changes = {{"B1K", "B1K 0.8 0"},
@@ -847,7 +949,9 @@ const std::vector<Case>& cases() {
       {.name = "GridPosLineShort",
        .changes = {{"MODEL", "GENGRID YLD SSE"}, {"RESTARTS", "5.0 5 48"}, {"POS", "pos 20 80 5"}},
        .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
-                   "User's Guide.\n",
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 20 80 5\"; a pos line of GENGRID holds, in order: "
+                   "pos lower upper step factor.\n",
        .status = 1},
       {.name = "GridWithTwentyOnePositions",
        .changes = {{"MODEL", "GENGRID YLD SSE"},
@@ -1226,6 +1330,99 @@ const std::vector<Case>& cases() {
       {.name = "CvColumnUnderSseOnEveryLine",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "40 30 0.2")}},
        .expected = kEnd0},
+      // Under SSE and LAV the CV column is read by no one: a line whose
+      // value is missing may leave it out; under MLE and MAP, which read
+      // it, every line needs it.
+      {.name = "CvOnlyOnLinesWithAValueUnderSse",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kEnd0},
+      {.name = "CvOnlyOnLinesWithAValueUnderMle",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 -1 35\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = "FATAL: Data error on line 18 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 1 needs year, CPUE, catch and CV on every yearly line.\n",
+       .status = 1},
+      // A negative value other than -1 is taken as missing, as every
+      // negative value is where a missing value is allowed, with a note
+      // that names the line and the value (a sign slip, -0.2331 for
+      // 0.2331, is otherwise unseen); -1 as written (-1.0, -1e0) has none.
+      {.name = "NegativeCpueIsNoted",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 -0.2331 35\n1992 39.76 35\n"
+                    "1993 -1.0 25\n1994 36.59 15"}},
+       .expected = "NOTE:  Line 18 gives the CPUE -0.2331, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEnd0},
+      {.name = "NegativeIndexAndBiomassAreNoted",
+       .changes = {{"SIZES", "5 3"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0\nq 0.5 0 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990 3.9\n1991 3.3\n1992 -0.5\n1993 2.9\n"
+                                        "1994 3.0\n'Biomass'\nB0\n1990 -1e0\n1991 -999\n1992 250\n"
+                                        "1993 240\n1994 -1"}},
+       .expected = "NOTE:  Line 28 gives the index -0.5, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n"
+                   "NOTE:  Line 34 gives the biomass -999, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEndAtBound},
+      {.name = "NegativeEffortIsNoted",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 -0.8178 35\n1992 0.8803 35\n"
+                    "1993 -1 25\n1994 0.4099 15"}},
+       .expected = "NOTE:  Line 18 gives the effort -0.8178, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEnd0},
+      {.name = "NegativeCatchUnderEftIsNoted",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 0.8178 -35\n1992 0.8803 35\n"
+                    "1993 0.6882 25\n1994 0.4099 15"}},
+       .expected =
+           "NOTE:  Line 18 gives the catch -35, which is taken as missing: a negative value "
+           "marks a missing one (written -1).\n" +
+           kEnd0},
+      // CVs written in per cent under MLE or MAP: a warning that names the
+      // series and its first CV above 3 (of the observations that enter
+      // the fit), and the run goes on. A CV of 3 is taken as written.
+      {.name = "CvsInPerCentWarn",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 3\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2\n'Survey'\nI1\n1990 -1 45\n"
+                    "1991 3.3 20\n1992 3.2 25\n1993 2.9 20\n1994 3.0 0.3"}},
+       .expected =
+           "WARNING: Data series 2 (\"Survey\") gives a CV above 3 on 3 of its yearly lines, "
+           "the first on line 26 (20); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+           "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+           "observations were almost unknown.\n" +
+           kEnd0},
+      {.name = "CvInPerCentOnOneLineWarns",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 15\n1992 39.76 35 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected =
+           "WARNING: Data series 1 (\"Index\") gives a CV above 3 on 1 of its yearly lines, "
+           "line 18 (15); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+           "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+           "observations were almost unknown.\n" +
+           kEnd0},
       {.name = "WordsAfterTheValues",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 48.89 30 estimated\n1991 42.80 35\n"
@@ -1285,6 +1482,47 @@ const std::vector<Case>& cases() {
        .expected = "NOTE:  The title of data series 1 on line 15 has 45 characters; it was cut to "
                    "its first 40.\n" +
                    kEnd0},
+      // A title in Windows curly quotes, in UTF-8 or Windows-1252: the
+      // quotes are letters to the reader, and the note names them.
+      {.name = "RunTitleInCurlyQuotes",
+       .changes = {{"TITLE", "\u201CTest stock\u201D"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"\u201CTest\"); quote a title "
+                   "that holds blanks, commas or a slash.\n"
+                   "NOTE:  Line 2 starts the run title with the curly quote \u201C (U+201C), which "
+                   "is no quote to the reader: write the title in straight quotes (\"...\" or "
+                   "'...').\n" +
+                   kEnd0},
+      {.name = "RunTitleInWindows1252CurlyQuotes",
+       .changes = {{"TITLE", "\x93Test stock\x94"}},
+       .expected = "NOTE:  Line 2 holds more than the title read (\"\x93Test\"); quote a title "
+                   "that holds blanks, commas or a slash.\n"
+                   "NOTE:  Line 2 starts the run title with the byte 93, the curly quote \u201C of "
+                   "Windows-1252, which is no quote to the reader: write the title in straight "
+                   "quotes (\"...\" or '...').\n" +
+                   kEnd0},
+      {.name = "SeriesTitleInCurlyApostrophes",
+       .changes = {{"SERIES",
+                    "\u2018Index\u2019\nCC\n1990 48.89 30\n1991 42.80 "
+                    "35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = "NOTE:  Line 15 starts the title of data series 1 with the curly quote \u2018 "
+                   "(U+2018), which is no quote to the reader: write the title in straight quotes "
+                   "(\"...\" or '...').\n" +
+                   kEnd0},
+      // A title that runs past column 120, where the reader stops, is
+      // counted as the file holds it.
+      {.name = "RunTitlePastColumn120Cut",
+       .changes = {{"TITLE", "'" + std::string(130, 'T') + "'"}},
+       .expected = "NOTE:  The run title on line 2 has 130 characters; it was cut to its first "
+                   "110.\n" +
+                   kEnd0,
+       .after_start = {{"case.fit", std::string(110, 'T') + "   Page 1"}}},
+      {.name = "SeriesTitlePastColumn120Cut",
+       .changes = {{"SERIES", "'" + std::string(130, 'I') +
+                                  "'\nCC\n1990 48.89 30\n1991 42.80 "
+                                  "35\n1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
+       .expected = "NOTE:  The title of data series 1 on line 15 has 130 characters; it was cut "
+                   "to its first 40.\n" +
+                   kEnd0},
       // --- starting guesses and their bounds ---
       {.name = "MsyGuessAboveItsBounds",
        .changes = {{"MSY", "MSY 200 1 5 100"}},
@@ -1332,12 +1570,36 @@ const std::vector<Case>& cases() {
        .expected = " CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\n"
                    "    Value on line 11 of file '{DIR}/case.d7inp' is:   1.10\n\n" +
                    kFitEnd1},
+      // A series with no value in any year: the stop names the series, the
+      // note its title, its line and why.
+      {.name = "SeriesWithEveryValueMissing",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n" + years(5, "-1")}},
+       .expected =
+           "FATAL: Series 2 has no index data.\n"
+           "NOTE:  Data series 2, \"Survey\" on line 23, gives no index in any year: every "
+           "yearly line gives it as missing. Give the series a value in some year, or leave "
+           "it out with its q line and lower the number of series.\n",
+       .status = 1},
+      {.name = "CatchSeriesWithoutEffort",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.5 1 1.0 0.01 1.0\nq 0.25 1 1.0 0.01 1.0"},
+                   {"SERIES", "'Fleet'\nCE\n" + years(5, "-1 5") + "\n" + kSeries}},
+       .expected = "FATAL: Series 1 has no index data.\n"
+                   "NOTE:  Data series 1, \"Fleet\" on line 16, gives no CPUE in any year: no "
+                   "yearly line gives both an effort and a catch above 0. Give the series a value "
+                   "in some year, or leave it out with its q line and lower the number of "
+                   "series.\n",
+       .status = 1},
       {.name = "IndexMissing",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nb1\n" + years(4, "2") +
                                   "\n1994 -999"}},
-       .expected = kEndAtBound},  // flat data
+       .expected = "NOTE:  Line 29 gives the biomass -999, which is taken as missing: a negative "
+                   "value marks a missing one (written -1).\n" +
+                   kEndAtBound},  // flat data
       {.name = "YearsNotContiguous",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
@@ -1779,13 +2041,18 @@ const std::vector<Case>& hostile_cases() {
       {.name = "MsyBoundInfinite",
        .changes = {{"MSY", "MSY 20 1 5 1e999"}},
        .expected = "FATAL input error: MSY parameters, input file, line 11. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 11 holds \"MSY 20 1 5 1e999\"; with a flag other than 0 the MSY "
+                   "line holds, in order: MSY guess flag lower upper.\n",
        .status = 1,
        .seconds = kQuick},
       {.name = "B1KGuessNotANumber",
        .changes = {{"B1K", "B1K nan 1 0.2 1.2 penalty 0"}},
        .expected = "FATAL input error: B1/K parameters, input file, line 10. Check file and User's "
-                   "Guide.\n",
+                   "Guide.\n"
+                   "NOTE:  Line 10 holds \"B1K nan 1 0.2 1.2 penalty 0\"; the B1K line holds, in "
+                   "order: B1K guess flag, and when "
+                   "its flag is not 0 also lower upper penalty weight.\n",
        .status = 1,
        .seconds = kQuick},
       // A parameter that is not estimated must have a value above 0: at 0
@@ -2206,6 +2473,14 @@ const std::vector<Case>& hostile_cases() {
       {.name = "TitleCutOnCharacterBoundary",
        .changes = {{"TITLE", accented_title(60)}},
        .expected = kRunTitleCut + kEnd0,
+       .after_start = {{"case.fit", title109 + "    Page 1"}},
+       .seconds = kQuick},
+      // "x" and 69 "é" run past column 120: counted as the file holds them.
+      {.name = "AccentedRunTitlePastColumn120Cut",
+       .changes = {{"TITLE", accented_title(69)}},
+       .expected = "NOTE:  The run title on line 2 has 70 characters; it was cut to its first "
+                   "55.\n" +
+                   kEnd0,
        .after_start = {{"case.fit", title109 + "    Page 1"}},
        .seconds = kQuick},
       // Series titles cut at 40 bytes, at 32 in the correlation table, and

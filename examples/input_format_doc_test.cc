@@ -160,16 +160,43 @@ struct ConsoleRun {
   // The program run on the input, when it is not the input's own (dorekp
   // given a .d7inp file).
   const char* program = nullptr;
+  // The command line's argument, when it is not the input's name.
+  std::string argument = {};
 };
 
 // The folder that the page writes for the input's folder.
 constexpr const char* kPageFolder = "/home/me/stock";
 
+// The survey of two-series.d7inp with every value missing.
+std::vector<std::pair<std::string, std::string>> survey_without_values() {
+  const char* values[] = {"1.05", "0.85", "0.83", "0.91", "-1",   "0.77", "0.82",
+                          "0.71", "0.42", "0.51", "0.52", "0.44", "0.53", "0.69",
+                          "0.63", "0.44", "0.52", "0.58", "0.48", "0.77"};
+  std::vector<std::pair<std::string, std::string>> edits;
+  for (int k = 0; k < 20; ++k) {
+    const std::string year = std::to_string(1995 + k);
+    std::string value = values[k];
+    if (value == "-1") continue;  // missing already
+    value.resize(7, ' ');
+    edits.push_back({year + "   " + value + "0.3", year + "   -1     0.3"});
+  }
+  return edits;
+}
+
 const std::vector<ConsoleRun>& console_runs() {
   static const std::vector<ConsoleRun> k = {
+      {.key = "name-without-extension",
+       .input = "first.d7inp",
+       .edits = {},
+       .status = 1,
+       .argument = "first"},
       {"unquoted-title",
        "first.d7inp",
        {{"\"Made-up stock, logistic model\"", "Made-up stock, logistic model"}},
+       0},
+      {"curly-quotes",
+       "first.d7inp",
+       {{"\"Made-up stock, logistic model\"", "\u201CMade-up stock, logistic model\u201D"}},
        0},
       {"control-character",
        "first.d7inp",
@@ -184,6 +211,8 @@ const std::vector<ConsoleRun>& console_runs() {
       // The file saved as UTF-16, little-endian with its mark: every line
       // of the page's file becomes such bytes.
       {"utf-16", "first.d7inp", {}, 1},
+      // The last line a stretch of zeros.
+      {"zero-filled", "first.d7inp", {{"2014   2.35    94.0", std::string(600, '\0')}}, 1},
       // A line of notes saved with a mark, and the file with its own.
       {"joined-files",
        "first.d7inp",
@@ -192,7 +221,10 @@ const std::vector<ConsoleRun>& console_runs() {
       {"unreadable-input", "first.d7inp", {}, 1, {}, true},
       {"years-after-the-last-series", "first.d7inp", {{"20 1", "19 1"}}, 0},
       {"missing-value", "first.d7inp", {{"1999   3.38   137.1", "1999   NA     137.1"}}, 1},
+      {"negative-value", "first.d7inp", {{"1999   3.38   137.1", "1999   -3.38  137.1"}}, 0},
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
+      {"cv-in-per-cent", "two-series.d7inp", {{"1995   1.05   0.3", "1995   1.05   30"}}, 0},
+      {"series-without-values", "two-series.d7inp", survey_without_values(), 1},
       {"zero-effort",
        "two-series.d7inp",
        {{"1999   40.6   137.1   0.2", "1999    0     137.1   0.2"}},
@@ -214,8 +246,21 @@ const std::vector<ConsoleRun>& console_runs() {
        "first.d7inp",
        {{"\"Made-up stock, logistic model\"", "\"" + std::string(116, 'M') + "\""}},
        0},
+      {"title-past-column-120",
+       "first.d7inp",
+       {{"\"Made-up stock, logistic model\"", "\"" + std::string(130, 'M') + "\""}},
+       0},
       {"decimal-comma", "first.d7inp", {{"1999   3.38   137.1", "1999   3.38   137,1"}}, 0},
       {"zero-by-decimal-comma", "first.d7inp", {{"1999   3.38   137.1", "1999   0,338  137.1"}}, 1},
+      {"hash-for-penalty",
+       "first.d7inp",
+       {{"B1K    0.9    1    0.5    1.2    penalty 0.0",
+         "B1K    0.9    1    0.5    1.2    # no penalty"}},
+       1},
+      {"q-without-weight",
+       "first.d7inp",
+       {{"q      0.004  1    1.0    1e-4   0.1", "q      0.004  1    1e-4   0.1"}},
+       1},
       {"bounds-upper-first",
        "first.d7inp",
        {{"MSY    120    1    30     400", "MSY    120    1    400    30"}},
@@ -376,7 +421,7 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
           fs::path(DOREK_SOURCE_DIR) / "examples" / "expected" / "albacore-logistic-bot" / name,
           folder / name);
     if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
-    command.push_back(run_of->input);
+    command.push_back(run_of->argument.empty() ? run_of->input : run_of->argument);
     const testing::ProgramRun run = testing::run_binary(
         command.front(), {command.begin() + 1, command.end()}, folder, std::nullopt, kRunLimit);
     EXPECT_FALSE(run.timed_out);

@@ -10,10 +10,10 @@ namespace dorek {
 bool ReportLines::next() {
   const LineRead read = read_bounded_line(in_, line_, kLineKeep);
   ended_ = read == LineRead::kEnd;
-  if (read == LineRead::kControl) {
+  if (read == LineRead::kNotText) {
     refusal_ =
-        "line " + std::to_string(line_number_ + 1) + " holds " + control_character_text(line_);
-    if (const std::string hint = utf16_hint(line_); !hint.empty()) refusal_ += "; " + hint;
+        "line " + std::to_string(line_number_ + 1) + " holds " + name_non_text_character(line_);
+    if (const std::string hint = non_text_hint(line_); !hint.empty()) refusal_ += "; " + hint;
   }
   if (read != LineRead::kLine) return false;
   ++line_number_;

@@ -182,8 +182,8 @@ bool LineSource::next(std::string& line) {
     return false;
   }
   if (read == LineRead::kEnd) return false;
-  if (read == LineRead::kControl) {
-    if (control_) control_(line_number_ + 1, line);
+  if (read == LineRead::kNotText) {
+    if (not_text_) not_text_(line_number_ + 1, line);
     line.clear();
     return false;
   }

@@ -83,16 +83,16 @@ inline ReadResult read_free_format(std::string_view record, std::initializer_lis
 // (read_bounded_line with LineText::kInput). A line longer than
 // kMaxInputLineLength characters is handed, by its number, to too_long,
 // and one that holds a control character or a byte-order mark
-// (base/input_line.h), by its number and as read, to control (which names
-// it with control_character_text and refuse_control_character); each ends the
+// (base/input_line.h), by its number and as read, to not_text (which names
+// it with name_non_text_character and refuse_non_text_line); each ends the
 // reading with the reader's own message (it must throw). Without a handler
 // such a line ends the lines as the end of the stream does.
 class LineSource {
  public:
-  using ControlHandler = std::function<void(int line_number, std::string_view line)>;
+  using NonTextHandler = std::function<void(int line_number, std::string_view line)>;
   explicit LineSource(std::istream& in, std::function<void(int line_number)> too_long = {},
-                      ControlHandler control = {})
-      : in_(in), too_long_(std::move(too_long)), control_(std::move(control)) {}
+                      NonTextHandler not_text = {})
+      : in_(in), too_long_(std::move(too_long)), not_text_(std::move(not_text)) {}
   // The next line; false at the end of the stream (or a read failure).
   bool next(std::string& line);
   // Number of the last line returned; 0 before the first.
@@ -103,7 +103,7 @@ class LineSource {
  private:
   std::istream& in_;
   std::function<void(int line_number)> too_long_;
-  ControlHandler control_;
+  NonTextHandler not_text_;
   int line_number_ = 0;
 };
 

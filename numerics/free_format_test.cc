@@ -310,7 +310,7 @@ TEST(LineSource, ControlCharactersGoToTheHandler) {
   std::string what;
   LineSource lines(in, {}, [&](int line, std::string_view text) {
     at = line;
-    what = control_character_text(text);
+    what = name_non_text_character(text);
   });
   std::string line;
   ASSERT_TRUE(lines.next(line));

@@ -298,11 +298,11 @@ void read_bio_stream(std::istream& in, ProjectionRun& run, Console& console) {
                                            static_cast<int>(kMaxInputLineLength)));
       },
       [&](int line, std::string_view text) {
-        refuse_control_character(
+        refuse_non_text_line(
             console,
             fortran_format("('FATAL: Line ',i0,' of BIO file (',a,') holds ',a,'.')", line,
-                           run.settings.BIOSHORT, control_character_text(text)),
-            text);
+                           run.settings.BIOSHORT, name_non_text_character(text)),
+            text, line);
       });
   BioReader r{lines, run, console, {}};
   r.read_title();

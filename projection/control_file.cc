@@ -516,11 +516,11 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
                                   line, s.CTLSHORT, static_cast<int>(kMaxInputLineLength)));
       },
       [&](int line, std::string_view text) {
-        refuse_control_character(
+        refuse_non_text_line(
             console,
             fortran_format("('FATAL: Line ',i0,' of control file (',a,') holds ',a,'.')", line,
-                           s.CTLSHORT, control_character_text(text)),
-            text);
+                           s.CTLSHORT, name_non_text_character(text)),
+            text, line);
       });
   std::string version;
   int version_line = 0;

@@ -665,6 +665,72 @@ TEST(TextThatIsNotPlain, IsNamedAsUtf16OrAsAJoinedFile) {
   expect_refusals(cases);
 }
 
+// A stretch of zeros where a file's text ends (what a crash or a full
+// disk leaves) is no UTF-16, though it holds a NUL in every other byte:
+// the refusal names it as a run of NUL bytes, with its line, after the
+// shared note. Nothing is written.
+TEST(ZeroFilledStretch, IsNamedAsARunOfNulBytes) {
+  const std::string note =
+      "NOTE:  Input files are plain text (ASCII, UTF-8 or Latin-1): tabs and form feeds are the "
+      "only control characters they may hold.\n";
+  const auto nul_note = [](int line, int column) {
+    return "NOTE:  Line " + std::to_string(line) +
+           " holds a run of NUL bytes (zeros) from column " + std::to_string(column) +
+           ": not text, but what a crash or a full disk leaves in a file; restore the file from a "
+           "copy, or write the lost lines again.\n";
+  };
+  const std::string zeros(600, '\0');
+  const std::string file_note = "NOTE:  The input file is \"{DIR}/case.d7inp\".\n";
+  const std::string albacore = dorek7_input();
+  const std::string before_1977 = albacore.substr(0, albacore.find("1977"));
+  const std::string version5 = testing::make_version5({});
+  const std::string trials = three_trials();
+  const RefusedInput cases[] = {
+      {"dorek7 input whose series ends in zeros",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", before_1977 + zeros}},
+       "FATAL input read error in DOREK input file, line 46\n"
+       "       The line holds a control character (code 0) in column 1.\n" +
+           file_note + note + nul_note(46, 1)},
+      {"dorek7 input cut inside a yearly line",
+       Program::kDorek7,
+       {"case.d7inp"},
+       {{"case.d7inp", before_1977 + "1977   37" + zeros}},
+       "FATAL input read error in DOREK input file, line 46\n"
+       "       The line holds a control character (code 0) in column 10.\n" +
+           file_note + note + nul_note(46, 10)},
+      {"dorekp control file",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl.substr(0, kControl.find("x 3")) + zeros},
+        {"trial.bio", three_trials()}},
+       "FATAL: Line 9 of control file (run.ctl) holds a control character (code 0) in column "
+       "1.\n" +
+           note + nul_note(9, 1)},
+      {"dorekp .bio file",
+       Program::kDorekp,
+       {"run"},
+       {{"run.ctl", kControl}, {"trial.bio", trials.substr(0, trials.find("1994") + 5) + zeros}},
+       "FATAL: Line 5 of BIO file (trial.bio) holds a control character (code 0) in column 1.\n" +
+           note + nul_note(5, 1)},
+      {"version-5 input",
+       Program::kDorek5to7,
+       {"stock.inp"},
+       {{"stock.inp", version5.substr(0, version5.find('\n') + 1) + zeros}},
+       "FATAL input error: line 2 of input file holds a control character (code 0) in column "
+       "1.\n" +
+           note + nul_note(2, 1)},
+      {"report",
+       Program::kVistel,
+       {"x.fit"},
+       {{"x.fit", "Test stock\n" + zeros}},
+       "Error in file: line 2 holds a control character (code 0) in column 1; it starts a run of "
+       "NUL bytes (zeros), as a crash or a full disk leaves in a file\n"},
+  };
+  expect_refusals(cases);
+}
+
 // An input that is there but that the user who runs the program may not
 // read: a file of mode 000, and a file in a folder of mode 000 that the
 // user may not search. The message names the file and the system's

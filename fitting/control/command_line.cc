@@ -1,7 +1,10 @@
 #include "fitting/control/command_line.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <vector>
 
 #include "base/input_file.h"
 #include "base/output_checks.h"
@@ -44,16 +47,37 @@ void read_version_line(std::istream& in, FitState& fit, const RunFileNames& file
   if (word == "DEBUG2") fit.DEBUGFLAG2 = true;
 }
 
+// The note after the refusal of an input name when the input is there
+// under the name with the extension ".d7inp" (the name as given, or with
+// that in place of its own extension: "run" or "run.fit" for
+// "run.d7inp"): it names that file. Empty when no such file is there.
+std::string input_with_extension_note(const std::string& name) {
+  PathParts parts;
+  split_path(name, parts);
+  std::vector<std::string> names{name + ".d7inp"};
+  if (!parts.ext.empty()) names.push_back(parts.base + ".d7inp");
+  for (const std::string& input : names) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(input, error))
+      return "NOTE:  The file \"" + input +
+             "\" is there: give the input file's name with its extension (dorek7 " + input + ").";
+  }
+  return {};
+}
+
 // A directory, device or pipe is refused before it is opened: reading
-// one could block or never end.
-void refuse_special_input(const std::string& name, const std::string& kind, Console& console) {
+// one could block or never end. note: the line after the message, none
+// when empty.
+void refuse_special_input(const std::string& name, const std::string& kind, Console& console,
+                          const std::string& note = {}) {
   if (kind.empty()) return;
   fatal_stop(
       console,
       fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
                      R"F(t4,'is not a regular file (a device, pipe or other special file).',/,)F"
                      R"F(t4,'It is ',A,'.'))F",
-                     name, kind));
+                     name, kind),
+      note);
 }
 
 // Stops, as a file that cannot be read stops on line 1, when name cannot
@@ -200,7 +224,8 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
       break;
     case ResolveStatus::kNoSuchFile:
       // A directory is there, but no file.
-      refuse_special_input(std::string(trim_right(name)), special_file_kind(name), console);
+      refuse_special_input(std::string(trim_right(name)), special_file_kind(name), console,
+                           input_with_extension_note(std::string(trim_right(name))));
       // A file that may be there, in a folder closed to the user.
       refuse_unopened_input(std::string(trim_right(name)), console);
       fatal_stop(console,
@@ -208,7 +233,8 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
                      R"F(('FATAL: Input file "',A,'" not found in this directory.'/)F"
                      R"F("NOTE:  Give a valid filename on command line, or use drag and drop."/)F"
                      R"F(7x,'Use "dorek7 -help" for more information.'))F",
-                     trim_right(name)));
+                     trim_right(name)),
+                 input_with_extension_note(std::string(trim_right(name))));
     default:
       fatal_stop(
           console,
@@ -221,9 +247,11 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
   split_path(fullname, parts);
   lowcase(parts.ext);
   if (parts.ext != "d7inp")
-    fatal_stop(console, fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
-                                       R"F(t4,'does not have required file extension ".d7inp".'))F",
-                                       fullname));
+    fatal_stop(console,
+               fortran_format(R"F(('FATAL: Input file "',A,'"',/,)F"
+                              R"F(t4,'does not have required file extension ".d7inp".'))F",
+                              fullname),
+               input_with_extension_note(std::string(trim_right(name))));
   refuse_special_input(fullname, special_file_kind(fullname), console);
   make_output_names(fullname, files);
 

@@ -191,21 +191,33 @@ struct YearlyLine {
   int line;
   int numbers;
   std::string comma;  // a decimal comma on it ("793,3"), or empty
+  // The line holds just the values the objective reads, and no observation
+  // that enters it: under SSE and LAV, which read no CV, such a line (a
+  // missing value, a year without fishing) may leave the CV column out
+  // that the other lines carry.
+  bool cv_not_needed;
+  bool odd = false;  // warned of for its count of numbers
 };
 
 // After the yearly lines of series i: a warning for every line that holds
 // more or fewer numbers than most lines of the series do (on a tie, the
 // count of the first of them), which is how a decimal comma, or a value
-// left out, shows. The run goes on.
-void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
+// left out, shows. A line that may leave out the CV column is not
+// compared: it differs from the others only by a column that the
+// objective does not read. The run goes on.
+void warn_of_odd_lines(const InputReader& r, int series, std::vector<YearlyLine>& lines) {
   int most = 0, most_lines = 0;
   for (const YearlyLine& l : lines) {
-    const int n = static_cast<int>(std::count_if(
-        lines.begin(), lines.end(), [&](const YearlyLine& o) { return o.numbers == l.numbers; }));
+    if (l.cv_not_needed) continue;
+    const int n =
+        static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const YearlyLine& o) {
+          return !o.cv_not_needed && o.numbers == l.numbers;
+        }));
     if (n > most_lines) most = l.numbers, most_lines = n;
   }
-  for (const YearlyLine& l : lines) {
-    if (l.numbers == most) continue;
+  for (YearlyLine& l : lines) {
+    if (l.cv_not_needed || l.numbers == most) continue;
+    l.odd = true;
     r.console.write_line(fortran_format(
         "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
         "'numbers; most yearly lines of the series hold',1x,i0,'.')",
@@ -228,6 +240,38 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
   }
 }
 
+// A CV above this is far above any real one: it gives the log of an
+// observation a standard deviation of sqrt(ln(1 + 3^2)) = 1.5, an
+// observation known only within a factor of about 20; CVs written in per
+// cent (5 and up) lie above it.
+constexpr double kLargestLikelyCv = 3;
+
+// After the yearly lines of series i under MLE or MAP: a warning when the
+// CV of an observation that enters the fit is above kLargestLikelyCv,
+// naming the first such line and how many there are. A line warned of for
+// its count is left out: its CV is most often another value (a decimal
+// comma splits one in two). The run goes on.
+void warn_of_per_cent_cvs(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
+  const FitState& fit = r.fit;
+  int count = 0, first = 0;
+  for (int j = 1; j <= fit.NYR; ++j) {
+    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j) || lines[j - 1].odd)
+      continue;
+    if (count++ == 0) first = j;
+  }
+  if (count == 0) return;
+  const std::string where =
+      count == 1 ? fortran_format("('line',1x,i0)", lines[first - 1].line)
+                 : fortran_format("('the first on line',1x,i0)", lines[first - 1].line);
+  r.console.write_line(fortran_format(
+      "('WARNING: Data series',1x,i0,1x,'(\"',a,'\") gives a CV above 3 on',1x,i0,1x,'of its "
+      "yearly lines,',1x,a,1x,'(',a,'); a CV is a fraction (0.20 for 20 %), not a per cent.')",
+      i, trim_right(fit.QTITLE(i)), count, where, free_format_real(fit.CV(i, first))));
+  r.console.write_line(
+      "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+      "observations were almost unknown.");
+}
+
 // A catch, or a biomass value (q 1), above the largest biomass the model
 // allows can be matched by no trajectory.
 void check_biomass_scale(const InputReader& r, const char* what, double v) {
@@ -248,6 +292,18 @@ std::string zero_effort_note(const InputReader& r, double e, double c) {
   return values +
          ": the CPUE, catch / effort, would be infinite. A missing effort is written -1; a year "
          "without fishing has effort 0 and catch 0.";
+}
+
+// A negative value where a negative value marks a missing one is taken as
+// missing; one other than -1 (as written: -1.0 and -1e0 are -1) gets a
+// note that names the line and the value, so that a sign slip (-0.2331
+// for 0.2331) is not taken in silence. what: "CPUE", "index", ...
+void note_taken_as_missing(const InputReader& r, const char* what, double v) {
+  if (v == -1) return;
+  r.console.write_line(
+      fortran_format("('NOTE:  Line',1x,i0,1x,'gives the',1x,a,1x,a,', which is taken as missing: "
+                     "a negative value marks a missing one (written -1).')",
+                     r.fit.ILINE, what, free_format_real(v)));
 }
 
 // One yearly line of a "CE" series: effort E, catch C.
@@ -273,11 +329,17 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
   if (fit.CONDTYPE == CondType::kEffort) {
     if (is_negative(e))
       data_error(r, "Negative (missing) effort is not allowed when conditioning on effort.");
-    if (is_negative(c)) fit.OBS(i, j) = -1;
+    if (is_negative(c)) {
+      note_taken_as_missing(r, "catch", c);
+      fit.OBS(i, j) = -1;
+    }
   } else {
     if (is_negative(c))
       data_error(r, "Negative (missing) catch is not allowed when conditioning on catch.");
-    if (is_negative(e)) fit.EFFORT(i, j) = -1;
+    if (is_negative(e)) {
+      note_taken_as_missing(r, "effort", e);
+      fit.EFFORT(i, j) = -1;
+    }
   }
 }
 
@@ -292,6 +354,7 @@ void store_cc(InputReader& r, int i, int j, int year, double u, double c) {
   if (is_negative(c)) data_error(r, "Negative (missing) catch is not allowed in CC data series.");
   if (is_negative(u) && fit.CONDTYPE == CondType::kEffort)
     data_error(r, "Negative (missing) or zero CPUE is not allowed when conditioning on effort.");
+  if (is_negative(u)) note_taken_as_missing(r, "CPUE", u);
 }
 
 // One yearly line of an index or biomass series: value V, -1 when missing.
@@ -304,6 +367,7 @@ void store_index(InputReader& r, int i, int j, int year, double v) {
     fit.CPUE(i, j) = v;
     fit.EFFORT(i, j) = 1;
   } else {
+    note_taken_as_missing(r, is_biomass_series(fit.QTYPE(i)) ? "biomass" : "index", v);
     fit.CPUE(i, j) = -1;
     fit.EFFORT(i, j) = 0;
     fit.OBS(i, j) = -1;
@@ -367,17 +431,22 @@ void read_data_series(InputReader& r) {
   fit.NCESERIES = 0;
   for (int i = 1; i <= fit.NQ; ++i) {
     r.next_line([&] { return end_before_series_note(r, i); });
+    fit.QLINE(i) = fit.ILINE;
     const ReadResult title =
         read_free_format(r.line, {text_item(fit.QTITLE(i), kSeriesTitleLength)});
     if (title.outcome == ReadOutcome::kError) data_error_350(r, i);
     if (const std::string note =
-            title_cut_note(r.line, fit.ILINE, fortran_format("('title of data series',1x,i0)", i),
-                           kSeriesTitleLength);
+            title_cut_note(r.whole_line, fit.ILINE,
+                           fortran_format("('title of data series',1x,i0)", i), kSeriesTitleLength);
         !note.empty())
       r.console.write_line(note);
     if (const std::string note = title_rest_note(
             r.line, title, fit.ILINE, fortran_format("('title read for data series',1x,i0)", i),
             fit.QTITLE(i));
+        !note.empty())
+      r.console.write_line(note);
+    if (const std::string note = curly_quote_note(
+            r.line, fit.ILINE, fortran_format("('title of data series',1x,i0)", i));
         !note.empty())
       r.console.write_line(note);
     r.next_line([&] { return end_in_series_note(r, i, -1); });
@@ -435,9 +504,12 @@ void read_data_series(InputReader& r) {
         if (observation_used(fit, i, j)) check_cv(r, i, cv);
       }
       check_year(r, i, j, year);
-      yearly.push_back({fit.ILINE, leading_numbers(r.line), comma_split(r.line)});
+      const int numbers = leading_numbers(r.line);
+      yearly.push_back({fit.ILINE, numbers, comma_split(r.line),
+                        !with_cv && numbers == needed && !observation_used(fit, i, j)});
     }
     warn_of_odd_lines(r, i, yearly);
+    if (with_cv) warn_of_per_cent_cvs(r, i, yearly);
   }
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "

@@ -201,6 +201,7 @@ struct FitState {
 
   // Data series.
   SeriesArray<std::string> QTITLE;
+  SeriesArray<int> QLINE;  // the line of each title, by the reader's count (0: not read)
   SeriesArray<SeriesType> QTYPE;
   Array1<int, 1, kMaxYears + 1> YEAR;  // YEAR(NYR+1) = YEAR(NYR) + 1
   YearTable<double> CPUE;

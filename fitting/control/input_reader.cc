@@ -1,5 +1,6 @@
 #include "fitting/control/input_reader.h"
 
+#include <algorithm>
 #include <istream>
 #include <string>
 
@@ -10,41 +11,51 @@ namespace dorek {
 
 namespace {
 
-enum class InputLine { kEnd, kTooLong, kControl, kSkipped, kText };
+enum class InputLine { kEnd, kTooLong, kNotText, kSkipped, kText };
 
 // One line of in as the reader takes it. kText: line holds it without its
 // leading blanks, cut to 120 characters, a trailing CR dropped and tabs
-// and form feeds read as blanks. kSkipped: a blank or comment line. kControl: a control
-// character or a byte-order mark stands in the first 120 characters (line holds them as read,
-// for the message that names it); kTooLong: the line is longer than
+// and form feeds read as blanks; whole, when given, the same without the
+// cut: the line as the file holds it. kSkipped: a blank or comment line.
+// kNotText: a character that is not text (a control character or a
+// byte-order mark) stands in the first 120 characters (line holds them as
+// read, for the message that names it); kTooLong: the line is longer than
 // kMaxInputLineLength characters and nothing after it can be read.
-InputLine next_input_line(std::istream& in, std::string& line) {
+InputLine next_input_line(std::istream& in, std::string& line, std::string* whole = nullptr) {
   // Only the characters the reader can use are stored (120, and one more
-  // for the CR of a CRLF line end).
-  const LineRead read = read_bounded_line(in, line, kInputLineLength + 1, LineText::kInput);
+  // for the CR of a CRLF line end), and the whole line where it is asked
+  // for.
+  const LineRead read = read_bounded_line(
+      in, line, whole != nullptr ? kMaxInputLineLength : kInputLineLength + 1, LineText::kInput);
   if (read == LineRead::kEnd) return InputLine::kEnd;
   if (read == LineRead::kTooLong) return InputLine::kTooLong;
-  // Column 121 is stored only for the CR of a CRLF line end: whatever else
-  // stands there is never read.
-  if (read == LineRead::kControl && find_refused_character(line) < kInputLineLength)
-    return InputLine::kControl;
+  // Column 121 and on are never read: a character there refuses nothing.
+  if (read == LineRead::kNotText && find_non_text_character(line) < kInputLineLength)
+    return InputLine::kNotText;
+  const auto blanks = [](std::string& text) {
+    for (char& c : text)
+      if (c == '\t') c = ' ';
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+  };
+  if (whole != nullptr) {
+    *whole = line;
+    if (!whole->empty() && whole->back() == '\r') whole->pop_back();
+    blanks(*whole);
+  }
   // The CR of a CRLF line end; of a line longer than 120 characters it is
   // cut off below anyway.
   if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kInputLineLength) line.resize(kInputLineLength);
-  for (char& c : line)
-    if (c == '\t') c = ' ';
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos || line[first] == '#') return InputLine::kSkipped;
-  line.erase(0, first);
+  blanks(line);
+  if (line.empty() || line[0] == '#') return InputLine::kSkipped;
   return InputLine::kText;
 }
 
 }  // namespace
 
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
-                          const std::function<std::string()>& end_note,
-                          std::string_view file_name) {
+                          const std::function<std::string()>& end_note, std::string_view file_name,
+                          std::string* whole) {
   // The file of a line refused for what it holds, as dorekp's and
   // dorek5to7's refusals name theirs.
   const std::string file_note =
@@ -52,7 +63,7 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                         : "\nNOTE:  The input file is \"" + std::string(file_name) + "\".";
   for (;;) {
     ++iline;
-    switch (next_input_line(in, line)) {
+    switch (next_input_line(in, line, whole)) {
       case InputLine::kEnd:
         fatal_stop(
             console,
@@ -65,14 +76,14 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                                   "DOREK input file.')",
                                   iline, static_cast<int>(kMaxInputLineLength)) +
                        file_note);
-      case InputLine::kControl:
-        refuse_control_character(
+      case InputLine::kNotText:
+        refuse_non_text_line(
             console,
             fortran_format("('FATAL input read error in DOREK input file, line',1x,i0/"
                            "t8,'The line holds',1x,a,'.')",
-                           iline, control_character_text(line)) +
+                           iline, name_non_text_character(line)) +
                 file_note,
-            line);
+            line, iline);
       case InputLine::kSkipped:
         continue;
       case InputLine::kText:
@@ -93,8 +104,8 @@ LineAhead first_line_not_skipped(std::istream& in, int iline) {
       case InputLine::kTooLong:
         return {iline, fortran_format("('is longer than',1x,i0,1x,'characters')",
                                       static_cast<int>(kMaxInputLineLength))};
-      case InputLine::kControl:
-        return {iline, "holds " + control_character_text(line)};
+      case InputLine::kNotText:
+        return {iline, "holds " + name_non_text_character(line)};
       case InputLine::kText:
         return {iline, {}};
     }
@@ -108,6 +119,34 @@ std::string title_rest_note(const std::string& line, const ReadResult& read, int
       "('NOTE:  Line',1x,i0,1x,'holds more than the',1x,a,1x,'(\"',a,'\"); "
       "quote a title that holds blanks, commas or a slash.')",
       line_number, what, title);
+}
+
+std::string curly_quote_note(const std::string& line, int line_number, std::string_view what) {
+  // The curly quotes of Windows editors, as UTF-8 and as the bytes of
+  // Windows-1252: none is a quote to the reader.
+  static const struct {
+    std::string_view utf8;
+    const char* code;
+    std::string_view windows_1252;
+    const char* byte;
+  } kQuotes[] = {{"\u2018", "2018", "\x91", "91"},
+                 {"\u2019", "2019", "\x92", "92"},
+                 {"\u201C", "201C", "\x93", "93"},
+                 {"\u201D", "201D", "\x94", "94"}};
+  for (const auto& q : kQuotes) {
+    std::string quote;
+    if (line.starts_with(q.utf8))
+      quote = fortran_format("('the curly quote',1x,a,1x,'(U+',a,')')", q.utf8, q.code);
+    else if (line.starts_with(q.windows_1252))
+      quote = fortran_format("('the byte',1x,a,', the curly quote',1x,a,1x,'of Windows-1252')",
+                             q.byte, q.utf8);
+    if (!quote.empty())
+      return fortran_format(
+          "('NOTE:  Line',1x,i0,1x,'starts the',1x,a,1x,'with',1x,a,', which is no quote to the "
+          "reader: write the title in straight quotes (\"...\" or ''...'').')",
+          line_number, what, quote);
+  }
+  return {};
 }
 
 namespace {
@@ -125,10 +164,10 @@ int character_count(std::string_view text) {
 
 }  // namespace
 
-std::string title_cut_note(const std::string& line, int line_number, std::string_view what,
+std::string title_cut_note(const std::string& whole_line, int line_number, std::string_view what,
                            size_t width) {
   std::string whole;
-  read_free_format(line, {text_item(whole, kInputLineLength)});
+  read_free_format(whole_line, {text_item(whole, kMaxInputLineLength)});
   const std::string_view title = trim_right(whole);
   if (title.size() <= width) return {};
   // The width counts bytes; the outputs drop a character that it cuts.
@@ -139,7 +178,7 @@ std::string title_cut_note(const std::string& line, int line_number, std::string
 }
 
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  InputReader r{in, fit, files, console, {}, {}, {}, 0, 0, 0, 0};
+  InputReader r{in, fit, files, console, {}, {}, {}, {}, 0, 0, 0, 0};
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);

@@ -36,10 +36,11 @@ inline constexpr size_t kInputLineLength = 120;
 // When the file ends, end_note (if given) says after the message what the
 // reader was reading then: a line "NOTE:  ..." that names the cause. A
 // refused line's message names file_name (the input's full name) in a
-// note, when it is given.
+// note, when it is given. whole, when given, receives the line as line
+// does but not cut at column 120: the line as the file holds it.
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
                           const std::function<std::string()>& end_note = {},
-                          std::string_view file_name = {});
+                          std::string_view file_name = {}, std::string* whole = nullptr);
 
 // The first line after the last one the reader took that it would not
 // pass over as blank or comment: one it would read, or refuse.
@@ -60,8 +61,9 @@ struct InputReader {
   FitState& fit;
   RunFileNames& files;  // INFILE and FILEBASE read; RDATFILE set
   Console& console;
-  std::string line;  // the current line
-  std::string word;  // the first word of a parameter, "POS" or "DATA" line
+  std::string line;        // the current line
+  std::string whole_line;  // the current line past column 120, as the file holds it
+  std::string word;        // the first word of a parameter, "POS" or "DATA" line
   // Written after the run-type line's notes: the title line holds more
   // than the title read (title_rest_note); empty when it does not.
   std::string title_note;
@@ -76,7 +78,7 @@ struct InputReader {
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.
   void next_line(const std::function<std::string()>& end_note = {}) {
-    read_noncomment_line(in, fit.ILINE, line, console, end_note, files.INFILE);
+    read_noncomment_line(in, fit.ILINE, line, console, end_note, files.INFILE, &whole_line);
   }
 };
 
@@ -87,11 +89,20 @@ struct InputReader {
 std::string title_rest_note(const std::string& line, const ReadResult& read, int line_number,
                             std::string_view what, const std::string& title);
 
+// The note after a title whose line starts with a curly quote of a
+// Windows editor (U+2018, U+2019, U+201C or U+201D in UTF-8, or its byte
+// 91 to 94 of Windows-1252), which the reader takes as a letter of the
+// title: it names the quote and asks for straight ones. Empty for any
+// other line. what: "run title", "title of data series 2".
+std::string curly_quote_note(const std::string& line, int line_number, std::string_view what);
+
 // The note after a title read from line (the run title, or a series
 // title) that is longer than the width kept, which the report and every
 // output show cut: what it is, its length and the width. Empty when the
-// title fits. what: "run title", "title of data series 2".
-std::string title_cut_note(const std::string& line, int line_number, std::string_view what,
+// title fits. whole_line: the title's line as the file holds it, past
+// column 120, where the title is counted. what: "run title", "title of
+// data series 2".
+std::string title_cut_note(const std::string& whole_line, int line_number, std::string_view what,
                            size_t width);
 
 // A parameter that is not estimated is simulated at its value, which must

@@ -15,6 +15,7 @@
 
 #include "fitting/control/command_line.h"
 #include "fitting/control/model_form.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -101,6 +102,23 @@ TEST(LineReader, CutsAtColumn120BeforeRemovingLeadingBlanks) {
   std::string line;
   read_noncomment_line(in, iline, line, console);
   EXPECT_EQ(line, std::string(118, 'a'));
+}
+
+// The whole line, where it is asked for, is the line as the file holds it:
+// the same characters, but not cut at column 120.
+TEST(LineReader, GivesTheWholeLineWhereAskedFor) {
+  const std::string title = "'" + std::string(130, 'a') + "'";
+  std::istringstream in("# a comment\n  \t" + title + "\t\r\nshort\n");
+  StringConsole console;
+  int iline = 0;
+  std::string line, whole;
+  read_noncomment_line(in, iline, line, console, {}, {}, &whole);
+  EXPECT_EQ(iline, 2);
+  EXPECT_EQ(line, title.substr(0, 117));  // 120 columns, 3 of them blanks
+  EXPECT_EQ(whole, title + " ");
+  read_noncomment_line(in, iline, line, console, {}, {}, &whole);
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(whole, "short");
 }
 
 TEST(LineReader, LongLinesTakeNoMemoryAndEndlessOnesAreRefused) {
@@ -665,6 +683,99 @@ TEST(Reader, MissingValues) {
     EXPECT_EQ(r.fit->CPUE(i, 1), c.cpue) << c.type << " " << c.line;
     EXPECT_EQ(r.fit->EFFORT(i, 1), c.effort) << c.type << " " << c.line;
     EXPECT_EQ(r.fit->OBS(i, 1), c.obs) << c.type << " " << c.line;
+  }
+}
+
+// Valid files of every objective, conditioning and series type: several
+// series, missing values, words after the values, tabs and CRLF line ends.
+// None draws a warning or a note: a yearly line whose count differs from
+// the others only by a CV that the objective does not read (under SSE and
+// LAV a CV column is allowed and ignored, and a line whose value is
+// missing may leave it out) is no line to check.
+TEST(Reader, ValidSeriesDrawNoWarning) {
+  using Series = std::vector<std::pair<const char*, std::string>>;  // type, yearly lines
+  const auto lines = [](std::initializer_list<const char*> values) {
+    std::string text;
+    int year = 1990;
+    for (const char* v : values) text += std::to_string(year++) + " " + v + "\n";
+    return text;
+  };
+  const struct {
+    const char* model;
+    Series series;
+  } files[] = {
+      // The CV on the lines that hold a value only, the missing ones without.
+      {"LOGISTIC YLD SSE",
+       {{"CE", lines({"10 15 0.2", "11 16 0.2", "12 17 0.2", "-1 18", "13 19 0.2", "0 0",
+                      "14 20 0.2", "15 21 0.2 revised", "16 22 0.2", "17 23 0.2"})},
+        {"CC", lines({"60 15 0.3", "59 16 0.3", "-1 17", "57 18 0.3", "-1 19", "55 20 0.3",
+                      "54 21 0.3", "53 22 0.3 (logbooks)", "52 23 0.3", "51 24 0.3"})},
+        {"I0", lines({"2.0 0.3", "-1", "-1", "1.7 0.3", "-1", "-1", "-1 no survey", "1.3 0.3", "-1",
+                      "1.1 0.3"})},
+        {"I1", lines({"3.0 0.2", "2.9 0.2", "-1", "2.7 0.2", "2.6 0.2", "2.5 0.2", "-1", "2.3 0.2",
+                      "2.2 0.2", "2.1 0.2"})},
+        {"B2", lines({"300", "290", "-1", "270", "260", "250", "240", "230", "220", "210"})}}},
+      {"LOGISTIC EFT LAV",
+       {{"CE", lines({"10 15 0.2", "11 16 0.2", "12 -1", "13 18 0.2", "14 19 0.2", "0 0",
+                      "15 21 0.2", "16 22 0.2", "17 23 0.2", "18 24 0.2"})},
+        {"CC", lines({"60 15", "59 16", "58 17", "57 18", "56 19", "55 20", "54 21", "53 22",
+                      "52 23", "51 24"})},
+        {"B0", lines({"300 0.1", "-1", "280 0.1", "270 0.1", "-1", "250 0.1", "240 0.1", "230 0.1",
+                      "220 0.1", "210 0.1"})},
+        {"B1", lines({"300 0.1", "290 0.1", "280 0.1", "270 0.1", "260 0.1", "-1", "-1", "-1", "-1",
+                      "-1"})},
+        {"I2", lines({"2.0", "1.9", "1.8", "-1", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1"})}}},
+      // Under MLE and MAP every yearly line holds its CV.
+      {"LOGISTIC YLD MLE",
+       {{"CC", lines({"60 15 0.3", "59 16 0.3", "-1 17 0.3", "57 18 0.3", "56 19 0.3 estimated",
+                      "55 20 0.3", "54 21 0.3", "53 22 0.3", "52 23 0.3", "51 24 0.3"})},
+        {"CE", lines({"10 15 0.2", "-1 16 0.2", "12 17 0.2", "13 18 0.2", "0 0 0.2", "15 20 0.2",
+                      "16 21 0.2", "17 22 0.2", "18 23 0.2", "19 24 0.2"})},
+        {"I1", lines({"3.0 0.2", "-1 0.2", "2.8 0.2", "2.7 0.2", "2.6 0.2", "2.5 0.2", "2.4 0.2",
+                      "2.3 0.2", "2.2 0.2", "2.1 0.2"})},
+        {"B1", lines({"300 0.1", "290 0.1", "280 0.1", "-1 0.1", "260 0.1", "250 0.1", "240 0.1",
+                      "230 0.1", "220 0.1", "210 0.1"})}}},
+      {"LOGISTIC EFT MAP",
+       {{"CE", lines({"10 15 0.2", "11 16 0.2", "12 -1 0.2", "13 18 0.2", "14 19 0.2", "15 20 0.2",
+                      "16 21 0.2", "17 22 0.2 revised", "18 23 0.2", "19 24 0.2"})},
+        {"I0", lines({"2.0 0.3", "1.9 0.3", "-1 0.3", "1.7 0.3", "1.6 0.3", "1.5 0.3", "1.4 0.3",
+                      "1.3 0.3", "1.2 0.3", "1.1 0.3"})},
+        {"I2", lines({"2.0 0.3", "1.9 0.3", "1.8 0.3", "1.7 0.3", "1.6 0.3", "1.5 0.3", "1.4 0.3",
+                      "1.3 0.3", "1.2 0.3", "1.1 0.3"})},
+        {"B2", lines({"300 0.1", "290 0.1", "280 0.1", "270 0.1", "260 0.1", "250 0.1", "240 0.1",
+                      "230 0.1", "-1 0.1", "210 0.1"})}}},
+  };
+  for (const auto& file : files) {
+    std::string q, series;
+    for (const auto& [type, yearly] : file.series) {
+      q += "q 0.25 0 1\n";
+      series += std::string("'") + type + " series'\n" + type + "\n" + yearly;
+    }
+    q.pop_back();
+    series.pop_back();
+    const std::string text = make_input({{"MODEL", file.model},
+                                         {"SIZES", "10 " + std::to_string(file.series.size())},
+                                         {"B1K", "B1K 0.8 0"},
+                                         {"MSY", "MSY 20 0"},
+                                         {"FMSY", "Fmsy 0.2 0"},
+                                         {"Q", q},
+                                         {"SERIES", series}});
+    const struct {
+      const char* form;
+      std::string text;
+    } forms[] = {
+        {"blanks", text},
+        {"tabs", testing::replace_all(text, " ", "\t")},
+        {"CRLF", testing::replace_all(text, "\n", "\r\n")},
+        {"tabs and CRLF",
+         testing::replace_all(testing::replace_all(text, " ", " \t"), "\n", "\r\n")},
+    };
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::string(file.model) + ", " + form.form);
+      const Result r = read_text(form.text);
+      EXPECT_EQ(r.status, -1);
+      EXPECT_EQ(r.console, "");
+    }
   }
 }
 

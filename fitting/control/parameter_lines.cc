@@ -39,6 +39,50 @@ void expect_label(const InputReader& r, const char* label, const std::string& no
              note);
 }
 
+// What a parameter or "POS" line holds, in order, for the note after a
+// message that names the line: the label and the values always read, and
+// those read in addition when the flag is not 0 (nullptr for a line
+// without a flag). A "MAP" run reads a prior after them.
+struct LineFields {
+  const char* line;        // "the B1K line", "a q line"
+  const char* always;      // "B1K guess flag"
+  const char* estimated;   // "lower upper penalty weight"
+  const char* after = "";  // said after the fields: " (the series weight comes ...)"
+};
+
+// The note after the message of a line that cannot be read as its fields
+// f: what the line holds (holds, or the line as read when empty), and the
+// fields it must hold; flag_read: its flag was read and is not 0. A "#"
+// on the line is said to start no comment.
+std::string fields_note(const InputReader& r, const LineFields& f, bool flag_read,
+                        const std::string& holds = {}) {
+  const bool map = r.fit.OBJFNTYPE == ObjFnType::kMAP;
+  const std::string prior = map ? " prior distribution parameters" : "";
+  std::string fields;
+  if (f.estimated == nullptr)
+    fields = std::string(f.line) + " holds, in order: " + f.always + prior;
+  else if (flag_read)
+    fields = std::string("with a flag other than 0 ") + f.line + " holds, in order: " + f.always +
+             " " + f.estimated + prior;
+  else
+    fields = std::string(f.line) + " holds, in order: " + f.always +
+             ", and when its flag is not 0 also " + f.estimated + prior;
+  const std::string hash = r.line.find('#') != std::string::npos
+                               ? " A # after a value starts no comment: notes go on lines of their "
+                                 "own."
+                               : "";
+  return fortran_format("('NOTE:  Line',1x,i0,1x,'holds',1x,a,';',1x,a,a,'.',a)", r.fit.ILINE,
+                        holds.empty() ? "\"" + std::string(trim_right(r.line)) + "\"" : holds,
+                        fields, f.after, hash);
+}
+
+// The fields of the B1K line: a penalty weight after the bounds, or under
+// "MAP" a prior.
+LineFields b1k_fields(const InputReader& r) {
+  return {"the B1K line", "B1K guess flag",
+          r.fit.OBJFNTYPE == ObjFnType::kMAP ? "lower upper" : "lower upper penalty weight"};
+}
+
 // The note after the message of a "q" line that is no "q" line at all:
 // the sizes line gives more series than the file has "q" lines, and the
 // line after the last one (a "POS" line, "DATA") was read as the next.
@@ -166,6 +210,7 @@ struct ParameterLine {
   const char* label;  // "MSY", "Fmsy", "q"
   const char* name;   // name in the read-error message
   const char* debug;  // text before the prior in debug mode
+  LineFields fields;  // what the line holds, for the notes
   double& guess;
   int& flag;
   double& min;
@@ -186,9 +231,13 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
                               int_item(p.flag)};
   if (p.weight) items.push_back(real_item(*p.weight));
   // Where a "q" line should stand, a line that is none: the note says why.
-  const auto note = [&] { return p.series > 0 ? q_count_note(r, p.series) : std::string(); };
+  const auto note = [&] {
+    const std::string count = p.series > 0 ? q_count_note(r, p.series) : std::string();
+    return count.empty() ? fields_note(r, p.fields, false) : count;
+  };
   if (failed(read_free_format(r.line, items))) param_read_error(r, p.name, note());
-  if (r.word != p.label) expect_label(r, p.label, note());
+  if (r.word != p.label)
+    expect_label(r, p.label, p.series > 0 ? q_count_note(r, p.series) : std::string());
   if (p.weight) check_series_weight(r, *p.weight);
   if (p.flag == 0) {
     p.min = p.guess;
@@ -198,7 +247,8 @@ void read_parameter_line(InputReader& r, const ParameterLine& p) {
   p.flag = 1;  // read again below as written; clamped after "DATA"
   items.push_back(real_item(p.min));
   items.push_back(real_item(p.max));
-  if (failed(read_free_format(r.line, items))) param_read_error(r, p.name);
+  if (failed(read_free_format(r.line, items)))
+    param_read_error(r, p.name, fields_note(r, p.fields, true));
   if (p.flag > 0) check_bound_span(r, p.name, p.min, p.max);
   if (r.fit.OBJFNTYPE == ObjFnType::kMAP) {
     read_prior(r, p.prior);
@@ -215,7 +265,7 @@ void read_b1k_line(InputReader& r) {
   r.next_line();
   if (failed(read_free_format(
           r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag)})))
-    param_read_error(r, "B1/K");
+    param_read_error(r, "B1/K", fields_note(r, b1k_fields(r), false));
   expect_label(r, "B1K");
   if (flag == 0) {
     fit.B1KMIN = fit.B1KGUES;
@@ -230,19 +280,22 @@ void read_b1k_line(InputReader& r) {
             read_free_format(r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES),
                                       int_item(flag), real_item(fit.B1KMIN), real_item(fit.B1KMAX),
                                       text_item(penalty, kInputLineLength), real_item(fit.B1WT)})))
-      param_read_error(r, "B1/K");
+      param_read_error(r, "B1/K", fields_note(r, b1k_fields(r), true));
     if (flag > 0) check_bound_span(r, "B1/K", fit.B1KMIN, fit.B1KMAX);
+    const std::string written = penalty;
     lowcase(penalty);
     if (penalty != "penalty")
       fatal_stop(r.console,
                  fortran_format("(\"FATAL input error: Expecting value 'penalty' on line\",1x,i0)",
-                                fit.ILINE));
+                                fit.ILINE),
+                 fields_note(r, b1k_fields(r), true,
+                             "\"" + written + "\" where the word penalty belongs"));
     if (fit.B1WT < 0) fit.B1WT = 0;
   } else {
     if (failed(read_free_format(
             r.line, {text_item(r.word, kInputLineLength), real_item(fit.B1KGUES), int_item(flag),
                      real_item(fit.B1KMIN), real_item(fit.B1KMAX)})))
-      param_read_error(r, "B1/K");
+      param_read_error(r, "B1/K", fields_note(r, b1k_fields(r), true));
     if (flag > 0) check_bound_span(r, "B1/K", fit.B1KMIN, fit.B1KMAX);
     fit.B1WT = 0;
     read_prior(r, fit.PRIOR_B1K);
@@ -273,16 +326,17 @@ void read_position_lines(InputReader& r) {
       int later_flag = 0;
       int& flag = first_pos ? fit.EFLAG(fit.NQ + 4) : later_flag;
       first_pos = false;
+      const LineFields fields{"a pos line of GENFIT", "pos guess flag", "lower upper factor"};
       if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
                                            int_item(fit.POSGUES), int_item(flag)})))
-        param_read_error(r, "pos");
+        param_read_error(r, "pos", fields_note(r, fields, false));
       fit.LINES.pos_guess = fit.ILINE;
       if (flag == 0) continue;
       flag = 1;
       if (failed(read_free_format(
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag),
                        int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
-        param_read_error(r, "pos");
+        param_read_error(r, "pos", fields_note(r, fields, true));
       r.factor_line = fit.ILINE;
       fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
@@ -293,7 +347,10 @@ void read_position_lines(InputReader& r) {
       if (failed(read_free_format(
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN),
                        int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
-        param_read_error(r, "pos");
+        param_read_error(
+            r, "pos",
+            fields_note(r, {"a pos line of GENGRID", "pos lower upper step factor", nullptr},
+                        false));
       r.factor_line = fit.ILINE;
       fit.LINES.pos_range = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) {
@@ -506,16 +563,45 @@ void read_parameter_lines(InputReader& r) {
   FitState& fit = r.fit;
   read_b1k_line(r);
   fit.LINES.b1k = fit.ILINE;
-  read_parameter_line(r, {"MSY", "MSY", "MSY prior values are: ", fit.MSYGUES, fit.EFLAG(2),
-                          fit.MSYMIN, fit.MSYMAX, fit.PRIOR_MSY, kMSYSlot, nullptr});
+  read_parameter_line(r, {"MSY",
+                          "MSY",
+                          "MSY prior values are: ",
+                          {"the MSY line", "MSY guess flag", "lower upper"},
+                          fit.MSYGUES,
+                          fit.EFLAG(2),
+                          fit.MSYMIN,
+                          fit.MSYMAX,
+                          fit.PRIOR_MSY,
+                          kMSYSlot,
+                          nullptr});
   fit.LINES.msy = fit.ILINE;
-  read_parameter_line(r, {"Fmsy", "Fmsy", "Fmsy prior values are: ", fit.FMSYGUES, fit.EFLAG(3),
-                          fit.FMSYMIN, fit.FMSYMAX, fit.PRIOR_FMSY, kFmsySlot, nullptr});
+  read_parameter_line(r, {"Fmsy",
+                          "Fmsy",
+                          "Fmsy prior values are: ",
+                          {"the Fmsy line", "Fmsy guess flag", "lower upper"},
+                          fit.FMSYGUES,
+                          fit.EFLAG(3),
+                          fit.FMSYMIN,
+                          fit.FMSYMAX,
+                          fit.PRIOR_FMSY,
+                          kFmsySlot,
+                          nullptr});
   fit.LINES.fmsy = fit.ILINE;
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
-    read_parameter_line(r, {"q", "q", "q prior values are: ", fit.QGUES(i), fit.EFLAG(3 + i),
-                            fit.QMIN(i), fit.QMAX(i), fit.PRIOR_Q(i), q_slot(i), &fit.EMPH(i), i});
+    read_parameter_line(r, {"q",
+                            "q",
+                            "q prior values are: ",
+                            {"a q line", "q guess flag weight", "lower upper",
+                             " (the series weight comes before the bounds)"},
+                            fit.QGUES(i),
+                            fit.EFLAG(3 + i),
+                            fit.QMIN(i),
+                            fit.QMAX(i),
+                            fit.PRIOR_Q(i),
+                            q_slot(i),
+                            &fit.EMPH(i),
+                            i});
     // A fixed q, and the prior of an estimated one, are checked once its
     // series' type is known.
     fit.LINES.q(i) = fit.ILINE;

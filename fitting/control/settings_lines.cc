@@ -18,11 +18,13 @@ void read_title(InputReader& r) {
   // No check at all: an unquoted title keeps its first word, with a note
   // once the run's notes begin.
   const ReadResult read = read_free_format(r.line, {text_item(r.fit.TITLE, kTitleLength)});
-  r.title_note = title_cut_note(r.line, r.fit.ILINE, "run title", kTitleLength);
+  r.title_note = title_cut_note(r.whole_line, r.fit.ILINE, "run title", kTitleLength);
   if (const std::string rest =
           title_rest_note(r.line, read, r.fit.ILINE, "title read", r.fit.TITLE);
       !rest.empty())
     r.title_note += (r.title_note.empty() ? "" : "\n") + rest;
+  if (const std::string curly = curly_quote_note(r.line, r.fit.ILINE, "run title"); !curly.empty())
+    r.title_note += (r.title_note.empty() ? "" : "\n") + curly;
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the

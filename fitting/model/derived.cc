@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 
+#include "base/text.h"
 #include "fitting/control/model_form.h"
 #include "fitting/model/parameters.h"
 #include "numerics/fortran_format.h"
@@ -24,6 +26,31 @@ void sum_catch(FitState& s) {
     s.OBS(0, j) = missing ? -1.0 : total;
   }
 }
+
+namespace {
+
+// The note after the stop for series i, which has no value in any year:
+// its title and line, and why (every value missing, or for a "CE" series
+// no year with both effort and catch).
+std::string no_data_note(const FitState& s, int i) {
+  const SeriesType type = s.QTYPE(i);
+  const char* why =
+      type == SeriesType::kCE
+          ? "no CPUE in any year: no yearly line gives both an effort and a catch "
+            "above 0"
+      : type == SeriesType::kCC ? "no CPUE in any year: every yearly line gives it as "
+                                  "missing"
+      : is_biomass_series(type) ? "no biomass in any year: every yearly line gives it as missing"
+                                : "no index in any year: every yearly line gives it as missing";
+  const std::string where =
+      s.QLINE(i) > 0 ? fortran_format("(1x,'on line',1x,i0)", s.QLINE(i)) : std::string();
+  return fortran_format(
+      "('NOTE:  Data series',1x,i0,', \"',a,'\"',a,', gives',1x,a,'. Give the series a value in "
+      "some year, or leave it out with its q line and lower the number of series.')",
+      i, trim_right(s.QTITLE(i)), where, why);
+}
+
+}  // namespace
 
 void check_index_corr(FitState& s, Console& console, int& flag) {
   flag = 0;
@@ -87,8 +114,9 @@ void check_index_corr(FitState& s, Console& console, int& flag) {
     if (s.NOBS(i, i) != 0) continue;
     const std::string line =
         fortran_format("(\"FATAL: Series\",1x,i0,1x,\"has no index data.\")", i);
-    if (i == last_empty) fatal_stop(console, line);
+    if (i == last_empty) fatal_stop(console, line, no_data_note(s, i));
     console.write_line(line);
+    console.write_line(no_data_note(s, i));
   }
 }
 

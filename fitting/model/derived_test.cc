@@ -113,11 +113,24 @@ TEST(check_index_corr, SeriesWithoutDataStopAfterNamingEachOne) {
     s->CPUE(2, j) = j;
     s->CPUE(3, j) = 0;  // zero counts as absent
   }
+  s->QTITLE(1) = "Fleet";
+  s->QLINE(1) = 16;
+  s->QTITLE(3) = "Survey";  // no line: not read from a file
   StringConsole console;
   int flag = 0;
   EXPECT_THROW(check_index_corr(*s, console, flag), ProgramStop);
+  const std::string what =
+      ". Give the series a value in some year, or leave it out with its q line and lower the "
+      "number of series.\n";
   EXPECT_EQ(console.output(),
-            "FATAL: Series 1 has no index data.\nFATAL: Series 3 has no index data.\n");
+            "FATAL: Series 1 has no index data.\n"
+            "NOTE:  Data series 1, \"Fleet\" on line 16, gives no CPUE in any year: no yearly line "
+            "gives both an effort and a catch above 0" +
+                what +
+                "FATAL: Series 3 has no index data.\n"
+                "NOTE:  Data series 3, \"Survey\", gives no index in any year: every yearly line "
+                "gives it as missing" +
+                what);
 }
 
 TEST(GETCPUEHAT, YieldConditioning) {
