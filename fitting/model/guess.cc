@@ -271,18 +271,24 @@ GivenStarts given_starts(const FitState& s) {
 // The note after the refusal of a starting guess that does not lie
 // strictly inside its bounds: the line, the guess and both bounds used,
 // each marked where the run put it in place of a 0 written; bounds written
-// upper first are named as such.
+// upper first are named as such. An MSY guess and upper bound both written
+// 0 each wait for the other: the guess from the data is held below the
+// upper bound as written, and the default bounds are made from the guess
+// afterwards. msy: the note is MSY's.
 std::string outside_bounds_note(int line, const GivenStart& given, double guess, double lo,
-                                double hi) {
+                                double hi, bool msy) {
   const auto value = [](double used, double written, const char* replaced) {
     std::string text = free_format_real(used);
     if (used != written) text += replaced;
     return text;
   };
-  const std::string tail = lo > hi ? "the bounds are written upper first: the lower bound comes "
-                                     "first, then the upper."
-                                   : "an estimated parameter's guess must lie strictly between "
-                                     "its bounds.";
+  const std::string tail =
+      lo > hi ? "the bounds are written upper first: the lower bound comes first, then the upper."
+      : msy && is_zero(given.guess) && given.hi <= kModelTiny
+          ? "an MSY guess of 0 asks for a guess from the data, which is held below the upper "
+            "bound as written, and an upper bound of 0 asks for 100 times the guess: the two "
+            "cannot be combined. Write a guess above 0, or an upper bound above 0."
+          : "an estimated parameter's guess must lie strictly between its bounds.";
   return fortran_format(
       "('NOTE:  Line',1x,i0,1x,'gives the guess',1x,a,1x,'and the bounds',1x,a,"
       "1x,'and',1x,a,';',1x,a)",
@@ -297,23 +303,25 @@ void require_guesses_inside(const FitState& s, const GivenStarts& given, Console
   auto outside = [](double g, double lo, double hi) { return g <= lo || g >= hi; };
   if (s.EFLAG(1) != 0 && outside(s.B1KGUES, s.B1KMIN, s.B1KMAX)) {
     fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.b1k, given.b1k, s.B1KGUES, s.B1KMIN, s.B1KMAX));
+               outside_bounds_note(s.LINES.b1k, given.b1k, s.B1KGUES, s.B1KMIN, s.B1KMAX, false));
   }
   if (s.EFLAG(2) != 0 && outside(s.MSYGUES, s.MSYMIN, s.MSYMAX)) {
     fatal_stop(console, "FATAL: MSY bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.msy, given.msy, s.MSYGUES, s.MSYMIN, s.MSYMAX));
+               outside_bounds_note(s.LINES.msy, given.msy, s.MSYGUES, s.MSYMIN, s.MSYMAX, true));
   }
   if (s.EFLAG(3) != 0 && outside(s.FMSYGUES, s.FMSYMIN, s.FMSYMAX)) {
-    fatal_stop(console, "FATAL: Fmsy bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.fmsy, given.fmsy, s.FMSYGUES, s.FMSYMIN, s.FMSYMAX));
+    fatal_stop(
+        console, "FATAL: Fmsy bounds do not include starting guess.",
+        outside_bounds_note(s.LINES.fmsy, given.fmsy, s.FMSYGUES, s.FMSYMIN, s.FMSYMAX, false));
   }
   for (int i = 1; i <= s.NQ; ++i) {
     if (s.EFLAG(3 + i) != 0 && outside(s.QGUES(i), s.QMIN(i), s.QMAX(i))) {
-      fatal_stop(console,
-                 fortran_format("(1x,\"FATAL: bounds on q(\",i0,\") do not include starting "
-                                "guess.\")",
-                                i),
-                 outside_bounds_note(s.LINES.q(i), given.q(i), s.QGUES(i), s.QMIN(i), s.QMAX(i)));
+      fatal_stop(
+          console,
+          fortran_format("(1x,\"FATAL: bounds on q(\",i0,\") do not include starting "
+                         "guess.\")",
+                         i),
+          outside_bounds_note(s.LINES.q(i), given.q(i), s.QGUES(i), s.QMIN(i), s.QMAX(i), false));
     }
   }
 }
