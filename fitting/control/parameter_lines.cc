@@ -478,7 +478,7 @@ void check_scale_and_maximum_f(const InputReader& r) {
   if (fit.EFLAG(3) > 0 && fmsy <= kZeroMagnitude) fmsy = 0.01;  // the default bound
   // K = c MSY / Fmsy: c = 2 logistic, e Fox, 1/(Bmsy/K) at most 10 for the
   // generalized model (whose runs start with a logistic fit).
-  const double c = fit.MODELSHAPE == ModelShape::kFox           ? 2.7182818284590455
+  const double c = fit.MODELSHAPE == ModelShape::kFox           ? kE
                    : fit.MODELSHAPE == ModelShape::kGeneralized ? 10.0
                                                                 : 2.0;
   if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
