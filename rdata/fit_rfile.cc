@@ -118,23 +118,6 @@ void write_qspecs(KelvoState& st, const FitState& fit) {
   wrt_r_df_col(st, "max", {.rdata = max, .last = true});
 }
 
-// How many of the four prior parameters a distribution uses.
-int prior_parameter_count(PriorDist dist) {
-  switch (dist) {
-    case PriorDist::kUniform:
-    case PriorDist::kNormal:
-    case PriorDist::kLognormal:
-      return 2;
-    case PriorDist::kTriangular:
-      return 3;
-    case PriorDist::kBeta:
-      return 4;
-    case PriorDist::kNone:
-      break;
-  }
-  return 0;
-}
-
 // "priors" ("MAP" runs): rows B1/K, MSY, Fmsy, the Bmsy/K position and
 // q(1..NQ). A parameter that is not estimated shows the text "NA" as its
 // distribution and NA for all four parameters.

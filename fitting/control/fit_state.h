@@ -92,10 +92,14 @@ inline bool is_biomass_series(SeriesType t) {
 // lognormal (mode, SD of the log); beta (a, b, lower, upper). The prior of
 // the Bmsy/K position is stated on Bmsy/K as a fraction.
 struct PriorSpec {
-  int nparms = 0;  // 2, 3 or 4; 0 when no prior was read
+  int nparms = 0;  // prior_parameter_count(dist); 0 when no prior was read
   double parms[4] = {0, 0, 0, 0};
   PriorDist dist = PriorDist::kNone;
 };
+
+// How many of the four parameters a distribution takes: 2 for "normal",
+// "lognormal" and "uniform", 3 for "triangular", 4 for "beta"; 0 for none.
+int prior_parameter_count(PriorDist dist);
 
 // The result of one fit, in the field order the summary file reads.
 struct FitSummary {

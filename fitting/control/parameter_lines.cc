@@ -75,22 +75,14 @@ void read_prior(InputReader& r, PriorSpec& prior) {
   std::string name(trim_right(keyword(prior.dist)));
   read_free_format(rest, {text_item(name, kPriorNameLength)});
   PriorDist dist = PriorDist::kNone;
-  int count = 0;
-  if (name == "normal") {
-    dist = PriorDist::kNormal, count = 2;
-  } else if (name == "lognormal") {
-    dist = PriorDist::kLognormal, count = 2;
-  } else if (name == "uniform") {
-    dist = PriorDist::kUniform, count = 2;
-  } else if (name == "triangular") {
-    dist = PriorDist::kTriangular, count = 3;
-  } else if (name == "beta") {
-    dist = PriorDist::kBeta, count = 4;
-  } else {
+  for (PriorDist d : {PriorDist::kNormal, PriorDist::kLognormal, PriorDist::kUniform,
+                      PriorDist::kTriangular, PriorDist::kBeta})
+    if (name == trim_right(keyword(d))) dist = d;
+  if (dist == PriorDist::kNone)
     fatal_stop(r.console,
                fortran_format("(\"FATAL: '\",a,\"' is invalid prior type on line\",1x,i0)", name,
                               r.fit.ILINE));
-  }
+  const int count = prior_parameter_count(dist);
   prior.dist = dist;
   prior.nparms = count;
   std::string skip;
