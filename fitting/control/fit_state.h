@@ -187,6 +187,16 @@ struct FitState {
   double MSYGUES = 0, MSYGUES2 = 0, MSYMIN = 0, MSYMAX = 0;
   double FMSYGUES = 0, FMSYGUES2 = 0, FMSYMIN = 0, FMSYMAX = 0;
   SeriesArray<double> QGUES, QGUES2, QMIN, QMAX;
+  // The exponent's guesses and bounds, the exponents (pos2exp) of the
+  // position's PHIGUES, PHIMIN and PHIMAX, set with them. PWRMIN and PWRMAX
+  // bound the estimated exponent. PWRGUES is computed only as the check
+  // that the starting position has an exponent ("FATAL: PWRGUES conversion
+  // error in subroutine check_genboth." when it has none); no fit, report
+  // or file reads it, for the generalized fit starts from the exponent of
+  // POSGUES itself. PWRGUES2, the exponent's second guess, is never set nor
+  // read: the second guess of the position is drawn on Bmsy/K, PHIGUES2.
+  // Both stay beside PWRMIN and PWRMAX so that the record holds the
+  // exponent as the position is held, guess, second guess and bounds.
   double PWRGUES = 0, PWRGUES2 = 0, PWRMIN = 0, PWRMAX = 0;
   double PHIGUES = 0, PHIGUES2 = 0, PHIMIN = 0, PHIMAX = 0;  // Bmsy/K as fractions
   Array1<int, 1, kMaxParms> EFLAG;  // estimate flags; element NQ+4 is the exponent's
