@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
@@ -129,7 +130,7 @@ void write_priors(KelvoState& st, const FitState& fit, Console& console) {
   };
   // The priors of the run's objective (prior_terms.h).
   const auto make_row = [&](std::string name, int k) {
-    return Row{std::move(name), &prior_of(fit, k), run_uses_prior(fit, k)};
+    return Row{std::move(name), &parameter_row(fit, k).prior, run_uses_prior(fit, k)};
   };
   std::vector<Row> rows = {make_row("B1.K", kB1KSlot), make_row("MSY", kMSYSlot),
                            make_row("Fmsy", kFmsySlot), make_row("phi", position_slot(fit.NQ))};

@@ -205,13 +205,14 @@ struct FitState {
   PriorSpec PRIOR_B1K, PRIOR_MSY, PRIOR_FMSY, PRIOR_POS;
   SeriesArray<PriorSpec> PRIOR_Q;
   // The input lines that gave the parameters, by the reader's count (0:
-  // not read from a file), so that checks after the reading name them.
-  struct ParameterLines {
-    int b1k = 0, msy = 0, fmsy = 0;
-    SeriesArray<int> q;
-    int pos_guess = 0;  // the last "POS" line: POSGUES ("GENFIT")
-    int pos_range = 0;  // the last "POS" line that gave POSMIN and POSMAX
-  } LINES;
+  // not read from a file), so that checks after the reading name them; by
+  // slot k (parameter_slots.h): the line of each parameter's guess, bounds
+  // and prior, and for the position (k = NQ + 4) the last "POS" line that
+  // gave its range, which gives its bounds factor and prior too.
+  Array1<int, 1, kMaxParms> LINES;
+  // The last "POS" line of a "GENFIT" run, which gave POSGUES: a later
+  // line may give the guess alone.
+  int POSGUES_LINE = 0;
 
   // Data series.
   SeriesArray<std::string> QTITLE;

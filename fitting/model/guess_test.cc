@@ -48,7 +48,7 @@ std::unique_ptr<FitState> guess_state(const std::vector<double>& catches,
   for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
   // The parameter lines of a file with one comment line before the
   // version line (as the guide's first.d7inp has).
-  s->LINES.b1k = 11, s->LINES.msy = 12, s->LINES.fmsy = 13, s->LINES.q(1) = 14;
+  for (int k = 1; k <= 4; ++k) s->LINES(k) = 10 + k;
   sum_catch(*s);
   StringConsole quiet;
   int flag = 0;
@@ -359,7 +359,8 @@ TEST(GUESS, StartingGuessOnOrOutsideItsBoundsStops) {
       // default bounds are made from that guess, so each 0 needs the other
       // written. The note says so, and what to write.
       {"FATAL: MSY bounds do not include starting guess.\n"
-       "NOTE:  Line 12 gives the guess 0 and the bounds 0 and 0" + kMsyZeros,
+       "NOTE:  Line 12 gives the guess 0 and the bounds 0 and 0" +
+           kMsyZeros,
        [](FitState& s) { s.MSYGUES = 0, s.MSYMIN = 0, s.MSYMAX = 0; }},
       // With a lower bound written, the guess is 0.15 times it.
       {"FATAL: MSY bounds do not include starting guess.\n"
