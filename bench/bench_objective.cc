@@ -1,8 +1,9 @@
 // One objective evaluation for each model-and-conditioning code on a
 // 40-year data set with a CE, a CC and an I1 series ("SSE", NSTEP 48,
-// EPS3 1e-4): the model routine on one vector, and the lanes of the
-// batched evaluation on 1 to 4 nearby vectors at once (time per batch; the
-// counter vectors_per_s is the rate of evaluated vectors).
+// EPS3 1e-4): the model routine on one vector (also under "MAP", with its
+// prior terms), and the lanes of the batched evaluation on 1 to 4 nearby
+// vectors at once (time per batch; the counter vectors_per_s is the rate of
+// evaluated vectors).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,16 +15,28 @@
 namespace dorek {
 namespace {
 
-std::unique_ptr<FitState> bench_state(ModelType model, CondType cond) {
-  auto s = testing_data::make_state(model, cond, ObjFnType::kSSE, 40,
+// Under "MAP" a prior on every parameter (each of the five distributions),
+// so that the prior terms are added to the objective.
+std::unique_ptr<FitState> bench_state(ModelType model, CondType cond,
+                                      ObjFnType objfn = ObjFnType::kSSE) {
+  auto s = testing_data::make_state(model, cond, objfn, 40,
                                     {SeriesType::kCE, SeriesType::kCC, SeriesType::kI1});
   s->EPS3 = 1e-4;
+  if (objfn == ObjFnType::kMAP) {
+    s->PRIOR_B1K = {2, {0.8, 0.2, 0, 0}, PriorDist::kLognormal};
+    s->PRIOR_MSY = {2, {130.0, 0.5, 0, 0}, PriorDist::kNormal};
+    s->PRIOR_FMSY = {2, {0.01, 1.5, 0, 0}, PriorDist::kUniform};
+    for (int j = 1; j <= s->NQ; ++j)
+      s->PRIOR_Q(j) = {3, {1e-6, 0.001, 0.1, 0}, PriorDist::kTriangular};
+    s->PRIOR_POS = {4, {2.0, 2.0, 0.1, 0.9}, PriorDist::kBeta};
+  }
   testing_data::prepare(*s);
   return s;
 }
 
-void objective_evaluation(benchmark::State& bench, ModelType model, CondType cond) {
-  auto s = bench_state(model, cond);
+void objective_evaluation(benchmark::State& bench, ModelType model, CondType cond,
+                          ObjFnType objfn) {
+  auto s = bench_state(model, cond, objfn);
   const auto v = testing_data::make_vector(*s, 0.75, 130.0, 0.26, 0.0011, 2.0);
   StringConsole console;
   Objective objective(*s, run_choice(*s), console, "bad MODCONTYPE");
@@ -52,12 +65,21 @@ void batched_evaluation(benchmark::State& bench, ModelType model, CondType cond)
       benchmark::Counter(static_cast<double>(lanes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK_CAPTURE(objective_evaluation, LOGEFT, ModelType::kLogistic, CondType::kEffort);
-BENCHMARK_CAPTURE(objective_evaluation, LOGYLD, ModelType::kLogistic, CondType::kYield);
-BENCHMARK_CAPTURE(objective_evaluation, GENEFT, ModelType::kGenfit, CondType::kEffort);
-BENCHMARK_CAPTURE(objective_evaluation, GENYLD, ModelType::kGenfit, CondType::kYield);
-BENCHMARK_CAPTURE(objective_evaluation, FOXEFT, ModelType::kFox, CondType::kEffort);
-BENCHMARK_CAPTURE(objective_evaluation, FOXYLD, ModelType::kFox, CondType::kYield);
+BENCHMARK_CAPTURE(objective_evaluation, LOGEFT, ModelType::kLogistic, CondType::kEffort,
+                  ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, LOGYLD, ModelType::kLogistic, CondType::kYield,
+                  ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, GENEFT, ModelType::kGenfit, CondType::kEffort,
+                  ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, GENYLD, ModelType::kGenfit, CondType::kYield,
+                  ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, FOXEFT, ModelType::kFox, CondType::kEffort,
+                  ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, FOXYLD, ModelType::kFox, CondType::kYield, ObjFnType::kSSE);
+BENCHMARK_CAPTURE(objective_evaluation, LOGYLD_MAP, ModelType::kLogistic, CondType::kYield,
+                  ObjFnType::kMAP);
+BENCHMARK_CAPTURE(objective_evaluation, GENYLD_MAP, ModelType::kGenfit, CondType::kYield,
+                  ObjFnType::kMAP);
 BENCHMARK_CAPTURE(batched_evaluation, LOGEFT, ModelType::kLogistic, CondType::kEffort)
     ->DenseRange(1, kBatchLanes);
 BENCHMARK_CAPTURE(batched_evaluation, LOGYLD, ModelType::kLogistic, CondType::kYield)

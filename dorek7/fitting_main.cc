@@ -12,6 +12,7 @@
 #include "base/platform.h"
 #include "base/worker_pool.h"
 #include "dorek7/report_services.h"
+#include "dorek7/run_outputs.h"
 #include "fitting/control/command_line.h"
 #include "fitting/model/bootstrap.h"
 #include "fitting/model/derived.h"
@@ -193,8 +194,7 @@ void lock_outputs(FittingRun& run, Console& console) {
     case OutputLock::Outcome::kFailed:
       lock_file_failure(console, refusal.lock, refusal.error_number);
   }
-  if (run.fit.RUNTYPE == RunType::kBot)
-    check_fixed_temporary(run.files.BIOFILE, kPartialBioSuffix, console);
+  check_fixed_temporaries(run.fit, run.files, console);
   check_can_replace(written, console);
   remove_leftover_temporaries(output_file_names(run.fit, run.files),
                               spared_file_names(run.fit, run.files));

@@ -56,7 +56,8 @@ struct FittingRun {
   // The outputs, each written under a temporary name until the run puts
   // them all in place at its end (close_report): the report (.fit or .bot),
   // open from open_report to that point; the .det and .bio files of a
-  // bootstrap; the .gen table of a grid; the R file; the .prn table.
+  // bootstrap; the .gen table of a grid; the R file; the .prn table. Every
+  // use of them reads their table, kFittingOutputs (run_outputs.h).
   OutputFile report;
   BootFiles trial_files;
   OutputFile gen_file;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/output_lock.h"
 #include "dorek7/fitting_main.h"
 #include "testing/failing_file_calls.h"
 #include "testing/fit_input.h"
@@ -271,6 +272,74 @@ TEST(OutputFailures, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
     ASSERT_EQ(summary.size(), c.outputs == kBootOutputs ? 2u : 1u) << c.report;
     EXPECT_EQ(summary[0] + "\n", kOldSummary);
     EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.report;
+  }
+}
+
+// Each output of each kind of run in every use that the run makes of its
+// outputs, so that an output left out of one of them is found: a
+// directory at its name stops the run before any work, with nothing
+// written; another run holding its lock stops the run at once; a
+// temporary that a killed run left beside it is cleared at the start; and
+// the run puts it in place with the others, nothing else left beside them.
+TEST(OutputUses, EachOutputIsCheckedLockedClearedAndPutInPlace) {
+  const struct {
+    const char* what;
+    const char* example;
+    Edits edits;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {"a logistic fit", "albacore-logistic.d7inp", kLogisticFit, kFitOutputs},
+      {"a grid", "hake-gengrid.d7inp", kGrid, kGridOutputs},
+      {"a bootstrap", "albacore-logistic-bot.d7inp", bootstrap_of(5), kBootOutputs},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& output : c.outputs) {
+      SCOPED_TRACE(std::string(c.what) + ": " + output);
+      {
+        const testing::ScopedTempDir tmp;
+        const fs::path& dir = tmp.path();
+        write_input(dir, c.example, c.edits);
+        fs::create_directory(dir / output);
+        StringConsole console;
+        EXPECT_EQ(run_dorek7(dir / "run.d7inp", console, system_file_calls()), 1);
+        // The message of the checks before any work (after the input's
+        // notes), not that of a file that cannot be written at the end.
+        EXPECT_TRUE(console.output().ends_with(
+            "\nFATAL: Output file \"" + (dir / output).string() +
+            "\"\n   is a directory or other special file. Move it away or rename the input "
+            "file.\n   It is a directory.\n"))
+            << console.output();
+        EXPECT_EQ(entries(dir), (std::set<std::string>{"run.d7inp", output}));
+      }
+      {
+        const testing::ScopedTempDir tmp;
+        const fs::path& dir = tmp.path();
+        write_input(dir, c.example, c.edits);
+        OutputLocks other;
+        ASSERT_EQ(other.acquire({(dir / output).string()}).outcome, OutputLock::Outcome::kHeld);
+        StringConsole console;
+        EXPECT_EQ(run_dorek7(dir / "run.d7inp", console, system_file_calls()), 1);
+        EXPECT_NE(console.output().find("FATAL: Another run is writing \"" +
+                                        (dir / output).string() + "\""),
+                  std::string::npos)
+            << console.output();
+        EXPECT_EQ(entries(dir), (std::set<std::string>{"run.d7inp", output + ".lock"}));
+      }
+    }
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    write_input(dir, c.example, c.edits);
+    write_earlier_files(dir, c.outputs);
+    for (const std::string& output : c.outputs)
+      testing::write_file(dir / (output + ".incomplete-Ab1234"), "a killed run's\n");
+    if (c.outputs == kBootOutputs)
+      testing::write_file(dir / "run.bio.incomplete", "a killed run's\n");
+    StringConsole console;
+    EXPECT_EQ(run_dorek7(dir / "run.d7inp", console, system_file_calls()), 0) << console.output();
+    for (const std::string& output : c.outputs)
+      EXPECT_NE(read_file(dir / output), old_content(output)) << output;
+    EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs));
   }
 }
 

@@ -1,10 +1,11 @@
 #include "dorek7/report_services.h"
 
-#include <array>
+#include <vector>
 
 #include "base/commit_together.h"
 #include "base/platform.h"
 #include "base/shared_file_append.h"
+#include "dorek7/run_outputs.h"
 #include "fitting/model/derived.h"
 #include "fitting/report/boot_report.h"
 #include "fitting/report/fit_report.h"
@@ -19,18 +20,8 @@ void open_report(FittingRun& run, float version, Console& console) {
   open_report(run.fit, run.files, version, run.report, console, local_now());
 }
 
-namespace {
-
-// In the order in which they take their names.
-std::array<OutputFile*, 6> outputs_in_order(FittingRun& run) {
-  return {&run.trial_files.bio, &run.trial_files.det, &run.gen_file,
-          &run.rfile,           &run.prn_file,        &run.report};
-}
-
-}  // namespace
-
 void close_report(FittingRun& run, Console& console) {
-  const auto outputs = outputs_in_order(run);
+  const std::vector<OutputFile*> outputs = written_files(run);
   const std::vector<std::string> spared = spared_file_names(run.fit, run.files);
   if (!run.fit.DO_SUMFILE || run.summary_written) {
     commit_together(outputs, spared);
@@ -50,7 +41,7 @@ void close_report(FittingRun& run, Console& console) {
 }
 
 void discard_outputs(FittingRun& run) {
-  for (OutputFile* out : outputs_in_order(run)) out->discard();
+  for (OutputFile* out : all_files(run)) out->discard();
 }
 
 void WRT_OUT(FittingRun& run, const FitOutcome& fit, int negcorr, double& yfmsy, Console& console) {

@@ -19,8 +19,9 @@ namespace dorek {
 void open_report(FittingRun& run, float version, Console& console);
 
 // Closes the report and puts every output of the run in place: first each
-// is finished (complete, synced and closed), then each takes its name, the
-// .bio file first and the report last, so that no .det, R file or report
+// is finished (complete, synced and closed), then each takes its name in
+// the order of kFittingOutputs (run_outputs.h), the .bio file first and
+// the report last, so that no .det, R file or report
 // is in place before the .bio file it belongs to, and none at all when one
 // of them failed; a stop signal waits until all are in place
 // (commit_together). When DO_SUMFILE is set the run's summary line (a
@@ -31,8 +32,8 @@ void open_report(FittingRun& run, float version, Console& console);
 // takes the line back.
 void close_report(FittingRun& run, Console& console);
 
-// Removes the temporaries of every output not in place (a run that
-// stopped). Never fails.
+// Removes the temporaries of every output of kFittingOutputs not in place
+// (a run that stopped). Never fails.
 void discard_outputs(FittingRun& run);
 
 // The non-bootstrap sections of the report for the fit; returns the

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
@@ -118,23 +119,6 @@ void write_qspecs(KelvoState& st, const FitState& fit) {
   wrt_r_df_col(st, "max", {.rdata = max, .last = true});
 }
 
-// How many of the four prior parameters a distribution uses.
-int prior_parameter_count(PriorDist dist) {
-  switch (dist) {
-    case PriorDist::kUniform:
-    case PriorDist::kNormal:
-    case PriorDist::kLognormal:
-      return 2;
-    case PriorDist::kTriangular:
-      return 3;
-    case PriorDist::kBeta:
-      return 4;
-    case PriorDist::kNone:
-      break;
-  }
-  return 0;
-}
-
 // "priors" ("MAP" runs): rows B1/K, MSY, Fmsy, the Bmsy/K position and
 // q(1..NQ). A parameter that is not estimated shows the text "NA" as its
 // distribution and NA for all four parameters.
@@ -146,7 +130,7 @@ void write_priors(KelvoState& st, const FitState& fit, Console& console) {
   };
   // The priors of the run's objective (prior_terms.h).
   const auto make_row = [&](std::string name, int k) {
-    return Row{std::move(name), &prior_of(fit, k), run_uses_prior(fit, k)};
+    return Row{std::move(name), &parameter_row(fit, k).prior, run_uses_prior(fit, k)};
   };
   std::vector<Row> rows = {make_row("B1.K", kB1KSlot), make_row("MSY", kMSYSlot),
                            make_row("Fmsy", kFmsySlot), make_row("phi", position_slot(fit.NQ))};

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "base/input_file.h"
-#include "base/output_checks.h"
-#include "base/output_file.h"
-#include "base/output_lock.h"
 #include "base/path.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -107,74 +104,10 @@ std::string partial_bio_name(const std::string& bio_name) {
   return bio_name + std::string(kPartialBioSuffix);
 }
 
-std::string report_file_name(const FitState& fit, const RunFileNames& files) {
-  return fit.RUNTYPE == RunType::kBot ? files.BOTFILE : files.FITFILE;
-}
-
-std::string lock_file_name(const FitState& fit, const RunFileNames& files) {
-  return output_lock_name(report_file_name(fit, files));
-}
-
-std::vector<std::string> written_file_names(const FitState& fit, const RunFileNames& files) {
-  std::vector<std::string> names{report_file_name(fit, files)};
-  if (fit.RUNTYPE == RunType::kBot) {
-    names.push_back(files.DETFILE);
-    names.push_back(files.BIOFILE);
-  } else {
-    if (fit.MODELTYPE == ModelType::kGengrid) names.push_back(files.GENFILE);
-    if (fit.DO_SFILE) names.push_back(files.PRNFILE);
-  }
-  if (fit.DO_RFILE) names.push_back(files.RDATFILE);
-  return names;
-}
-
-namespace {
-
-// output_file_names without the summary file.
-std::vector<std::string> own_output_names(const FitState& fit, const RunFileNames& files) {
-  const std::vector<std::string> written = written_file_names(fit, files);
-  std::vector<std::string> names{written.front(), lock_file_name(fit, files)};
-  for (size_t i = 1; i < written.size(); ++i) {
-    names.push_back(written[i]);
-    if (fit.RUNTYPE == RunType::kBot && written[i] == files.BIOFILE)
-      names.push_back(partial_bio_name(files.BIOFILE));
-  }
-  for (size_t i = 1; i < written.size(); ++i) names.push_back(output_lock_name(written[i]));
-  return names;
-}
-
-}  // namespace
-
-std::vector<std::string> output_file_names(const FitState& fit, const RunFileNames& files) {
-  std::vector<std::string> names = own_output_names(fit, files);
-  if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
-  return names;
-}
-
 std::vector<std::string> spared_file_names(const FitState& fit, const RunFileNames& files) {
   std::vector<std::string> names = {files.INFILE};
   if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
   return names;
-}
-
-void check_output_files(const FitState& fit, const RunFileNames& files, Console& console) {
-  const std::vector<std::string> written = written_file_names(fit, files);
-  for (const std::string& name : output_file_names(fit, files)) {
-    const std::string kind = output_name_kind(name, written);
-    if (!kind.empty())
-      fatal_stop(console, fortran_format(R"F(('FATAL: Output file "',A,'"',/,)F"
-                                         R"F(t4,'is a directory or other special file. Move it )F"
-                                         R"F(away or rename the input file.',/,)F"
-                                         R"F(t4,'It is ',A,'.'))F",
-                                         name, kind));
-  }
-  // Found now, not after the work, and never after the outputs are in place.
-  if (!fit.DO_SUMFILE) return;
-  std::vector<OwnFile> own = {{files.INFILE, "input file"}};
-  for (const std::string& name : own_output_names(fit, files))
-    own.push_back({name, is_output_lock(name, written) ? "lock file" : "output"});
-  check_not_own_file(files.SUMFILE, own, console);
-  check_can_append(files.SUMFILE, console);
 }
 
 void make_output_names(const std::string& infile, RunFileNames& files) {

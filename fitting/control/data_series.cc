@@ -470,8 +470,8 @@ void read_data_series(InputReader& r) {
     }
     fit.QTYPE(i) = type;
     if (!is_biomass_series(type)) {
-      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), fit.LINES.q(i));
-      check_used_prior(r, q_slot(i), fortran_format("('q(',i0,')')", i), fit.LINES.q(i));
+      check_fixed_value(r, "q", fit.EFLAG(3 + i), fit.QGUES(i), fit.LINES(q_slot(i)));
+      check_used_prior(r, q_slot(i), fortran_format("('q(',i0,')')", i), fit.LINES(q_slot(i)));
     }
     if (is_catch_series(type)) ++fit.NCESERIES;
 

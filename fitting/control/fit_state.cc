@@ -98,6 +98,22 @@ std::string_view keyword(SeriesType v) {
   return "  ";
 }
 
+int prior_parameter_count(PriorDist dist) {
+  switch (dist) {
+    case PriorDist::kNormal:
+    case PriorDist::kLognormal:
+    case PriorDist::kUniform:
+      return 2;
+    case PriorDist::kTriangular:
+      return 3;
+    case PriorDist::kBeta:
+      return 4;
+    case PriorDist::kNone:
+      break;
+  }
+  return 0;
+}
+
 std::string_view keyword(PriorDist v) {
   switch (v) {
     case PriorDist::kNormal: return "normal          ";

@@ -92,10 +92,14 @@ inline bool is_biomass_series(SeriesType t) {
 // lognormal (mode, SD of the log); beta (a, b, lower, upper). The prior of
 // the Bmsy/K position is stated on Bmsy/K as a fraction.
 struct PriorSpec {
-  int nparms = 0;  // 2, 3 or 4; 0 when no prior was read
+  int nparms = 0;  // prior_parameter_count(dist); 0 when no prior was read
   double parms[4] = {0, 0, 0, 0};
   PriorDist dist = PriorDist::kNone;
 };
+
+// How many of the four parameters a distribution takes: 2 for "normal",
+// "lognormal" and "uniform", 3 for "triangular", 4 for "beta"; 0 for none.
+int prior_parameter_count(PriorDist dist);
 
 // The result of one fit, in the field order the summary file reads.
 struct FitSummary {
@@ -183,6 +187,16 @@ struct FitState {
   double MSYGUES = 0, MSYGUES2 = 0, MSYMIN = 0, MSYMAX = 0;
   double FMSYGUES = 0, FMSYGUES2 = 0, FMSYMIN = 0, FMSYMAX = 0;
   SeriesArray<double> QGUES, QGUES2, QMIN, QMAX;
+  // The exponent's guesses and bounds, the exponents (pos2exp) of the
+  // position's PHIGUES, PHIMIN and PHIMAX, set with them. PWRMIN and PWRMAX
+  // bound the estimated exponent. PWRGUES is computed only as the check
+  // that the starting position has an exponent ("FATAL: PWRGUES conversion
+  // error in subroutine check_genboth." when it has none); no fit, report
+  // or file reads it, for the generalized fit starts from the exponent of
+  // POSGUES itself. PWRGUES2, the exponent's second guess, is never set nor
+  // read: the second guess of the position is drawn on Bmsy/K, PHIGUES2.
+  // Both stay beside PWRMIN and PWRMAX so that the record holds the
+  // exponent as the position is held, guess, second guess and bounds.
   double PWRGUES = 0, PWRGUES2 = 0, PWRMIN = 0, PWRMAX = 0;
   double PHIGUES = 0, PHIGUES2 = 0, PHIMIN = 0, PHIMAX = 0;  // Bmsy/K as fractions
   Array1<int, 1, kMaxParms> EFLAG;  // estimate flags; element NQ+4 is the exponent's
@@ -191,13 +205,14 @@ struct FitState {
   PriorSpec PRIOR_B1K, PRIOR_MSY, PRIOR_FMSY, PRIOR_POS;
   SeriesArray<PriorSpec> PRIOR_Q;
   // The input lines that gave the parameters, by the reader's count (0:
-  // not read from a file), so that checks after the reading name them.
-  struct ParameterLines {
-    int b1k = 0, msy = 0, fmsy = 0;
-    SeriesArray<int> q;
-    int pos_guess = 0;  // the last "POS" line: POSGUES ("GENFIT")
-    int pos_range = 0;  // the last "POS" line that gave POSMIN and POSMAX
-  } LINES;
+  // not read from a file), so that checks after the reading name them; by
+  // slot k (parameter_slots.h): the line of each parameter's guess, bounds
+  // and prior, and for the position (k = NQ + 4) the last "POS" line that
+  // gave its range, which gives its bounds factor and prior too.
+  Array1<int, 1, kMaxParms> LINES;
+  // The last "POS" line of a "GENFIT" run, which gave POSGUES: a later
+  // line may give the guess alone.
+  int POSGUES_LINE = 0;
 
   // Data series.
   SeriesArray<std::string> QTITLE;

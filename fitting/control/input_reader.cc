@@ -178,7 +178,7 @@ std::string title_cut_note(const std::string& whole_line, int line_number, std::
 }
 
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  InputReader r{in, fit, files, console, {}, {}, {}, {}, 0, 0, 0, 0};
+  InputReader r{in, fit, files, console, {}, {}, {}, {}, 0, 0};
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);

@@ -72,8 +72,6 @@ struct InputReader {
   int maxf_line = 0;   // MAXF NRNEED0 [NSTEP]
   // (The parameter lines are in fit.LINES, which the checks after the
   // reading name too.)
-  int factor_line = 0;     // the "POS" line that gave MINMAXFACTOR
-  int pos_prior_line = 0;  // the "POS" line that gave PRIOR_POS
 
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 #include "numerics/fortran_format.h"
@@ -119,22 +120,14 @@ void read_prior(InputReader& r, PriorSpec& prior) {
   std::string name(trim_right(keyword(prior.dist)));
   read_free_format(rest, {text_item(name, kPriorNameLength)});
   PriorDist dist = PriorDist::kNone;
-  int count = 0;
-  if (name == "normal") {
-    dist = PriorDist::kNormal, count = 2;
-  } else if (name == "lognormal") {
-    dist = PriorDist::kLognormal, count = 2;
-  } else if (name == "uniform") {
-    dist = PriorDist::kUniform, count = 2;
-  } else if (name == "triangular") {
-    dist = PriorDist::kTriangular, count = 3;
-  } else if (name == "beta") {
-    dist = PriorDist::kBeta, count = 4;
-  } else {
+  for (PriorDist d : {PriorDist::kNormal, PriorDist::kLognormal, PriorDist::kUniform,
+                      PriorDist::kTriangular, PriorDist::kBeta})
+    if (name == trim_right(keyword(d))) dist = d;
+  if (dist == PriorDist::kNone)
     fatal_stop(r.console,
                fortran_format("(\"FATAL: '\",a,\"' is invalid prior type on line\",1x,i0)", name,
                               r.fit.ILINE));
-  }
+  const int count = prior_parameter_count(dist);
   prior.dist = dist;
   prior.nparms = count;
   std::string skip;
@@ -330,19 +323,15 @@ void read_position_lines(InputReader& r) {
       if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
                                            int_item(fit.POSGUES), int_item(flag)})))
         param_read_error(r, "pos", fields_note(r, fields, false));
-      fit.LINES.pos_guess = fit.ILINE;
+      fit.POSGUES_LINE = fit.ILINE;
       if (flag == 0) continue;
       flag = 1;
       if (failed(read_free_format(
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag),
                        int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
         param_read_error(r, "pos", fields_note(r, fields, true));
-      r.factor_line = fit.ILINE;
-      fit.LINES.pos_range = fit.ILINE;
-      if (fit.OBJFNTYPE == ObjFnType::kMAP) {
-        read_prior(r, fit.PRIOR_POS);
-        r.pos_prior_line = fit.ILINE;
-      }
+      fit.LINES(position_slot(fit.NQ)) = fit.ILINE;
+      if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
     } else if (fit.MODELTYPE == ModelType::kGengrid) {
       if (failed(read_free_format(
               r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN),
@@ -351,12 +340,8 @@ void read_position_lines(InputReader& r) {
             r, "pos",
             fields_note(r, {"a pos line of GENGRID", "pos lower upper step factor", nullptr},
                         false));
-      r.factor_line = fit.ILINE;
-      fit.LINES.pos_range = fit.ILINE;
-      if (fit.OBJFNTYPE == ObjFnType::kMAP) {
-        read_prior(r, fit.PRIOR_POS);
-        r.pos_prior_line = fit.ILINE;
-      }
+      fit.LINES(position_slot(fit.NQ)) = fit.ILINE;
+      if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
     }
     // "LOGISTIC" and "FOX" have no position settings: the line is skipped.
   }
@@ -376,7 +361,7 @@ void check_bounds_factor(const InputReader& r) {
                      fit.MINMAXFACTOR),
       fortran_format("('NOTE:  The factor is read from line',1x,i0,1x,'(',a,'); 0 keeps "
                      "the MSY and Fmsy bounds as given.')",
-                     r.factor_line,
+                     fit.LINES(position_slot(fit.NQ)),
                      fit.MODELTYPE == ModelType::kGengrid ? "pos lower upper step factor"
                                                           : "pos guess flag lower upper factor"));
 }
@@ -394,10 +379,10 @@ void check_some_weight(const InputReader& r) {
              "a positive weight.",
              fit.NQ == 1 ? fortran_format("('NOTE:  The q line, line',1x,i0,', gives the series "
                                           "the weight 0 (its fourth value).')",
-                                          fit.LINES.q(1))
+                                          fit.LINES(q_slot(1)))
                          : fortran_format("('NOTE:  The q lines, lines',1x,i0,1x,'to',1x,i0,', "
                                           "give every series the weight 0 (their fourth value).')",
-                                          fit.LINES.q(1), fit.LINES.q(fit.NQ)));
+                                          fit.LINES(q_slot(1)), fit.LINES(q_slot(fit.NQ))));
 }
 
 // The ordinal of a prior's value k (1 to 4) in the messages.
@@ -496,18 +481,19 @@ void check_prior(const InputReader& r, const std::string& parameter, const Prior
 void check_used_prior(const InputReader& r, int k, const std::string& parameter, int line) {
   const FitState& fit = r.fit;
   if (!run_uses_prior(fit, k)) return;
-  const PriorSpec& prior = prior_of(fit, k);
+  const ParameterRow<const FitState> p = parameter_row(fit, k);
+  const PriorSpec& prior = p.prior;
   check_prior(r, parameter, prior, line);
   if (!prior_narrows_bounds(fit, k)) return;
   // A bound at or below 2^-51 may still be replaced by a default from the
   // starting guesses; that side is checked with it before the fit.
-  const double lower = lower_bound_of(fit, k);
-  const double upper = upper_bound_of(fit, k);
+  const double lower = p.lower;
+  const double upper = p.upper;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   if (support_place(prior, lower > kZeroMagnitude ? lower : -kInf,
                     upper > kZeroMagnitude ? upper : kInf) == SupportPlace::kMeets)
     return;
-  const std::string name = prior_parameter_name(fit.NQ, k);
+  const std::string name = parameter_name(fit, k);
   fatal_stop(r.console, prior_outside_bounds_message(name),
              prior_outside_bounds_note(fortran_format("('Line',1x,i0,1x,'gives',1x,a)", line, name),
                                        prior, lower, upper));
@@ -525,8 +511,8 @@ double smallest_value(int flag, double guess, double min) { return flag > 0 ? mi
 // conditioning the maximum F must lie above the smallest Fmsy.
 void check_scale_and_maximum_f(const InputReader& r) {
   const FitState& fit = r.fit;
-  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, fit.LINES.b1k);
-  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, fit.LINES.msy);
+  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, fit.LINES(kB1KSlot));
+  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, fit.LINES(kMSYSlot));
   check_fixed_value(r, "Fmsy", fit.EFLAG(3), fit.FMSYGUES, fit.ILINE);
   const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
   double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
@@ -535,7 +521,7 @@ void check_scale_and_maximum_f(const InputReader& r) {
   if (fit.EFLAG(3) > 0 && fmsy <= kZeroMagnitude) fmsy = 0.01;  // the default bound
   // K = c MSY / Fmsy: c = 2 logistic, e Fox, 1/(Bmsy/K) at most 10 for the
   // generalized model (whose runs start with a logistic fit).
-  const double c = fit.MODELSHAPE == ModelShape::kFox           ? 2.7182818284590455
+  const double c = fit.MODELSHAPE == ModelShape::kFox           ? kE
                    : fit.MODELSHAPE == ModelShape::kGeneralized ? 10.0
                                                                 : 2.0;
   if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
@@ -548,7 +534,7 @@ void check_scale_and_maximum_f(const InputReader& r) {
                          "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
                          "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
                          "larger units, or narrow the bounds.\")",
-                         fit.LINES.b1k, fit.LINES.msy, fit.ILINE));
+                         fit.LINES(kB1KSlot), fit.LINES(kMSYSlot), fit.ILINE));
   }
   if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
     fatal_stop(
@@ -562,7 +548,7 @@ void check_scale_and_maximum_f(const InputReader& r) {
 void read_parameter_lines(InputReader& r) {
   FitState& fit = r.fit;
   read_b1k_line(r);
-  fit.LINES.b1k = fit.ILINE;
+  fit.LINES(kB1KSlot) = fit.ILINE;
   read_parameter_line(r, {"MSY",
                           "MSY",
                           "MSY prior values are: ",
@@ -574,7 +560,7 @@ void read_parameter_lines(InputReader& r) {
                           fit.PRIOR_MSY,
                           kMSYSlot,
                           nullptr});
-  fit.LINES.msy = fit.ILINE;
+  fit.LINES(kMSYSlot) = fit.ILINE;
   read_parameter_line(r, {"Fmsy",
                           "Fmsy",
                           "Fmsy prior values are: ",
@@ -586,7 +572,7 @@ void read_parameter_lines(InputReader& r) {
                           fit.PRIOR_FMSY,
                           kFmsySlot,
                           nullptr});
-  fit.LINES.fmsy = fit.ILINE;
+  fit.LINES(kFmsySlot) = fit.ILINE;
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
     read_parameter_line(r, {"q",
@@ -604,7 +590,7 @@ void read_parameter_lines(InputReader& r) {
                             i});
     // A fixed q, and the prior of an estimated one, are checked once its
     // series' type is known.
-    fit.LINES.q(i) = fit.ILINE;
+    fit.LINES(q_slot(i)) = fit.ILINE;
   }
   check_some_weight(r);
   read_position_lines(r);
@@ -617,7 +603,7 @@ void read_parameter_lines(InputReader& r) {
     if (fit.EFLAG(k) < 0) fit.EFLAG(k) = 0;
     if (fit.EFLAG(k) >= 2) fit.EFLAG(k) = 1;
   }
-  check_used_prior(r, position_slot(fit.NQ), "pos", r.pos_prior_line);
+  check_used_prior(r, position_slot(fit.NQ), "pos", fit.LINES(position_slot(fit.NQ)));
   fit.NPARME = 0;
   for (int k = 1; k <= fit.NPARM; ++k) fit.NPARME += fit.EFLAG(k);
 }

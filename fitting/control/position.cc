@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "fitting/control/parameter_slots.h"
 #include "numerics/fortran_format.h"
 
 namespace dorek {
@@ -44,13 +45,13 @@ namespace {
 std::string range_note(const FitState& fit, std::string_view about) {
   if (fit.POSMIN > fit.POSMAX)
     about = ": they are written upper first; the lower bound comes first, then the upper.";
-  if (fit.LINES.pos_range == 0)
+  if (fit.LINES(position_slot(fit.NQ)) == 0)
     return fit.MODELTYPE == ModelType::kGengrid
                ? "NOTE:  No pos line gives the range (pos lower upper step factor)."
                : "NOTE:  No pos line gives the range (pos guess flag lower upper factor, with a "
                  "flag other than 0).";
   return fortran_format("('NOTE:  Line',1x,i0,1x,'gives the bounds',1x,i0,1x,'and',1x,i0,a)",
-                        fit.LINES.pos_range, fit.POSMIN, fit.POSMAX, about);
+                        fit.LINES(position_slot(fit.NQ)), fit.POSMIN, fit.POSMAX, about);
 }
 
 // The note after the reset of a "GENFIT" starting position outside its
@@ -58,13 +59,13 @@ std::string range_note(const FitState& fit, std::string_view about) {
 // a later "POS" line that gave the guess alone).
 std::string guess_outside_note(const FitState& fit, int reset) {
   const std::string lines =
-      fit.LINES.pos_guess == fit.LINES.pos_range
+      fit.POSGUES_LINE == fit.LINES(position_slot(fit.NQ))
           ? fortran_format("('Line',1x,i0,1x,'gives the guess',1x,i0,1x,'and the bounds')",
-                           fit.LINES.pos_guess, fit.POSGUES)
+                           fit.POSGUES_LINE, fit.POSGUES)
           : fortran_format(
                 "('Line',1x,i0,1x,'gives the guess',1x,i0,1x,'and line',1x,i0,1x,"
                 "'the bounds')",
-                fit.LINES.pos_guess, fit.POSGUES, fit.LINES.pos_range);
+                fit.POSGUES_LINE, fit.POSGUES, fit.LINES(position_slot(fit.NQ)));
   return fortran_format("('NOTE:  ',a,1x,i0,1x,'and',1x,i0,'; the guess is now',1x,i0,'.')", lines,
                         fit.POSMIN, fit.POSMAX, reset);
 }

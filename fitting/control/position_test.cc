@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "fitting/control/parameter_slots.h"
+
 namespace dorek {
 namespace {
 
@@ -123,7 +125,7 @@ TEST(Position, CheckGenboth) {
     fit->POSMAX = c.posmax;
     fit->POSSTEP = c.posstep;
     fit->POSGUES = c.posgues;
-    if (c.posmin != 0 || c.posmax != 0) fit->LINES.pos_guess = fit->LINES.pos_range = 14;
+    if (c.posmin != 0 || c.posmax != 0) fit->POSGUES_LINE = fit->LINES(position_slot(fit->NQ)) = 14;
     StringConsole console;
     std::string fatal = c.console;
     bool stops = fatal.rfind("FATAL", 0) == 0;
@@ -156,8 +158,8 @@ TEST(Position, GuessOutsideOnALaterLineNamesBothLines) {
   fit->MODELTYPE = ModelType::kGenfit;
   fit->RUNTYPE = RunType::kFit;
   fit->POSMIN = 20, fit->POSMAX = 60, fit->POSGUES = 70;
-  fit->LINES.pos_range = 14;
-  fit->LINES.pos_guess = 15;
+  fit->LINES(position_slot(fit->NQ)) = 14;
+  fit->POSGUES_LINE = 15;
   StringConsole console;
   check_genboth(*fit, console);
   EXPECT_EQ(console.output(),

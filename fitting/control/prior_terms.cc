@@ -5,53 +5,6 @@
 #include "numerics/free_format.h"
 
 namespace dorek {
-namespace {
-
-// The member of slot k among B1/K, MSY, Fmsy, q(i) and the position, for a
-// const or a mutable fit state.
-template <class State>
-auto& prior_member(State& s, int k) {
-  if (k == kB1KSlot) return s.PRIOR_B1K;
-  if (k == kMSYSlot) return s.PRIOR_MSY;
-  if (k == kFmsySlot) return s.PRIOR_FMSY;
-  if (k == position_slot(s.NQ)) return s.PRIOR_POS;
-  return s.PRIOR_Q(k - 3);
-}
-
-template <class State>
-auto& lower_member(State& s, int k) {
-  if (k == kB1KSlot) return s.B1KMIN;
-  if (k == kMSYSlot) return s.MSYMIN;
-  if (k == kFmsySlot) return s.FMSYMIN;
-  if (k == position_slot(s.NQ)) return s.PHIMIN;
-  return s.QMIN(k - 3);
-}
-
-template <class State>
-auto& upper_member(State& s, int k) {
-  if (k == kB1KSlot) return s.B1KMAX;
-  if (k == kMSYSlot) return s.MSYMAX;
-  if (k == kFmsySlot) return s.FMSYMAX;
-  if (k == position_slot(s.NQ)) return s.PHIMAX;
-  return s.QMAX(k - 3);
-}
-
-}  // namespace
-
-const PriorSpec& prior_of(const FitState& s, int k) { return prior_member(s, k); }
-PriorSpec& prior_of(FitState& s, int k) { return prior_member(s, k); }
-double& lower_bound_of(FitState& s, int k) { return lower_member(s, k); }
-double& upper_bound_of(FitState& s, int k) { return upper_member(s, k); }
-double lower_bound_of(const FitState& s, int k) { return lower_member(s, k); }
-double upper_bound_of(const FitState& s, int k) { return upper_member(s, k); }
-
-std::string prior_parameter_name(int nq, int k) {
-  if (k == kB1KSlot) return "B1/K";
-  if (k == kMSYSlot) return "MSY";
-  if (k == kFmsySlot) return "Fmsy";
-  if (k == position_slot(nq)) return "Bmsy/K";
-  return fortran_format("('q(',i0,')')", k - 3);
-}
 
 bool bounded_support(const PriorSpec& prior, double& lo, double& hi) {
   switch (prior.dist) {

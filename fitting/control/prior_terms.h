@@ -3,26 +3,19 @@
 // the bounds narrowing and the batching check look at them, and the report
 // and the R file show them.
 //
-// A prior is named by the slot k of its parameter's estimate flag EFLAG(k):
-// 1 B1/K, 2 MSY, 3 Fmsy, 3 + i the q of series i, NQ + 4 the Bmsy/K
-// position (whose prior is on Bmsy/K, not on the exponent that the slot
-// estimates). Slots 1 to NQ + 3 are also the elements 0 to NQ + 2 of the
-// parameter vector, and the term of slot k stands in LOSS(NQ + k), after the
-// series' components LOSS(1..NQ).
+// A prior is named by the slot k of its parameter (parameter_slots.h),
+// where its record, bounds and guess are: the position's prior is on
+// Bmsy/K, not on the exponent that the slot estimates. The term of slot k
+// stands in LOSS(NQ + k), after the series' components LOSS(1..NQ).
 #ifndef DOREK_FITTING_CONTROL_PRIOR_TERMS_H_
 #define DOREK_FITTING_CONTROL_PRIOR_TERMS_H_
 
 #include <string>
 
 #include "fitting/control/fit_state.h"
+#include "fitting/control/parameter_slots.h"
 
 namespace dorek {
-
-inline constexpr int kB1KSlot = 1;
-inline constexpr int kMSYSlot = 2;
-inline constexpr int kFmsySlot = 3;
-inline constexpr int q_slot(int series) { return 3 + series; }
-inline constexpr int position_slot(int nq) { return nq + 4; }
 
 // Whether an objective carries priors at all: "MAP".
 inline bool objective_has_priors(ObjFnType t) { return t == ObjFnType::kMAP; }
@@ -66,21 +59,6 @@ inline bool prior_narrows_bounds(const FitState& s, int k) {
 // The LOSS element that holds minus the log prior density of slot k.
 inline int prior_loss_index(int nq, int k) { return nq + k; }
 
-// The prior record of slot k.
-const PriorSpec& prior_of(const FitState& s, int k);
-PriorSpec& prior_of(FitState& s, int k);
-
-// The bounds of slot k's parameter: B1KMIN and B1KMAX, ..., QMIN(i) and
-// QMAX(i), and PHIMIN and PHIMAX for the position.
-double& lower_bound_of(FitState& s, int k);
-double& upper_bound_of(FitState& s, int k);
-double lower_bound_of(const FitState& s, int k);
-double upper_bound_of(const FitState& s, int k);
-
-// The parameter of slot k as the messages name it: "B1/K", "MSY", "Fmsy",
-// "q(2)", "Bmsy/K".
-std::string prior_parameter_name(int nq, int k);
-
 // The ends lo and hi of a bounded prior's support: uniform par(1) and
 // par(2), triangular par(1) and par(3), beta par(3) and par(4). False for
 // a prior without bounds (normal, lognormal) or without a distribution.
@@ -93,7 +71,7 @@ enum class SupportPlace { kMeets, kBelow, kAbove };
 SupportPlace support_place(const PriorSpec& prior, double lower, double upper);
 
 // The message that refuses a prior whose support misses its parameter's
-// bounds (name as prior_parameter_name gives it).
+// bounds (name as parameter_name gives it).
 std::string prior_outside_bounds_message(const std::string& name);
 
 // The note after that message: where the support lies and what the bounds

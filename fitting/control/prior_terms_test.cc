@@ -80,31 +80,14 @@ TEST(PriorTerms, VectorPriorsOfEstimatedParameters) {
   }
 }
 
-// Slots name the records, bounds and LOSS elements of every prior.
-TEST(PriorTerms, SlotsNameRecordsBoundsAndLossTerms) {
-  FitState s;
-  s.NQ = 2;
-  EXPECT_EQ(&prior_of(s, kB1KSlot), &s.PRIOR_B1K);
-  EXPECT_EQ(&prior_of(s, kMSYSlot), &s.PRIOR_MSY);
-  EXPECT_EQ(&prior_of(s, kFmsySlot), &s.PRIOR_FMSY);
-  EXPECT_EQ(&prior_of(s, q_slot(1)), &s.PRIOR_Q(1));
-  EXPECT_EQ(&prior_of(s, q_slot(2)), &s.PRIOR_Q(2));
-  EXPECT_EQ(&prior_of(s, position_slot(2)), &s.PRIOR_POS);
-  EXPECT_EQ(&lower_bound_of(s, kB1KSlot), &s.B1KMIN);
-  EXPECT_EQ(&upper_bound_of(s, kMSYSlot), &s.MSYMAX);
-  EXPECT_EQ(&lower_bound_of(s, kFmsySlot), &s.FMSYMIN);
-  EXPECT_EQ(&upper_bound_of(s, q_slot(2)), &s.QMAX(2));
-  EXPECT_EQ(&lower_bound_of(s, position_slot(2)), &s.PHIMIN);
-  EXPECT_EQ(&upper_bound_of(s, position_slot(2)), &s.PHIMAX);
+// Slots name the LOSS elements of every prior (the records and bounds of
+// the slots: parameter_slots_test.cc).
+TEST(PriorTerms, SlotsNameLossTerms) {
   // The series' components are LOSS(1..2); the priors follow: B1/K 3,
   // MSY 4, Fmsy 5, q(1) 6, q(2) 7, the position 8 (2 NQ + 4).
   EXPECT_EQ(prior_loss_index(2, kB1KSlot), 3);
   EXPECT_EQ(prior_loss_index(2, q_slot(2)), 7);
   EXPECT_EQ(prior_loss_index(2, position_slot(2)), 8);
-  EXPECT_EQ(prior_parameter_name(2, kB1KSlot), "B1/K");
-  EXPECT_EQ(prior_parameter_name(2, kFmsySlot), "Fmsy");
-  EXPECT_EQ(prior_parameter_name(2, q_slot(2)), "q(2)");
-  EXPECT_EQ(prior_parameter_name(2, position_slot(2)), "Bmsy/K");
 }
 
 // The support against the bounds, on either side; ends are open, so a

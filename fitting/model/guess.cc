@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/work_ahead.h"
@@ -49,21 +50,14 @@ void maybe_pause(const FitState& s, Console& console) {
   if (s.VERBOSE > 2) pause_for_key(console);
 }
 
-// Bounds of element j (1-based) of the parameter vector.
+// Bounds of element j (1-based) of the parameter vector: those of slot j,
+// and for the exponent of "GENFIT" its own.
 void element_bounds(const FitState& s, int j, double& lo, double& hi) {
-  if (j == 1) {
-    lo = s.B1KMIN;
-    hi = s.B1KMAX;
-  } else if (j == 2) {
-    lo = s.MSYMIN;
-    hi = s.MSYMAX;
-  } else if (j == 3) {
-    lo = s.FMSYMIN;
-    hi = s.FMSYMAX;
-  } else if (j <= s.NQ + 3) {
-    lo = s.QMIN(j - 3);
-    hi = s.QMAX(j - 3);
-  } else {  // the exponent of "GENFIT"
+  if (j < position_slot(s.NQ)) {
+    const ParameterRow<const FitState> p = parameter_row(s, j);
+    lo = p.lower;
+    hi = p.upper;
+  } else {
     lo = s.PWRMIN;
     hi = s.PWRMAX;
   }
@@ -185,7 +179,7 @@ void starting_guesses(FitState& s, const DataSummary& d, RandomState& rng, Conso
     console.write_line(
         fortran_format("(1x,\"CAUTION: Guess for B1/K seems too high.  Normal range is 0 to 1.\"/"
                        "4x,\"Value on line\",1x,i0,1x,\"of file '\",A,\"' is:\",f7.2,/)",
-                       s.LINES.b1k, file, s.B1KGUES));
+                       s.LINES(kB1KSlot), file, s.B1KGUES));
     maybe_pause(s, console);
   }
 
@@ -204,7 +198,7 @@ void starting_guesses(FitState& s, const DataSummary& d, RandomState& rng, Conso
       console.write_line(fortran_format(
           "(1x,A,\" catch is\",es9.2,\".\"/t11,\"Guess on line\",1x,i0,1x,\"of file '\",A,"
           "\"' is\",es9.2,\".\")",
-          text, d.avgcatch, s.LINES.msy, file, s.MSYGUES));
+          text, d.avgcatch, s.LINES(kMSYSlot), file, s.MSYGUES));
       maybe_pause(s, console);
     }
   }
@@ -254,76 +248,70 @@ struct GivenStart {
   double guess, lo, hi;
 };
 
-struct GivenStarts {
-  GivenStart b1k, msy, fmsy;
-  SeriesArray<GivenStart> q;
-};
+// By slot, 1 to NQ + 3 (parameter_slots.h).
+using GivenStarts = Array1<GivenStart, 1, kMaxParms>;
 
 GivenStarts given_starts(const FitState& s) {
-  GivenStarts g{{s.B1KGUES, s.B1KMIN, s.B1KMAX},
-                {s.MSYGUES, s.MSYMIN, s.MSYMAX},
-                {s.FMSYGUES, s.FMSYMIN, s.FMSYMAX},
-                {}};
-  for (int i = 1; i <= s.NQ; ++i) g.q(i) = {s.QGUES(i), s.QMIN(i), s.QMAX(i)};
+  GivenStarts g;
+  for_each_vector_slot(s, [&](int k, const ParameterRow<const FitState>& p) {
+    g(k) = {p.guess, p.lower, p.upper};
+  });
   return g;
 }
 
 // The note after the refusal of a starting guess that does not lie
 // strictly inside its bounds: the line, the guess and both bounds used,
 // each marked where the run put it in place of a 0 written; bounds written
-// upper first are named as such.
-std::string outside_bounds_note(int line, const GivenStart& given, double guess, double lo,
-                                double hi) {
+// upper first are named as such. An MSY guess and upper bound both written
+// 0 each wait for the other: the guess from the data is held below the
+// upper bound as written, and the default bounds are made from the guess
+// afterwards.
+std::string outside_bounds_note(const ParameterRow<const FitState>& p, int k,
+                                const GivenStart& given) {
   const auto value = [](double used, double written, const char* replaced) {
     std::string text = free_format_real(used);
     if (used != written) text += replaced;
     return text;
   };
-  const std::string tail = lo > hi ? "the bounds are written upper first: the lower bound comes "
-                                     "first, then the upper."
-                                   : "an estimated parameter's guess must lie strictly between "
-                                     "its bounds.";
+  const std::string tail =
+      p.lower > p.upper
+          ? "the bounds are written upper first: the lower bound comes first, then the upper."
+      : k == kMSYSlot && is_zero(given.guess) && given.hi <= kModelTiny
+          ? "an MSY guess of 0 asks for a guess from the data, which is held below the upper "
+            "bound as written, and an upper bound of 0 asks for 100 times the guess: the two "
+            "cannot be combined. Write a guess above 0, or an upper bound above 0."
+          : "an estimated parameter's guess must lie strictly between its bounds.";
   return fortran_format(
       "('NOTE:  Line',1x,i0,1x,'gives the guess',1x,a,1x,'and the bounds',1x,a,"
       "1x,'and',1x,a,';',1x,a)",
-      line, value(guess, given.guess, " (written 0: a guess from the data)"),
-      value(lo, given.lo, " (written 0: the default)"),
-      value(hi, given.hi, " (written 0: the default)"), tail);
+      p.line, value(p.guess, given.guess, " (written 0: a guess from the data)"),
+      value(p.lower, given.lo, " (written 0: the default)"),
+      value(p.upper, given.hi, " (written 0: the default)"), tail);
 }
 
 // An estimated parameter must start strictly inside its bounds; else the
-// run stops, and the note names the line and the values.
+// run stops, and the note names the line and the values. The parameters
+// are checked in slot order.
 void require_guesses_inside(const FitState& s, const GivenStarts& given, Console& console) {
   auto outside = [](double g, double lo, double hi) { return g <= lo || g >= hi; };
-  if (s.EFLAG(1) != 0 && outside(s.B1KGUES, s.B1KMIN, s.B1KMAX)) {
-    fatal_stop(console, "FATAL: B1/K bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.b1k, given.b1k, s.B1KGUES, s.B1KMIN, s.B1KMAX));
-  }
-  if (s.EFLAG(2) != 0 && outside(s.MSYGUES, s.MSYMIN, s.MSYMAX)) {
-    fatal_stop(console, "FATAL: MSY bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.msy, given.msy, s.MSYGUES, s.MSYMIN, s.MSYMAX));
-  }
-  if (s.EFLAG(3) != 0 && outside(s.FMSYGUES, s.FMSYMIN, s.FMSYMAX)) {
-    fatal_stop(console, "FATAL: Fmsy bounds do not include starting guess.",
-               outside_bounds_note(s.LINES.fmsy, given.fmsy, s.FMSYGUES, s.FMSYMIN, s.FMSYMAX));
-  }
-  for (int i = 1; i <= s.NQ; ++i) {
-    if (s.EFLAG(3 + i) != 0 && outside(s.QGUES(i), s.QMIN(i), s.QMAX(i))) {
-      fatal_stop(console,
-                 fortran_format("(1x,\"FATAL: bounds on q(\",i0,\") do not include starting "
-                                "guess.\")",
-                                i),
-                 outside_bounds_note(s.LINES.q(i), given.q(i), s.QGUES(i), s.QMIN(i), s.QMAX(i)));
-    }
-  }
+  for_each_vector_slot(s, [&](int k, const ParameterRow<const FitState>& p) {
+    if (p.flag == 0 || !outside(p.guess, p.lower, p.upper)) return;
+    const std::string message =
+        p.series > 0 ? fortran_format(
+                           "(1x,\"FATAL: bounds on q(\",i0,\") do not include "
+                           "starting guess.\")",
+                           p.series)
+                     : std::string("FATAL: ") + p.name + " bounds do not include starting guess.";
+    fatal_stop(console, message, outside_bounds_note(p, k, given(k)));
+  });
 }
 
-// Second guesses back inside their bounds, estimated or not.
+// Second guesses back inside their bounds, estimated or not, in slot
+// order: within 0.2 of the range of the bound crossed, 0.3 for a q.
 void move_second_guesses_inside(FitState& s, RandomState& rng) {
-  move_inside(s.B1KGUES2, s.B1KMIN, s.B1KMAX, 0.2, rng);
-  move_inside(s.MSYGUES2, s.MSYMIN, s.MSYMAX, 0.2, rng);
-  move_inside(s.FMSYGUES2, s.FMSYMIN, s.FMSYMAX, 0.2, rng);
-  for (int i = 1; i <= s.NQ; ++i) move_inside(s.QGUES2(i), s.QMIN(i), s.QMAX(i), 0.3, rng);
+  for_each_vector_slot(s, [&](int, const ParameterRow<FitState>& p) {
+    move_inside(p.second_guess, p.lower, p.upper, p.series > 0 ? 0.3 : 0.2, rng);
+  });
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ std::unique_ptr<FitState> guess_state(const std::vector<double>& catches,
   for (int j = 1; j <= 4; ++j) s->EFLAG(j) = 1;
   // The parameter lines of a file with one comment line before the
   // version line (as the guide's first.d7inp has).
-  s->LINES.b1k = 11, s->LINES.msy = 12, s->LINES.fmsy = 13, s->LINES.q(1) = 14;
+  for (int k = 1; k <= 4; ++k) s->LINES(k) = 10 + k;
   sum_catch(*s);
   StringConsole quiet;
   int flag = 0;
@@ -331,6 +331,10 @@ TEST(GUESS, StartingGuessOnOrOutsideItsBoundsStops) {
   const std::string inside =
       "; an estimated parameter's guess must lie strictly between its "
       "bounds.\n";
+  const std::string kMsyZeros =
+      "; an MSY guess of 0 asks for a guess from the data, which is held below the upper bound "
+      "as written, and an upper bound of 0 asks for 100 times the guess: the two cannot be "
+      "combined. Write a guess above 0, or an upper bound above 0.\n";
   const Case cases[] = {
       {"FATAL: B1/K bounds do not include starting guess.\n"
        "NOTE:  Line 11 gives the guess 0.05 and the bounds 0.05 and 1.5" +
@@ -350,6 +354,20 @@ TEST(GUESS, StartingGuessOnOrOutsideItsBoundsStops) {
        "NOTE:  Line 12 gives the guess 1000 and the bounds 12.5 (written 0: the default) and 500" +
            inside,
        [](FitState& s) { s.MSYMIN = 0, s.MSYMAX = 500; }},
+      // An MSY guess of 0 with an upper bound of 0: the guess from the data
+      // is held below the upper bound as written (0.85 times 0), and the
+      // default bounds are made from that guess, so each 0 needs the other
+      // written. The note says so, and what to write.
+      {"FATAL: MSY bounds do not include starting guess.\n"
+       "NOTE:  Line 12 gives the guess 0 and the bounds 0 and 0" +
+           kMsyZeros,
+       [](FitState& s) { s.MSYGUES = 0, s.MSYMIN = 0, s.MSYMAX = 0; }},
+      // With a lower bound written, the guess is 0.15 times it.
+      {"FATAL: MSY bounds do not include starting guess.\n"
+       "NOTE:  Line 12 gives the guess 15 (written 0: a guess from the data) and the bounds 100 "
+       "and 1500 (written 0: the default)" +
+           kMsyZeros,
+       [](FitState& s) { s.MSYGUES = 0, s.MSYMAX = 0; }},
       {"FATAL: Fmsy bounds do not include starting guess.\n"
        "NOTE:  Line 13 gives the guess 1.2 and the bounds 0.01 and 0.99" +
            inside,

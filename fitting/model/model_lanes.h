@@ -26,6 +26,7 @@
 #include "base/console.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 #include "fitting/model/fit_choice.h"
@@ -362,17 +363,14 @@ double finish_score(const FitState& s, const FitChoice& choice, Console& console
     if constexpr (kRecord) out.s.LOSS(prior_loss_index(NQ, k)) = -d;
     objective -= d;
   };
-  if (vector_prior_in_use(s, kB1KSlot)) add_prior(kB1KSlot, s.PRIOR_B1K, x[kB1KSlot - 1]);
-  if (vector_prior_in_use(s, kMSYSlot)) add_prior(kMSYSlot, s.PRIOR_MSY, x[kMSYSlot - 1]);
-  if (vector_prior_in_use(s, kFmsySlot)) add_prior(kFmsySlot, s.PRIOR_FMSY, x[kFmsySlot - 1]);
-  for (int j = 1; j <= NQ; ++j) {
-    const int k = q_slot(j);
-    if (vector_prior_in_use(s, k)) add_prior(k, s.PRIOR_Q(j), x[k - 1]);
-  }
+  for_each_vector_slot(s, [&](int k, const ParameterRow<const FitState>& p) {
+    if (vector_prior_in_use(s, k)) add_prior(k, p.prior, x[k - 1]);
+  });
+  const int position = position_slot(NQ);
   // The position prior is on Bmsy/K, not on the exponent. A "GENGRID"
   // vector has no exponent element: its exponent is the grid fit's.
   if (position_prior_in_use(s, choice.MODELTYPE))
-    add_prior(position_slot(NQ), s.PRIOR_POS, exp2pos(vector_exponent(choice, x)));
+    add_prior(position, position_row(s).prior, exp2pos(vector_exponent(choice, x)));
   return objective;
 }
 

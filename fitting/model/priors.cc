@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 
@@ -93,10 +94,11 @@ namespace {
 // above the upper one, or meets it after a bound was moved. The fit could
 // then never draw an admissible value.
 void narrow_to_prior(FitState& s, int k, Console& console) {
-  const PriorSpec& prior = prior_of(s, k);
-  double& lower = lower_bound_of(s, k);
-  double& upper = upper_bound_of(s, k);
-  const std::string name = prior_parameter_name(s.NQ, k);
+  const ParameterRow<FitState> p = parameter_row(s, k);
+  const PriorSpec& prior = p.prior;
+  double& lower = p.lower;
+  double& upper = p.upper;
+  const std::string name = parameter_name(s, k);
   const std::string note = prior_outside_bounds_note(name + " has", prior, lower, upper);
   const double lower_in = lower;
   const double upper_in = upper;
@@ -116,14 +118,6 @@ bool reset_guess(double& guess, double lower, double upper) {
   return false;
 }
 
-// The starting guess of slot k (1 to NQ + 3).
-double& guess_of(FitState& s, int k) {
-  if (k == kB1KSlot) return s.B1KGUES;
-  if (k == kMSYSlot) return s.MSYGUES;
-  if (k == kFmsySlot) return s.FMSYGUES;
-  return s.QGUES(k - 3);
-}
-
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
 }  // namespace
@@ -137,17 +131,16 @@ void adjust_all_bounds(FitState& s, Console& console) {
   // A parameter that is not estimated keeps its value: its guess is the
   // value the model uses (a biomass series' q is 1, a guess the input left
   // at 0 has been replaced by an internal one), whatever its bounds say.
-  const int position = position_slot(s.NQ);
-  for (int k = 1; k < position; ++k) {
-    if (!prior_narrows_bounds(s, k)) continue;
+  for_each_vector_slot(s, [&](int k, const ParameterRow<FitState>& p) {
+    if (!prior_narrows_bounds(s, k)) return;
     narrow_to_prior(s, k, console);
-    if (reset_guess(guess_of(s, k), lower_bound_of(s, k), upper_bound_of(s, k)) && s.VERBOSE > 0) {
+    if (reset_guess(p.guess, p.lower, p.upper) && s.VERBOSE > 0) {
       // The notes of the q are written (1x,a,i0,a).
-      console.write_line(std::string(k > kFmsySlot ? " " : "") + "NOTE: Starting guess of " +
-                         prior_parameter_name(s.NQ, k) +
-                         " was reset within bounds implied by prior.");
+      console.write_line(std::string(p.series > 0 ? " " : "") + "NOTE: Starting guess of " +
+                         parameter_name(s, k) + " was reset within bounds implied by prior.");
     }
-  }
+  });
+  const int position = position_slot(s.NQ);
 
   if (prior_narrows_bounds(s, position)) {
     narrow_to_prior(s, position, console);

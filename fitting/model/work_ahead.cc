@@ -10,6 +10,7 @@
 
 #include "base/worker_pool.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/prior_terms.h"
 #include "fitting/model/parameters.h"
 #include "fitting/model/restart_simplex.h"
@@ -33,7 +34,8 @@ bool lanes_match_model(const FitState& s, const FitChoice& choice) {
   }
   if (objective_has_priors(s.OBJFNTYPE)) {
     for (int k = 1; k <= position_slot(s.NQ); ++k) {
-      if (prior_in_use(s, choice.MODELTYPE, k) && !valid_prior(prior_of(s, k))) return false;
+      if (prior_in_use(s, choice.MODELTYPE, k) && !valid_prior(parameter_row(s, k).prior))
+        return false;
     }
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "fitting/control/prior_terms.h"
 #include "fitting/report/messages.h"
@@ -254,7 +255,8 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
     const int nq = s.NQ;
     const auto prior_line = [&](const char* label, const char* name, int k) {
       if (run_uses_prior(s, k))
-        write_prior_line(out, label, name, s.LOSS(prior_loss_index(nq, k)), prior_of(s, k));
+        write_prior_line(out, label, name, s.LOSS(prior_loss_index(nq, k)),
+                         parameter_row(s, k).prior);
     };
     write_record(out, "(120('.'))");
     prior_line("Loss(p1)", "B1/K", kB1KSlot);
@@ -264,7 +266,7 @@ void write_goodness_of_fit(std::ostream& out, Console& console, const FitState& 
     const int first = run_uses_prior(s, position_slot(nq)) ? 4 : 3;
     for (int i = 1; i <= nq; ++i) {
       if (!run_uses_prior(s, q_slot(i))) continue;
-      const PriorSpec& prior = s.PRIOR_Q(i);
+      const PriorSpec& prior = parameter_row(s, q_slot(i)).prior;
       std::span<const double> parms(prior.parms,
                                     static_cast<size_t>(std::clamp(prior.nparms, 0, 4)));
       write_record(out,
