@@ -4,6 +4,7 @@
 #ifndef DOREK_FITTING_MODEL_FIT_CONTEXT_H_
 #define DOREK_FITTING_MODEL_FIT_CONTEXT_H_
 
+#include <atomic>
 #include <concepts>
 #include <span>
 
@@ -58,7 +59,10 @@ class ObjectiveRef {
 // points together, with the sequential run's results. Without it every
 // evaluation is made on its own. `workers`, when given with a batch, runs
 // simplex runs that go ahead of the sequential run on several threads;
-// the results are the same.
+// the results are the same. `cancel`, when given, asks the fit to give up:
+// once it is set, the restart-driven fit ends at the start of its next
+// restart by throwing FitCancelled (fit.h), for a fit whose result is no
+// longer wanted (a bootstrap trial run ahead that its commit dropped).
 struct FitContext {
   FitState& s;
   FitChoice choice;
@@ -68,6 +72,7 @@ struct FitContext {
   ObjectiveRef model;
   BatchObjective* batch = nullptr;
   WorkerPool* workers = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // An objective value at or above this is a penalty: the vector was rejected

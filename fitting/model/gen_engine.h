@@ -5,6 +5,7 @@
 #ifndef DOREK_FITTING_MODEL_GEN_ENGINE_H_
 #define DOREK_FITTING_MODEL_GEN_ENGINE_H_
 
+#include <atomic>
 #include <span>
 
 #include "base/console.h"
@@ -40,6 +41,9 @@ class ModelFitEngine : public FitEngine {
   // The checking mode of the work ahead (BatchObjective::set_check_ahead)
   // for every fit and search; off by default.
   void set_check_ahead(bool on) { check_ahead_ = on; }
+  // The flag that asks its fits to give up (FitContext::cancel); none by
+  // default.
+  void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
  private:
   FitState& s_;
@@ -50,6 +54,7 @@ class ModelFitEngine : public FitEngine {
   bool batched_ = true;
   WorkerPool* workers_ = nullptr;
   bool check_ahead_ = false;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace dorek
