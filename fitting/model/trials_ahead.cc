@@ -27,7 +27,9 @@ namespace {
 // whose fit ended after more restarts than predicted: the draws after it
 // are dropped, and their fits' processor time lost.
 constexpr int kSpareLanes = 3;
-// Draws run ahead judged before running ahead may be given up.
+// Draws run ahead judged before running ahead may be given up: when the
+// first ones all started wrong, or when more than half did.
+constexpr int kFirstJudged = 4;
 constexpr int kJudgedBeforeGivingUp = 8;
 // The largest number of restarts whose draws are counted to predict the
 // next draw's (more are as good as unpredictable).
@@ -245,10 +247,15 @@ class TrialDraws::Ahead {
     return *lane;
   }
 
-  // Whether the draws run ahead have mostly started wrong, so that running
-  // ahead does not pay.
+  // Whether the draws run ahead have started wrong too often for running
+  // ahead to pay: each of the first kFirstJudged, or most of them once
+  // kJudgedBeforeGivingUp have been judged. (A fit on a lane has no helper
+  // threads: with its draws often dropped, the run is faster one draw
+  // after another.)
   bool not_paying() const {
-    return judged_ >= kJudgedBeforeGivingUp && counts_.missed > judged_ - counts_.missed;
+    const long kept = judged_ - counts_.missed;
+    return (judged_ >= kFirstJudged && kept == 0) ||
+           (judged_ >= kJudgedBeforeGivingUp && counts_.missed > kept);
   }
 
   // Stops and joins the workers; the lanes stay as they are.
