@@ -282,6 +282,7 @@ class TrialDraws::Ahead {
     held_->fit->hand_over();
   }
 
+  // What the draws run ahead cost; once the workers have stopped.
   const TrialsAheadCounts& counts() const { return counts_; }
 
  private:
@@ -578,10 +579,8 @@ const TrialDraw& TrialDraws::next() {
   if (ahead_->not_paying()) {
     // The fits go on one after another on the run's stores, with their own
     // helper threads.
-    TrialsAheadCounts counts = ahead_->counts();
-    counts.gave_up = true;
     finish();
-    if (run_.counts != nullptr) *run_.counts = counts;
+    if (run_.counts != nullptr) run_.counts->gave_up = true;
   }
   return draw_;
 }
