@@ -65,6 +65,34 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   return run;
 }
 
+// The run of one bootstrap as prepare_run left it.
+void reset_run(const FittingRun& prepared, FittingRun& run) {
+  run.fit = prepared.fit;
+  run.files = prepared.files;
+  run.random = prepared.random;
+  run.simplex = SimplexState{};
+  run.gen = GenDriverState{};
+}
+
+// The routines of a bootstrap of run besides its fits, and the starting
+// guesses into fit.
+void bind_bootstrap(FittingRun& run, Console& console, BootstrapRoutines& routines,
+                    FitOutcome& fit) {
+  FitState& s = run.fit;
+  routines.estimate_index_series = [&s, &console](const SeriesArray<double>& q) {
+    GETCPUEHAT(s, console, q);
+    comp_contrast(s, console);
+  };
+  routines.sum_catch = [](FitState& f) { sum_catch(f); };
+  routines.yield_at_f = &yield_at_f;
+  fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
+  for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+}
+
+int replaced_trials(const BootCounters& c) {
+  return c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+}
+
 // range(0): 1 with the evaluations batched, 0 one after another;
 // range(1): helper threads for the batched evaluations.
 void bootstrap_run(benchmark::State& bench, const std::string& example, const std::string& run_line,
@@ -77,11 +105,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
   long evaluations = 0;
   int replaced = 0;
   for (auto _ : bench) {
-    run->fit = prepared->fit;
-    run->files = prepared->files;
-    run->random = prepared->random;
-    run->simplex = SimplexState{};
-    run->gen = GenDriverState{};
+    reset_run(*prepared, *run);
     FitState& s = run->fit;
     ModelFitEngine engine(s, run->random, console, run->simplex);
     engine.set_batched(batched);
@@ -95,21 +119,13 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
       else
         GENFIT(gen, choice, fit);
     };
-    routines.estimate_index_series = [&](const SeriesArray<double>& q) {
-      GETCPUEHAT(s, console, q);
-      comp_contrast(s, console);
-    };
-    routines.sum_catch = [](FitState& f) { sum_catch(f); };
-    routines.yield_at_f = &yield_at_f;
     FitOutcome fit;
-    fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
-    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+    bind_bootstrap(*run, console, routines, fit);
     BootstrapRun boot{s, run->files, run->botcounters, run->random, run->report, run->trial_files};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     evaluations = engine.evaluations();
-    const BootCounters& c = run->botcounters;
-    replaced = c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+    replaced = replaced_trials(run->botcounters);
     console.clear();
   }
   const int nboot = prepared->fit.NBOOT;
@@ -146,11 +162,7 @@ void trials_side_by_side(benchmark::State& bench, const std::string& example,
   TrialsAheadCounts counts;
   int replaced = 0;
   for (auto _ : bench) {
-    run->fit = prepared->fit;
-    run->files = prepared->files;
-    run->random = prepared->random;
-    run->simplex = SimplexState{};
-    run->gen = GenDriverState{};
+    reset_run(*prepared, *run);
     FitState& s = run->fit;
     std::ostringstream report;
     BootstrapFit fits({s, run->random, console, run->simplex, run->gen, report, run->files.GENFILE},
@@ -158,23 +170,15 @@ void trials_side_by_side(benchmark::State& bench, const std::string& example,
     BootstrapRoutines routines;
     routines.fit = [&](const FitChoice& choice, FitOutcome& fit) { fits.fit(choice, fit); };
     routines.lane_fit = model_lane_fits(run->simplex, run->gen, false);
-    routines.estimate_index_series = [&](const SeriesArray<double>& q) {
-      GETCPUEHAT(s, console, q);
-      comp_contrast(s, console);
-    };
-    routines.sum_catch = [](FitState& f) { sum_catch(f); };
-    routines.yield_at_f = &yield_at_f;
     FitOutcome fit;
-    fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
-    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+    bind_bootstrap(*run, console, routines, fit);
     counts = TrialsAheadCounts{};
     BootstrapRun boot{s,           run->files,       run->botcounters, run->random,
                       run->report, run->trial_files, trial_workers,    false,
                       &counts};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
-    const BootCounters& c = run->botcounters;
-    replaced = c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+    replaced = replaced_trials(run->botcounters);
     console.clear();
   }
   const int nboot = prepared->fit.NBOOT;
