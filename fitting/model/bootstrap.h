@@ -12,7 +12,6 @@
 #ifndef DOREK_FITTING_MODEL_BOOTSTRAP_H_
 #define DOREK_FITTING_MODEL_BOOTSTRAP_H_
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "fitting/control/fit_state.h"
 #include "fitting/model/boot_files.h"
 #include "fitting/model/fit_choice.h"
+#include "fitting/model/fit_context.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -173,10 +173,10 @@ class LaneFit {
 };
 
 // Makes the fit of a lane on its fit state s, stream rng and console, with
-// copies of the run's other stores as they are when it is called; cancel,
-// when set, makes the lane's fit give up (FitCancelled).
-using MakeLaneFit = std::function<std::unique_ptr<LaneFit>(
-    FitState& s, RandomState& rng, Console& console, const std::atomic<bool>* cancel)>;
+// copies of the run's other stores as they are when it is called; watch is
+// told of its fits' progress and may end them (FitWatch).
+using MakeLaneFit = std::function<std::unique_ptr<LaneFit>(FitState& s, RandomState& rng,
+                                                           Console& console, FitWatch* watch)>;
 
 // What the driver calls besides its own routines: the fit, the derived
 // quantities and the report writers, which the run of dorek7 binds. Every member but fit may be

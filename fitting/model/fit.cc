@@ -259,8 +259,8 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
     }
   } drop_ahead{ahead, ctx};
   for (;;) {
-    if (ctx.cancel != nullptr && ctx.cancel->load(std::memory_order_relaxed)) throw FitCancelled{};
     ++nrest;
+    if (ctx.watch != nullptr) ctx.watch->restart(nrest);
     const RestartSearches due = searches_due(s, ctx.choice, nrest, fbest, flog);
     if (due.first) mc_restart(ctx, nrest, fbest, est);
     if (due.skipped && s.VERBOSE > 0)

@@ -48,7 +48,7 @@ namespace dorek {
 // point (as soon as one restart has run).
 void FIT(FitContext& ctx, FitOutcome& fit);
 
-// Thrown by FIT when its context's cancel flag is set (fit_context.h): the
+// Thrown by the watch of a fit (FitWatch, fit_context.h) that ends it: the
 // fit gave up at the start of a restart. What it leaves in the fit state,
 // the simplex store and the stream is no fit's result.
 struct FitCancelled {};

@@ -5,7 +5,6 @@
 #ifndef DOREK_FITTING_MODEL_GEN_ENGINE_H_
 #define DOREK_FITTING_MODEL_GEN_ENGINE_H_
 
-#include <atomic>
 #include <span>
 
 #include "base/console.h"
@@ -41,9 +40,9 @@ class ModelFitEngine : public FitEngine {
   // The checking mode of the work ahead (BatchObjective::set_check_ahead)
   // for every fit and search; off by default.
   void set_check_ahead(bool on) { check_ahead_ = on; }
-  // The flag that asks its fits to give up (FitContext::cancel); none by
+  // What is told of its fits' progress (FitContext::watch); none by
   // default.
-  void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  void set_watch(FitWatch* watch) { watch_ = watch; }
 
  private:
   FitState& s_;
@@ -54,7 +53,7 @@ class ModelFitEngine : public FitEngine {
   bool batched_ = true;
   WorkerPool* workers_ = nullptr;
   bool check_ahead_ = false;
-  const std::atomic<bool>* cancel_ = nullptr;
+  FitWatch* watch_ = nullptr;
 };
 
 }  // namespace dorek

@@ -9,28 +9,28 @@
 namespace dorek {
 
 BootstrapFit::BootstrapFit(const TrialFitStores& stores, WorkerPool* helpers, bool check_ahead,
-                           const std::atomic<bool>* cancel)
+                           FitWatch* watch)
     : stores_(stores),
       objective_(stores.s, run_choice(stores.s), stores.console,
                  "Fatal: bad MODCONTYPE in subroutine INIT_Y"),
       batch_(stores.s, stores.console, objective_),
       ahead_(nullptr),
       helpers_(helpers),
-      cancel_(cancel),
+      watch_(watch),
       engine_(stores.s, stores.rng, stores.console, stores.simplex),
       gen_{stores.s, stores.gen, engine_, stores.console, stores.report, stores.genfile} {
   batch_.set_check_ahead(check_ahead);
   ahead_ = batch_if_it_pays(batch_);
   engine_.set_workers(helpers);
   engine_.set_check_ahead(check_ahead);
-  engine_.set_cancel(cancel);
+  engine_.set_watch(watch);
 }
 
 void BootstrapFit::fit(const FitChoice& choice, FitOutcome& outcome) {
   if (stores_.s.MODELSHAPE == ModelShape::kLogistic) {
     FitContext ctx{stores_.s,       choice,          stores_.rng,
                    stores_.console, stores_.simplex, ObjectiveRef(batch_),
-                   ahead_,          helpers_,        cancel_};
+                   ahead_,          helpers_,        watch_};
     FIT(ctx, outcome);
   } else {
     GENFIT(gen_, choice, outcome);
@@ -52,13 +52,13 @@ namespace {
 // a report that a later trial's fit never writes.
 class ModelLaneFit : public LaneFit {
  public:
-  ModelLaneFit(FitState& s, RandomState& rng, Console& console, const std::atomic<bool>* cancel,
+  ModelLaneFit(FitState& s, RandomState& rng, Console& console, FitWatch* watch,
                SimplexState& run_simplex, GenDriverState& run_gen, bool check_ahead)
       : run_simplex_(run_simplex),
         run_gen_(run_gen),
         simplex_(run_simplex),
         gen_(run_gen),
-        fit_({s, rng, console, simplex_, gen_, report_, {}}, nullptr, check_ahead, cancel) {}
+        fit_({s, rng, console, simplex_, gen_, report_, {}}, nullptr, check_ahead, watch) {}
 
   void fit(const FitChoice& choice, FitOutcome& fit) override { fit_.fit(choice, fit); }
   void replay_draws(const FitChoice& choice, const FitOutcome& fit, int restarts) override {
@@ -82,9 +82,9 @@ class ModelLaneFit : public LaneFit {
 
 MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead) {
   return [&simplex, &gen, check_ahead](FitState& s, RandomState& rng, Console& console,
-                                       const std::atomic<bool>* cancel) {
+                                       FitWatch* watch) {
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ModelLaneFit>(s, rng, console, cancel, simplex, gen, check_ahead));
+        std::make_unique<ModelLaneFit>(s, rng, console, watch, simplex, gen, check_ahead));
   };
 }
 

@@ -6,7 +6,6 @@
 #ifndef DOREK_FITTING_MODEL_TRIAL_FIT_H_
 #define DOREK_FITTING_MODEL_TRIAL_FIT_H_
 
-#include <atomic>
 #include <ostream>
 #include <string_view>
 
@@ -41,10 +40,10 @@ struct TrialFitStores {
 class BootstrapFit {
  public:
   // helpers: the threads of the fits' work ahead (none: nullptr);
-  // check_ahead its checking mode; cancel, when given, makes the fits give
-  // up (FitCancelled).
+  // check_ahead its checking mode; watch, when given, is told of the
+  // fits' progress (FitWatch).
   BootstrapFit(const TrialFitStores& stores, WorkerPool* helpers, bool check_ahead,
-               const std::atomic<bool>* cancel = nullptr);
+               FitWatch* watch = nullptr);
   BootstrapFit(const BootstrapFit&) = delete;
   BootstrapFit& operator=(const BootstrapFit&) = delete;
 
@@ -63,7 +62,7 @@ class BootstrapFit {
   BatchObjective batch_;
   BatchObjective* ahead_;
   WorkerPool* helpers_;
-  const std::atomic<bool>* cancel_;
+  FitWatch* watch_;
   ModelFitEngine engine_;
   GenDriverContext gen_;
 };

@@ -152,13 +152,24 @@ class TrialDraws::Ahead {
  public:
   enum class State { kFree, kIssued, kRunning, kDone, kHeld };
 
-  struct Lane {
+  // A lane is the watch of its own fits: the restarts they reach tell
+  // early that the next draw started wrong.
+  struct Lane : FitWatch {
+    explicit Lane(Ahead& a) : ahead(a) {}
+    void restart(int nrest) override { ahead.at_restart(*this, nrest); }
+
+    Ahead& ahead;
     FitState s;
     RandomState rng;
     StringConsole console;
-    std::atomic<bool> cancel{false};
     std::unique_ptr<LaneFit> fit;
     bool rebuild = false;  // its fit ended part way: made anew before its next draw
+    // Set by the commit, read by the lane's worker at every restart: its fit
+    // gives up; the restarts of its fit after which the next draw's start
+    // is wrong (none: the largest int); the restart its fit has reached.
+    std::atomic<bool> cancel{false};
+    std::atomic<int> next_wrong_after{std::numeric_limits<int>::max()};
+    std::atomic<int> reached{0};
 
     State state = State::kFree;
     bool abandoned = false;  // dropped while a worker fits it
@@ -218,6 +229,7 @@ class TrialDraws::Ahead {
       // Acceptance rests on these comparisons alone.
       if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
         ++judged_;
+        ++judged_wrong_;
         ++counts_.missed;
         drop_from(next_draw_);
         continue;
@@ -253,9 +265,9 @@ class TrialDraws::Ahead {
   // threads: with its draws often dropped, the run is faster one draw
   // after another.)
   bool not_paying() const {
-    const long kept = judged_ - counts_.missed;
+    const long kept = judged_ - judged_wrong_;
     return (judged_ >= kFirstJudged && kept == 0) ||
-           (judged_ >= kJudgedBeforeGivingUp && counts_.missed > kept);
+           (judged_ >= kJudgedBeforeGivingUp && judged_wrong_ > kept);
   }
 
   // Stops and joins the workers; the lanes stay as they are.
@@ -287,10 +299,26 @@ class TrialDraws::Ahead {
 
  private:
   std::unique_ptr<Lane> make_lane() {
-    auto lane = std::make_unique<Lane>();
+    auto lane = std::make_unique<Lane>(*this);
     lane->s = run_.s;
-    lane->fit = routines_.lane_fit(lane->s, lane->rng, lane->console, &lane->cancel);
+    lane->fit = routines_.lane_fit(lane->s, lane->rng, lane->console, lane.get());
     return lane;
+  }
+
+  // Restart nrest of the fit on lane l begins (its worker's thread): a fit
+  // that the commit dropped gives up; one that goes on past the restarts
+  // the next draw's start was predicted with drops that draw and every
+  // one after it at once.
+  void at_restart(Lane& l, int nrest) {
+    if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
+    l.reached.store(nrest, std::memory_order_relaxed);
+    if (nrest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+    if (l.abandoned || lane_of(l.draw + 1) == nullptr) return;
+    ++counts_.missed;
+    drop_from(l.draw + 1);
+    done_.notify_one();  // the commit issues it again
   }
 
   Lane* lane_of(long draw) {
@@ -313,26 +341,28 @@ class TrialDraws::Ahead {
     return first;
   }
 
-  // The restarts the next draw is predicted to end after: the count most
-  // draws taken so far ended after, the fewest possible until then.
-  int predicted_restarts() const {
+  // The restarts a draw is predicted to end after: the count most draws
+  // taken so far ended after, the fewest possible until then; at least
+  // those its fit has reached, when it is fitting.
+  int predicted_restarts(const Lane& l) const {
     int best = fewest_;
     for (int r = 0; r <= most_predicted_; ++r)
       if (restart_counts_[static_cast<size_t>(r)] > restart_counts_[static_cast<size_t>(best)])
         best = r;
-    return best;
+    const int reached = l.state == State::kRunning ? l.reached.load(std::memory_order_relaxed) : 0;
+    return std::max(best, std::min(reached, most_predicted_));
   }
 
-  // Where the stream is after a draw that starts at `start` and whose fit
-  // ends after the predicted restarts: its pseudo data and simplices
-  // replayed on the predictor.
-  RandomState predicted_end(const RandomState& start) {
+  // Where the stream is after the draw of lane l when its fit ends after
+  // `restarts` restarts: its pseudo data and simplices replayed on the
+  // predictor from its start.
+  RandomState predicted_end(const Lane& l, int restarts) {
     Lane& p = *predictor_;
-    p.rng = start;
+    p.rng = l.start;
     make_pseudo_data(p.s, plan_.base, [&p] { return ran_uniform(p.rng); });
     FitOutcome handed = true_handed_;
     set_start(plan_.start, p.s.NQ, handed.est);
-    p.fit->replay_draws(plan_.refit, handed, predicted_restarts());
+    p.fit->replay_draws(plan_.refit, handed, restarts);
     p.console.clear();
     return p.rng;
   }
@@ -347,21 +377,36 @@ class TrialDraws::Ahead {
       if (stopping_ || trial + ahead > run_.s.NBOOT) break;
       Lane* l = free_lane();
       if (l == nullptr) break;
-      const RandomState start = ahead == 0 ? true_start_ : predicted_end(issued_start_);
+      RandomState start = true_start_;
+      const FitOutcome* handed = &true_handed_;
+      if (ahead > 0) {
+        // From the draw before it, which is issued and not dropped: where
+        // it ended, when it has; else where it is predicted to end.
+        Lane& before = *lane_of(next_issue_ - 1);
+        if (before.state == State::kDone && before.fault == nullptr) {
+          start = before.rng;
+          handed = &before.result.fit;
+        } else {
+          const int restarts = predicted_restarts(before);
+          start = predicted_end(before, restarts);
+          before.next_wrong_after.store(restarts, std::memory_order_relaxed);
+        }
+      }
       if (l->rebuild) {
-        l->fit = routines_.lane_fit(l->s, l->rng, l->console, &l->cancel);
+        l->fit = routines_.lane_fit(l->s, l->rng, l->console, l);
         l->rebuild = false;
       }
       l->draw = next_issue_;
       l->start = start;
-      l->handed = true_handed_;
+      l->handed = *handed;
       l->trial = static_cast<int>(trial + ahead);
       l->abandoned = false;
       l->cancelled = false;
       l->fault = nullptr;
       l->cancel.store(false, std::memory_order_relaxed);
+      l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+      l->reached.store(0, std::memory_order_relaxed);
       l->state = State::kIssued;
-      issued_start_ = start;
       ++next_issue_;
       issued = true;
     }
@@ -404,6 +449,7 @@ class TrialDraws::Ahead {
     if (l == nullptr) return;
     ++judged_;
     if (same_stream(l->start, true_start_)) return;
+    ++judged_wrong_;
     ++counts_.missed;
     drop_from(next_draw_);
   }
@@ -520,7 +566,6 @@ class TrialDraws::Ahead {
 
   long next_draw_ = 0;        // the next draw to take
   long next_issue_ = 0;       // the next draw to issue
-  RandomState issued_start_;  // the start of draw next_issue_ - 1
   RandomState true_start_;    // where the last draw taken ended
   FitOutcome true_handed_;    // its outcome
   Lane* held_ = nullptr;      // the lane of the last draw taken
@@ -531,7 +576,11 @@ class TrialDraws::Ahead {
   std::unique_ptr<Lane> predictor_;
   std::unique_ptr<Lane> checker_;
   FitOutcome check_carried_;
+  // The draws run ahead that the commit judged when it took the draw
+  // before them (or them), and those of them that had started wrong; the
+  // commit's alone.
   long judged_ = 0;
+  long judged_wrong_ = 0;
   TrialsAheadCounts counts_;
 };
 

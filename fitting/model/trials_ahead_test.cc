@@ -234,7 +234,7 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   routines.fit = [&](const FitChoice& choice, FitOutcome& fit) {
     scripted_fit(script, *s, e.random, console, choice, fit, nullptr);
   };
-  routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, const std::atomic<bool>*) {
+  routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, FitWatch*) {
     return std::unique_ptr<LaneFit>(
         std::make_unique<ScriptedLane>(script, ls, rng, lc, &seen, &e.handed_over));
   };
