@@ -152,6 +152,8 @@ bool check_trials_requested() {
 // The bootstrap with this run's fits, derived quantities and report writers.
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
+  // Before the helpers start: they are no other program's load.
+  const int trials_side_by_side = trial_workers(run);
   WorkerPool workers(fit_helpers(run));
   BootstrapFit fits({fit, run.random, console, run.simplex, run.gen, run.report, run.files.GENFILE},
                     &workers, run.check_ahead);
@@ -186,7 +188,7 @@ void bootstrap_branch(FittingRun& run, Console& console) {
                     run.random,
                     run.report,
                     run.trial_files,
-                    trial_workers(run),
+                    trials_side_by_side,
                     run.check_trials || check_trials_requested()};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, ElapsedTimeStep::kReport, console);
