@@ -38,12 +38,6 @@ std::int64_t now_ns() {
       .count();
 }
 
-std::int64_t thread_cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
 // A piece is held up when it took longer than twice its longest part's
 // processor time and this much more (a helper's wake-up included).
 constexpr std::int64_t kHoldUpSlackNs = 300000;
@@ -61,17 +55,15 @@ WorkerPool::WorkerPool(int helpers) : backoff_ns_(kLeastBackoffNs) {
   // Without helpers every piece runs on the calling thread: nothing more
   // is needed.
   if (helpers == 0) return;
-  // The helpers inherit this mask: no signal is ever delivered to them.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  try {
-    threads_.reserve(static_cast<size_t>(helpers));
-    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
-  } catch (...) {
-    // Fewer threads than asked for: the pool works with those it has.
+  {
+    const SignalsBlockedForNewThreads blocked;
+    try {
+      threads_.reserve(static_cast<size_t>(helpers));
+      for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (...) {
+      // Fewer threads than asked for: the pool works with those it has.
+    }
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   errors_.resize(threads_.size() + 1);
   part_cpu_.resize(threads_.size() + 1);
 }
@@ -177,6 +169,22 @@ void WorkerPool::serve() {
 bool WorkerPool::parallel() const {
   return !threads_.empty() && !busy_.load(std::memory_order_relaxed) &&
          now_ns() >= serial_until_ns_.load(std::memory_order_relaxed);
+}
+
+std::int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+SignalsBlockedForNewThreads::~SignalsBlockedForNewThreads() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 int helper_threads(int most) {

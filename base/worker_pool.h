@@ -11,6 +11,8 @@
 #ifndef DOREK_BASE_WORKER_POOL_H_
 #define DOREK_BASE_WORKER_POOL_H_
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -88,6 +90,25 @@ class WorkerPool {
   Call call_ = nullptr;
   std::atomic<bool> busy_{false};
 };
+
+// While it lives, every signal is blocked on the calling thread, so that
+// the threads it starts meanwhile inherit the mask and no signal is ever
+// delivered to them: a stop signal always reaches the program's own
+// thread. The mask is put back as it goes. The pool starts its helpers
+// under one; so does anything else that starts threads of a run.
+class SignalsBlockedForNewThreads {
+ public:
+  SignalsBlockedForNewThreads();
+  ~SignalsBlockedForNewThreads();
+  SignalsBlockedForNewThreads(const SignalsBlockedForNewThreads&) = delete;
+  SignalsBlockedForNewThreads& operator=(const SignalsBlockedForNewThreads&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Processor time of the calling thread, in nanoseconds.
+std::int64_t thread_cpu_ns();
 
 // Helper threads for a run's pool: one fewer than the processors the
 // program may use that other programs do not keep busy at the moment (at

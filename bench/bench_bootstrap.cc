@@ -4,7 +4,9 @@
 // the data as read included. The .det and .bio files are written; the
 // report sections are not. Counters: seconds per trial, objective
 // evaluations per second and in all, replaced trials. Each runs in the
-// variants of fit_variants.h. Compare medians of interleaved repetitions,
+// variants of fit_variants.h, its trials one after another; the same
+// bootstraps with their trials side by side: trials_side_by_side below.
+// Compare medians of interleaved repetitions,
 // e.g.
 //   bench_bootstrap --benchmark_repetitions=5
 //                   --benchmark_enable_random_interleaving=true
@@ -27,6 +29,7 @@
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
+#include "fitting/model/trial_fit.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -62,6 +65,34 @@ std::unique_ptr<FittingRun> prepare_run(const std::string& name, const std::stri
   return run;
 }
 
+// The run of one bootstrap as prepare_run left it.
+void reset_run(const FittingRun& prepared, FittingRun& run) {
+  run.fit = prepared.fit;
+  run.files = prepared.files;
+  run.random = prepared.random;
+  run.simplex = SimplexState{};
+  run.gen = GenDriverState{};
+}
+
+// The routines of a bootstrap of run besides its fits, and the starting
+// guesses into fit.
+void bind_bootstrap(FittingRun& run, Console& console, BootstrapRoutines& routines,
+                    FitOutcome& fit) {
+  FitState& s = run.fit;
+  routines.estimate_index_series = [&s, &console](const SeriesArray<double>& q) {
+    GETCPUEHAT(s, console, q);
+    comp_contrast(s, console);
+  };
+  routines.sum_catch = [](FitState& f) { sum_catch(f); };
+  routines.yield_at_f = &yield_at_f;
+  fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
+  for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+}
+
+int replaced_trials(const BootCounters& c) {
+  return c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+}
+
 // range(0): 1 with the evaluations batched, 0 one after another;
 // range(1): helper threads for the batched evaluations.
 void bootstrap_run(benchmark::State& bench, const std::string& example, const std::string& run_line,
@@ -74,11 +105,7 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
   long evaluations = 0;
   int replaced = 0;
   for (auto _ : bench) {
-    run->fit = prepared->fit;
-    run->files = prepared->files;
-    run->random = prepared->random;
-    run->simplex = SimplexState{};
-    run->gen = GenDriverState{};
+    reset_run(*prepared, *run);
     FitState& s = run->fit;
     ModelFitEngine engine(s, run->random, console, run->simplex);
     engine.set_batched(batched);
@@ -92,21 +119,13 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
       else
         GENFIT(gen, choice, fit);
     };
-    routines.estimate_index_series = [&](const SeriesArray<double>& q) {
-      GETCPUEHAT(s, console, q);
-      comp_contrast(s, console);
-    };
-    routines.sum_catch = [&] { sum_catch(s); };
-    routines.yield_at_f = &yield_at_f;
     FitOutcome fit;
-    fit.est.b1k = s.B1KGUES, fit.est.msy = s.MSYGUES, fit.est.fmsy = s.FMSYGUES;
-    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = s.QGUES(i);
+    bind_bootstrap(*run, console, routines, fit);
     BootstrapRun boot{s, run->files, run->botcounters, run->random, run->report, run->trial_files};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     evaluations = engine.evaluations();
-    const BootCounters& c = run->botcounters;
-    replaced = c.N_NOCONV + c.N_B1K + c.N_FMSY + c.N_MSY + c.N_PHI + c.N_Q;
+    replaced = replaced_trials(run->botcounters);
     console.clear();
   }
   const int nboot = prepared->fit.NBOOT;
@@ -120,6 +139,79 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
   fs::remove(run->files.DETFILE);
   fs::remove(run->files.BIOFILE);
 }
+
+// The bootstrap as dorek7 binds it (BootstrapFit, model_lane_fits), with
+// its trials one after another (trials:1: the fits' own three helper
+// threads, as dorek7 takes them on an idle machine) or side by side on
+// range(0) threads ahead of the commit (the fits without helpers).
+// Counters besides those of bootstrap_run: the draws fitted on the lanes,
+// those the commit took, those dropped and the processor time their fits
+// took (dropped_cpu_s), the draws run ahead from a wrong start (missed),
+// and gave_up 1 when running ahead stopped. Compare wall and CPU times of
+// interleaved repetitions, e.g.
+//   bench_bootstrap --benchmark_filter=trials_side_by_side
+//                   --benchmark_repetitions=5
+//                   --benchmark_enable_random_interleaving=true
+void trials_side_by_side(benchmark::State& bench, const std::string& example,
+                         const std::string& run_line, const std::string& bot_line) {
+  const int trial_workers = static_cast<int>(bench.range(0));
+  WorkerPool helpers(trial_workers > 1 ? 0 : 3);
+  const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
+  auto run = std::make_unique<FittingRun>();
+  StringConsole console;
+  TrialsAheadCounts counts;
+  int replaced = 0;
+  for (auto _ : bench) {
+    reset_run(*prepared, *run);
+    FitState& s = run->fit;
+    std::ostringstream report;
+    BootstrapFit fits({s, run->random, console, run->simplex, run->gen, report, run->files.GENFILE},
+                      &helpers, false);
+    BootstrapRoutines routines;
+    routines.fit = [&](const FitChoice& choice, FitOutcome& fit) { fits.fit(choice, fit); };
+    routines.lane_fit = model_lane_fits(run->simplex, run->gen, false);
+    FitOutcome fit;
+    bind_bootstrap(*run, console, routines, fit);
+    counts = TrialsAheadCounts{};
+    BootstrapRun boot{s,           run->files,       run->botcounters, run->random,
+                      run->report, run->trial_files, trial_workers,    false,
+                      &counts};
+    run_bootstrap(boot, console, routines, fit, 0, run->bootres);
+    benchmark::DoNotOptimize(run->bootres(1, 1));
+    replaced = replaced_trials(run->botcounters);
+    console.clear();
+  }
+  const int nboot = prepared->fit.NBOOT;
+  bench.counters["trials"] = nboot;
+  bench.counters["replaced"] = replaced;
+  bench.counters["workers"] = counts.workers;
+  bench.counters["fitted"] = static_cast<double>(counts.fitted);
+  bench.counters["taken"] = static_cast<double>(counts.taken);
+  bench.counters["dropped"] = static_cast<double>(counts.dropped);
+  bench.counters["missed"] = static_cast<double>(counts.missed);
+  bench.counters["dropped_cpu_s"] = counts.dropped_cpu_seconds;
+  bench.counters["gave_up"] = counts.gave_up ? 1 : 0;
+  bench.counters["s_per_trial"] =
+      benchmark::Counter(nboot, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  fs::remove(run->files.DETFILE);
+  fs::remove(run->files.BIOFILE);
+}
+
+void trial_workers(benchmark::internal::Benchmark* b) {
+  b->ArgName("trials")->Arg(1)->Arg(7)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+BENCHMARK_CAPTURE(trials_side_by_side, albacore_logistic_1000,
+                  std::string("albacore-logistic-bot.d7inp"), std::string("BOT 111 500 50"),
+                  std::string("BOT 0 1000 80"))
+    ->Apply(trial_workers)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(trials_side_by_side, albacore_fox_100, std::string("albacore-fox-bot.d7inp"),
+                  std::string("BOT 111 500 50"), std::string("BOT 0 100 50"))
+    ->Apply(trial_workers)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 BENCHMARK_CAPTURE(bootstrap_run, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
                   std::string("BOT 111 500 50"), std::string("BOT 0 1000 80"))

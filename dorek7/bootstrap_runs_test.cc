@@ -37,23 +37,34 @@ std::vector<double> numbers(const std::string& line) {
   return v;
 }
 
-// An example input with its run line replaced and, optionally, one more
-// line replaced, written to dir as run.d7inp.
+// A text of an input and the text that replaces it.
+struct Replaced {
+  std::string from, to;
+};
+
+// An example input with its run line replaced and, optionally, more texts
+// replaced, written to dir as run.d7inp.
 fs::path write_example(const fs::path& dir, const char* example, const std::string& run_line,
-                       const std::string& bot_line, const std::string& from = "",
-                       const std::string& to = "") {
+                       const std::string& bot_line, const std::vector<Replaced>& more) {
   std::string input = read_file(testing::example_path(example));
   const size_t at = input.find("\n" + run_line + "\n");
   EXPECT_NE(at, std::string::npos) << example;
   input.replace(at + 1, run_line.size(), bot_line);
-  if (!from.empty()) {
-    const size_t line = input.find(from);
-    EXPECT_NE(line, std::string::npos) << from;
-    input.replace(line, from.size(), to);
+  for (const Replaced& r : more) {
+    const size_t line = input.find(r.from);
+    EXPECT_NE(line, std::string::npos) << r.from;
+    if (line != std::string::npos) input.replace(line, r.from.size(), r.to);
   }
   const fs::path path = dir / "run.d7inp";
   testing::write_file(path, input);
   return path;
+}
+fs::path write_example(const fs::path& dir, const char* example, const std::string& run_line,
+                       const std::string& bot_line, const std::string& from = "",
+                       const std::string& to = "") {
+  std::vector<Replaced> more;
+  if (!from.empty()) more.push_back({from, to});
+  return write_example(dir, example, run_line, bot_line, more);
 }
 
 // Runs dorek7 on the input through the run control, keeping its state.
@@ -223,12 +234,63 @@ std::string without_clock(const std::string& text) {
   static const std::regex clock(
       "(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [0-9]+ [A-Z][a-z]+ [0-9]+"
       "|[0-9]{1,2}:[0-9]{2}:[0-9]{2}|Elapsed time: [^\n]*");
-  return std::regex_replace(text, clock, "CLOCK");
+  // The summary line's date and time, which begin it, and the R file's
+  // processor time, on the line after its name.
+  static const std::regex summary("(^|\n)[0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{4} ");
+  static const std::regex cpu_time("(cpu\\.time=structure\\(\n)[^\n]*");
+  std::string masked = std::regex_replace(text, clock, "CLOCK");
+  masked = std::regex_replace(masked, summary, "$1DATE TIME ");
+  return std::regex_replace(masked, cpu_time, "$1CPU TIME");
+}
+
+// What a whole run leaves: its exit status, its console text and every
+// file it wrote, the run's clock masked.
+struct RunResult {
+  int status = 0;
+  std::string console;
+  std::map<std::string, std::string> files;
+};
+
+// Runs dorek7 on the input in dir with the fits' helper threads and the
+// trial workers given (both -1: as the run takes them), then removes
+// everything but the input.
+RunResult run_and_collect(const fs::path& input, int fit_helpers, int trial_workers,
+                          bool check_trials = false) {
+  RunResult r;
+  auto run = std::make_unique<FittingRun>();
+  run->fit_helpers = fit_helpers;
+  run->trial_workers = trial_workers;
+  run->check_ahead = check_ahead_requested();
+  run->check_trials = check_trials;
+  StringConsole console;
+  try {
+    run_fitting({input.string()}, *run, console);
+  } catch (const ProgramStop& stop) {
+    r.status = stop.status();
+  }
+  r.console = without_clock(console.output());
+  for (const fs::directory_entry& e : fs::directory_iterator(input.parent_path())) {
+    if (e.path() == input) continue;
+    r.files[e.path().filename().string()] = without_clock(read_file(e.path()));
+    fs::remove(e.path());
+  }
+  return r;
+}
+
+void expect_same_run(const RunResult& a, const RunResult& b) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.console, b.console);
+  for (const auto& [name, text] : a.files) {
+    ASSERT_EQ(b.files.count(name), 1u) << name;
+    EXPECT_TRUE(text == b.files.at(name)) << name << " differs";
+  }
+  EXPECT_EQ(a.files.size(), b.files.size());
 }
 
 // The fits' helper threads change nothing a run writes: without them and
 // with three, the same files byte for byte and the same console text (the
-// run's clock aside), for each fitting path that uses them. ctest runs it
+// run's clock aside), for each fitting path that uses them. The trials
+// run one after another, so that the fits take the helpers. ctest runs it
 // with DOREK_CHECK_AHEAD=1 (label "threads"): every point taken from the
 // work ahead is also evaluated again on its own.
 TEST(HelperThreads, ChangeNoOutput) {
@@ -256,34 +318,145 @@ TEST(HelperThreads, ChangeNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::ScopedTempDir tmp;
-    const fs::path& dir = tmp.path();
-    std::map<std::string, std::string> files[2];
-    std::string console_text[2];
-    for (int k = 0; k < 2; ++k) {
-      const fs::path input = write_example(dir, c.example, c.run_line, c.new_line, c.from, c.to);
-      auto run = std::make_unique<FittingRun>();
-      run->fit_helpers = k == 0 ? 0 : 3;
-      run->check_ahead = check_ahead_requested();
-      StringConsole console;
-      try {
-        run_fitting({input.string()}, *run, console);
-      } catch (const ProgramStop& stop) {
-        ADD_FAILURE() << "status " << stop.status() << "\n" << console.output();
-      }
-      console_text[k] = without_clock(console.output());
-      for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-        if (e.path() == input) continue;
-        files[k][e.path().filename().string()] = without_clock(read_file(e.path()));
-        fs::remove(e.path());
-      }
+    const fs::path input =
+        write_example(tmp.path(), c.example, c.run_line, c.new_line, c.from, c.to);
+    const RunResult without = run_and_collect(input, 0, 1);
+    EXPECT_GE(without.files.size(), 2u);
+    expect_same_run(without, run_and_collect(input, 3, 1));
+  }
+}
+
+// A table of inputs, each run with its trials one after another and side
+// by side with the trial workers of each case.
+struct SideBySideCase {
+  const char* what;
+  const char* example;
+  const char* run_line;
+  const char* new_line;
+  std::vector<Replaced> more;
+  std::vector<int> workers = {2, 3, 7};
+};
+
+// Returns the runs one after another.
+std::vector<RunResult> expect_same_side_by_side(const std::vector<SideBySideCase>& cases) {
+  std::vector<RunResult> runs;
+  for (const SideBySideCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path input = write_example(tmp.path(), c.example, c.run_line, c.new_line, c.more);
+    const RunResult one = run_and_collect(input, -1, 1);
+    EXPECT_GE(one.files.size(), 1u);
+    for (int workers : c.workers) {
+      SCOPED_TRACE(workers);
+      expect_same_run(one, run_and_collect(input, -1, workers));
     }
-    EXPECT_GE(files[0].size(), 2u);
-    EXPECT_EQ(console_text[0], console_text[1]);
-    for (const auto& [name, text] : files[0]) {
-      ASSERT_EQ(files[1].count(name), 1u) << name;
-      EXPECT_TRUE(text == files[1][name]) << name << " differs";
-    }
-    EXPECT_EQ(files[0].size(), files[1].size());
+    runs.push_back(one);
+  }
+  return runs;
+}
+
+const Replaced kThreeAgreeLogistic{"5.0 8\n", "5.0 3\n"};
+
+// The bootstrap's trials side by side change nothing a run writes: with
+// 2, 3 and 7 trial workers the files byte for byte and the console text
+// (the run's clock aside) of the trials one after another, for the
+// logistic model conditioned on yield and on effort, at verbosity 1 to 4
+// (at 3 a line a restart, at 4 the simplex traces of every fit), search
+// modes 1 and 2 (with 2 and three runs that must agree, the refits that
+// need more search at restart 3, and their draws depend on the fit), and
+// many trials replaced at a bound.
+TEST(TrialsSideBySide, LogisticSameFilesAndConsoleAsOneAfterAnother) {
+  expect_same_side_by_side({
+      {"logistic", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 111 60 50", {}},
+      {"logistic under effort, level 2",
+       "albacore-logistic-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 112 60 50",
+       {{"LOGISTIC YLD SSE", "LOGISTIC EFT SSE"}}},
+      {"logistic, level 3", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 3 25 80", {}},
+      {"logistic, level 4", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 4 5 80", {}},
+      {"logistic, search mode 2",
+       "albacore-logistic-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 1 40 80",
+       {{"1 20000\n", "2 2000\n"}, kThreeAgreeLogistic}},
+      {"logistic, many replaced at the MSY bound",
+       "albacore-logistic-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 11 40 50",
+       {{"MSY   20.0    1   5.0  100.0", "MSY   20.0    1   5.0  20.5"}}},
+  });
+}
+
+// The same for the Fox model (with search mode 2 and three runs that must
+// agree, its refits judge their first search against the last draw's
+// objective), the generalized model by posterior mode, and the
+// generalized hake fit, whose restarts are too unpredictable for running
+// ahead to pay.
+TEST(TrialsSideBySide, FoxAndGeneralizedSameFilesAndConsoleAsOneAfterAnother) {
+  expect_same_side_by_side({
+      {"Fox", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 111 16 50", {}},
+      {"Fox, search mode 2",
+       "albacore-fox-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 1 16 50",
+       {{"1 20000\n", "2 2000\n"}, {"5.0 5 48", "5.0 3 48"}}},
+      {"generalized by posterior mode",
+       "albacore-genfit-map.d7inp",
+       "FIT 1",
+       "BOT 111 8 50",
+       {},
+       {2, 7}},
+      {"generalized hake",
+       "hake-genfit.d7inp",
+       "FIT 1",
+       "BOT 1 6 50",
+       {{"2 10000", "1 10000"}},
+       {3}},
+  });
+}
+
+// The same for a run that stops after kMaxRedraws trials replaced in a
+// row (every refit ends at the B1/K bound): the same stop message, report
+// and summary line ("ABORTED "), and no trial file.
+TEST(TrialsSideBySide, StopAfterTheRedrawsAsOneAfterAnother) {
+  const std::vector<RunResult> runs = expect_same_side_by_side({
+      {"every trial replaced at the B1/K bound",
+       "albacore-logistic-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 11 3 50",
+       {{"B1K    1.0    0   0.2    1.2", "B1K    0.9995    1   0.999    1.0"}, kThreeAgreeLogistic},
+       {3}},
+  });
+  ASSERT_EQ(runs.size(), 1u);
+  const RunResult& one = runs[0];
+  EXPECT_EQ(one.status, 1);
+  EXPECT_NE(one.console.find("FATAL: Bootstrap trial 2 was replaced 1000 times in a row"),
+            std::string::npos);
+  EXPECT_EQ(one.files.count("run.det"), 0u);
+  ASSERT_EQ(one.files.count("dorek.sum"), 1u);
+  EXPECT_NE(one.files.at("dorek.sum").find("ABORTED "), std::string::npos);
+}
+
+// The trials side by side in their checking mode, every trial taken from
+// a worker fitted again one after another and compared (a difference
+// stops the program at once), for the logistic and the Fox bootstrap.
+// ctest runs it with the threads' tests (label "threads").
+TEST(HelperThreads, TrialsSideBySideInTheirCheckingMode) {
+  struct Case {
+    const char* what;
+    const char* example;
+    const char* new_line;
+  };
+  const Case cases[] = {
+      {"logistic", "albacore-logistic-bot.d7inp", "BOT 3 30 80"},
+      {"Fox", "albacore-fox-bot.d7inp", "BOT 1 6 80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScopedTempDir tmp;
+    const fs::path input = write_example(tmp.path(), c.example, "BOT 111 500 50", c.new_line);
+    expect_same_run(run_and_collect(input, -1, 1), run_and_collect(input, -1, 3, true));
   }
 }
 

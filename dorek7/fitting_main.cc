@@ -25,6 +25,7 @@
 #include "fitting/model/guess.h"
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
+#include "fitting/model/trial_fit.h"
 #include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
@@ -120,40 +121,58 @@ void fit_branch(FittingRun& run, Console& console) {
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
+// Threads that fit a bootstrap's trials side by side, the main thread
+// besides, which takes them in order: the processors that other programs
+// do not keep busy (so that they never share the cores of the fits' own
+// helper threads, which wait meanwhile), at most this many. One gives the
+// trials one after another.
+constexpr int kMostTrialWorkers = 8;
+
+// run.trial_workers when set; else DOREK_TRIAL_WORKERS (a count from 1 to
+// 64; 1 forces the trials one after another, as the tests compare them)
+// when the environment gives one; else as many as the machine has to
+// spare.
+int trial_workers(const FittingRun& run) {
+  if (run.trial_workers >= 1) return run.trial_workers;
+  if (const char* v = std::getenv("DOREK_TRIAL_WORKERS")) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n >= 1 && n <= 64) return static_cast<int>(n);
+  }
+  return helper_threads(kMostTrialWorkers - 1) + 1;
+}
+
+// Whether the environment asks for the checking mode of the trials run
+// ahead (BootstrapRun::check_trials): DOREK_CHECK_TRIALS=1.
+bool check_trials_requested() {
+  const char* check = std::getenv("DOREK_CHECK_TRIALS");
+  return check != nullptr && std::strcmp(check, "1") == 0;
+}
+
 // The bootstrap with this run's fits, derived quantities and report writers.
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
-  // The logistic fits of the bootstrap share one objective of the run's
-  // model; each trial's fit brings its own searches.
-  Objective objective(fit, run_choice(fit), console, "Fatal: bad MODCONTYPE in subroutine INIT_Y");
-  BatchObjective batch(fit, console, objective);
-  batch.set_check_ahead(run.check_ahead);
+  // Before the helpers start: they are no other program's load.
+  const int trials_side_by_side = trial_workers(run);
   WorkerPool workers(fit_helpers(run));
-  BatchObjective* ahead = batch_if_it_pays(batch);
-  ModelFitEngine engine(fit, run.random, console, run.simplex);
-  engine.set_workers(&workers);
-  engine.set_check_ahead(run.check_ahead);
-  GenDriverContext gen{fit, run.gen, engine, console, run.report, run.files.GENFILE};
+  BootstrapFit fits({fit, run.random, console, run.simplex, run.gen, run.report, run.files.GENFILE},
+                    &workers, run.check_ahead);
   BootstrapRoutines routines;
   // FIT for the logistic shape, GENFIT (the logistic start fit and the
   // generalized or Fox fit of trial 1, refits of later trials) otherwise.
   // The fit to the data as read (trial 1) fills the summary records as a
   // "FIT" run's fit does, so that the bootstrap's summary line carries it.
   routines.fit = [&](const FitChoice& choice, FitOutcome& outcome) {
-    if (fit.MODELSHAPE == ModelShape::kLogistic) {
-      FitContext ctx{fit,   choice,  run.random, console, run.simplex, ObjectiveRef(batch),
-                     ahead, &workers};
-      FIT(ctx, outcome);
-      if (fit.trial_counter == 1) store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
-    } else {
-      GENFIT(gen, choice, outcome);
-    }
+    fits.fit(choice, outcome);
+    if (fit.MODELSHAPE == ModelShape::kLogistic && fit.trial_counter == 1)
+      store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
   };
+  routines.lane_fit = model_lane_fits(run.simplex, run.gen, run.check_ahead);
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);
     comp_contrast(fit, console);
   };
-  routines.sum_catch = [&] { sum_catch(fit); };
+  routines.sum_catch = [](FitState& s) { sum_catch(s); };
   routines.yield_at_f = &yield_at_f;
   routines.write_fit_sections = [&](const FitOutcome& outcome, int negcorr) {
     double yfmsy = 0;  // not used by the bootstrap
@@ -163,7 +182,14 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  BootstrapRun boot{fit, run.files, run.botcounters, run.random, run.report, run.trial_files};
+  BootstrapRun boot{fit,
+                    run.files,
+                    run.botcounters,
+                    run.random,
+                    run.report,
+                    run.trial_files,
+                    trials_side_by_side,
+                    run.check_trials || check_trials_requested()};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,

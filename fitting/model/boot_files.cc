@@ -87,8 +87,17 @@ std::string boot_trial_record(const FitState& s, const FitOutcome& fit) {
   return text;
 }
 
+TrialRecords boot_trial_records(const FitState& s, const FitOutcome& fit) {
+  return {det_row(s, fit), bio_records(s, fit.est), boot_trial_record(s, fit)};
+}
+
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
                       Console& console, const FitOutcome& fit) {
+  write_boot_trial(s, files, out, console, boot_trial_records(s, fit));
+}
+
+void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
+                      Console& console, const TrialRecords& records) {
   if (s.trial_counter == 1) {
     // The .bio file first: the run puts it in place before the .det file.
     out.bio.open(files.BIOFILE, console, kPartialBioSuffix);
@@ -96,10 +105,9 @@ void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& o
     out.det.open(files.DETFILE, console);
     out.det << det_header(s.NQ) << '\n';
   }
-  out.det << det_row(s, fit) << '\n';
-  out.bio << bio_records(s, fit.est) << '\n';
-  const std::string record = boot_trial_record(s, fit);
-  if (!record.empty()) console.write_line(record);
+  out.det << records.det_row << '\n';
+  out.bio << records.bio_records << '\n';
+  if (!records.console_record.empty()) console.write_line(records.console_record);
 
   if (s.trial_counter == s.NBOOT) {
     out.bio.finish();

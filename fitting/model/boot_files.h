@@ -61,12 +61,26 @@ struct BootFiles {
   OutputFile bio;
 };
 
+// What write_boot_trial writes of one accepted trial: its .det row
+// (det_row), its .bio records (bio_records) and its console record
+// (boot_trial_record), each without a line end. They can be formatted
+// wherever the trial was fitted, from the fit state its fit left.
+struct TrialRecords {
+  std::string det_row;
+  std::string bio_records;
+  std::string console_record;
+};
+TrialRecords boot_trial_records(const FitState& s, const FitOutcome& fit);
+
 // Records one accepted trial, trial_counter, which runs 1, 2, .., NBOOT:
 // trial 1 opens the .bio file and the .det file and writes their headers;
 // then the .det row, the .bio records and the console record follow;
 // trial NBOOT finishes both files (complete and closed, not yet renamed).
-// fit is the trial's fit. A file that cannot be written is a fatal stop
-// naming it (OutputFailure).
+// records are the trial's, formatted for trial_counter. A file that
+// cannot be written is a fatal stop naming it (OutputFailure).
+void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
+                      Console& console, const TrialRecords& records);
+// The same with the records of the fit state and the trial's fit.
 void write_boot_trial(const FitState& s, const RunFileNames& files, BootFiles& out,
                       Console& console, const FitOutcome& fit);
 

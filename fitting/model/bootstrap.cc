@@ -8,6 +8,7 @@
 
 #include "fitting/control/position.h"
 #include "fitting/model/boot_files.h"
+#include "fitting/model/trials_ahead.h"
 #include "numerics/bootstrap_limits.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
@@ -247,38 +248,74 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
     refit.NSEARCH = initial.NSEARCH / 5;
   }
 
+  // The draws of the refits, one after another or ahead of this loop on
+  // lanes of their own (trials_ahead.h); this loop takes them in order and
+  // is the one commit of each. What couples a draw to the draws before it,
+  // and how a draw run ahead starts from exactly what the sequential run
+  // hands it:
+  //  - the random stream (its four words, the waiting normal deviate and
+  //    its flag): a draw run ahead is kept only if its start is bit for
+  //    bit where the draw before it ended;
+  //  - the outcome handed to the fit (fit): its objective is the value the
+  //    first Monte Carlo search of shapes "G" and "F" must beat (restart 3,
+  //    search mode above 0); a fit that got that far, or failed, must have
+  //    been handed the last draw's very value. Its estimates are set below
+  //    from trial 1 (GENFIT takes trial 1's row of FITTAB), its counts and
+  //    result code by the fit;
+  //  - the fit state's counters: trial_counter, which the fit reads only as
+  //    "after the first trial" (GENFIT's refit, the binding's summary of
+  //    trial 1) and the records as the trial's number (formatted again when
+  //    a draw before was replaced); MAXRESTART, set by every fit;
+  //  - the rest of the fit state: the pseudo data overwrite the same
+  //    observations in every draw, the catch totals are summed again under
+  //    "EFT", and a fit writes the trajectories, residuals, loss terms and
+  //    reference points before anything reads them; the inputs and RESIDFAC
+  //    stay as trial 1 left them;
+  //  - the simplex store: its ranges are fixed by the run's first fit, its
+  //    simplex, values and best point written before they are read; whether
+  //    restart 1 of the last fit agreed only decides what a fit runs ahead
+  //    of itself, never a result;
+  //  - the drivers' state: GENFIT's refits read trial 1's row of FITTAB and
+  //    write nothing there;
+  //  - the batch objective: each fit leaves nothing pending in it;
+  //  - the console: a draw run ahead writes to a capture of its own, which
+  //    this loop writes out when it takes the draw;
+  //  - the replacement counters, the redraws of a trial and the trials'
+  //    values: this loop's alone.
   s.trial_counter = 2;
   int redraws = 0;  // replaced draws of the current trial number
-  auto uniform = [&run] { return ran_uniform(run.random); };
-  while (s.trial_counter <= s.NBOOT) {
-    make_pseudo_data(s, *base, uniform);
-    if (s.CONDTYPE == CondType::kEffort && routines.sum_catch) routines.sum_catch();
-    const TrialValues& start = trials.front();
-    fit.est.b1k = start.b1k;
-    fit.est.msy = start.msy;
-    fit.est.fmsy = start.fmsy;
-    for (int i = 1; i <= s.NQ; ++i) fit.est.q(i) = start.q(i);
-    fit.est.exponent = start.n;
-    routines.fit(refit, fit);
-    const int ierr = fit.result_code;
+  const DrawPlan plan{*base, refit, trials.front(), routines.sum_catch};
+  TrialDraws draws(run, console, routines, plan, fit);
+  try {
+    while (s.trial_counter <= s.NBOOT) {
+      const TrialDraw& draw = draws.next();
+      fit = draw.fit;
+      const int ierr = fit.result_code;
 
-    if (const Replacement* r = replacement_for(ierr)) {
-      if (s.VERBOSE > 0) console.write_line(r->note);
-      ++(run.counters.*(r->counter));
-      if (++redraws == kMaxRedraws)
-        abort_bootstrap(
-            run, console, routines,
-            {"FATAL: Bootstrap trial " + std::to_string(s.trial_counter) + " was replaced " +
-                 std::to_string(kMaxRedraws) + " times in a row without an acceptable fit.",
-             replaced_counts(run.counters), "Consider relaxing bounds and re-running."});
-      continue;
+      if (const Replacement* r = replacement_for(ierr)) {
+        if (s.VERBOSE > 0) console.write_line(r->note);
+        ++(run.counters.*(r->counter));
+        if (++redraws == kMaxRedraws) {
+          draws.finish();
+          abort_bootstrap(
+              run, console, routines,
+              {"FATAL: Bootstrap trial " + std::to_string(s.trial_counter) + " was replaced " +
+                   std::to_string(kMaxRedraws) + " times in a row without an acceptable fit.",
+               replaced_counts(run.counters), "Consider relaxing bounds and re-running."});
+        }
+        continue;
+      }
+      if (ierr != 0 && s.VERBOSE > 0)
+        console.write_line(fortran_format("(1x,\"NOTE: error code returned is\",i3)", ierr));
+      redraws = 0;
+      write_boot_trial(s, run.files, run.trial_files, console, draw.records);
+      trials.push_back(draw.values);
+      s.trial_counter = s.trial_counter + 1;
     }
-    if (ierr != 0 && s.VERBOSE > 0)
-      console.write_line(fortran_format("(1x,\"NOTE: error code returned is\",i3)", ierr));
-    redraws = 0;
-    write_boot_trial(s, run.files, run.trial_files, console, fit);
-    trials.push_back(trial_values(s, fit.est));
-    s.trial_counter = s.trial_counter + 1;
+    draws.finish();
+  } catch (...) {
+    draws.finish();
+    throw;
   }
 
   boot_statistics(s, console, trials, routines.yield_at_f, bootres);

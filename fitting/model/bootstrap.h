@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "fitting/control/fit_state.h"
 #include "fitting/model/boot_files.h"
 #include "fitting/model/fit_choice.h"
+#include "fitting/model/fit_context.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -128,6 +130,19 @@ const Replacement* replacement_for(int ierr);
 // 20, 21, 30, 31), empty for the codes that let the bootstrap go on.
 std::string initial_fit_failure(int ierr);
 
+// What the trials run ahead of the commit cost (trials_ahead.h): the
+// draws fitted on the lanes, those the commit took, those dropped (their
+// fits' processor time), and whether running ahead was given up.
+struct TrialsAheadCounts {
+  int workers = 0;                 // threads that fitted draws; 0: one after another
+  long fitted = 0;                 // draws fitted on a lane to their end
+  long taken = 0;                  // draws the commit took from a lane
+  long dropped = 0;                // draws dropped, cancelled or not
+  long missed = 0;                 // draws run ahead whose start turned out wrong
+  double dropped_cpu_seconds = 0;  // processor time of the dropped draws' fits
+  bool gave_up = false;            // running ahead stopped for the rest of the run
+};
+
 // One fit of the data in the fit state, of the run's model with the
 // searches of `choice` (the run's own for the initial fit, fewer for the
 // refits): FIT for shape "L", GENFIT for "G" and "F". It starts from
@@ -135,15 +150,47 @@ std::string initial_fit_failure(int ierr);
 // and leaves the fit's outcome in fit.
 using TrialFit = std::function<void(const FitChoice& choice, FitOutcome& fit)>;
 
+// The refit of the bootstrap's trials bound to stores of its own (a
+// lane's, trials_ahead.h): its own fit state, stream and console, and its
+// own copy of everything else a fit changes (the simplex store, the
+// drivers' state, the objectives), so that several lanes fit trials side
+// by side without sharing anything a fit writes. No helper threads.
+class LaneFit {
+ public:
+  virtual ~LaneFit() = default;
+  // As BootstrapRoutines::fit does for a trial after the first, on the
+  // lane's stores.
+  virtual void fit(const FitChoice& choice, FitOutcome& fit) = 0;
+  // The draws that fit makes from the lane's stream when it ends after
+  // `restarts` restarts with no Monte Carlo search among them
+  // (replay_fit_draws), fit being what it is handed; nothing that a later
+  // fit reads changes.
+  virtual void replay_draws(const FitChoice& choice, const FitOutcome& fit, int restarts) = 0;
+  // The run's own stores besides the fit state and the stream become
+  // copies of this lane's, as its last fit left them: the run goes on
+  // from there.
+  virtual void hand_over() = 0;
+};
+
+// Makes the fit of a lane on its fit state s, stream rng and console, with
+// copies of the run's other stores as they are when it is called; watch is
+// told of its fits' progress and may end them (FitWatch).
+using MakeLaneFit = std::function<std::unique_ptr<LaneFit>(FitState& s, RandomState& rng,
+                                                           Console& console, FitWatch* watch)>;
+
 // What the driver calls besides its own routines: the fit, the derived
 // quantities and the report writers, which the run of dorek7 binds. Every member but fit may be
 // empty: then that step writes or computes nothing.
 struct BootstrapRoutines {
   TrialFit fit;
+  // The same fit for lanes of their own; empty: every trial is fitted by
+  // fit, one after another.
+  MakeLaneFit lane_fit;
   // GETCPUEHAT(q) and comp_contrast, after the initial fit.
   std::function<void(const SeriesArray<double>& q)> estimate_index_series;
-  // sum_catch, after each pseudo data set under "EFT".
-  std::function<void()> sum_catch;
+  // sum_catch of the fit state it is given, after each pseudo data set
+  // under "EFT" (lanes call it too, each on its own).
+  std::function<void(FitState& s)> sum_catch;
   // yield_at_f, for the statistics of Y.(Fmsy).
   BootYieldAtF yield_at_f = nullptr;
   // WRT_OUT, once, after trial 1: the report sections of the initial fit.
@@ -166,6 +213,15 @@ struct BootstrapRun {
   RandomState& random;
   OutputFile& report;
   BootFiles& trial_files;
+  // Threads that fit trials side by side (trials_ahead.h) with the
+  // routines' lane_fit: 1 or less fits them one after another with fit.
+  // The results do not depend on it.
+  int trial_workers = 1;
+  // The checking mode of the trials run ahead: each one taken is fitted
+  // again one after another and compared (TrialsAhead).
+  bool check_trials = false;
+  // When given, what the trials run ahead cost (for benchmarks and tests).
+  TrialsAheadCounts* counts = nullptr;
 };
 
 // The bootstrap of a "BOT" run, with the report open. On entry fit.est

@@ -410,9 +410,8 @@ class BootstrapRunTest : public ::testing::Test {
     sum_catch_calls_ = 0;
     routines_.fit = std::ref(script_);
     routines_.estimate_index_series = [this](const SeriesArray<double>&) { ++index_calls_; };
-    routines_.sum_catch = [this] {
+    routines_.sum_catch = [this](FitState& f) {
       ++sum_catch_calls_;
-      FitState& f = run_->fit;
       for (int j = 1; j <= f.NYR; ++j) f.OBS(0, j) = f.OBS(1, j);
     };
     routines_.yield_at_f = logistic_next_yield;

@@ -201,6 +201,12 @@ void mc_restart(FitContext& ctx, int nrest, double& fbest, FitEstimates& est) {
   for (int j = 0; j < nparm; ++j) ss.PBEST[j] = ss.XVEC[j];
 }
 
+void replay_fit_draws(FitContext& ctx, const FitEstimates& est, int restarts) {
+  InitSimp(ctx, SimplexStart::kFromEstimates, 0, est);
+  for (int nrest = 1; nrest <= restarts; ++nrest)
+    InitSimp(ctx, SimplexStart::kAroundBest, nrest, est);
+}
+
 void FIT(FitContext& ctx, FitOutcome& fit) {
   FitState& s = ctx.s;
   FitEstimates& est = fit.est;
@@ -254,6 +260,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
+    if (ctx.watch != nullptr) ctx.watch->restart(nrest);
     const RestartSearches due = searches_due(s, ctx.choice, nrest, fbest, flog);
     if (due.first) mc_restart(ctx, nrest, fbest, est);
     if (due.skipped && s.VERBOSE > 0)

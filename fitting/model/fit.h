@@ -48,6 +48,21 @@ namespace dorek {
 // point (as soon as one restart has run).
 void FIT(FitContext& ctx, FitOutcome& fit);
 
+// Thrown by the watch of a fit (FitWatch, fit_context.h) that ends it: the
+// fit gave up at the start of a restart. What it leaves in the fit state,
+// the simplex store and the stream is no fit's result.
+struct FitCancelled {};
+
+// The draws that FIT makes from ctx.rng when it ends after `restarts`
+// restarts with no Monte Carlo search among them: the simplex of restart 0
+// built from est, then those of restarts 1 to `restarts` around PBEST, in
+// FIT's order. Writes the simplex store and nothing else. For shapes "L"
+// and "F" the draws of a simplex depend on the stream alone (its vertices
+// come from the bounds and second guesses, and every redraw inside a
+// bound on the draws only); the "GENFIT" exponent is drawn around
+// est.exponent in every simplex here, around the last run's in the fit.
+void replay_fit_draws(FitContext& ctx, const FitEstimates& est, int restarts);
+
 // The objective at every vertex of PSIMP, into YSIMP.
 void INIT_Y(FitContext& ctx);
 

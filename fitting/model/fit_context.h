@@ -58,7 +58,9 @@ class ObjectiveRef {
 // points together, with the sequential run's results. Without it every
 // evaluation is made on its own. `workers`, when given with a batch, runs
 // simplex runs that go ahead of the sequential run on several threads;
-// the results are the same.
+// the results are the same. `watch`, when given, is told of the fit's
+// progress, and may end it (FitWatch).
+class FitWatch;
 struct FitContext {
   FitState& s;
   FitChoice choice;
@@ -68,6 +70,20 @@ struct FitContext {
   ObjectiveRef model;
   BatchObjective* batch = nullptr;
   WorkerPool* workers = nullptr;
+  FitWatch* watch = nullptr;
+};
+
+// Told how far a restart-driven fit has got, by whoever waits for its
+// result (a bootstrap trial run ahead): FIT calls restart(nrest) as
+// restart nrest (1, 2, ...) begins, before anything of it is drawn. It may
+// end the fit there by throwing FitCancelled (fit.h), for a fit whose
+// result is no longer wanted. It must not touch the fit's stores.
+class FitWatch {
+ public:
+  virtual void restart(int nrest) = 0;
+
+ protected:
+  ~FitWatch() = default;
 };
 
 // An objective value at or above this is a penalty: the vector was rejected

@@ -14,7 +14,8 @@ void ModelFitEngine::fit(const FitChoice& choice, FitOutcome& fit) {
   batch.set_workers(workers_);
   batch.set_check_ahead(check_ahead_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
-  FitContext ctx{s_, choice, rng_, console_, simplex_, ObjectiveRef(batch), ahead, workers_};
+  FitContext ctx{s_,    choice,   rng_,  console_, simplex_, ObjectiveRef(batch),
+                 ahead, workers_, watch_};
   FIT(ctx, fit);
 }
 

@@ -40,6 +40,9 @@ class ModelFitEngine : public FitEngine {
   // The checking mode of the work ahead (BatchObjective::set_check_ahead)
   // for every fit and search; off by default.
   void set_check_ahead(bool on) { check_ahead_ = on; }
+  // What is told of its fits' progress (FitContext::watch); none by
+  // default.
+  void set_watch(FitWatch* watch) { watch_ = watch; }
 
  private:
   FitState& s_;
@@ -50,6 +53,7 @@ class ModelFitEngine : public FitEngine {
   bool batched_ = true;
   WorkerPool* workers_ = nullptr;
   bool check_ahead_ = false;
+  FitWatch* watch_ = nullptr;
 };
 
 }  // namespace dorek

@@ -269,6 +269,11 @@ void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::s
   }
 }
 
+void refit_start(const GenDriverState& g, int nq, FitEstimates& est) {
+  fittab_estimates(g, 1, nq, est);
+  est.exponent = g.FITTAB(1, nq + 5);
+}
+
 void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   const FitState& s = ctx.s;
   if (s.trial_counter <= 1) {
@@ -278,9 +283,7 @@ void GENFIT(GenDriverContext& ctx, const FitChoice& choice, FitOutcome& fit) {
   // A later bootstrap trial: refit the resampled data from the fit to the
   // data as read (its exponent too), with a quarter of the trial's search
   // trials.
-  const GenDriverState& g = ctx.g;
-  fittab_estimates(g, 1, s.NQ, fit.est);
-  fit.est.exponent = g.FITTAB(1, s.NQ + 5);
+  refit_start(ctx.g, s.NQ, fit.est);
   ctx.engine.fit(quarter_searches(choice), fit);
 }
 

@@ -99,6 +99,10 @@ class NarrowedBounds {
 // <driver>." and sets FPROB to 2.
 void logistic_f_test(GenDriverContext& ctx, double fL, double f, int df2, std::string_view driver);
 
+// The start point of a later bootstrap trial's refit: the fit to the data
+// as read, row 1 of FITTAB, with its exponent.
+void refit_start(const GenDriverState& g, int nq, FitEstimates& est);
+
 // The driver of MODELTYPE "GENFIT" and "FOX". `choice` is the run's model
 // (run_choice) with the searches of this call: the run's own, or those of
 // a bootstrap's refits. trial_counter 1 (the data as read): the logistic

@@ -1,0 +1,644 @@
+#include "fitting/model/trials_ahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "fitting/control/model_form.h"
+#include "fitting/model/fit.h"
+#include "fitting/model/restart_simplex.h"
+#include "numerics/random.h"
+
+namespace dorek {
+namespace {
+
+// Lanes besides one a worker: the one of the last draw taken, and draws
+// fitted while the commit waits for one before them. More let the workers
+// go further ahead of a draw that takes long, which is most often a draw
+// whose fit ended after more restarts than predicted: the draws after it
+// are dropped, and their fits' processor time lost.
+constexpr int kSpareLanes = 3;
+// Draws run ahead judged before running ahead may be given up: when the
+// first ones all started wrong, or when more than half did.
+constexpr int kFirstJudged = 4;
+constexpr int kJudgedBeforeGivingUp = 8;
+// The largest number of restarts whose draws are counted to predict the
+// next draw's (more are as good as unpredictable).
+constexpr int kMostPredictedRestarts = 256;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The whole state of the stream: the four words and the waiting normal
+// deviate with its flag.
+bool same_stream(const RandomState& a, const RandomState& b) {
+  return a.z1 == b.z1 && a.z2 == b.z2 && a.z3 == b.z3 && a.z4 == b.z4 &&
+         a.have_spare_normal == b.have_spare_normal && same_bits(a.spare_w2, b.spare_w2) &&
+         same_bits(a.spare_factor, b.spare_factor);
+}
+
+template <class T, int Lo, int Hi>
+bool same_bits(const Array1<T, Lo, Hi>& a, const Array1<T, Lo, Hi>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(T) * Array1<T, Lo, Hi>::kSize) == 0;
+}
+template <class T, int Lo1, int Hi1, int Lo2, int Hi2>
+bool same_bits(const Array2<T, Lo1, Hi1, Lo2, Hi2>& a, const Array2<T, Lo1, Hi1, Lo2, Hi2>& b) {
+  using A = Array2<T, Lo1, Hi1, Lo2, Hi2>;
+  return std::memcmp(&a(Lo1, Lo2), &b(Lo1, Lo2), sizeof(T) * A::kRows * A::kCols) == 0;
+}
+
+bool same_estimates(const FitEstimates& a, const FitEstimates& b) {
+  return same_bits(a.b1k, b.b1k) && same_bits(a.msy, b.msy) && same_bits(a.fmsy, b.fmsy) &&
+         same_bits(a.q, b.q) && same_bits(a.exponent, b.exponent);
+}
+
+bool same_outcome(const FitOutcome& a, const FitOutcome& b) {
+  return same_estimates(a.est, b.est) && same_bits(a.objfn, b.objfn) &&
+         a.result_code == b.result_code && a.restarts == b.restarts &&
+         a.evaluations == b.evaluations;
+}
+
+bool same_values(const TrialValues& a, const TrialValues& b) {
+  return same_bits(a.b1k, b.b1k) && same_bits(a.msy, b.msy) && same_bits(a.fmsy, b.fmsy) &&
+         same_bits(a.n, b.n) && same_bits(a.bmsy, b.bmsy) && same_bits(a.k, b.k) &&
+         same_bits(a.brel, b.brel) && same_bits(a.frel, b.frel) && same_bits(a.phi, b.phi) &&
+         same_bits(a.yrel, b.yrel) && same_bits(a.q, b.q) && same_bits(a.emsy, b.emsy);
+}
+
+// What a fit writes of the fit state and a later step may read: the
+// pseudo data it fitted, the trajectories and residuals of its last
+// evaluation, and its reference points.
+bool same_fit_results(const FitState& a, const FitState& b) {
+  return same_bits(a.OBS, b.OBS) && same_bits(a.EFFORT, b.EFFORT) && same_bits(a.RESID, b.RESID) &&
+         same_bits(a.LOSS, b.LOSS) && same_bits(a.BIOMASS, b.BIOMASS) &&
+         same_bits(a.BAVG, b.BAVG) && same_bits(a.FMORT, b.FMORT) && same_bits(a.EST, b.EST) &&
+         same_bits(a.EFFHAT, b.EFFHAT) && same_bits(a.SURPLUS, b.SURPLUS) && same_bits(a.K, b.K) &&
+         same_bits(a.BMSY, b.BMSY) && same_bits(a.EMSY, b.EMSY);
+}
+
+// The start point of every refit: trial 1's estimates.
+void set_start(const TrialValues& start, int nq, FitEstimates& est) {
+  est.b1k = start.b1k;
+  est.msy = start.msy;
+  est.fmsy = start.fmsy;
+  for (int i = 1; i <= nq; ++i) est.q(i) = start.q(i);
+  est.exponent = start.n;
+}
+
+// One draw on the stores (s, rng) with the fit `fit_routine`: its pseudo
+// data set, the catch totals under "EFT", the start point and the refit.
+// fit is the last draw's outcome on entry and this draw's on return.
+template <class Fit>
+void fit_draw(const DrawPlan& plan, FitState& s, RandomState& rng, Fit&& fit_routine,
+              FitOutcome& fit) {
+  make_pseudo_data(s, plan.base, [&rng] { return ran_uniform(rng); });
+  if (s.CONDTYPE == CondType::kEffort && plan.sum_catch) plan.sum_catch(s);
+  set_start(plan.start, s.NQ, fit.est);
+  fit_routine(plan.refit, fit);
+}
+
+// The records and values of an accepted draw, for trial `trial`.
+void take_results(FitState& s, int trial, TrialDraw& d) {
+  d.accepted = replacement_for(d.fit.result_code) == nullptr;
+  if (!d.accepted) return;
+  s.trial_counter = trial;
+  d.records = boot_trial_records(s, d.fit);
+  d.values = trial_values(s, d.fit.est);
+}
+
+// The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
+// first that agree with it (one when every run must agree with itself).
+int fewest_restarts(const FitState& s) { return std::max(s.NRNEED0 - 1, 1); }
+
+// The most restarts a refit can end after with no Monte Carlo search
+// among them (at most kMostPredictedRestarts); -1 when restart 1 has one.
+int restarts_without_search(const FitState& s, const FitChoice& refit) {
+  int r = 0;
+  const double inf = std::numeric_limits<double>::infinity();
+  // The first search of shapes "G" and "F" runs only when the fit is worse
+  // than the last draw's: taken here as though it always ran.
+  while (r < kMostPredictedRestarts && !searches_due(s, refit, r + 1, inf, 0.0).any()) ++r;
+  return r;
+}
+
+}  // namespace
+
+bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
+  return fewest_restarts(s) <= restarts_without_search(s, refit);
+}
+
+// The draws run ahead: lanes, each with its own copy of the fit state, its
+// own stream, console and fit; threads that fit the draws the commit
+// issues on them; and the commit's own lanes for predicting where each
+// draw starts and, in the checking mode, for fitting every draw taken
+// again one after another.
+//
+// A lane goes kFree -> kIssued (the commit set its draw) -> kRunning (a
+// worker fits it) -> kDone -> kHeld (the commit took it) -> kFree (the
+// next draw was taken; the lane held the fit state the sequential run
+// would have, for finish). A dropped draw's lane goes back to kFree at
+// once, or, while a worker fits it, when that worker has given it up. The
+// mutex orders every change of state and what is written before it: a
+// lane's stores are a worker's while kRunning and the commit's otherwise.
+class TrialDraws::Ahead {
+ public:
+  enum class State { kFree, kIssued, kRunning, kDone, kHeld };
+
+  // A lane is the watch of its own fits: the restarts they reach tell
+  // early that the next draw started wrong.
+  struct Lane : FitWatch {
+    explicit Lane(Ahead& a) : ahead(a) {}
+    void restart(int nrest) override { ahead.at_restart(*this, nrest); }
+
+    Ahead& ahead;
+    FitState s;
+    RandomState rng;
+    StringConsole console;
+    std::unique_ptr<LaneFit> fit;
+    bool rebuild = false;  // its fit ended part way: made anew before its next draw
+    // Set by the commit, read by the lane's worker at every restart: its fit
+    // gives up; the restarts of its fit after which the next draw's start
+    // is wrong (none: the largest int); the restart its fit has reached.
+    std::atomic<bool> cancel{false};
+    std::atomic<int> next_wrong_after{std::numeric_limits<int>::max()};
+    std::atomic<int> reached{0};
+
+    State state = State::kFree;
+    bool abandoned = false;  // dropped while a worker fits it
+    long draw = -1;          // 0: the first draw after trial 1
+    RandomState start;       // the stream it starts from
+    FitOutcome handed;       // the outcome handed to its fit (the last draw's as far as known)
+    int trial = 0;           // the trial its records are formatted for
+    TrialDraw result;
+    std::exception_ptr fault;
+    bool cancelled = false;
+    std::int64_t cpu_ns = 0;
+  };
+
+  Ahead(TrialDraws& owner, int workers, bool check)
+      : run_(owner.run_), plan_(owner.plan_), routines_(owner.routines_) {
+    const FitState& s = run_.s;
+    fewest_ = fewest_restarts(s);
+    most_predicted_ = restarts_without_search(s, plan_.refit);
+    restart_counts_.assign(static_cast<size_t>(most_predicted_) + 1, 0);
+    true_start_ = run_.random;
+    true_handed_ = owner.carried_;
+    const int lanes = workers + kSpareLanes;
+    for (int i = 0; i < lanes; ++i) lanes_.push_back(make_lane());
+    predictor_ = make_lane();
+    if (check) {
+      checker_ = make_lane();
+      checker_->rng = run_.random;
+      check_carried_ = owner.carried_;
+    }
+    const SignalsBlockedForNewThreads blocked;
+    try {
+      for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+    } catch (...) {
+      // Fewer threads than asked for: the draws run ahead on those there are.
+    }
+    counts_.workers = static_cast<int>(threads_.size());
+  }
+
+  ~Ahead() { stop(); }
+
+  bool running() const { return !threads_.empty(); }
+
+  // The next draw, for trial `trial`, checked to start where the draw
+  // before it ended and to have been handed what it needs. A draw whose
+  // fit ended in a fault is returned without being taken.
+  Lane& take(int trial) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Lane* lane = nullptr;
+    for (;;) {
+      issue(trial);
+      lane = lane_of(next_draw_);
+      if (lane == nullptr || lane->state != State::kDone) {
+        // A worker ends a draw, or gives up a dropped one, and frees a lane.
+        done_.wait(lock);
+        continue;
+      }
+      // Acceptance rests on these comparisons alone.
+      if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
+        ++judged_;
+        ++judged_wrong_;
+        ++counts_.missed;
+        drop_from(next_draw_);
+        continue;
+      }
+      break;
+    }
+    // A fault is not taken: the draw is fitted again on the run's stores.
+    if (lane->fault != nullptr) return *lane;
+    if (held_ != nullptr) held_->state = State::kFree;
+    held_ = lane;
+    lane->state = State::kHeld;
+    ++next_draw_;
+    ++counts_.taken;
+    true_start_ = lane->rng;
+    true_handed_ = lane->result.fit;
+    if (lane->fault == nullptr && lane->result.fit.restarts <= most_predicted_)
+      ++restart_counts_[static_cast<size_t>(lane->result.fit.restarts)];
+    judge_next();
+    lock.unlock();
+
+    if (lane->result.accepted && lane->trial != trial) {
+      // A draw before it was replaced: its records are for the trial after.
+      lane->s.trial_counter = trial;
+      lane->result.records = boot_trial_records(lane->s, lane->result.fit);
+    }
+    if (checker_) check(*lane, trial);
+    return *lane;
+  }
+
+  // Whether the draws run ahead have started wrong too often for running
+  // ahead to pay: each of the first kFirstJudged, or most of them once
+  // kJudgedBeforeGivingUp have been judged. (A fit on a lane has no helper
+  // threads: with its draws often dropped, the run is faster one draw
+  // after another.)
+  bool not_paying() const {
+    const long kept = judged_ - judged_wrong_;
+    return (judged_ >= kFirstJudged && kept == 0) ||
+           (judged_ >= kJudgedBeforeGivingUp && judged_wrong_ > kept);
+  }
+
+  // Stops and joins the workers; the lanes stay as they are.
+  void stop() noexcept {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      for (auto& l : lanes_)
+        if (l->state == State::kRunning) l->cancel.store(true, std::memory_order_relaxed);
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  // The run's stores as the sequential run leaves them after the last draw
+  // taken.
+  void hand_over() {
+    if (held_ == nullptr) return;
+    const int trial = run_.s.trial_counter;
+    run_.s = held_->s;
+    run_.s.trial_counter = trial;
+    run_.random = held_->rng;
+    held_->fit->hand_over();
+  }
+
+  // What the draws run ahead cost; once the workers have stopped.
+  const TrialsAheadCounts& counts() const { return counts_; }
+
+ private:
+  std::unique_ptr<Lane> make_lane() {
+    auto lane = std::make_unique<Lane>(*this);
+    lane->s = run_.s;
+    lane->fit = routines_.lane_fit(lane->s, lane->rng, lane->console, lane.get());
+    return lane;
+  }
+
+  // Restart nrest of the fit on lane l begins (its worker's thread): a fit
+  // that the commit dropped gives up; one that goes on past the restarts
+  // the next draw's start was predicted with drops that draw and every
+  // one after it at once.
+  void at_restart(Lane& l, int nrest) {
+    if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
+    l.reached.store(nrest, std::memory_order_relaxed);
+    if (nrest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+    if (l.abandoned || lane_of(l.draw + 1) == nullptr) return;
+    ++counts_.missed;
+    drop_from(l.draw + 1);
+    done_.notify_one();  // the commit issues it again
+  }
+
+  Lane* lane_of(long draw) {
+    for (auto& l : lanes_)
+      if (l->draw == draw && l->state != State::kFree && !l->abandoned) return l.get();
+    return nullptr;
+  }
+
+  Lane* free_lane() {
+    for (auto& l : lanes_)
+      if (l->state == State::kFree) return l.get();
+    return nullptr;
+  }
+
+  Lane* first_issued() {
+    Lane* first = nullptr;
+    for (auto& l : lanes_)
+      if (l->state == State::kIssued && (first == nullptr || l->draw < first->draw))
+        first = l.get();
+    return first;
+  }
+
+  // The restarts a draw is predicted to end after: the count most draws
+  // taken so far ended after, the fewest possible until then; at least
+  // those its fit has reached, when it is fitting.
+  int predicted_restarts(const Lane& l) const {
+    int best = fewest_;
+    for (int r = 0; r <= most_predicted_; ++r)
+      if (restart_counts_[static_cast<size_t>(r)] > restart_counts_[static_cast<size_t>(best)])
+        best = r;
+    const int reached = l.state == State::kRunning ? l.reached.load(std::memory_order_relaxed) : 0;
+    return std::max(best, std::min(reached, most_predicted_));
+  }
+
+  // Where the stream is after the draw of lane l when its fit ends after
+  // `restarts` restarts: its pseudo data and simplices replayed on the
+  // predictor from its start.
+  RandomState predicted_end(const Lane& l, int restarts) {
+    Lane& p = *predictor_;
+    p.rng = l.start;
+    make_pseudo_data(p.s, plan_.base, [&p] { return ran_uniform(p.rng); });
+    FitOutcome handed = true_handed_;
+    set_start(plan_.start, p.s.NQ, handed.est);
+    p.fit->replay_draws(plan_.refit, handed, restarts);
+    p.console.clear();
+    return p.rng;
+  }
+
+  // Issues the draws after the last one issued on the free lanes, up to
+  // the last trial: the first one the commit waits for from its true
+  // start, the others from the predicted end of the one before.
+  void issue(int trial) {
+    bool issued = false;
+    for (;;) {
+      const long ahead = next_issue_ - next_draw_;
+      if (stopping_ || trial + ahead > run_.s.NBOOT) break;
+      Lane* l = free_lane();
+      if (l == nullptr) break;
+      RandomState start = true_start_;
+      const FitOutcome* handed = &true_handed_;
+      if (ahead > 0) {
+        // From the draw before it, which is issued and not dropped: where
+        // it ended, when it has; else where it is predicted to end.
+        Lane& before = *lane_of(next_issue_ - 1);
+        if (before.state == State::kDone && before.fault == nullptr) {
+          start = before.rng;
+          handed = &before.result.fit;
+        } else {
+          const int restarts = predicted_restarts(before);
+          start = predicted_end(before, restarts);
+          before.next_wrong_after.store(restarts, std::memory_order_relaxed);
+        }
+      }
+      if (l->rebuild) {
+        l->fit = routines_.lane_fit(l->s, l->rng, l->console, l);
+        l->rebuild = false;
+      }
+      l->draw = next_issue_;
+      l->start = start;
+      l->handed = *handed;
+      l->trial = static_cast<int>(trial + ahead);
+      l->abandoned = false;
+      l->cancelled = false;
+      l->fault = nullptr;
+      l->cancel.store(false, std::memory_order_relaxed);
+      l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+      l->reached.store(0, std::memory_order_relaxed);
+      l->state = State::kIssued;
+      ++next_issue_;
+      issued = true;
+    }
+    if (issued) work_.notify_all();
+  }
+
+  // Drops every draw from `draw` on: each one not yet fitting goes at
+  // once, each one fitting when its worker has given it up.
+  void drop_from(long draw) {
+    for (auto& l : lanes_) {
+      if (l->draw < draw || l->abandoned) continue;
+      switch (l->state) {
+        case State::kIssued:
+          l->state = State::kFree;
+          ++counts_.dropped;
+          break;
+        case State::kRunning:
+          l->abandoned = true;
+          l->cancel.store(true, std::memory_order_relaxed);
+          break;
+        case State::kDone:
+          l->state = State::kFree;
+          ++counts_.dropped;
+          counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l->cpu_ns);
+          if (l->fault != nullptr) l->rebuild = true;
+          break;
+        case State::kFree:
+        case State::kHeld:
+          break;
+      }
+    }
+    next_issue_ = draw;
+  }
+
+  // The draw after the one just taken, when it was issued from a predicted
+  // start: kept while its start is the true one, else dropped at once with
+  // every draw after it.
+  void judge_next() {
+    Lane* l = lane_of(next_draw_);
+    if (l == nullptr) return;
+    ++judged_;
+    if (same_stream(l->start, true_start_)) return;
+    ++judged_wrong_;
+    ++counts_.missed;
+    drop_from(next_draw_);
+  }
+
+  // The fits of shapes "G" and "F" read the last draw's objective: their
+  // first Monte Carlo search (restart 3, search mode above 0) runs only
+  // while the fit is worse. A fit that reached that restart, or that
+  // failed on the way, must have been handed the last draw's very value.
+  bool handed_what_it_needs(const Lane& l) const {
+    if (!follows_logistic_fit(plan_.refit.MODELSHAPE) || plan_.refit.ISEARCH <= 0) return true;
+    // A fault is fitted again with what the sequential run hands it.
+    if (l.fault != nullptr || l.result.fit.restarts < 3) return true;
+    return same_bits(l.handed.objfn, true_handed_.objfn);
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      Lane* l = nullptr;
+      work_.wait(lock, [&] { return stopping_ || (l = first_issued()) != nullptr; });
+      if (stopping_) return;
+      l->state = State::kRunning;
+      lock.unlock();
+      fit_on(*l);
+      lock.lock();
+      if (!l->cancelled) ++counts_.fitted;
+      if (l->cancelled || l->fault != nullptr) l->rebuild = true;
+      if (l->abandoned) {
+        l->state = State::kFree;
+        l->abandoned = false;
+        ++counts_.dropped;
+        counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l->cpu_ns);
+      } else {
+        l->state = State::kDone;
+      }
+      done_.notify_one();
+    }
+  }
+
+  // Fits the lane's draw: everything it writes is the lane's own.
+  void fit_on(Lane& l) {
+    const std::int64_t cpu = thread_cpu_ns();
+    l.console.clear();
+    l.rng = l.start;
+    l.result.fit = l.handed;
+    try {
+      fit_draw(
+          plan_, l.s, l.rng,
+          [&l](const FitChoice& choice, FitOutcome& fit) { l.fit->fit(choice, fit); },
+          l.result.fit);
+      take_results(l.s, l.trial, l.result);
+    } catch (const FitCancelled&) {
+      l.cancelled = true;
+    } catch (...) {
+      l.fault = std::current_exception();
+    }
+    l.cpu_ns = thread_cpu_ns() - cpu;
+  }
+
+  // The checking mode: the draw taken from the lane fitted again one after
+  // another, from the true start on the checker, whose fit state has seen
+  // every draw taken; any difference is a fault of the running ahead, which
+  // stops the program at once.
+  void check(const Lane& l, int trial) {
+    Lane& c = *checker_;
+    if (!same_stream(c.rng, l.start)) fail(l, "its start is not where the draw before it ended");
+    c.console.clear();
+    c.fault = nullptr;
+    c.result = TrialDraw{};
+    c.result.fit = check_carried_;
+    try {
+      fit_draw(
+          plan_, c.s, c.rng,
+          [&c](const FitChoice& choice, FitOutcome& fit) { c.fit->fit(choice, fit); },
+          c.result.fit);
+      take_results(c.s, trial, c.result);
+    } catch (...) {
+      c.fault = std::current_exception();
+    }
+    check_carried_ = c.result.fit;
+    if (c.console.output() != l.console.output()) fail(l, "console text");
+    if ((c.fault == nullptr) != (l.fault == nullptr)) fail(l, "fault");
+    if (c.fault != nullptr) return;
+    if (!same_stream(c.rng, l.rng)) fail(l, "stream at its end");
+    if (!same_outcome(c.result.fit, l.result.fit)) fail(l, "fit outcome");
+    if (!same_fit_results(c.s, l.s)) fail(l, "fit state");
+    if (c.result.accepted != l.result.accepted) fail(l, "acceptance");
+    if (!c.result.accepted) return;
+    if (c.result.records.det_row != l.result.records.det_row ||
+        c.result.records.bio_records != l.result.records.bio_records ||
+        c.result.records.console_record != l.result.records.console_record)
+      fail(l, "records");
+    if (!same_values(c.result.values, l.result.values)) fail(l, "trial values");
+  }
+
+  [[noreturn]] static void fail(const Lane& l, const char* what) {
+    std::fprintf(stderr,
+                 "FATAL: bootstrap draw %ld, fitted ahead, differs from its fit one after "
+                 "another: %s.\n",
+                 l.draw + 1, what);
+    std::abort();
+  }
+
+  BootstrapRun& run_;
+  const DrawPlan& plan_;
+  const BootstrapRoutines& routines_;
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // the workers wait for issued draws
+  std::condition_variable done_;  // the commit waits for fitted draws
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::thread> threads_;
+
+  long next_draw_ = 0;        // the next draw to take
+  long next_issue_ = 0;       // the next draw to issue
+  RandomState true_start_;    // where the last draw taken ended
+  FitOutcome true_handed_;    // its outcome
+  Lane* held_ = nullptr;      // the lane of the last draw taken
+
+  int fewest_ = 1;
+  int most_predicted_ = 0;
+  std::vector<long> restart_counts_;  // draws taken, by their fit's restarts
+  std::unique_ptr<Lane> predictor_;
+  std::unique_ptr<Lane> checker_;
+  FitOutcome check_carried_;
+  // The draws run ahead that the commit judged when it took the draw
+  // before them (or them), and those of them that had started wrong; the
+  // commit's alone.
+  long judged_ = 0;
+  long judged_wrong_ = 0;
+  TrialsAheadCounts counts_;
+};
+
+TrialDraws::TrialDraws(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
+                       const DrawPlan& plan, const FitOutcome& last)
+    : run_(run), console_(console), routines_(routines), plan_(plan), carried_(last) {
+  const int workers = std::clamp(run.trial_workers, 1, 64);
+  if (workers > 1 && routines.lane_fit && run.s.NBOOT > 2 &&
+      draws_can_run_ahead(run.s, plan.refit)) {
+    ahead_ = std::make_unique<Ahead>(*this, workers, run.check_trials);
+    if (!ahead_->running()) ahead_.reset();
+  }
+}
+
+TrialDraws::~TrialDraws() { finish_workers(); }
+
+void TrialDraws::finish_workers() noexcept {
+  if (ahead_) ahead_->stop();
+}
+
+void TrialDraws::finish() {
+  if (!ahead_) return;
+  ahead_->stop();
+  ahead_->hand_over();
+  if (run_.counts != nullptr) *run_.counts = ahead_->counts();
+  ahead_.reset();
+}
+
+const TrialDraw& TrialDraws::next() {
+  if (!ahead_) return next_one_after_another();
+  Ahead::Lane& lane = ahead_->take(run_.s.trial_counter);
+  if (lane.fault != nullptr) {
+    // The run's stores become what the sequential run has before this
+    // draw, which it then makes as the sequential run does: its console
+    // text, its fault and the fit state that the fault leaves are the
+    // sequential run's. (A fault of the lane alone, one of its
+    // resources, lets the run go on, one draw after another.)
+    finish();
+    return next_one_after_another();
+  }
+  const std::string& text = lane.console.output();
+  if (!text.empty()) console_.write(text);
+  draw_ = std::move(lane.result);
+  carried_ = draw_.fit;
+  if (ahead_->not_paying()) {
+    // The fits go on one after another on the run's stores, with their own
+    // helper threads.
+    finish();
+    if (run_.counts != nullptr) run_.counts->gave_up = true;
+  }
+  return draw_;
+}
+
+const TrialDraw& TrialDraws::next_one_after_another() {
+  fit_draw(plan_, run_.s, run_.random, routines_.fit, carried_);
+  draw_.fit = carried_;
+  take_results(run_.s, run_.s.trial_counter, draw_);
+  return draw_;
+}
+
+}  // namespace dorek
