@@ -260,7 +260,7 @@ void FIT(FitContext& ctx, FitOutcome& fit) {
   } drop_ahead{ahead, ctx};
   for (;;) {
     ++nrest;
-    if (ctx.watch != nullptr) ctx.watch->restart(nrest);
+    if (ctx.watch != nullptr) ctx.watch->restart(nrest, nagree);
     const RestartSearches due = searches_due(s, ctx.choice, nrest, fbest, flog);
     if (due.first) mc_restart(ctx, nrest, fbest, est);
     if (due.skipped && s.VERBOSE > 0)

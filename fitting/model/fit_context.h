@@ -74,13 +74,16 @@ struct FitContext {
 };
 
 // Told how far a restart-driven fit has got, by whoever waits for its
-// result (a bootstrap trial run ahead): FIT calls restart(nrest) as
-// restart nrest (1, 2, ...) begins, before anything of it is drawn. It may
-// end the fit there by throwing FitCancelled (fit.h), for a fit whose
-// result is no longer wanted. It must not touch the fit's stores.
+// result (a bootstrap trial run ahead): FIT calls restart(nrest, nagree)
+// as restart nrest (1, 2, ...) begins, before anything of it is drawn,
+// with the runs before it that agreed in a row with the best value (the
+// fit ends once NRNEED0 - 1 have, so it will not end before restart
+// nrest + NRNEED0 - 2 - nagree unless a run fails). It may end the fit
+// there by throwing FitCancelled (fit.h), for a fit whose result is no
+// longer wanted. It must not touch the fit's stores.
 class FitWatch {
  public:
-  virtual void restart(int nrest) = 0;
+  virtual void restart(int nrest, int nagree) = 0;
 
  protected:
   ~FitWatch() = default;

@@ -152,11 +152,12 @@ class TrialDraws::Ahead {
  public:
   enum class State { kFree, kIssued, kRunning, kDone, kHeld };
 
-  // A lane is the watch of its own fits: the restarts they reach tell
-  // early that the next draw started wrong.
+  // A lane is the watch of its own fits: the restarts they reach, and the
+  // runs that agreed in a row before each, tell early that the next draw
+  // started wrong.
   struct Lane : FitWatch {
     explicit Lane(Ahead& a) : ahead(a) {}
-    void restart(int nrest) override { ahead.at_restart(*this, nrest); }
+    void restart(int nrest, int nagree) override { ahead.at_restart(*this, nrest, nagree); }
 
     Ahead& ahead;
     FitState s;
@@ -166,10 +167,11 @@ class TrialDraws::Ahead {
     bool rebuild = false;  // its fit ended part way: made anew before its next draw
     // Set by the commit, read by the lane's worker at every restart: its fit
     // gives up; the restarts of its fit after which the next draw's start
-    // is wrong (none: the largest int); the restart its fit has reached.
+    // is wrong (none: the largest int); the restart its fit ends after at
+    // the earliest, as far as its restarts so far tell (earliest_end).
     std::atomic<bool> cancel{false};
     std::atomic<int> next_wrong_after{std::numeric_limits<int>::max()};
-    std::atomic<int> reached{0};
+    std::atomic<int> earliest{0};
 
     State state = State::kFree;
     bool abandoned = false;  // dropped while a worker fits it
@@ -305,14 +307,24 @@ class TrialDraws::Ahead {
     return lane;
   }
 
+  // The restart that a fit at the start of restart nrest, with nagree runs
+  // before it agreeing in a row, ends after at the earliest: the one after
+  // which NRNEED0 - 1 runs have agreed in a row, or nrest itself, should
+  // its run fail. (A run that disagreed is seen here at once, several
+  // restarts before the fit goes on past the predicted ones.)
+  int earliest_end(int nrest, int nagree) const {
+    return std::max(nrest, nrest - 1 + fewest_ - nagree);
+  }
+
   // Restart nrest of the fit on lane l begins (its worker's thread): a fit
-  // that the commit dropped gives up; one that goes on past the restarts
-  // the next draw's start was predicted with drops that draw and every
-  // one after it at once.
-  void at_restart(Lane& l, int nrest) {
+  // that the commit dropped gives up; one that will go on past the
+  // restarts the next draw's start was predicted with drops that draw and
+  // every one after it at once.
+  void at_restart(Lane& l, int nrest, int nagree) {
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
-    l.reached.store(nrest, std::memory_order_relaxed);
-    if (nrest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
+    const int earliest = earliest_end(nrest, nagree);
+    l.earliest.store(earliest, std::memory_order_relaxed);
+    if (earliest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
     if (l.abandoned || lane_of(l.draw + 1) == nullptr) return;
@@ -343,14 +355,15 @@ class TrialDraws::Ahead {
 
   // The restarts a draw is predicted to end after: the count most draws
   // taken so far ended after, the fewest possible until then; at least
-  // those its fit has reached, when it is fitting.
+  // those its fit will end after at the earliest, when it is fitting.
   int predicted_restarts(const Lane& l) const {
     int best = fewest_;
     for (int r = 0; r <= most_predicted_; ++r)
       if (restart_counts_[static_cast<size_t>(r)] > restart_counts_[static_cast<size_t>(best)])
         best = r;
-    const int reached = l.state == State::kRunning ? l.reached.load(std::memory_order_relaxed) : 0;
-    return std::max(best, std::min(reached, most_predicted_));
+    const int earliest =
+        l.state == State::kRunning ? l.earliest.load(std::memory_order_relaxed) : 0;
+    return std::max(best, std::min(earliest, most_predicted_));
   }
 
   // Where the stream is after the draw of lane l when its fit ends after
@@ -405,7 +418,7 @@ class TrialDraws::Ahead {
       l->fault = nullptr;
       l->cancel.store(false, std::memory_order_relaxed);
       l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-      l->reached.store(0, std::memory_order_relaxed);
+      l->earliest.store(0, std::memory_order_relaxed);
       l->state = State::kIssued;
       ++next_issue_;
       issued = true;
