@@ -1883,6 +1883,27 @@ const std::vector<Case>& hostile_cases() {
        .status = 1,
        .fifos = {"case.det"},
        .seconds = kQuick},
+      // Of two outputs refused at once, the one checked first is named:
+      // the trial table before the .bio file, the .prn table before the R
+      // file.
+      {.name = "TrialTableAndBioNamesAreDirectories",
+       .changes = {{"RUN", "BOT 0 3"}},
+       .expected = "FATAL: Output file \"{DIR}/case.det\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .dirs = {"case.bio", "case.det"},
+       .seconds = kQuick},
+      {.name = "PrnAndRFileNamesAreDirectories",
+       .changes = {{"RUN", "FIT 110"}},
+       .expected = "FATAL: Output file \"{DIR}/case.prn\"\n"
+                   "   is a directory or other special file. Move it away or rename the input "
+                   "file.\n"
+                   "   It is a directory.\n",
+       .status = 1,
+       .dirs = {"case.rdat", "case.prn"},
+       .seconds = kQuick},
       // The summary file counts only when the verbosity switches it on.
       {.name = "SummaryNameIsDirectory",
        .changes = {{"RUN", "FIT 10"}},

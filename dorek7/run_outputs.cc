@@ -27,13 +27,13 @@ OutputFile& report(FittingRun& run) { return run.report; }
 }  // namespace
 
 const std::array<FittingOutput, 7> kFittingOutputs{{
-    {&RunFileNames::BIOFILE, bootstrap, bio_file, kPartialBioSuffix, false},
-    {&RunFileNames::DETFILE, bootstrap, det_file, {}, false},
-    {&RunFileNames::GENFILE, grid_table, gen_file, {}, false},
-    {&RunFileNames::RDATFILE, r_file, rfile, {}, false},
-    {&RunFileNames::PRNFILE, prn_table, prn_file, {}, false},
-    {&RunFileNames::FITFILE, fit_run, report, {}, true},
-    {&RunFileNames::BOTFILE, bootstrap, report, {}, true},
+    {&RunFileNames::DETFILE, bootstrap, det_file, {}, NamedAt::kAmongTheOthers},
+    {&RunFileNames::BIOFILE, bootstrap, bio_file, kPartialBioSuffix, NamedAt::kFirst},
+    {&RunFileNames::GENFILE, grid_table, gen_file, {}, NamedAt::kAmongTheOthers},
+    {&RunFileNames::PRNFILE, prn_table, prn_file, {}, NamedAt::kAmongTheOthers},
+    {&RunFileNames::RDATFILE, r_file, rfile, {}, NamedAt::kAmongTheOthers},
+    {&RunFileNames::FITFILE, fit_run, report, {}, NamedAt::kLast},
+    {&RunFileNames::BOTFILE, bootstrap, report, {}, NamedAt::kLast},
 }};
 
 std::vector<const FittingOutput*> written_outputs(const FitState& fit) {
@@ -46,9 +46,9 @@ std::vector<const FittingOutput*> written_outputs(const FitState& fit) {
 std::vector<std::string> written_file_names(const FitState& fit, const RunFileNames& files) {
   std::vector<std::string> names;
   for (const FittingOutput* output : written_outputs(fit))
-    if (output->report) names.push_back(files.*output->name);
+    if (output->named_at == NamedAt::kLast) names.push_back(files.*output->name);
   for (const FittingOutput* output : written_outputs(fit))
-    if (!output->report) names.push_back(files.*output->name);
+    if (output->named_at != NamedAt::kLast) names.push_back(files.*output->name);
   return names;
 }
 
@@ -59,7 +59,7 @@ std::vector<std::string> own_output_names(const FitState& fit, const RunFileName
   const std::vector<std::string> written = written_file_names(fit, files);
   std::vector<std::string> names{written.front(), output_lock_name(written.front())};
   for (const FittingOutput* output : written_outputs(fit)) {
-    if (output->report) continue;
+    if (output->named_at == NamedAt::kLast) continue;
     names.push_back(files.*output->name);
     if (!output->fixed_suffix.empty())
       names.push_back(files.*output->name + std::string(output->fixed_suffix));
@@ -104,7 +104,9 @@ void check_fixed_temporaries(const FitState& fit, const RunFileNames& files, Con
 
 std::vector<OutputFile*> written_files(FittingRun& run) {
   std::vector<OutputFile*> files;
-  for (const FittingOutput* output : written_outputs(run.fit)) files.push_back(&output->file(run));
+  for (const NamedAt at : {NamedAt::kFirst, NamedAt::kAmongTheOthers, NamedAt::kLast})
+    for (const FittingOutput* output : written_outputs(run.fit))
+      if (output->named_at == at) files.push_back(&output->file(run));
   return files;
 }
 

@@ -17,26 +17,30 @@
 
 namespace dorek {
 
+// When an output takes its name at the end of a run, among the others:
+// first (the .bio file, so that no .det file, R file or report is in place
+// before the .bio file it belongs to), among the others, or last (the
+// report, .fit or .bot).
+enum class NamedAt { kFirst, kAmongTheOthers, kLast };
+
 // One output of dorek7: its name among the run's file names, whether a run
 // of these settings writes it, the file that writes it, the fixed suffix
-// of its temporary (empty: the temporary takes a name of its own) and
-// whether it is the report.
+// of its temporary (empty: the temporary takes a name of its own) and when
+// it takes its name (kLast: it is the report).
 struct FittingOutput {
   std::string RunFileNames::*name;
   bool (*written)(const FitState& fit);
   OutputFile& (*file)(FittingRun& run);
   std::string_view fixed_suffix;
-  bool report;
+  NamedAt named_at;
 };
 
-// Every output of dorek7, in the order in which they take their names at
-// the end of a run: the .bio file first, so that no .det file, R file or
-// report is in place before the .bio file it belongs to, and the report
-// (.fit or .bot) last.
+// Every output of dorek7, in the order in which the run checks them before
+// any work (after the report, which is checked first).
 extern const std::array<FittingOutput, 7> kFittingOutputs;
 
 // The outputs that a run of these settings writes, in the order of
-// kFittingOutputs (the report last).
+// kFittingOutputs.
 std::vector<const FittingOutput*> written_outputs(const FitState& fit);
 
 // The names of the outputs that the run writes and puts in place, the
