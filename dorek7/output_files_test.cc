@@ -77,6 +77,11 @@ const Edits kGrid = {{"FIT 1", "FIT -111"},
 Edits bootstrap_of(int nboot) {
   return {{"BOT 111 500 50", "BOT -111 " + std::to_string(nboot) + " 80"}, {"1 20000", "0 0"}};
 }
+// The trials of a bootstrap that a test stops or kills part way: the most
+// a run takes, so that it is still fitting them (for a second or more,
+// also with its trials side by side on every core) when the test has seen
+// the state it waits for and sends its signal.
+constexpr int kLongBootstrap = 3000;
 
 const std::vector<std::string> kFitOutputs = {"run.fit", "run.rdat", "run.prn"};
 const std::vector<std::string> kGridOutputs = {"run.fit", "run.gen", "run.rdat", "run.prn"};
@@ -597,11 +602,11 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
     int nboot;
     std::function<bool(Run)> ready;  // the point at which the run is killed
   } kills[] = {
-      {"at its start", SIGTERM, 500, [](Run) { return true; }},
-      {"with the report begun", SIGKILL, 500, report_begun},
-      {"with the trial files begun", SIGTERM, 500, trials_begun},
+      {"at its start", SIGTERM, kLongBootstrap, [](Run) { return true; }},
+      {"with the report begun", SIGKILL, kLongBootstrap, report_begun},
+      {"with the trial files begun", SIGTERM, kLongBootstrap, trials_begun},
       // Its console shows each trial as it ends.
-      {"part way through the trials", SIGKILL, 500,
+      {"part way through the trials", SIGKILL, kLongBootstrap,
        [](Run run) { return run.output().find("\nTr:  50 ") != std::string::npos; }},
       // The report's working name goes last when the run puts its files in
       // place: the kill comes among the renames or after them.
@@ -613,25 +618,25 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
   for (const auto& k : kills) {
     write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(k.nboot));
     testing::StartedProgram run(dorek7, {"run.d7inp"}, dir);
-    if (k.nboot < 500) {
+    if (k.nboot < kLongBootstrap) {
       EXPECT_TRUE(testing::wait_until([&] { return report_begun(run) || run.ended(); })) << k.when;
     }
     // A long run does not end before the point; a short one may.
     EXPECT_TRUE(testing::wait_until([&] { return k.ready(run) || run.ended(); })) << k.when;
-    if (k.nboot == 500) {
+    if (k.nboot == kLongBootstrap) {
       EXPECT_FALSE(run.ended()) << k.when << run.output();
     }
     run.signal(k.signal_number);
     const testing::ProgramRun done = run.wait(std::chrono::seconds(60));
     // Killed, unless the short run had ended before the signal.
-    EXPECT_TRUE(done.status == 128 + k.signal_number || (k.nboot < 500 && done.status == 0))
+    EXPECT_TRUE(done.status == 128 + k.signal_number || (k.nboot < kLongBootstrap && done.status == 0))
         << k.when << ": " << done.status;
     const BootFilesState st = check_bootstrap_files(dir, k.nboot, k.when);
-    if (k.nboot == 500) {
+    if (k.nboot == kLongBootstrap) {
       EXPECT_FALSE(st.new_bio || st.new_det || st.new_rdatb || st.new_bot) << k.when;
     }
     // A run killed before its end writes no summary line.
-    if (k.nboot == 500) {
+    if (k.nboot == kLongBootstrap) {
       EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << k.when;
     }
     testing::write_file(dir / "dorek.sum", kOldSummary);
@@ -680,7 +685,7 @@ TEST(RunsAtOnce, ASecondRunOnTheSameOutputsIsRefused) {
     const testing::ScopedTempDir tmp;
     const fs::path& dir = tmp.path();
     write_earlier_files(dir, kBootOutputs);
-    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(500));
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(kLongBootstrap));
     std::set<std::string> names = with_input_and_summary(kBootOutputs);
     const std::string second_input = linked ? "other" : "run";
     if (linked) {
@@ -763,7 +768,7 @@ TEST(RunsAtOnce, ARunWhoseCompanionLeadsToARunningRunsFileIsRefused) {
     const fs::path& dir = tmp.path();
     write_earlier_files(dir, kBootOutputs);
     // A long run, held at its trials and then killed.
-    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(3000));
+    write_input(dir, "albacore-logistic-bot.d7inp", bootstrap_of(kLongBootstrap));
     write_input(dir, c.example, c.edits, "other");
     fs::create_symlink(c.to, dir / c.link);
     testing::StartedProgram first(dorek7, {"run.d7inp"}, dir);
