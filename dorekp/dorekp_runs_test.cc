@@ -483,6 +483,58 @@ TEST(DorekpRun, ItsOwnInputsStayWhateverTheyAreNamed) {
   }
 }
 
+// Nor is a run's own input one of the files that it makes and replaces or
+// removes: a .bio file or a control file that is, or leads to, one of the
+// outputs or the lock file of one (which the run removes as it ends) stops
+// the run before any work, with the input as it was and nothing written.
+TEST(DorekpRun, AnInputThatIsOneOfItsOutputsOrLockFilesStopsTheRun) {
+  const struct {
+    const char* what;
+    const char* bio;      // the name on line 3 of the control file
+    const char* file;     // the input file itself, which a link names
+    const char* control;  // the control file, which the link run.ctl names
+    std::string message;
+  } cases[] = {
+      {"a .bio file named as the report's lock file", "run.prj.lock", nullptr, nullptr,
+       "FATAL: Cannot write output file \"run.prj.lock\": It is the same file as the run's .bio "
+       "file \"run.prj.lock\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the .bio file a name that is none of the run's outputs, lock files or "
+       "temporaries.\n"},
+      {"a .bio file named as the .prb file", "run.prb", nullptr, nullptr,
+       "FATAL: Cannot write output file \"run.prb\": It is the same file as the run's .bio file "
+       "\"run.prb\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the .bio file a name that is none of the run's outputs, lock files or "
+       "temporaries.\n"},
+      {"a control file reached through a link named as the .rdat file's lock file", "trial.bio",
+       nullptr, "run.rdat.lock",
+       "FATAL: Cannot write output file \"run.rdat.lock\": It is the same file as the run's "
+       "control file \"run.ctl\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the control file a name that is none of the run's outputs, lock files "
+       "or temporaries.\n"},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    const std::string control_text =
+        testing::replace_all(control("x 3 1.0 FMSY\n%\n"), "trial.bio", c.bio);
+    const std::string bio_text = small_bio(3, false);
+    testing::write_file(dir / (c.control != nullptr ? c.control : "run.ctl"), control_text);
+    if (c.control != nullptr) fs::create_symlink(c.control, dir / "run.ctl");
+    testing::write_file(dir / c.bio, bio_text);
+    const std::vector<std::string> before = folder_entries(dir);
+    const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
+                                                        dir, "y\n", std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
+    EXPECT_TRUE(run.out.ends_with(c.message)) << c.what << "\n" << run.out;
+    EXPECT_EQ(testing::read_file(dir / c.bio), bio_text) << c.what;
+    EXPECT_EQ(testing::read_file(dir / "run.ctl"), control_text) << c.what;
+    EXPECT_EQ(folder_entries(dir), before) << c.what;
+  }
+}
+
 // A projection of the .bio file of a bootstrap that is still running, or
 // that was killed: no .bio file is there yet, and the message says why
 // (once a bare "not found"). The bootstrap is a real dorek7 run, stopped
