@@ -607,13 +607,22 @@ BootFilesState check_bootstrap_files(const fs::path& dir, int nboot, const std::
   EXPECT_TRUE(!st.new_det || st.new_bio) << when;
   EXPECT_TRUE(!st.new_rdatb || (st.new_bio && st.new_det)) << when;
   EXPECT_TRUE(!st.new_bot || (st.new_bio && st.new_det && st.new_rdatb)) << when;
-  // Beside them at most the lock files of the outputs and temporaries
-  // with their marks.
+  // Beside them at most the lock files of the outputs, temporaries with
+  // their marks, and, where a kill came among the renames or before the
+  // kept files went, an output's kept earlier file, which holds the whole
+  // earlier file and nothing else.
   const std::set<std::string> locks = {"run.bot.lock", "run.det.lock", "run.bio.lock",
                                        "run.rdatb.lock"};
+  const auto kept_earlier = [&](const std::string& name) {
+    for (const std::string& output : kBootOutputs)
+      if (name.starts_with(output + ".earlier-"))
+        return read_file(dir / name) == old_content(output);
+    return false;
+  };
   for (const std::string& name : entries(dir)) {
     const bool expected = with_input_and_summary(kBootOutputs).count(name) > 0 ||
-                          locks.count(name) > 0 || name.find(".incomplete") != std::string::npos;
+                          locks.count(name) > 0 || name.find(".incomplete") != std::string::npos ||
+                          kept_earlier(name);
     EXPECT_TRUE(expected) << when << ": " << name;
   }
   return st;
