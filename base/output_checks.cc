@@ -13,16 +13,48 @@
 
 namespace dorek {
 
+namespace {
+
+// The stop of the file name, which is the run's own file: the message
+// that names both, then note.
+[[noreturn]] void refuse_own_file(const std::string& name, const OwnFile& file,
+                                  const std::string& note, Console& console) {
+  const std::string reason =
+      "It is the same file as the run's " + std::string(file.role) + " \"" + file.name + "\"";
+  console.write_line(output_failure_message(name, reason));
+  console.write_line(note);
+  throw OutputFailure(EINVAL, reason);
+}
+
+}  // namespace
+
 void check_not_own_file(const std::string& name, std::span<const OwnFile> own, Console& console) {
-  for (const OwnFile& file : own) {
-    if (!same_file(name, file.name)) continue;
-    const std::string reason =
-        "It is the same file as the run's " + std::string(file.role) + " \"" + file.name + "\"";
-    console.write_line(output_failure_message(name, reason));
-    console.write_line(
-        "NOTE:  The run writes nothing; give a summary file that is not one of its own files.");
-    throw OutputFailure(EINVAL, reason);
-  }
+  for (const OwnFile& file : own)
+    if (same_file(name, file.name))
+      refuse_own_file(
+          name, file,
+          "NOTE:  The run writes nothing; give a summary file that is not one of its own files.",
+          console);
+}
+
+void check_spared_files(std::span<const OwnFile> spared, const std::vector<std::string>& made,
+                        Console& console) {
+  for (const std::string& name : made)
+    for (const OwnFile& file : spared)
+      if (same_file(name, file.name))
+        refuse_own_file(name, file,
+                        "NOTE:  The run writes nothing and removes nothing: it would replace or "
+                        "remove that file as it works. Give the " +
+                            std::string(file.role) +
+                            " a name that is none of the run's outputs, lock files or "
+                            "temporaries.",
+                        console);
+}
+
+std::vector<std::string> own_file_names(std::span<const OwnFile> files) {
+  std::vector<std::string> names;
+  for (const OwnFile& file : files) names.push_back(file.name);
+  return names;
 }
 
 void check_can_append(const std::string& name, Console& console) {

@@ -1,7 +1,8 @@
 // The checks before any work that a run's outputs can be written where
 // they go: that a summary file can be appended to and is none of the run's
-// own files, that each earlier output can be replaced by a rename, and
-// that a fixed temporary is not a running writer's. Each stops as an
+// own files, that none of the files it never removes is one that it
+// makes, that each earlier output can be replaced by a rename, and that a
+// fixed temporary is not a running writer's. Each stops as an
 // OutputFile does (base/output_failure.h), so a run that could not
 // put its outputs in place stops before it has done its work.
 #ifndef DOREK_BASE_OUTPUT_CHECKS_H_
@@ -17,7 +18,8 @@
 namespace dorek {
 
 // A file that a run reads or writes, and what it is to the run ("output",
-// "lock file", "input file"), for check_not_own_file.
+// "lock file", "input file"), for check_not_own_file and
+// check_spared_files.
 struct OwnFile {
   std::string name;
   std::string_view role;
@@ -34,6 +36,24 @@ struct OwnFile {
 // or go into its input; on its lock file it would wait for ever. For a
 // check before any work.
 void check_not_own_file(const std::string& name, std::span<const OwnFile> own, Console& console);
+
+// Stops as an OutputFile does when a file that the run reads or adds to
+// and never removes (spared: its input or control file, its .bio file,
+// its summary file) is, or leads to, one of the files made, which the run
+// replaces or removes as it works (its outputs, their lock files, the
+// fixed name of a temporary, which it takes in place of a killed run's),
+// through any link or as a second name: the console lines
+//   FATAL: Cannot write output file "MADE": It is the same file as the
+//   run's ROLE "SPARED".
+//   NOTE:  The run writes nothing and removes nothing: it would replace or
+//   remove that file as it works. Give the ROLE a name that is none of the
+//   run's outputs, lock files or temporaries.
+// (each one line). For a check before any work.
+void check_spared_files(std::span<const OwnFile> spared, const std::vector<std::string>& made,
+                        Console& console);
+
+// The names of files, in their order.
+std::vector<std::string> own_file_names(std::span<const OwnFile> files);
 
 // Stops as an OutputFile does when text could not be appended to the file
 // name: something other than a regular file is there, the file cannot be

@@ -256,5 +256,56 @@ TEST(OutputChecks, ASummaryFileThatIsOneOfTheRunsOwnFiles) {
             (std::vector<std::string>{"input.sum", "run.d7inp"}));
 }
 
+// A file that the run never removes stops it when it is one that the run
+// makes, under that name, through a link at either name or as a second
+// name, and the message names the first such file made; files apart, and
+// made files not there yet, go through.
+TEST(OutputChecks, ASparedFileThatIsOneTheRunMakes) {
+  const struct {
+    const char* what;
+    const char* made;  // the made file that is the input, or nullptr
+    bool link;         // the input run.d7inp is a link to it
+    bool hard_link;    // the input run.d7inp is a second name of it
+  } cases[] = {
+      {"files apart", nullptr, false, false},
+      {"a made file that is the input through a link", "run.fit.lock", true, false},
+      {"a made file that is a link to the input", "run.bio.incomplete", false, false},
+      {"a made file that is a second name of the input", "run.prn", false, true},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const std::string input = tmp.file("run.d7inp");
+    if (c.link) {
+      write_file(tmp.file(c.made), "input\n");
+      fs::create_symlink(c.made, input);
+    } else {
+      write_file(input, "input\n");
+      if (c.hard_link) fs::create_hard_link(input, tmp.file(c.made));
+      if (c.made != nullptr && !c.hard_link) fs::create_symlink("run.d7inp", tmp.file(c.made));
+    }
+    const std::vector<OwnFile> spared = {{tmp.file("dorek.sum"), "summary file"},
+                                         {input, "input file"}};
+    const std::vector<std::string> made = {tmp.file("run.fit"), tmp.file("run.fit.lock"),
+                                           tmp.file("run.bio.incomplete"), tmp.file("run.prn")};
+    const std::vector<std::string> before = testing::folder_entries(tmp.path());
+    StringConsole console;
+    if (c.made == nullptr) {
+      check_spared_files(spared, made, console);
+      EXPECT_EQ(console.output(), "") << c.what;
+    } else {
+      EXPECT_THROW(check_spared_files(spared, made, console), OutputFailure) << c.what;
+      EXPECT_EQ(console.output(),
+                "FATAL: Cannot write output file \"" + tmp.file(c.made) +
+                    "\": It is the same file as the run's input file \"" + input +
+                    "\".\n"
+                    "NOTE:  The run writes nothing and removes nothing: it would replace or "
+                    "remove that file as it works. Give the input file a name that is none of the "
+                    "run's outputs, lock files or temporaries.\n")
+          << c.what;
+    }
+    EXPECT_EQ(testing::folder_entries(tmp.path()), before) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dorek

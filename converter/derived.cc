@@ -54,10 +54,12 @@ std::string as_written(double value) { return std::string(trim(fortran_format("(
 
 // "WARNING: Line 16 of input file: the K guess 0.25 lies outside the K
 // bounds 200 to 5000 of line 20." and its note; nothing when the guess lies
-// within its bounds.
+// within its bounds. A bound of 0 or below bounds no MSY or K, which lie
+// above 0: for MSY it is the default that dorek7 makes from the guess (as
+// it reads the converted line), and the K bounds are not carried over.
 void warn_of_guess(std::string_view what, double guess, int guess_line, double low, double high,
                    int bounds_line, const std::string& note, Console& console) {
-  if (guess >= low && guess <= high) return;
+  if (!(low > 0 && guess < low) && !(high > 0 && guess > high)) return;
   console.write_line(fortran_format(
       "('WARNING: Line ',i0,' of input file: the ',a,' guess ',a,' lies outside the ',a,"
       "' bounds ',a,' to ',a,' of line ',i0,'.')",
@@ -69,10 +71,12 @@ void warn_of_guess(std::string_view what, double guess, int guess_line, double l
 }  // namespace
 
 void warn_of_guesses_outside_their_bounds(const ConverterState& st, Console& console) {
-  warn_of_guess("MSY", st.MSYGUES, st.MSYGUES_line, st.MSYMIN, st.MSYMAX, st.MSYBOUNDS_line,
-                "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
-                "refuses a guess outside its bounds.",
-                console);
+  // An MSY guess of 0 is one that dorek7 takes from the data.
+  if (st.MSYGUES != 0)
+    warn_of_guess("MSY", st.MSYGUES, st.MSYGUES_line, st.MSYMIN, st.MSYMAX, st.MSYBOUNDS_line,
+                  "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
+                  "refuses a guess outside its bounds.",
+                  console);
   warn_of_guess(
       "K", st.KGUES, st.KGUES_line, st.KMIN, st.KMAX, st.KBOUNDS_line,
       "NOTE:  The converted file's Fmsy guess, 2 MSY/K, comes from it: " + as_written(st.FMSYGUES) +

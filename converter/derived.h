@@ -20,8 +20,10 @@ void derive_values(ConverterState& st);
 // B1/K and q have none), naming its line, the guess and the bounds, with
 // a note of what the converted file makes of it. A K guess outside its
 // bounds is most often another value written in its place (an Fmsy of
-// 0.25): the Fmsy guess derived from it is far from any real one. The file
-// is still converted as it stands.
+// 0.25): the Fmsy guess derived from it is far from any real one. A bound
+// of 0 is none, and so is an MSY guess of 0 (dorek7 makes them: a guess
+// from the data, a bound from the guess). The file is still converted as
+// it stands.
 void warn_of_guesses_outside_their_bounds(const ConverterState& st, Console& console);
 
 }  // namespace dorek

@@ -334,6 +334,37 @@ const std::vector<Case>& cases() {
       {.name = "GuessesOnTheirBounds",
        .changes = {{"MSY", "100"}, {"K", "50"}},
        .expected = kStock + kDone},
+      // An MSY guess or bound of 0 is one that dorek7 makes (a guess from
+      // the data, a bound from the guess), and a bound of 0 bounds no K:
+      // none is outside.
+      {.name = "MsyBoundsOfZeroAreTheDefaults",
+       .changes = {{"MSYBOUNDS", "0 0"}},
+       .expected = kStock + kDone,
+       .output_holds = {"MSY    2.00E+01  1  0.00E+00  0.00E+00  prior uniform  0.00E+00  "
+                        "0.00E+00"}},
+      {.name = "MsyGuessOfZeroIsOneFromTheData",
+       .changes = {{"MSY", "0"}},
+       .expected = kStock + kDone},
+      {.name = "KBoundsOfZeroBoundNothing",
+       .changes = {{"KBOUNDS", "0 0"}},
+       .expected = kStock + kDone},
+      // The other bound still holds.
+      {.name = "MsyGuessAboveItsUpperBoundWithALowerOneOfZero",
+       .changes = {{"MSY", "200"}, {"MSYBOUNDS", "0 100"}},
+       .expected = kStock +
+                   "WARNING: Line 15 of input file: the MSY guess 200 lies outside the MSY bounds "
+                   "0 to 100 of line 19.\n"
+                   "NOTE:  The converted file keeps the MSY guess and bounds as they are; dorek7 "
+                   "refuses a guess outside its bounds.\n" +
+                   kDone},
+      {.name = "KGuessBelowItsLowerBoundWithAnUpperOneOfZero",
+       .changes = {{"K", "0.25"}, {"KBOUNDS", "50 0"}},
+       .expected = kStock +
+                   "WARNING: Line 16 of input file: the K guess 0.25 lies outside the K bounds 50 "
+                   "to 0 of line 20.\n"
+                   "NOTE:  The converted file's Fmsy guess, 2 MSY/K, comes from it: 1.60E+02, "
+                   "with the bounds 8.00E+00 to 3.20E+02.\n" +
+                   kDone},
       // --- reading errors: no output file is written or touched ---
       {.name = "EmptyFile",
        .expected = kStock + "FATAL input error: input file ends after line 0 while reading the "

@@ -520,6 +520,50 @@ TEST(SummaryFile, TheRunsOwnFilesStayWhateverTheyAreNamed) {
   }
 }
 
+// Nor is the input one of the files that the run makes and replaces or
+// removes: an input that is, or leads to, the fixed temporary of the .bio
+// file (which the run takes in place of a killed run's), a lock file
+// (which the run removes as it ends) or an output stops the run before any
+// work, with the input as it was, nothing written and the summary file as
+// it was.
+TEST(InputFile, OneThatIsAFileTheRunMakesStopsTheRunBeforeAnyWork) {
+  const std::string note =
+      "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file as "
+      "it works. Give the input file a name that is none of the run's outputs, lock files or "
+      "temporaries.\n";
+  const struct {
+    const char* what;
+    const char* example;
+    Edits edits;
+    const char* input_file;  // the input file, which run.d7inp names through a link
+  } cases[] = {
+      {"the fixed temporary of the .bio file", "albacore-logistic-bot.d7inp", bootstrap_of(5),
+       "run.bio.incomplete"},
+      {"the lock file of the report", "albacore-logistic.d7inp", kLogisticFit, "run.fit.lock"},
+      {"the .prn table", "albacore-logistic.d7inp", kLogisticFit, "run.prn"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedTempDir tmp;
+    const fs::path& dir = tmp.path();
+    const fs::path input = write_input(dir, c.example, c.edits);
+    const std::string input_text = read_file(input);
+    fs::rename(input, dir / c.input_file);
+    fs::create_symlink(c.input_file, input);
+    testing::write_file(dir / "dorek.sum", kOldSummary);
+    const std::set<std::string> before = entries(dir);
+    StringConsole console;
+    EXPECT_EQ(run_dorek7(input, console, system_file_calls()), 1) << c.what;
+    EXPECT_TRUE(console.output().ends_with(
+        "FATAL: Cannot write output file \"" + (dir / c.input_file).string() +
+        "\": It is the same file as the run's input file \"" + input.string() + "\".\n" + note))
+        << c.what << "\n"
+        << console.output();
+    EXPECT_EQ(read_file(dir / c.input_file), input_text) << c.what;
+    EXPECT_EQ(read_file(dir / "dorek.sum"), kOldSummary) << c.what;
+    EXPECT_EQ(entries(dir), before) << c.what;
+  }
+}
+
 // ------------------------------------------------ runs killed part way
 
 // What each final name of a bootstrap holds: the earlier run's file, or a
@@ -563,13 +607,22 @@ BootFilesState check_bootstrap_files(const fs::path& dir, int nboot, const std::
   EXPECT_TRUE(!st.new_det || st.new_bio) << when;
   EXPECT_TRUE(!st.new_rdatb || (st.new_bio && st.new_det)) << when;
   EXPECT_TRUE(!st.new_bot || (st.new_bio && st.new_det && st.new_rdatb)) << when;
-  // Beside them at most the lock files of the outputs and temporaries
-  // with their marks.
+  // Beside them at most the lock files of the outputs, temporaries with
+  // their marks, and, where a kill came among the renames or before the
+  // kept files went, an output's kept earlier file, which holds the whole
+  // earlier file and nothing else.
   const std::set<std::string> locks = {"run.bot.lock", "run.det.lock", "run.bio.lock",
                                        "run.rdatb.lock"};
+  const auto kept_earlier = [&](const std::string& name) {
+    for (const std::string& output : kBootOutputs)
+      if (name.starts_with(output + ".earlier-"))
+        return read_file(dir / name) == old_content(output);
+    return false;
+  };
   for (const std::string& name : entries(dir)) {
     const bool expected = with_input_and_summary(kBootOutputs).count(name) > 0 ||
-                          locks.count(name) > 0 || name.find(".incomplete") != std::string::npos;
+                          locks.count(name) > 0 || name.find(".incomplete") != std::string::npos ||
+                          kept_earlier(name);
     EXPECT_TRUE(expected) << when << ": " << name;
   }
   return st;

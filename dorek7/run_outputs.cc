@@ -2,6 +2,7 @@
 
 #include "base/output_checks.h"
 #include "base/output_lock.h"
+#include "fitting/control/command_line.h"
 #include "numerics/fortran_format.h"
 #include "shared_output/bio_layout.h"
 
@@ -88,12 +89,14 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
                                          name, kind));
   }
   // Found now, not after the work, and never after the outputs are in place.
-  if (!fit.DO_SUMFILE) return;
-  std::vector<OwnFile> own = {{files.INFILE, "input file"}};
-  for (const std::string& name : own_output_names(fit, files))
-    own.push_back({name, is_output_lock(name, written) ? "lock file" : "output"});
-  check_not_own_file(files.SUMFILE, own, console);
-  check_can_append(files.SUMFILE, console);
+  if (fit.DO_SUMFILE) {
+    std::vector<OwnFile> own = {{files.INFILE, "input file"}};
+    for (const std::string& name : own_output_names(fit, files))
+      own.push_back({name, is_output_lock(name, written) ? "lock file" : "output"});
+    check_not_own_file(files.SUMFILE, own, console);
+    check_can_append(files.SUMFILE, console);
+  }
+  check_spared_files(spared_files(fit, files), own_output_names(fit, files), console);
 }
 
 void check_fixed_temporaries(const FitState& fit, const RunFileNames& files, Console& console) {

@@ -439,6 +439,28 @@ TEST(DorekpRun, AKilledRunLeavesTheEarlierSet) {
                                                            "run.rdat", "trial.bio"}));
 }
 
+// The inputs of a projection of three years, in dir: the control file
+// run.ctl, which names its .bio file bio on line 3; the .bio file at bio or,
+// when file is given, at file with bio a link to it; the control file at
+// control, when given, with run.ctl a link to it. Where the files
+// themselves lie, and what they hold.
+struct ProjectionInputs {
+  fs::path control_file, bio_file;
+  std::string control_text, bio_text;
+};
+ProjectionInputs write_projection_inputs(const fs::path& dir, const char* bio, const char* file,
+                                         const char* control_file) {
+  const ProjectionInputs inputs{
+      dir / (control_file != nullptr ? control_file : "run.ctl"),
+      dir / (file != nullptr ? file : bio),
+      testing::replace_all(control("x 3 1.0 FMSY\n%\n"), "trial.bio", bio), small_bio(3, false)};
+  testing::write_file(inputs.control_file, inputs.control_text);
+  if (control_file != nullptr) fs::create_symlink(control_file, dir / "run.ctl");
+  testing::write_file(inputs.bio_file, inputs.bio_text);
+  if (file != nullptr) fs::create_symlink(file, dir / bio);
+  return inputs;
+}
+
 // A run never removes its own inputs, whatever they are named and through
 // any link: a .bio file or a control file named as a kept copy of an
 // earlier output ("NAME.earlier-XXXXXX") or as the temporary of one
@@ -464,22 +486,60 @@ TEST(DorekpRun, ItsOwnInputsStayWhateverTheyAreNamed) {
   for (const auto& c : cases) {
     testing::ScopedTempDir temp;
     const fs::path& dir = temp.path();
-    const std::string control_text =
-        testing::replace_all(control("x 3 1.0 FMSY\n%\n"), "trial.bio", c.bio);
-    const std::string bio_text = small_bio(3, false);
-    testing::write_file(dir / (c.control != nullptr ? c.control : "run.ctl"), control_text);
-    if (c.control != nullptr) fs::create_symlink(c.control, dir / "run.ctl");
-    testing::write_file(dir / (c.file != nullptr ? c.file : c.bio), bio_text);
-    if (c.file != nullptr) fs::create_symlink(c.file, dir / c.bio);
+    const ProjectionInputs inputs = write_projection_inputs(dir, c.bio, c.file, c.control);
     write_earlier_set(dir);
     const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
                                                         dir, "y\n", std::chrono::seconds(60));
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
     EXPECT_EQ(output_set(dir), SetState::kNew) << c.what;
-    EXPECT_EQ(testing::read_file(dir / (c.file != nullptr ? c.file : c.bio)), bio_text) << c.what;
-    EXPECT_EQ(testing::read_file(dir / (c.control != nullptr ? c.control : "run.ctl")),
-              control_text)
-        << c.what;
+    EXPECT_EQ(testing::read_file(inputs.bio_file), inputs.bio_text) << c.what;
+    EXPECT_EQ(testing::read_file(inputs.control_file), inputs.control_text) << c.what;
+  }
+}
+
+// Nor is a run's own input one of the files that it makes and replaces or
+// removes: a .bio file or a control file that is, or leads to, one of the
+// outputs or the lock file of one (which the run removes as it ends) stops
+// the run before any work, with the input as it was and nothing written.
+TEST(DorekpRun, AnInputThatIsOneOfItsOutputsOrLockFilesStopsTheRun) {
+  const struct {
+    const char* what;
+    const char* bio;      // the name on line 3 of the control file
+    const char* control;  // the control file, which the link run.ctl names
+    std::string message;
+  } cases[] = {
+      {"a .bio file named as the report's lock file", "run.prj.lock", nullptr,
+       "FATAL: Cannot write output file \"run.prj.lock\": It is the same file as the run's .bio "
+       "file \"run.prj.lock\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the .bio file a name that is none of the run's outputs, lock files or "
+       "temporaries.\n"},
+      {"a .bio file named as the .prb file", "run.prb", nullptr,
+       "FATAL: Cannot write output file \"run.prb\": It is the same file as the run's .bio file "
+       "\"run.prb\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the .bio file a name that is none of the run's outputs, lock files or "
+       "temporaries.\n"},
+      {"a control file reached through a link named as the .rdat file's lock file", "trial.bio",
+       "run.rdat.lock",
+       "FATAL: Cannot write output file \"run.rdat.lock\": It is the same file as the run's "
+       "control file \"run.ctl\".\n"
+       "NOTE:  The run writes nothing and removes nothing: it would replace or remove that file "
+       "as it works. Give the control file a name that is none of the run's outputs, lock files "
+       "or temporaries.\n"},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    const ProjectionInputs inputs = write_projection_inputs(dir, c.bio, nullptr, c.control);
+    const std::vector<std::string> before = folder_entries(dir);
+    const testing::ProgramRun run = testing::run_binary(testing::program_path("dorekp"), {"run"},
+                                                        dir, "y\n", std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
+    EXPECT_TRUE(run.out.ends_with(c.message)) << c.what << "\n" << run.out;
+    EXPECT_EQ(testing::read_file(inputs.bio_file), inputs.bio_text) << c.what;
+    EXPECT_EQ(testing::read_file(inputs.control_file), inputs.control_text) << c.what;
+    EXPECT_EQ(folder_entries(dir), before) << c.what;
   }
 }
 

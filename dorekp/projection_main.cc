@@ -40,8 +40,11 @@ void seed_random_generator(ProjectionRun& run) {
 
 // The files of its own that the run reads and never removes, whatever
 // they are named and through any link: the control file and the .bio file.
+std::vector<OwnFile> spared_files(const ProjectionState& s) {
+  return {{s.CTLFILE, "control file"}, {s.BIOFILE, ".bio file"}};
+}
 std::vector<std::string> spared_file_names(const ProjectionState& s) {
-  return {s.CTLFILE, s.BIOFILE};
+  return own_file_names(spared_files(s));
 }
 
 // The report with its plots, then the .prb and .rdat files when asked,
@@ -66,14 +69,16 @@ void write_outputs(ProjectionRun& run, Console& console,
   commit_together(outputs, spared_file_names(s));
 }
 
-// Takes the locks named after the files that the outputs' names lead to,
-// so that a second run on the same outputs (through links too, whichever
-// output leads to the same file) stops at once instead of mixing its files
-// with this one's; makes sure before any work that every earlier output
-// can be replaced; and removes what runs killed while writing any of the
-// outputs left behind.
+// Makes sure that neither input is one of the outputs or their lock files,
+// which the run replaces or removes; takes the locks named after the files
+// that the outputs' names lead to, so that a second run on the same
+// outputs (through links too, whichever output leads to the same file)
+// stops at once instead of mixing its files with this one's; makes sure
+// before any work that every earlier output can be replaced; and removes
+// what runs killed while writing any of the outputs left behind.
 void lock_outputs(ProjectionRun& run, Console& console) {
   const ProjectionState& s = run.settings;
+  check_spared_files(spared_files(s), projection_output_names(s), console);
   const std::vector<std::string> written = projection_written_names(s);
   const OutputLocks::Refusal refusal = run.locks.acquire(written);
   switch (refusal.outcome) {

@@ -104,10 +104,14 @@ std::string partial_bio_name(const std::string& bio_name) {
   return bio_name + std::string(kPartialBioSuffix);
 }
 
+std::vector<OwnFile> spared_files(const FitState& fit, const RunFileNames& files) {
+  std::vector<OwnFile> spared = {{files.INFILE, "input file"}};
+  if (fit.DO_SUMFILE) spared.push_back({files.SUMFILE, "summary file"});
+  return spared;
+}
+
 std::vector<std::string> spared_file_names(const FitState& fit, const RunFileNames& files) {
-  std::vector<std::string> names = {files.INFILE};
-  if (fit.DO_SUMFILE) names.push_back(files.SUMFILE);
-  return names;
+  return own_file_names(spared_files(fit, files));
 }
 
 void make_output_names(const std::string& infile, RunFileNames& files) {

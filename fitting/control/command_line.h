@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/output_checks.h"
 #include "fitting/control/fit_state.h"
 #include "shared_output/bio_layout.h"
 
@@ -41,8 +42,12 @@ std::string partial_bio_name(const std::string& bio_name);
 
 // The files of its own that the run reads or adds to and never removes,
 // whatever they are named and through any link: the input file and, as
-// the verbosity switches it on, the summary file (for the clean-ups of
-// remove_leftover_temporaries and commit_together).
+// the verbosity switches it on, the summary file (for check_spared_files
+// before any work).
+std::vector<OwnFile> spared_files(const FitState& fit, const RunFileNames& files);
+
+// Their names (for the clean-ups of remove_leftover_temporaries and
+// commit_together).
 std::vector<std::string> spared_file_names(const FitState& fit, const RunFileNames& files);
 
 }  // namespace dorek
