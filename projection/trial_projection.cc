@@ -103,7 +103,10 @@ void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
     if (s.ptype(k) == ProjType::kFmsy && value > kCatchYearFcapFmsy) {
       f_is = fortran_format("('F at ',a,' times the Fmsy of trial 1')", shown_value(value));
       of_what = "Fmsy";
-    } else if (s.ptype(k) == ProjType::kFrel && value * last_f > kCatchYearFcapFmsy * fmsy1) {
+    } else if (s.ptype(k) == ProjType::kFrel && value > 1 &&
+               value * last_f > kCatchYearFcapFmsy * fmsy1) {
+      // A value of 1 or less keeps or lowers the F of the last data year:
+      // no per cent, even where that F is already above the cap.
       f_is = fortran_format(
           "('F at ',a,' times the F of ',i0,', which for trial 1 is ',f0.1,"
           "' times its Fmsy')",

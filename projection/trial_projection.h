@@ -25,8 +25,9 @@ void project_trials(ProjectionRun& run, Console& console);
 
 // Before the projection: an "FMSY" year whose value is above
 // kCatchYearFcapFmsy, or an "FREL" year ("F" in the older format) whose
-// value takes trial 1's F of the last data year above kCatchYearFcapFmsy
-// times its Fmsy (a value meant as a per cent, 50 for half), gets a
+// value, above 1, takes trial 1's F of the last data year above
+// kCatchYearFcapFmsy times its Fmsy (a value meant as a per cent, 50 for
+// half), gets a
 // warning that names its line of the control file and the value, once a
 // line. The run goes on with the values as given.
 void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console);

@@ -215,6 +215,20 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
   StringConsole console;
   warn_of_f_years_above_the_cap(*run, console);
   EXPECT_EQ(console.output(), "");
+  // A stock fished above the cap in its last data year (F of 1993 at 9
+  // times Fmsy): F kept or lowered by FREL is no per cent, F raised still
+  // draws the warning.
+  auto above = make_run(ProjShape::kLogistic, kLogistic, {{1, "FREL"}, {0.5, "FREL"}, {2, "FREL"}});
+  above->EFF(1, above->NY - 1) = 9 * above->BFMSY(1);
+  for (int k = 1; k <= 3; ++k) above->settings.data_line(k) = 8 + k;
+  above->settings.CTLSHORT = "run.ctl";
+  StringConsole above_console;
+  warn_of_f_years_above_the_cap(*above, above_console);
+  EXPECT_EQ(above_console.output(),
+            "WARNING: Line 11 of control file (run.ctl) gives 2 FREL: F at 2 times the F of 1993, "
+            "which for trial 1 is 18.0 times its Fmsy, above the 8 times Fmsy at which the F of a "
+            "catch year is capped.\nNOTE:  The type FREL" +
+                frel_note + "2 as given.\n");
 }
 
 }  // namespace
