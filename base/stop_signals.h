@@ -1,5 +1,6 @@
-// Holding back the signals that ask a program to stop, for a step that a
-// stop must not cut in two (the renames that put a run's outputs in place).
+// Holding back signals: those that ask a program to stop, for a step that a
+// stop must not cut in two (the renames that put a run's outputs in place),
+// and every signal, for the threads a run starts, which never take one.
 #ifndef DOREK_BASE_STOP_SIGNALS_H_
 #define DOREK_BASE_STOP_SIGNALS_H_
 
@@ -7,19 +8,36 @@
 
 namespace dorek {
 
-// While the object lives, the signals that ask a program to stop (SIGHUP,
-// SIGINT, SIGQUIT, SIGTERM) are held back on the calling thread; one that
-// came meanwhile takes effect as the object goes. For a step that a stop
-// must not cut in two.
-class StopSignalsHeld {
+// While the object lives, the signals of a set are blocked on the calling
+// thread; the mask it had is put back as the object goes, and a signal
+// that came meanwhile takes effect then.
+class SignalsBlocked {
  public:
-  StopSignalsHeld();
-  ~StopSignalsHeld();
-  StopSignalsHeld(const StopSignalsHeld&) = delete;
-  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+  explicit SignalsBlocked(const sigset_t& signals);
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
   sigset_t before_;
+};
+
+// The signals that ask a program to stop (SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM) held back on the calling thread while the object lives: for a
+// step that a stop must not cut in two.
+class StopSignalsHeld : public SignalsBlocked {
+ public:
+  StopSignalsHeld();
+};
+
+// Every signal blocked on the calling thread while the object lives, so
+// that the threads it starts meanwhile inherit the mask and no signal is
+// ever delivered to them: a stop signal always reaches the program's own
+// thread. The pool starts its helpers under one; so does anything else
+// that starts threads of a run.
+class SignalsBlockedForNewThreads : public SignalsBlocked {
+ public:
+  SignalsBlockedForNewThreads();
 };
 
 }  // namespace dorek

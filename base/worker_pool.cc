@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -175,16 +174,6 @@ std::int64_t thread_cpu_ns() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before_);
-}
-
-SignalsBlockedForNewThreads::~SignalsBlockedForNewThreads() {
-  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 int helper_threads(int most) {

@@ -11,13 +11,13 @@
 #ifndef DOREK_BASE_WORKER_POOL_H_
 #define DOREK_BASE_WORKER_POOL_H_
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <thread>
 #include <vector>
+
+#include "base/stop_signals.h"
 
 namespace dorek {
 
@@ -89,22 +89,6 @@ class WorkerPool {
   void* target_ = nullptr;
   Call call_ = nullptr;
   std::atomic<bool> busy_{false};
-};
-
-// While it lives, every signal is blocked on the calling thread, so that
-// the threads it starts meanwhile inherit the mask and no signal is ever
-// delivered to them: a stop signal always reaches the program's own
-// thread. The mask is put back as it goes. The pool starts its helpers
-// under one; so does anything else that starts threads of a run.
-class SignalsBlockedForNewThreads {
- public:
-  SignalsBlockedForNewThreads();
-  ~SignalsBlockedForNewThreads();
-  SignalsBlockedForNewThreads(const SignalsBlockedForNewThreads&) = delete;
-  SignalsBlockedForNewThreads& operator=(const SignalsBlockedForNewThreads&) = delete;
-
- private:
-  sigset_t before_;
 };
 
 // Processor time of the calling thread, in nanoseconds.
