@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,13 +34,15 @@ using testing::read_file;
 // of q, `stopped` of them in a fatal stop and `thrown` of them in another
 // exception. With `reads_last` (shapes "G", "F" with searches) a fit that
 // reaches restart 3 ends on an objective that depends on the one it was
-// handed.
+// handed. `lane_fault` of them fail on a lane alone, as a lane whose
+// memory ran out would, and not in the fit one after another.
 struct Script {
   double longer = 0.1;
   double replaced = 0.1;
   double stopped = 0;
   double thrown = 0;
   bool reads_last = false;
+  double lane_fault = 0;
 };
 
 // The fractional part of x.
@@ -131,6 +134,8 @@ class ScriptedLane : public LaneFit {
         seen_(seen),
         handed_over_(handed_over) {}
   void fit(const FitChoice& choice, FitOutcome& fit) override {
+    if (s_.trial_counter > 1 && frac(31 * data_key(s_)) < script_.lane_fault)
+      throw std::bad_alloc();
     scripted_fit(script_, s_, rng_, console_, choice, fit, seen_);
   }
   void replay_draws(const FitChoice&, const FitOutcome&, int restarts) override {
@@ -266,8 +271,9 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
 // Trials side by side give the sequential run's files, console, counters,
 // statistics, last fit, stream and fit state, with any number of workers,
 // for scripts that run ahead well, that miss often, that end in a stop
-// after kMaxRedraws replaced draws, a fatal stop or another exception, and
-// fits that read the last draw's objective. Fits run ahead on the worker
+// after kMaxRedraws replaced draws, a fatal stop or another exception,
+// draws that fail on a lane alone, and fits that read the last draw's
+// objective. Fits run ahead on the worker
 // threads, where every signal is blocked.
 TEST(TrialsAhead, SameRunAsOneAfterAnother) {
   struct Case {
@@ -284,6 +290,8 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       {"every draw replaced", {0.1, 1.0}, 20},
       {"a fatal stop", {0.1, 0.1, 0.02}, 200},
       {"an exception", {0.1, 0.1, 0, 0.02}, 200},
+      // The run goes on one draw after another from the draw that failed.
+      {"a fault of a lane alone", {0.1, 0.1, 0, 0, false, 0.05}, 200},
       {"the last draw's objective read", {0.3, 0.1, 0, 0, true}, 120, 3, ModelShape::kFox, 2},
   };
   for (const Case& c : cases) {
@@ -301,6 +309,10 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       EXPECT_EQ(ahead.handed_over, 1);
     }
   }
+  // The draw that failed on a lane alone ended the running ahead there.
+  const Ended lane_fault = run_script({0.1, 0.1, 0, 0, false, 0.05}, 200, 3);
+  EXPECT_GT(lane_fault.counts.taken, 0);
+  EXPECT_LT(lane_fault.counts.taken, 199);
 }
 
 // The counts of the draws run ahead: a script whose fits mostly end after
