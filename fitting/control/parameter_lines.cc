@@ -199,54 +199,51 @@ void check_series_weight(const InputReader& r, double weight) {
                               free_format_real(weight), fit.ILINE, reason));
 }
 
+// The guess, flag, bounds, prior and line of the parameter are those of
+// its slot's row (parameter_slots.h).
 struct ParameterLine {
   const char* label;  // "MSY", "Fmsy", "q"
-  const char* name;   // name in the read-error message
   const char* debug;  // text before the prior in debug mode
   LineFields fields;  // what the line holds, for the notes
-  double& guess;
-  int& flag;
-  double& min;
-  double& max;
-  PriorSpec& prior;
-  int slot;        // the estimate flag's slot (prior_terms.h)
-  double* weight;  // EMPH(i) of a "q" line, always read
-  int series = 0;  // the series of a "q" line
+  int slot;
+  double* weight = nullptr;  // EMPH(i) of a "q" line, always read
 };
 
 // label guess flag [weight]; when the flag is not 0 also min max and, in a
 // "MAP" run, the prior. A fixed parameter has both bounds at its guess.
 // The prior of an estimated MSY or Fmsy is checked here; that of a q once
 // its series' type is known (a biomass series' q is never estimated).
-void read_parameter_line(InputReader& r, const ParameterLine& p) {
+void read_parameter_line(InputReader& r, const ParameterLine& line) {
+  const ParameterRow<FitState> p = parameter_row(r.fit, line.slot);
   r.next_line();
+  p.line = r.fit.ILINE;
   std::vector<FreeItem> items{text_item(r.word, kInputLineLength), real_item(p.guess),
                               int_item(p.flag)};
-  if (p.weight) items.push_back(real_item(*p.weight));
+  if (line.weight) items.push_back(real_item(*line.weight));
   // Where a "q" line should stand, a line that is none: the note says why.
   const auto note = [&] {
     const std::string count = p.series > 0 ? q_count_note(r, p.series) : std::string();
-    return count.empty() ? fields_note(r, p.fields, false) : count;
+    return count.empty() ? fields_note(r, line.fields, false) : count;
   };
   if (failed(read_free_format(r.line, items))) param_read_error(r, p.name, note());
-  if (r.word != p.label)
-    expect_label(r, p.label, p.series > 0 ? q_count_note(r, p.series) : std::string());
-  if (p.weight) check_series_weight(r, *p.weight);
+  if (r.word != line.label)
+    expect_label(r, line.label, p.series > 0 ? q_count_note(r, p.series) : std::string());
+  if (line.weight) check_series_weight(r, *line.weight);
   if (p.flag == 0) {
-    p.min = p.guess;
-    p.max = p.guess;
+    p.lower = p.guess;
+    p.upper = p.guess;
     return;
   }
   p.flag = 1;  // read again below as written; clamped after "DATA"
-  items.push_back(real_item(p.min));
-  items.push_back(real_item(p.max));
+  items.push_back(real_item(p.lower));
+  items.push_back(real_item(p.upper));
   if (failed(read_free_format(r.line, items)))
-    param_read_error(r, p.name, fields_note(r, p.fields, true));
-  if (p.flag > 0) check_bound_span(r, p.name, p.min, p.max);
+    param_read_error(r, p.name, fields_note(r, line.fields, true));
+  if (p.flag > 0) check_bound_span(r, p.name, p.lower, p.upper);
   if (r.fit.OBJFNTYPE == ObjFnType::kMAP) {
     read_prior(r, p.prior);
-    show_prior(r, p.debug, p.prior);
-    if (p.series == 0) check_used_prior(r, p.slot, p.label, r.fit.ILINE);
+    show_prior(r, line.debug, p.prior);
+    if (p.series == 0) check_used_prior(r, line.slot, line.label, r.fit.ILINE);
   }
 }
 
@@ -550,47 +547,23 @@ void read_parameter_lines(InputReader& r) {
   read_b1k_line(r);
   fit.LINES(kB1KSlot) = fit.ILINE;
   read_parameter_line(r, {"MSY",
-                          "MSY",
                           "MSY prior values are: ",
                           {"the MSY line", "MSY guess flag", "lower upper"},
-                          fit.MSYGUES,
-                          fit.EFLAG(2),
-                          fit.MSYMIN,
-                          fit.MSYMAX,
-                          fit.PRIOR_MSY,
-                          kMSYSlot,
-                          nullptr});
-  fit.LINES(kMSYSlot) = fit.ILINE;
+                          kMSYSlot});
   read_parameter_line(r, {"Fmsy",
-                          "Fmsy",
                           "Fmsy prior values are: ",
                           {"the Fmsy line", "Fmsy guess flag", "lower upper"},
-                          fit.FMSYGUES,
-                          fit.EFLAG(3),
-                          fit.FMSYMIN,
-                          fit.FMSYMAX,
-                          fit.PRIOR_FMSY,
-                          kFmsySlot,
-                          nullptr});
-  fit.LINES(kFmsySlot) = fit.ILINE;
+                          kFmsySlot});
   check_scale_and_maximum_f(r);
   for (int i = 1; i <= fit.NQ; ++i) {
+    // A fixed q, and the prior of an estimated one, are checked once its
+    // series' type is known.
     read_parameter_line(r, {"q",
-                            "q",
                             "q prior values are: ",
                             {"a q line", "q guess flag weight", "lower upper",
                              " (the series weight comes before the bounds)"},
-                            fit.QGUES(i),
-                            fit.EFLAG(3 + i),
-                            fit.QMIN(i),
-                            fit.QMAX(i),
-                            fit.PRIOR_Q(i),
                             q_slot(i),
-                            &fit.EMPH(i),
-                            i});
-    // A fixed q, and the prior of an estimated one, are checked once its
-    // series' type is known.
-    fit.LINES(q_slot(i)) = fit.ILINE;
+                            &fit.EMPH(i)});
   }
   check_some_weight(r);
   read_position_lines(r);
