@@ -328,7 +328,7 @@ TEST(HelperThreads, ChangeNoOutput) {
 
 // A table of inputs, each run with its trials one after another and side
 // by side with the trial workers of each case.
-struct SideBySideCase {
+struct AheadCase {
   const char* what;
   const char* example;
   const char* run_line;
@@ -338,9 +338,9 @@ struct SideBySideCase {
 };
 
 // Returns the runs one after another.
-std::vector<RunResult> expect_same_side_by_side(const std::vector<SideBySideCase>& cases) {
+std::vector<RunResult> expect_same_ahead(const std::vector<AheadCase>& cases) {
   std::vector<RunResult> runs;
-  for (const SideBySideCase& c : cases) {
+  for (const AheadCase& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::ScopedTempDir tmp;
     const fs::path input = write_example(tmp.path(), c.example, c.run_line, c.new_line, c.more);
@@ -357,7 +357,7 @@ std::vector<RunResult> expect_same_side_by_side(const std::vector<SideBySideCase
 
 const Replaced kThreeAgreeLogistic{"5.0 8\n", "5.0 3\n"};
 
-// The bootstrap's trials side by side change nothing a run writes: with
+// The bootstrap's trials ahead change nothing a run writes: with
 // 2, 3 and 7 trial workers the files byte for byte and the console text
 // (the run's clock aside) of the trials one after another, for the
 // logistic model conditioned on yield and on effort, at verbosity 1 to 4
@@ -365,8 +365,8 @@ const Replaced kThreeAgreeLogistic{"5.0 8\n", "5.0 3\n"};
 // modes 1 and 2 (with 2 and three runs that must agree, the refits that
 // need more search at restart 3, and their draws depend on the fit), and
 // many trials replaced at a bound.
-TEST(TrialsSideBySide, LogisticSameFilesAndConsoleAsOneAfterAnother) {
-  expect_same_side_by_side({
+TEST(TrialsAheadRuns, LogisticSameFilesAndConsoleAsOneAfterAnother) {
+  expect_same_ahead({
       {"logistic", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 111 60 50", {}},
       {"logistic under effort, level 2",
        "albacore-logistic-bot.d7inp",
@@ -393,8 +393,8 @@ TEST(TrialsSideBySide, LogisticSameFilesAndConsoleAsOneAfterAnother) {
 // objective), the generalized model by posterior mode, and the
 // generalized hake fit, whose restarts are too unpredictable for running
 // ahead to pay.
-TEST(TrialsSideBySide, FoxAndGeneralizedSameFilesAndConsoleAsOneAfterAnother) {
-  expect_same_side_by_side({
+TEST(TrialsAheadRuns, FoxAndGeneralizedSameFilesAndConsoleAsOneAfterAnother) {
+  expect_same_ahead({
       {"Fox", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 111 16 50", {}},
       {"Fox, search mode 2",
        "albacore-fox-bot.d7inp",
@@ -419,8 +419,8 @@ TEST(TrialsSideBySide, FoxAndGeneralizedSameFilesAndConsoleAsOneAfterAnother) {
 // The same for a run that stops after kMaxRedraws trials replaced in a
 // row (every refit ends at the B1/K bound): the same stop message, report
 // and summary line ("ABORTED "), and no trial file.
-TEST(TrialsSideBySide, StopAfterTheRedrawsAsOneAfterAnother) {
-  const std::vector<RunResult> runs = expect_same_side_by_side({
+TEST(TrialsAheadRuns, StopAfterTheRedrawsAsOneAfterAnother) {
+  const std::vector<RunResult> runs = expect_same_ahead({
       {"every trial replaced at the B1/K bound",
        "albacore-logistic-bot.d7inp",
        "BOT 111 500 50",
@@ -438,11 +438,11 @@ TEST(TrialsSideBySide, StopAfterTheRedrawsAsOneAfterAnother) {
   EXPECT_NE(one.files.at("dorek.sum").find("ABORTED "), std::string::npos);
 }
 
-// The trials side by side in their checking mode, every trial taken from
+// The trials ahead in their checking mode, every trial taken from
 // a worker fitted again one after another and compared (a difference
 // stops the program at once), for the logistic and the Fox bootstrap.
 // ctest runs it with the threads' tests (label "threads").
-TEST(HelperThreads, TrialsSideBySideInTheirCheckingMode) {
+TEST(HelperThreads, TrialsAheadInTheirCheckingMode) {
   struct Case {
     const char* what;
     const char* example;

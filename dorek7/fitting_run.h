@@ -48,11 +48,11 @@ struct FittingRun {
   // taken from it evaluated again on its own; about twice as slow. The
   // main program sets it from the environment (check_ahead_requested).
   bool check_ahead = false;
-  // Threads that fit a bootstrap's trials side by side
-  // (BootstrapRun::trial_workers; -1: as the environment or the machine
+  // Threads that fit a bootstrap's trials ahead
+  // (TrialsAheadSettings::workers; -1: as the environment or the machine
   // allows). The results do not depend on it.
   int trial_workers = -1;
-  // The checking mode of the trials run ahead (BootstrapRun::check_trials),
+  // The checking mode of the trials ahead (TrialsAheadSettings::check),
   // which the bootstrap also takes from the environment
   // (DOREK_CHECK_TRIALS=1).
   bool check_trials = false;

@@ -247,7 +247,8 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   FitOutcome& fit = e.fit;
   fit.est.b1k = 0.8, fit.est.msy = 120, fit.est.fmsy = 0.25;
   fit.est.q(1) = 0.0011, fit.est.q(2) = 0.0009;
-  BootstrapRun run{*s, files, e.counters, e.random, report, trial_files, workers, check, &e.counts};
+  BootstrapRun run{
+      *s, files, e.counters, e.random, report, trial_files, {workers, check, &e.counts}};
   try {
     run_bootstrap(run, console, routines, fit, 0, e.bootres);
     trial_files.bio.commit();
@@ -268,7 +269,7 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   return std::move(*ended);
 }
 
-// Trials side by side give the sequential run's files, console, counters,
+// The trials ahead give the sequential run's files, console, counters,
 // statistics, last fit, stream and fit state, with any number of workers,
 // for scripts that run ahead well, that miss often, that end in a stop
 // after kMaxRedraws replaced draws, a fatal stop or another exception,
