@@ -1,7 +1,9 @@
 #include "fitting/model/trials_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -28,13 +30,38 @@ namespace {
 // whose fit ended after more restarts than predicted: the draws after it
 // are dropped, and their fits' processor time lost.
 constexpr int kSpareLanes = 3;
-// Draws run ahead judged before running ahead may be given up: when the
-// first ones all started wrong, or when more than half did.
+// Draws taken before running ahead may be given up.
 constexpr int kFirstJudged = 4;
-constexpr int kJudgedBeforeGivingUp = 8;
+// How much faster the fits go one after another, with their helper
+// threads, than on a lane, which has none.
+constexpr double kSequentialGain = 1.5;
+// Draws issued behind a draw whose fit went on past the restarts that the
+// draw after it was predicted with, while it fits: such a fit often does
+// so again.
+constexpr long kBehindDisagreed = 2;
+// How often the processors to spare are looked at (nanoseconds), and how
+// many of the last looks count: the most processors to spare that they
+// saw. Other programs' work comes and goes (a build's compiler runs take
+// a second or less): what a look sees for an instant is busy for a while
+// only when every look sees it, and the fits run ahead take no processor
+// from them meanwhile.
+constexpr std::int64_t kLookAtLoadNs = 25000000;
+constexpr int kLooksThatCount = 4;
+// The commit fits the draw it waits for again on its own thread once the
+// worker that fits it is expected to end it more than this many times
+// later than a fit takes; it looks first after a quarter of a fit's
+// processor time, and after this long at the least (nanoseconds).
+constexpr double kTakeOver = 1.5;
+constexpr std::int64_t kLeastWatchNs = 500000;
 // The largest number of restarts whose draws are counted to predict the
 // next draw's (more are as good as unpredictable).
 constexpr int kMostPredictedRestarts = 256;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -66,12 +93,20 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // taken again one after another (trials_ahead_check.h).
 //
 // A lane goes kFree -> kIssued (the commit set its draw) -> kRunning (a
-// worker fits it) -> kDone -> kHeld (the commit took it) -> kFree (the
-// next draw was taken; the lane held the fit state the sequential run
-// would have, for finish). A dropped draw's lane goes back to kFree at
-// once, or, while a worker fits it, when that worker has given it up. The
-// mutex orders every change of state and what is written before it: a
-// lane's stores are a worker's while kRunning and the commit's otherwise.
+// worker fits it, or the commit itself, for the draw it waits for) ->
+// kDone -> kHeld (the commit took it) -> kFree (the next draw was taken;
+// the lane held the fit state the sequential run would have, for finish).
+// A dropped draw's lane goes back to kFree at once, or, while a worker
+// fits it, when that worker has given it up. The mutex orders every
+// change of state and what is written before it: a lane's stores are its
+// fitting thread's while kRunning and the commit's otherwise.
+//
+// The draw the commit waits for comes first: the commit fits it on its
+// own thread when no worker has begun it, and again from its start when
+// the worker that has is expected to end it much later than that (a
+// worker that lost its processor; take_over). Following the load, the
+// workers run at the lowest priority, and no more draws run ahead than
+// the processors that other programs leave (look_at_load).
 //
 // The helpers marked "Needs mutex_ held" read or change the lanes' states
 // and the commit's counters: they must be called with the mutex taken.
@@ -115,10 +150,21 @@ class TrialsAhead::Ahead {
     std::exception_ptr fault;
     bool cancelled = false;
     std::int64_t cpu_ns = 0;
+    bool on_commit = false;  // fitted on the commit's own thread
+    // Its fit went on past the restarts that the next draw's start was
+    // predicted with: it may do so again.
+    bool disagreed = false;
+    // While it fits: the clock of its thread's processor time, and the
+    // wall time and that clock's reading when its fit began.
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    std::int64_t began_ns = 0, began_cpu_ns = 0;
   };
 
-  Ahead(TrialsAhead& owner, int workers, bool check)
-      : run_s_(owner.s_), run_random_(owner.random_), plan_(owner.plan_) {
+  Ahead(TrialsAhead& owner, int workers, bool check, bool follow_load)
+      : run_s_(owner.s_),
+        run_random_(owner.random_),
+        plan_(owner.plan_),
+        follow_load_(follow_load) {
     const FitState& s = run_s_;
     fewest_ = fewest_restarts(s);
     most_predicted_ = restarts_without_search(s, plan_.refit);
@@ -135,7 +181,7 @@ class TrialsAhead::Ahead {
     } catch (...) {
       // Fewer threads than asked for: the draws run ahead on those there are.
     }
-    counts_.workers = static_cast<int>(threads_.size());
+    counts_.workers = static_cast<int>(threads_.size()) + 1;
   }
 
   ~Ahead() { stop(); }
@@ -147,19 +193,34 @@ class TrialsAhead::Ahead {
   // fit ended in a fault is returned without being taken.
   Lane& take(int trial) {
     std::unique_lock<std::mutex> lock(mutex_);
+    trial_ = trial;
     Lane* lane = nullptr;
     for (;;) {
       issue(trial);
       lane = lane_of(next_draw_);
-      if (lane == nullptr || lane->state != State::kDone) {
-        // A worker ends a draw, or gives up a dropped one, and frees a lane.
-        done_.wait(lock);
+      if (lane == nullptr) {
+        // Every lane is taken, by draws dropped that workers still fit:
+        // one more for the draw waited for.
+        lanes_.push_back(make_lane());
+        continue;
+      }
+      if (lane->state == State::kIssued) {
+        // The draw waited for is fitted on this thread, at its priority.
+        fit_here(*lane, lock);
+        continue;
+      }
+      if (lane->state == State::kRunning) {
+        if (slower_than_here(*lane)) {
+          take_over(*lane, lock);
+        } else {
+          // A worker ends it, or drops it; meanwhile it may lose its
+          // processor.
+          done_.wait_for(lock, watch_interval());
+        }
         continue;
       }
       // Acceptance rests on these comparisons alone.
       if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
-        ++judged_;
-        ++judged_wrong_;
         ++counts_.missed;
         drop_from(next_draw_);
         continue;
@@ -168,6 +229,8 @@ class TrialsAhead::Ahead {
     }
     // A fault is not taken: the draw is fitted again on the run's stores.
     if (lane->fault != nullptr) return *lane;
+    fit_cpu_ns_ = fit_cpu_ns_ == 0 ? lane->cpu_ns : fit_cpu_ns_ + (lane->cpu_ns - fit_cpu_ns_) / 8;
+    taken_cpu_ns_ += lane->cpu_ns;
     if (held_ != nullptr) held_->state = State::kFree;
     held_ = lane;
     lane->state = State::kHeld;
@@ -192,15 +255,18 @@ class TrialsAhead::Ahead {
     return *lane;
   }
 
-  // Whether the draws run ahead have started wrong too often for running
-  // ahead to pay: each of the first kFirstJudged, or most of them once
-  // kJudgedBeforeGivingUp have been judged. (A fit on a lane has no helper
-  // threads: with its draws often dropped, the run is faster one draw
-  // after another.)
+  // Whether the draws run ahead start wrong too often for running ahead to
+  // pay, once kFirstJudged draws have been taken: the processor time of
+  // the fits taken, spread over the threads that fit, against that of
+  // every fit, those dropped at a restart or at their end included. (One
+  // after another, with their helper threads, the fits go about
+  // kSequentialGain times as fast as on a lane, which has none; a worker
+  // that gets no processor drops nothing.)
   bool not_paying() const {
-    const long kept = judged_ - judged_wrong_;
-    return (judged_ >= kFirstJudged && kept == 0) ||
-           (judged_ >= kJudgedBeforeGivingUp && judged_wrong_ > kept);
+    if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;
+    const double taken = 1e-9 * static_cast<double>(taken_cpu_ns_);
+    const double threads = static_cast<double>(threads_.size() + 1);
+    return threads * taken < kSequentialGain * (taken + counts_.dropped_cpu_seconds);
   }
 
   // Stops and joins the workers; the lanes stay as they are.
@@ -255,13 +321,20 @@ class TrialsAhead::Ahead {
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     const int earliest = earliest_end(nrest, nagree);
     l.earliest.store(earliest, std::memory_order_relaxed);
-    if (earliest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
+    const bool wrong = earliest > l.next_wrong_after.load(std::memory_order_relaxed);
+    // The commit's own fit issues the draws whose lanes came free meanwhile.
+    if (!wrong && !l.on_commit) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-    if (l.abandoned || lane_of(l.draw + 1) == nullptr) return;
-    ++counts_.missed;
-    drop_from(l.draw + 1);
-    done_.notify_one();  // the commit issues it again
+    if (wrong && !l.abandoned) {
+      l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+      l.disagreed = true;
+      if (lane_of(l.draw + 1) != nullptr) {
+        ++counts_.missed;
+        drop_from(l.draw + 1);
+        done_.notify_one();  // the commit issues it again
+      }
+    }
+    if (l.on_commit) issue(trial_);
   }
 
   // The lane of `draw`, issued and not dropped; nullptr when there is
@@ -323,9 +396,21 @@ class TrialsAhead::Ahead {
   // whose fit ended part way gets its fit made anew. Needs mutex_ held.
   void issue(int trial) {
     bool issued = false;
+    look_at_load();
+    // The draws run ahead now, and the earliest one fitting whose fit
+    // disagreed once.
+    int fitting_ahead = 0;
+    long disagreed = std::numeric_limits<long>::max();
+    for (auto& l : lanes_) {
+      if (l->abandoned || l->state == State::kFree || l->state == State::kHeld) continue;
+      if (l->draw > next_draw_ && l->state != State::kDone) ++fitting_ahead;
+      if (l->state == State::kRunning && l->disagreed) disagreed = std::min(disagreed, l->draw);
+    }
     for (;;) {
       const long ahead = next_issue_ - next_draw_;
       if (stopping_ || trial + ahead > run_s_.NBOOT) break;
+      if (ahead > 0 && (fitting_ahead >= limit_ || next_issue_ - disagreed > kBehindDisagreed))
+        break;
       Lane* l = free_lane();
       if (l == nullptr) break;
       RandomState start = true_start_;
@@ -357,11 +442,38 @@ class TrialsAhead::Ahead {
       l->cancel.store(false, std::memory_order_relaxed);
       l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
       l->earliest.store(0, std::memory_order_relaxed);
+      l->disagreed = false;
       l->state = State::kIssued;
       ++next_issue_;
-      issued = true;
+      // The commit fits the draw it waits for itself (take).
+      if (ahead > 0) {
+        ++fitting_ahead;
+        issued = true;
+      }
     }
     if (issued) work_.notify_all();
+  }
+
+  // The draws that may run ahead: as many as the processors to spare
+  // besides the commit's, looked at again every kLookAtLoadNs; when the
+  // run does not follow the load, one for every worker. Needs mutex_ held.
+  void look_at_load() {
+    const int workers = static_cast<int>(threads_.size());
+    if (!follow_load_) {
+      limit_ = workers;
+      return;
+    }
+    const std::int64_t now = now_ns();
+    if (now < next_look_ns_) return;
+    next_look_ns_ = now + kLookAtLoadNs;
+    // The run's own threads ready to run: this one and every worker that
+    // fits.
+    int own = 1;
+    for (auto& l : lanes_)
+      if (l->state == State::kRunning && !l->on_commit) ++own;
+    spare_seen_[looks_++ % kLooksThatCount] = processors_to_spare(own);
+    const int spare = *std::max_element(spare_seen_.begin(), spare_seen_.end());
+    limit_ = std::clamp(spare - 1, 0, workers);
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
@@ -399,9 +511,7 @@ class TrialsAhead::Ahead {
   void judge_next() {
     Lane* l = lane_of(next_draw_);
     if (l == nullptr) return;
-    ++judged_;
     if (same_stream(l->start, true_start_)) return;
-    ++judged_wrong_;
     ++counts_.missed;
     drop_from(next_draw_);
   }
@@ -420,27 +530,111 @@ class TrialsAhead::Ahead {
 
   // A worker's loop: the next issued draw, fitted without the mutex.
   void serve() {
+    // Following the load, the draws run ahead take only the processors
+    // that nothing else wants: neither the commit's own thread, which fits
+    // the draw it waits for, nor other programs lose theirs to them.
+    if (follow_load_) lower_thread_priority();
+    const clockid_t clock = thread_cpu_clock();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       Lane* l = nullptr;
       work_.wait(lock, [&] { return stopping_ || (l = first_issued()) != nullptr; });
       if (stopping_) return;
-      l->state = State::kRunning;
+      begin_fit(*l, clock, false);
       lock.unlock();
       fit_on(*l);
       lock.lock();
-      if (!l->cancelled) ++counts_.fitted;
-      if (l->cancelled || l->fault != nullptr) l->rebuild = true;
-      if (l->abandoned) {
-        l->state = State::kFree;
-        l->abandoned = false;
-        ++counts_.dropped;
-        counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l->cpu_ns);
-      } else {
-        l->state = State::kDone;
-      }
-      done_.notify_one();
+      fitted(*l);
     }
+  }
+
+  // Lane l's fit begins on the thread whose processor clock this is.
+  // Needs mutex_ held.
+  static void begin_fit(Lane& l, clockid_t clock, bool on_commit) {
+    l.state = State::kRunning;
+    l.on_commit = on_commit;
+    l.clock = clock;
+    l.began_ns = now_ns();
+    l.began_cpu_ns = cpu_ns_of(clock);
+  }
+
+  // Lane l's fit has ended, or given up. Needs mutex_ held.
+  void fitted(Lane& l) {
+    if (!l.cancelled) ++counts_.fitted;
+    if (l.cancelled || l.fault != nullptr) l.rebuild = true;
+    if (l.abandoned) {
+      l.state = State::kFree;
+      l.abandoned = false;
+      ++counts_.dropped;
+      counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l.cpu_ns);
+    } else {
+      l.state = State::kDone;
+    }
+    done_.notify_one();
+  }
+
+  // Fits the draw of lane l, which the commit waits for, on the commit's
+  // own thread, without the mutex.
+  void fit_here(Lane& l, std::unique_lock<std::mutex>& lock) {
+    begin_fit(l, thread_cpu_clock(), true);
+    ++counts_.fitted_by_commit;
+    lock.unlock();
+    fit_on(l);
+    lock.lock();
+    fitted(l);
+  }
+
+  // Whether the draw that the commit waits for, which a worker fits, would
+  // end later there than fitted again from its start on the commit's own
+  // thread: its worker lost its processor to other work. Needs mutex_
+  // held.
+  bool slower_than_here(const Lane& l) const {
+    const std::int64_t wall = now_ns() - l.began_ns;
+    const std::int64_t expected = fit_cpu_ns_;
+    if (wall < std::max<std::int64_t>(expected / 4, kLeastWatchNs)) return false;
+    const double cpu = static_cast<double>(cpu_ns_of(l.clock) - l.began_cpu_ns);
+    const double share = std::max(cpu / static_cast<double>(wall), 1e-3);
+    if (expected == 0) return share < 0.25;
+    const double remaining =
+        std::max(static_cast<double>(expected) - cpu, static_cast<double>(expected) / 8);
+    return remaining / share > kTakeOver * static_cast<double>(expected);
+  }
+
+  // How long the commit waits for a worker's fit before it looks at its
+  // progress again: a quarter of a fit's processor time, from 0.2 to 20 ms.
+  std::chrono::nanoseconds watch_interval() const {
+    return std::chrono::nanoseconds(std::clamp<std::int64_t>(fit_cpu_ns_ / 4, 200000, 20000000));
+  }
+
+  // The draw of lane l, which a worker fits, fitted again from its start
+  // on the commit's own thread: the worker gives it up at its next
+  // restart. Needs mutex_ held.
+  void take_over(Lane& l, std::unique_lock<std::mutex>& lock) {
+    Lane* here = free_lane();
+    if (here == nullptr) {
+      lanes_.push_back(make_lane());
+      here = lanes_.back().get();
+    }
+    if (here->rebuild) {
+      here->fit = plan_.lane_fit(here->s, here->rng, here->console, here);
+      here->rebuild = false;
+    }
+    here->draw = l.draw;
+    here->start = l.start;
+    here->handed = l.handed;
+    here->trial = l.trial;
+    here->abandoned = false;
+    here->cancelled = false;
+    here->fault = nullptr;
+    here->cancel.store(false, std::memory_order_relaxed);
+    here->next_wrong_after.store(l.next_wrong_after.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+    here->earliest.store(0, std::memory_order_relaxed);
+    here->disagreed = l.disagreed;
+    l.abandoned = true;
+    l.cancel.store(true, std::memory_order_relaxed);
+    ++counts_.taken_over;
+    fit_here(*here, lock);
   }
 
   // Fits the lane's draw: everything it writes is the lane's own.
@@ -485,20 +679,25 @@ class TrialsAhead::Ahead {
   std::vector<long> restart_counts_;  // draws taken, by their fit's restarts
   std::unique_ptr<Lane> predictor_;
   std::unique_ptr<TrialsAheadCheck> checker_;
-  // The draws run ahead that the commit judged when it took the draw
-  // before them (or them), and those of them that had started wrong; the
-  // commit's alone.
-  long judged_ = 0;
-  long judged_wrong_ = 0;
+  // The processor time of a fit taken (a moving average; 0 before the
+  // first), and of all fits taken.
+  std::int64_t fit_cpu_ns_ = 0;
+  std::int64_t taken_cpu_ns_ = 0;
+  int trial_ = 0;  // the trial of the draw the commit waits for
+  const bool follow_load_;
+  int limit_ = 0;  // draws that may run ahead (look_at_load)
+  std::int64_t next_look_ns_ = 0;
+  std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
+  long looks_ = 0;
   TrialsAheadCounts counts_;
 };
 
 TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
                          const TrialsAheadSettings& settings, const FitOutcome& last)
     : s_(s), random_(random), console_(console), plan_(plan), settings_(settings), handed_(last) {
-  const int workers = std::clamp(settings.workers, 1, kMaxTrialWorkers);
-  if (workers > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
-    ahead_ = std::make_unique<Ahead>(*this, workers, settings.check);
+  const int threads = std::clamp(settings.workers, 1, kMaxTrialWorkers);
+  if (threads > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
+    ahead_ = std::make_unique<Ahead>(*this, threads - 1, settings.check, settings.follow_load);
     if (!ahead_->running()) ahead_.reset();
   }
 }

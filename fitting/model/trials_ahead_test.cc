@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "fitting/model/bootstrap.h"
 #include "numerics/random.h"
 #include "testing/model_test_data.h"
@@ -35,7 +36,8 @@ using testing::read_file;
 // exception. With `reads_last` (shapes "G", "F" with searches) a fit that
 // reaches restart 3 ends on an objective that depends on the one it was
 // handed. `lane_fault` of them fail on a lane alone, as a lane whose
-// memory ran out would, and not in the fit one after another.
+// memory ran out would, and not in the fit one after another. Each
+// restart takes `restart_us` microseconds of processor time.
 struct Script {
   double longer = 0.1;
   double replaced = 0.1;
@@ -43,6 +45,7 @@ struct Script {
   double thrown = 0;
   bool reads_last = false;
   double lane_fault = 0;
+  int restart_us = 0;
 };
 
 // The fractional part of x.
@@ -62,16 +65,33 @@ void simplex_draws(RandomState& rng, double& sum) {
   sum += ran_normal(rng);
 }
 
+// The scheduling policy of the calling thread.
+int thread_policy() {
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  return policy;
+}
+
 // Where the fits of the script run, by thread: whether every stop signal
-// was blocked on each.
+// was blocked on each, and whether each ran at a scheduling policy other
+// than the main thread's (the lowest, SCHED_IDLE).
 struct ThreadsSeen {
   std::atomic<int> off_main{0};
   std::atomic<int> off_main_unblocked{0};
+  std::atomic<int> off_main_lowered{0};
+  std::atomic<int> on_main_lowered{0};
   std::thread::id main = std::this_thread::get_id();
+  int main_policy = thread_policy();
 
   void note() {
-    if (std::this_thread::get_id() == main) return;
+    const bool lowered = thread_policy() != main_policy;
+    if (std::this_thread::get_id() == main) {
+      if (lowered) ++on_main_lowered;
+      return;
+    }
     ++off_main;
+    if (lowered) ++off_main_lowered;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     const bool blocked = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
@@ -88,7 +108,12 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
   simplex_draws(rng, sum);
   int restarts = std::max(s.NRNEED0 - 1, 1);
   if (frac(7 * key) < script.longer) restarts += 1 + static_cast<int>(frac(11 * key) * 3);
-  for (int r = 1; r <= restarts; ++r) simplex_draws(rng, sum);
+  for (int r = 1; r <= restarts; ++r) {
+    simplex_draws(rng, sum);
+    const std::int64_t end = thread_cpu_ns() + 1000 * std::int64_t{script.restart_us};
+    while (thread_cpu_ns() < end) {
+    }
+  }
   console.write_line("Scripted fit, key " + std::to_string(key));
   // Trial 1, the fit to the data as read, always ends well.
   const bool refit = s.trial_counter > 1;
@@ -168,6 +193,8 @@ struct Ended {
   TrialsAheadCounts counts;
   int handed_over = 0;
   int off_main = 0, off_main_unblocked = 0;
+  int off_main_lowered = 0, on_main_lowered = 0;
+  bool main_policy_kept = false;  // after the run
 };
 
 void expect_same_bits(double a, double b, const char* what) {
@@ -201,9 +228,10 @@ void expect_same(const Ended& a, const Ended& b) {
 }
 
 // A bootstrap of the logistic model of a small data set, its fits the
-// script's, with `workers` trial workers.
+// script's, with `workers` trial workers, following the load or not.
 Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
-                 ModelShape shape = ModelShape::kLogistic, int isearch = 1, bool check = false) {
+                 ModelShape shape = ModelShape::kLogistic, int isearch = 1, bool check = false,
+                 bool follow_load = false) {
   const testing::ScopedTempDir tmp;
   const ModelType model = shape == ModelShape::kFox ? ModelType::kFox : ModelType::kLogistic;
   auto s = testing_data::make_state(model, CondType::kYield, ObjFnType::kSSE, 15,
@@ -247,8 +275,13 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   FitOutcome& fit = e.fit;
   fit.est.b1k = 0.8, fit.est.msy = 120, fit.est.fmsy = 0.25;
   fit.est.q(1) = 0.0011, fit.est.q(2) = 0.0009;
-  BootstrapRun run{
-      *s, files, e.counters, e.random, report, trial_files, {workers, check, &e.counts}};
+  BootstrapRun run{*s,
+                   files,
+                   e.counters,
+                   e.random,
+                   report,
+                   trial_files,
+                   {workers, check, &e.counts, follow_load}};
   try {
     run_bootstrap(run, console, routines, fit, 0, e.bootres);
     trial_files.bio.commit();
@@ -266,6 +299,9 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   e.s = *s;
   e.off_main = seen.off_main;
   e.off_main_unblocked = seen.off_main_unblocked;
+  e.off_main_lowered = seen.off_main_lowered;
+  e.on_main_lowered = seen.on_main_lowered;
+  e.main_policy_kept = thread_policy() == seen.main_policy;
   return std::move(*ended);
 }
 
@@ -295,21 +331,27 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       {"a fault of a lane alone", {0.1, 0.1, 0, 0, false, 0.05}, 200},
       {"the last draw's objective read", {0.3, 0.1, 0, 0, true}, 120, 3, ModelShape::kFox, 2},
   };
+  // The commit's own thread fits the draw it waits for when no worker has
+  // begun it: which draws the workers fit depends on the timing.
+  int off_main = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Ended one = run_script(c.script, c.nboot, 1, c.nrneed, c.shape, c.isearch);
+    Script script = c.script;
+    script.restart_us = 5;
+    const Ended one = run_script(script, c.nboot, 1, c.nrneed, c.shape, c.isearch);
     EXPECT_EQ(one.counts.workers, 0);
     EXPECT_EQ(one.handed_over, 0);
     for (int workers : {2, 3, 7}) {
       SCOPED_TRACE(workers);
-      const Ended ahead = run_script(c.script, c.nboot, workers, c.nrneed, c.shape, c.isearch);
+      const Ended ahead = run_script(script, c.nboot, workers, c.nrneed, c.shape, c.isearch);
       expect_same(one, ahead);
       EXPECT_EQ(ahead.counts.workers, workers);
-      EXPECT_GT(ahead.off_main, 0);
+      off_main += ahead.off_main;
       EXPECT_EQ(ahead.off_main_unblocked, 0);
       EXPECT_EQ(ahead.handed_over, 1);
     }
   }
+  EXPECT_GT(off_main, 0);
   // The draw that failed on a lane alone ended the running ahead there.
   const Ended lane_fault = run_script({0.1, 0.1, 0, 0, false, 0.05}, 200, 3);
   EXPECT_GT(lane_fault.counts.taken, 0);
@@ -323,16 +365,41 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
 // the checking mode, which fits every draw taken again and finds no
 // difference.
 TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
-  const Ended good = run_script({0.1, 0.1}, 120, 3, 5, ModelShape::kLogistic, 1, true);
+  Script fast;
+  fast.restart_us = 30;
+  const Ended good = run_script(fast, 120, 3, 5, ModelShape::kLogistic, 1, true);
   EXPECT_FALSE(good.counts.gave_up);
   EXPECT_EQ(good.counts.taken, 119 + good.counters.N_Q);
   EXPECT_GT(good.counts.missed, 0);
   EXPECT_GE(good.counts.dropped, good.counts.missed);
   EXPECT_GE(good.counts.fitted, good.counts.taken);
-  const Ended bad = run_script({0.9, 0.1}, 120, 3, 5, ModelShape::kLogistic, 1, true);
+  Script unpredictable = fast;
+  unpredictable.longer = 0.9;
+  const Ended bad = run_script(unpredictable, 120, 3, 5, ModelShape::kLogistic, 1, true);
   EXPECT_TRUE(bad.counts.gave_up);
   EXPECT_LT(bad.counts.taken, 40);
-  expect_same(bad, run_script({0.9, 0.1}, 120, 1));
+  expect_same(bad, run_script(unpredictable, 120, 1));
+}
+
+// Following the load, the draws run ahead are fitted at the lowest
+// priority, on the workers' threads alone: the main thread, which fits
+// the draws it waits for, keeps its own during the run and after it. Not
+// following it, the workers keep the program's. The results are the same.
+// (How many draws run ahead depends on the machine's load.)
+TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
+  Script script;
+  script.restart_us = 20;
+  const Ended one = run_script(script, 120, 1);
+  const Ended follow = run_script(script, 120, 4, 5, ModelShape::kLogistic, 1, false, true);
+  expect_same(one, follow);
+  EXPECT_EQ(follow.counts.workers, 4);
+  EXPECT_EQ(follow.off_main_lowered, follow.off_main);
+  EXPECT_EQ(follow.on_main_lowered, 0);
+  EXPECT_TRUE(follow.main_policy_kept);
+  const Ended fixed = run_script(script, 120, 4);
+  expect_same(one, fixed);
+  EXPECT_EQ(fixed.off_main_lowered, 0);
+  EXPECT_TRUE(fixed.main_policy_kept);
 }
 
 // Draws run ahead only where the fewest restarts a refit can end after
