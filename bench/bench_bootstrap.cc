@@ -160,7 +160,7 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
                   const std::string& bot_line) {
   const int trial_workers = static_cast<int>(bench.range(0));
   const bool follow_load = bench.range(1) != 0;
-  WorkerPool helpers(trial_workers > 1 ? 0 : 3);
+  WorkerPool helpers(3);
   const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
@@ -174,7 +174,7 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
                       &helpers, false);
     BootstrapRoutines routines;
     routines.fit = [&](const FitChoice& choice, FitOutcome& fit) { fits.fit(choice, fit); };
-    routines.lane_fit = model_lane_fits(run->simplex, run->gen, false);
+    routines.lane_fit = model_lane_fits(run->simplex, run->gen, false, &helpers);
     FitOutcome fit;
     bind_bootstrap(*run, console, routines, fit);
     counts = TrialsAheadCounts{};

@@ -179,7 +179,7 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     if (fit.MODELSHAPE == ModelShape::kLogistic && fit.trial_counter == 1)
       store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
   };
-  routines.lane_fit = model_lane_fits(run.simplex, run.gen, run.check_ahead);
+  routines.lane_fit = model_lane_fits(run.simplex, run.gen, run.check_ahead, &workers);
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);
     comp_contrast(fit, console);

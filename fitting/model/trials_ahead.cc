@@ -262,7 +262,8 @@ class TrialsAhead::Ahead {
   // after another, with their helper threads, the fits go about
   // kSequentialGain times as fast as on a lane, which has none; a worker
   // that gets no processor drops nothing.)
-  bool not_paying() const {
+  bool not_paying() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;
     const double taken = 1e-9 * static_cast<double>(taken_cpu_ns_);
     const double threads = static_cast<double>(threads_.size() + 1);
@@ -334,7 +335,7 @@ class TrialsAhead::Ahead {
         done_.notify_one();  // the commit issues it again
       }
     }
-    if (l.on_commit) issue(trial_);
+    if (l.on_commit) issue(trial_, false);
   }
 
   // The lane of `draw`, issued and not dropped; nullptr when there is
@@ -392,11 +393,15 @@ class TrialsAhead::Ahead {
 
   // Issues the draws after the last one issued on the free lanes, up to
   // the last trial: the first one the commit waits for from its true
-  // start, the others from the predicted end of the one before; a lane
-  // whose fit ended part way gets its fit made anew. Needs mutex_ held.
-  void issue(int trial) {
+  // start, the others from the predicted end of the one before, as many as
+  // may run ahead (look_at_load, when `look`) and no more than
+  // kBehindDisagreed behind a fit that disagreed once; a lane whose fit
+  // ended part way gets its fit made anew. Needs mutex_ held.
+  void issue(int trial, bool look = true) {
     bool issued = false;
-    look_at_load();
+    // Not while the commit fits with its helper threads, which a look
+    // would count as other programs'.
+    if (look) look_at_load();
     // The draws run ahead now, and the earliest one fitting whose fit
     // disagreed once.
     int fitting_ahead = 0;
@@ -579,7 +584,10 @@ class TrialsAhead::Ahead {
     begin_fit(l, thread_cpu_clock(), true);
     ++counts_.fitted_by_commit;
     lock.unlock();
+    // With the helper threads of the run's own fits, as one after another.
+    l.fit->use_helpers(true);
     fit_on(l);
+    l.fit->use_helpers(false);
     lock.lock();
     fitted(l);
   }
