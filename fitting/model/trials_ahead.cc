@@ -24,8 +24,9 @@
 namespace dorek {
 namespace {
 
-// Lanes besides one a worker: the one of the last draw taken, and draws
-// fitted while the commit waits for one before them. More let the workers
+// Lanes besides one a worker: the one of the last draw taken, the one the
+// commit fits on, and draws fitted while the commit waits for one before
+// them. More let the workers
 // go further ahead of a draw that takes long, which is most often a draw
 // whose fit ended after more restarts than predicted: the draws after it
 // are dropped, and their fits' processor time lost.

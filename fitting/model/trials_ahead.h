@@ -93,7 +93,8 @@ class TrialsAhead {
   // The draws of the bootstrap run after its trial 1, on the run's fit
   // state s, stream random and console as they are now; last the outcome
   // of trial 1, handed to the first refit. They run ahead with
-  // settings.workers threads (more than 1) where the plan gives a
+  // settings.workers threads, the calling one among them (more than 1),
+  // where the plan gives a
   // lane_fit and draws_can_run_ahead; else one after another with
   // plan.fit on the run's stores.
   TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
