@@ -130,6 +130,31 @@ const std::string kLinesNotRead22 =
 // A title line longer than 120 characters whose value would end after it.
 const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
+// The note after a second argument that is an input file.
+const std::string kSecondInputNote =
+    "NOTE:  dorek7 fits one input file a run; a second argument names the summary file. Run "
+    "dorek7 once for each input file.\n";
+// The header line of a summary file, as dorek7 writes it, and a line of a
+// run under it.
+const std::string kSumHeader =
+    "day month year time inpfile runtype modeltype objfntype err.2   pwr.2 b1r.2         emsy.2"
+    "     Fmsy.2      msy.2        q.2     brel.2     frel.2      ye.2  aic.2     err.g      "
+    "pwr.g     b1r.g     emsy.g     Fmsy.g      msy.g        q.g     brel.g     frel.g       ye.g"
+    "      aic.g     fprob  nstep.g";
+const std::string kSumLine =
+    "01 Jan 2024 1200           case.d7inp FIT LOGISTIC SSE    0  2.000E+00  8.000E-01 ...";
+// The start of another run's .bio file.
+const std::string kOtherBio =
+    "Other stock" + std::string(99, ' ') + "\n   3  L\n1990\n1995  1.000E+01\n";
+// The refusal of a summary file that is no summary file.
+std::string no_summary_file(const std::string& name) {
+  return "FATAL: Cannot write output file \"" + name +
+         "\": It is no summary file: its first line is not the header \"day month year time "
+         "inpfile runtype modeltype objfntype err.2 ...\".\n"
+         "NOTE:  The run writes nothing; give a summary file that dorek7 wrote, an empty file or a "
+         "new name.\n";
+}
+
 struct Case {
   std::string name = {};
   Lines changes = {};                             // template lines replaced
@@ -295,6 +320,83 @@ const std::vector<Case>& cases() {
        .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
        .args = {"case.d7inp", "runs"},
        .files = {{"runs", "old\n"}}},
+      // --- a second input, and a summary file that is another file ---
+      // One input a run: a second argument that is an input file (as
+      // "dorek7 *.d7inp" gives) is refused before any work, by its name or
+      // by its version line as the reader finds it.
+      {.name = "SecondArgumentIsAnInputByName",
+       .expected = "FATAL: The second argument \"{DIR}/other.d7inp\" is an input file (its name "
+                   "ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "other.d7inp"},
+       .files = {{"other.d7inp", make_input({})}}},
+      {.name = "SecondArgumentIsAnInputNotThere",
+       .expected = "FATAL: The second argument \"sub/other.D7INP\" is an input file (its name "
+                   "ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "sub\\other.D7INP"}},
+      {.name = "SecondArgumentIsAnInputByItsVersionLine",
+       .expected = "FATAL: The second argument \"{DIR}/runs.sum\" is an input file (its line 3, "
+                   "\"dorek-v7  DEBUG\", is the version line of a .d7inp file).\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", "# a copy\n\n\tdorek-v7  DEBUG  \n'Test stock'\n"}}},
+      // A summary file named after an input, given whole, is one.
+      {.name = "SummaryNamedAfterAnInputInFull",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "NOTE: Using SUM file: other.d7inp.sum\n" + kEnd0,
+       .args = {"case.d7inp", "other.d7inp.sum"},
+       .after_start = {{"other.d7inp.sum", kSumHeader}}},
+      // A file that is there and is no summary file is refused before any
+      // work, naming it: another run's .bio file here, and one reached
+      // through a link at the default name. Not at level 0, where no
+      // summary line is written.
+      {.name = "SummaryFileIsAnotherFile",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + no_summary_file("{DIR}/runs.sum"),
+       .status = 1,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", kOtherBio}},
+       .after = {{"runs.sum", kOtherBio}}},
+      {.name = "SummaryFileLeadsToAnotherRunsBio",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = no_summary_file("{DIR}/dorek.sum"),
+       .status = 1,
+       .files = {{"other.bio", kOtherBio}},
+       .after = {{"other.bio", kOtherBio}},
+       .links = {{"dorek.sum", "other.bio"}}},
+      {.name = "SummaryFileOfLinesWithoutHeader",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = no_summary_file("{DIR}/dorek.sum"),
+       .status = 1,
+       .files = {{"dorek.sum", kSumLine}}},
+      {.name = "SummaryFileOfOtherTextAtLevelZero",
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", kOtherBio}},
+       .after = {{"runs.sum", kOtherBio}}},
+      // An empty file gets the header; a header with CRLF line ends, or in
+      // an earlier layout (pwr.2 run into b1r.2), takes the line after it.
+      {.name = "SummaryFileEmpty",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum", ""}},
+       .after_start = {{"dorek.sum", kSumHeader}}},
+      {.name = "SummaryFileWithCrLfLineEnds",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum", kSumHeader + "\r\n" + kSumLine + "\r\n"}},
+       .after_start = {{"dorek.sum", kSumHeader + "\r"}}},
+      {.name = "SummaryFileWithAnEarlierHeader",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum",
+                  "day month year time inpfile runtype modeltype objfntype err.2     "
+                  "pwr.b1r.2\n" +
+                      kSumLine + "\n"}}},
 
       // --- overwrite question ---
       {.name = "OverwriteRefused",

@@ -160,8 +160,10 @@ struct ConsoleRun {
   // The program run on the input, when it is not the input's own (dorekp
   // given a .d7inp file).
   const char* program = nullptr;
-  // The command line's argument, when it is not the input's name.
+  // The command line's argument, when it is not the input's name, and the
+  // arguments after it.
   std::string argument = {};
+  std::vector<std::string> more_arguments = {};
 };
 
 // The folder that the page writes for the input's folder.
@@ -332,6 +334,21 @@ const std::vector<ConsoleRun>& console_runs() {
        "stock5.inp",
        {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
        1},
+      {.key = "version-5-k-guess-zero",
+       .input = "stock5.inp",
+       .edits = {{"1000                  guess of K", "0                     guess of K"}},
+       .status = 1},
+      {.key = "version-5-current-format",
+       .input = "first.d7inp",
+       .edits = {},
+       .status = 1,
+       .program = "dorek5to7"},
+      {.key = "version-5-option-first",
+       .input = "stock5.inp",
+       .edits = {},
+       .status = 1,
+       .argument = "-nocom",
+       .more_arguments = {"stock5.inp"}},
   };
   return k;
 }
@@ -426,6 +443,7 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
           folder / name);
     if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
     command.push_back(run_of->argument.empty() ? run_of->input : run_of->argument);
+    command.insert(command.end(), run_of->more_arguments.begin(), run_of->more_arguments.end());
     const testing::ProgramRun run = testing::run_binary(
         command.front(), {command.begin() + 1, command.end()}, folder, std::nullopt, kRunLimit);
     EXPECT_FALSE(run.timed_out);
