@@ -206,6 +206,21 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
            "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n"
            "NOTE:  Line 10 gives projection years 1 to 5 the type \"fmsy\"; types are written "
            "in capitals (FMSY).\n"},
+      // An older-format file of 9 lines that gives 5 projection years and
+      // holds 3: where it ends, and how many of the years it holds.
+      {"an older file that ends early",
+       {"run"},
+       "run.ctl",
+       "'Old run'\ntrial.bio\nx\nBC 1\n0\n5\n2 y\n2 y\n0.8 F\n",
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "NOTE: Control file in old format. New format recommended. See User's Guide.\n"
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 9, after 3 of the 5 projection years that "
+           "line 6 gives.\n"},
       // Files that start with a byte-order mark run as without.
       {"byte-order marks",
        {"run"},
