@@ -206,6 +206,24 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
            "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n"
            "NOTE:  Line 10 gives projection years 1 to 5 the type \"fmsy\"; types are written "
            "in capitals (FMSY).\n"},
+      // FREL after a last data year without fishing leaves every trial
+      // unfished: warned of on its line before the projection.
+      {"FREL after a year without fishing",
+       {"run"},
+       "run.ctl",
+       control("x 10 1.0 FREL\n%\n"),
+       testing::replace_all(small_bio(3, false), "  3.00000000E-01  2.00000000E-01\n",
+                            "  3.00000000E-01  0.00000000E+00\n"),
+       false,
+       std::nullopt,
+       0,
+       banner + reading +
+           "WARNING: Line 9 of control file (run.ctl) gives 1 FREL, a multiple of the F of 1993, "
+           "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+           "NOTE:  The type FREL scales each trial's F of the last data year (1993), so a trial "
+           "without fishing then is not fished; to fish those years give F as a multiple of Fmsy "
+           "(FMSY) or a catch (YABS, YREL or MSY). The run goes on as given.\n" +
+           done(5, "run.prj")},
       // An older-format file of 9 lines that gives 5 projection years and
       // holds 3: where it ends, and how many of the years it holds.
       {"an older file that ends early",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -87,6 +88,20 @@ std::string shown_value(double value) {
   return ec == std::errc() ? std::string(buffer, end) : free_format_real(value);
 }
 
+// A projection year's type as its control file writes it: "Y" and "F" in
+// the older format.
+std::string written_type(const ProjectionState& s, int k) {
+  if (s.old_format) return s.ptype(k) == ProjType::kFrel ? "F" : "Y";
+  return std::string(trim_right(s.PTYPE(k)));
+}
+
+// The last projection year that the line of year k gives.
+int last_year_of_line(const ProjectionState& s, int k) {
+  int last = k;
+  while (last < s.NPROJ && s.data_line(last + 1) == s.data_line(k)) ++last;
+  return last;
+}
+
 }  // namespace
 
 void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
@@ -116,7 +131,7 @@ void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
       continue;
     }
     warned_line = s.data_line(k);
-    const std::string type = s.old_format ? std::string("F") : std::string(trim_right(s.PTYPE(k)));
+    const std::string type = written_type(s, k);
     console.write_line(fortran_format(
         "('WARNING: Line ',i0,' of control file (',a,') gives ',a,1x,a,': ',a,', above the ',i0,"
         "' times Fmsy at which the F of a catch year is capped.')",
@@ -126,6 +141,37 @@ void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
         fortran_format("('NOTE:  The type ',a,' takes a multiple of ',a,' (0.5 for half of it), "
                        "not a per cent; the run goes on with ',a,' as given.')",
                        type, of_what, shown_value(value)));
+  }
+}
+
+void warn_of_frel_years_after_no_fishing(const ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  int unfished = 0;  // trials without fishing in the last data year
+  for (int i = 1; i <= run.NTRIAL; ++i) unfished += run.EFF(i, run.NY - 1) == 0;
+  if (unfished == 0) return;
+  const int last_year = run.ID(run.NY - 1);
+  const bool all = unfished == run.NTRIAL;
+  for (int k = 1; k <= s.NPROJ; k = last_year_of_line(s, k) + 1) {
+    // FREL 0 asks for no fishing, which it gives.
+    if (s.ptype(k) != ProjType::kFrel || s.DATA(k) == 0) continue;
+    const std::string type = written_type(s, k);
+    const std::string in_trials =
+        all ? fortran_format("('all ',i0,' trials: no trial is')", run.NTRIAL)
+            : fortran_format(
+                  "(i0,' of ',i0,' trials: ',a)", unfished, run.NTRIAL,
+                  std::string(unfished == 1 ? "that trial is not" : "those trials are not"));
+    console.write_line(fortran_format(
+        "('WARNING: Line ',i0,' of control file (',a,') gives ',a,1x,a,', a multiple of the F of ',"
+        "i0,', which is 0 in ',a,' fished in the years of this line.')",
+        s.data_line(k), s.CTLSHORT, shown_value(s.DATA(k)), type, last_year, in_trials));
+    console.write_line(fortran_format(
+        "('NOTE:  The type ',a,' scales each trial''s F of the last data year (',i0,'), so a "
+        "trial without fishing then is not fished; to fish those years give ',a,'. The run goes "
+        "on as given.')",
+        type, last_year,
+        std::string(s.old_format ? "a catch (type Y)"
+                                 : "F as a multiple of Fmsy (FMSY) or a catch (YABS, YREL or "
+                                   "MSY)")));
   }
 }
 

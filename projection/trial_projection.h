@@ -32,6 +32,13 @@ void project_trials(ProjectionRun& run, Console& console);
 // line. The run goes on with the values as given.
 void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console);
 
+// Before the projection: an "FREL" year ("F" in the older format) of a
+// value above 0 where the F of the last data year is 0 (no fishing that
+// year, in some trial or all), which leaves those trials unfished
+// whatever the value, gets a warning that names its line of the control
+// file, once a line. The run goes on with the values as given.
+void warn_of_frel_years_after_no_fishing(const ProjectionRun& run, Console& console);
+
 // After the statistics tables and their smoothing, before anything is
 // written: a projected biomass, F or yield of a trial, or a value of a
 // statistics table, that is not a finite number (trials that a .bio file

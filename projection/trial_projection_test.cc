@@ -231,5 +231,81 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
                 frel_note + "2 as given.\n");
 }
 
+// An "FREL" year after a last data year without fishing (F of 1993 is 0)
+// leaves the trials without it unfished: warned of once a line, by the
+// line, with how many trials; FREL 0 (no fishing asked) and the other
+// types are not.
+TEST(ProjectTrials, FrelYearsAfterALastYearWithoutFishingAreWarnedOfOnTheirLine) {
+  struct Year {
+    double value;
+    const char* type;
+    int line;
+  };
+  const BioTrial unfished_1 = {1000, 0.30, 0, {1800, 1500, 1200, 1000, 950}, {0.2, 0.3, 0.35, 0}};
+  const BioTrial unfished_2 = {1200, 0.25, 0, {2000, 1700, 1400, 1150, 1100}, {0.2, 0.3, 0.3, 0}};
+  const std::string note =
+      " scales each trial's F of the last data year (1993), so a trial without fishing then is "
+      "not fished; to fish those years give ";
+  const std::string types = "F as a multiple of Fmsy (FMSY) or a catch (YABS, YREL or MSY)";
+  const struct {
+    const char* what;
+    std::vector<BioTrial> trials;
+    std::vector<Year> years;
+    bool old_format;
+    std::string output;
+  } cases[] = {
+      {"no fishing in 1993 in every trial",
+       {unfished_1, unfished_2, kLogistic[2]},
+       {{1, "FREL", 9}, {1, "FREL", 9}, {1, "FREL", 9}, {0.8, "FMSY", 10}, {0.5, "FREL", 11}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 1 FREL, a multiple of the F of 1993, "
+       "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+       "NOTE:  The type FREL" +
+           note + types +
+           ". The run goes on as given.\n"
+           "WARNING: Line 11 of control file (run.ctl) gives 0.5 FREL, a multiple of the F of "
+           "1993, which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+           "NOTE:  The type FREL" +
+           note + types + ". The run goes on as given.\n"},
+      {"no fishing asked",
+       {unfished_1, unfished_2},
+       {{0, "FREL", 9}, {200, "YABS", 10}},
+       false,
+       ""},
+      {"fishing in 1993", {kLogistic[0], kLogistic[1]}, {{1.2, "FREL", 9}}, false, ""},
+      // Trial 3 alone has no fishing in 1993.
+      {"one trial of three",
+       kLogistic,
+       {{1.1, "FREL", 9}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 1.1 FREL, a multiple of the F of 1993, "
+       "which is 0 in 1 of 3 trials: that trial is not fished in the years of this line.\n"
+       "NOTE:  The type FREL" +
+           note + types + ". The run goes on as given.\n"},
+      {"the older format",
+       {unfished_1, unfished_2, kLogistic[2]},
+       {{0.8, "FREL", 7}},
+       true,
+       "WARNING: Line 7 of control file (run.ctl) gives 0.8 F, a multiple of the F of 1993, "
+       "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+       "NOTE:  The type F" +
+           note + "a catch (type Y). The run goes on as given.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = make_run(ProjShape::kLogistic, c.trials, {});
+    ProjectionState& s = run->settings;
+    s.CTLSHORT = "run.ctl";
+    s.old_format = c.old_format;
+    for (const Year& y : c.years) {
+      set_projection_year(s, ++s.NPROJ, y.value, y.type);
+      s.data_line(s.NPROJ) = y.line;
+    }
+    StringConsole console;
+    warn_of_frel_years_after_no_fishing(*run, console);
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
 }  // namespace
 }  // namespace dorek
