@@ -206,6 +206,25 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
            "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n"
            "NOTE:  Line 10 gives projection years 1 to 5 the type \"fmsy\"; types are written "
            "in capitals (FMSY).\n"},
+      // A catch 1000 times the data's (kilograms for tonnes): every trial
+      // held at the cap from the first projected year, said after the
+      // projection, naming the line; the run ends as before.
+      {"a catch in kilograms",
+       {"run"},
+       "run.ctl",
+       control("# forty tonnes a year\nx 3 40000 YABS\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading + "Working..." + std::string(27, '.') +
+           "\nWARNING: Line 10 of control file (run.ctl) gives 40000 YABS: a catch that the stock "
+           "could not give in all 3 trials, in 1994 to 1996, where F was held at the cap of 8 "
+           "times Fmsy.\n"
+           "NOTE:  Where a catch could not be taken the projection keeps the catch asked as the "
+           "year's yield, and the stock falls towards nothing; check those catches and their "
+           "units against the size of the stock (the MSY of trial 1 is 2.000E+01). The run goes "
+           "on with them as given.\n\nDONE. Output file is run.prj\n\n"},
       // FREL after a last data year without fishing leaves every trial
       // unfished: warned of on its line before the projection.
       {"FREL after a year without fishing",

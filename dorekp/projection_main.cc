@@ -126,6 +126,7 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
   project_trials(run, console);
   build_statistics_tables(run, console);
   smooth_statistics_tables(run, console);
+  report_catch_years_at_the_cap(run, console);
   check_finite_results(run, console);
   write_outputs(run, console, clock);
   console.write_line("");
