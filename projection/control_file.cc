@@ -617,6 +617,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
 
   int nproj = 0;
   read_or_stop(lines, {int_item(nproj)}, "number of years.", last, console);
+  const int nproj_line = lines.line_number();
   if (nproj > kMaxProjYears)
     fatal_stop(console, fortran_format("('DOREKP input error: number of projected years "
                                        "exceeds ',i0)",
@@ -629,9 +630,22 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
     double value = 0;
     std::string type;
     ReadOutcome outcome;
-    if (!read_values(lines, {real_item(value), text_item(type, 4)}, &outcome))
-      fatal_stop(console, projection_line_message(lines.line_number() +
-                                                  (outcome == ReadOutcome::kEnd ? 1 : 0)));
+    if (!read_values(lines, {real_item(value), text_item(type, 4)}, &outcome)) {
+      if (outcome != ReadOutcome::kEnd)
+        fatal_stop(console, projection_line_message(lines.line_number()));
+      // Its line is past the end of the file: say how many of the years
+      // that the number of years asks for the file holds.
+      const int end = lines.line_number();
+      console.write_line(projection_line_message(end + 1));
+      const std::string where =
+          i > 1         ? fortran_format("('after ',i0,' of the ',i0)", i - 1, s.NPROJ)
+          : s.NPROJ > 1 ? fortran_format("('before the first of the ',i0)", s.NPROJ)
+                        : std::string("before the one");
+      fatal_stop(console,
+                 fortran_format("('NOTE:  The control file ends after line ',i0,', ',a,"
+                                "' projection year',a,' that line ',i0,' gives.')",
+                                end, where, std::string(s.NPROJ > 1 ? "s" : ""), nproj_line));
+    }
     check_projection_value(value, lines, console);
     s.data_line(i) = lines.line_number();
     upcase(type);
