@@ -20,6 +20,7 @@
 #include "dorek5to7/converter_main.h"
 #include "dorek7/fitting_main.h"
 #include "dorekp/projection_main.h"
+#include "fitting/report/summary_file.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 #include "testing/window_testing.h"
@@ -235,7 +236,9 @@ TEST(WindowedBuilds, OnlyTheProgramsThreadTakesAStopSignalWhileItRuns) {
   write_file(dir / "run.d7inp", input);
   const std::vector<std::string> outputs = {"run.bot", "run.det", "run.bio", "run.rdatb"};
   for (const std::string& name : outputs) write_file(dir / name, "an earlier " + name + "\n");
-  write_file(dir / "dorek.sum", "an earlier summary line\n");
+  // A summary file of earlier runs: its header and one line.
+  const std::string earlier_summary = sum_header() + "an earlier summary line\n";
+  write_file(dir / "dorek.sum", earlier_summary);
 
   setenv(kCloseAtEndVariable, "1", 1);
   testing::StartedProgram run(program_path("dorek7g"), {"run.d7inp"}, dir);
@@ -261,7 +264,7 @@ TEST(WindowedBuilds, OnlyTheProgramsThreadTakesAStopSignalWhileItRuns) {
   EXPECT_EQ(done.status, 128 + SIGTERM);
   for (const std::string& name : outputs)
     EXPECT_EQ(read_file(dir / name), "an earlier " + name + "\n") << name;
-  EXPECT_EQ(read_file(dir / "dorek.sum"), "an earlier summary line\n");
+  EXPECT_EQ(read_file(dir / "dorek.sum"), earlier_summary);
 }
 
 // Once the program has ended, the window that stays open takes the stop

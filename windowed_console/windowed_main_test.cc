@@ -26,6 +26,7 @@
 
 #include "dorek7/fitting_main.h"
 #include "dorekp/projection_main.h"
+#include "fitting/report/summary_file.h"
 #include "testing/failing_file_calls.h"
 #include "testing/fit_input.h"
 #include "testing/program_run.h"
@@ -127,7 +128,8 @@ struct WindowedRun {
 };
 
 std::string earlier_content(const std::string& name) { return "an earlier " + name + "\n"; }
-const char kEarlierSummary[] = "an earlier summary line\n";
+// A summary file of earlier runs: its header and one line.
+const std::string kEarlierSummary = sum_header() + "an earlier summary line\n";
 
 // The program's run through windowed_main, as the build's main runs it,
 // in a child process on the offscreen platform (the window closes once
@@ -235,7 +237,7 @@ TEST(WindowedMain, AStopSignalDuringTheCommitWaitsUntilTheOutputsAreInPlace) {
           EXPECT_EQ(split_lines(now).size(), lines[i]) << name;
         }
         if (r.summary_line) {
-          EXPECT_EQ(split_lines(read_file(dir.path() / "dorek.sum")).size(), 2u);
+          EXPECT_EQ(split_lines(read_file(dir.path() / "dorek.sum")).size(), 3u);
           EXPECT_TRUE(read_file(dir.path() / "dorek.sum").starts_with(kEarlierSummary));
         }
         // Beside the inputs and the outputs at most the outputs' lock
