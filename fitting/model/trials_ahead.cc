@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "fitting/control/model_form.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/restart_simplex.h"
 #include "fitting/model/trials_ahead_check.h"
@@ -36,8 +35,6 @@ constexpr int kJudgedBeforeGivingUp = 8;
 // next draw's (more are as good as unpredictable).
 constexpr int kMostPredictedRestarts = 256;
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
 // first that agree with it (one when every run must agree with itself).
 int fewest_restarts(const FitState& s) { return std::max(s.NRNEED0 - 1, 1); }
@@ -56,7 +53,7 @@ int restarts_without_search(const FitState& s, const FitChoice& refit) {
 }  // namespace
 
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
-  return fewest_restarts(s) <= restarts_without_search(s, refit);
+  return restarts_without_search(s, refit) == kMostPredictedRestarts;
 }
 
 // The draws run ahead: lanes, each with its own copy of the fit state, its
@@ -143,8 +140,8 @@ class TrialsAhead::Ahead {
   bool running() const { return !threads_.empty(); }
 
   // The next draw, for trial `trial`, checked to start where the draw
-  // before it ended and to have been handed what it needs. A draw whose
-  // fit ended in a fault is returned without being taken.
+  // before it ended. A draw whose fit ended in a fault is returned without
+  // being taken.
   Lane& take(int trial) {
     std::unique_lock<std::mutex> lock(mutex_);
     Lane* lane = nullptr;
@@ -156,8 +153,8 @@ class TrialsAhead::Ahead {
         done_.wait(lock);
         continue;
       }
-      // Acceptance rests on these comparisons alone.
-      if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
+      // Acceptance rests on this comparison alone.
+      if (!same_stream(lane->start, true_start_)) {
         ++judged_;
         ++judged_wrong_;
         ++counts_.missed;
@@ -252,6 +249,10 @@ class TrialsAhead::Ahead {
   // restarts the next draw's start was predicted with drops that draw and
   // every one after it at once.
   void at_restart(Lane& l, int nrest, int nagree) {
+    // No draw run ahead searches (draws_can_run_ahead): none reads the
+    // outcome handed on from the draw before, which may be a guess.
+    assert(
+        !searches_due(l.s, plan_.refit, nrest, std::numeric_limits<double>::infinity(), 0.0).any());
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     const int earliest = earliest_end(nrest, nagree);
     l.earliest.store(earliest, std::memory_order_relaxed);
@@ -404,18 +405,6 @@ class TrialsAhead::Ahead {
     ++judged_wrong_;
     ++counts_.missed;
     drop_from(next_draw_);
-  }
-
-  // The fits of shapes "G" and "F" read the last draw's objective: their
-  // first Monte Carlo search (restart 3, search mode above 0) runs only
-  // while the fit is worse. A fit that reached that restart, or that
-  // failed on the way, must have been handed the last draw's very value.
-  // Needs mutex_ held.
-  bool handed_what_it_needs(const Lane& l) const {
-    if (!follows_logistic_fit(plan_.refit.MODELSHAPE) || plan_.refit.ISEARCH <= 0) return true;
-    // A fault is fitted again with what the sequential run hands it.
-    if (l.fault != nullptr || l.result.fit.restarts < 3) return true;
-    return same_bits(l.handed.objfn, true_handed_.objfn);
   }
 
   // A worker's loop: the next issued draw, fitted without the mutex.

@@ -38,8 +38,13 @@
 namespace dorek {
 
 // Whether draws can run ahead of the commit for the refits `refit` of the
-// run s: the fewest restarts a refit can end after (NRNEED0 - 1, at least
-// 1) come without a Monte Carlo search, whose draws depend on the fit.
+// run s: no restart of theirs makes a Monte Carlo search, whose draws
+// depend on the fit (and for shapes "G" and "F" on the objective handed on
+// from the draw before), so that refits without search (search mode 1 or
+// 0 of the run) run ahead and those that search never do. (Refits that
+// search could not run ahead from their fewest restarts either: the first
+// search comes at restart 3, and a refit ends after NRNEED0 - 1 restarts
+// at the earliest, which the reader makes at least 4.)
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit);
 
 // The most threads that fit trials ahead (TrialsAheadSettings::workers).
