@@ -184,13 +184,14 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  BootstrapRun boot{fit,
-                    run.files,
-                    run.botcounters,
-                    run.random,
-                    run.report,
-                    run.trial_files,
-                    {workers_ahead, run.check_trials || check_trials_requested()}};
+  BootstrapRun boot{
+      fit,
+      run.files,
+      run.botcounters,
+      run.random,
+      run.report,
+      run.trial_files,
+      {workers_ahead, run.check_trials || check_trials_requested(), &run.trials_ahead}};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,
