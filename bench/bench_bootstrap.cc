@@ -5,7 +5,7 @@
 // report sections are not. Counters: seconds per trial, objective
 // evaluations per second and in all, replaced trials. Each runs in the
 // variants of fit_variants.h, its trials one after another; the same
-// bootstraps with their trials side by side: trials_side_by_side below.
+// bootstraps with their trials ahead: trials_ahead below.
 // Compare medians of interleaved repetitions,
 // e.g.
 //   bench_bootstrap --benchmark_repetitions=5
@@ -142,18 +142,18 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 
 // The bootstrap as dorek7 binds it (BootstrapFit, model_lane_fits), with
 // its trials one after another (trials:1: the fits' own three helper
-// threads, as dorek7 takes them on an idle machine) or side by side on
-// range(0) threads ahead of the commit (the fits without helpers).
+// threads, as dorek7 takes them on an idle machine) or ahead of the commit
+// on range(0) threads (the fits without helpers).
 // Counters besides those of bootstrap_run: the draws fitted on the lanes,
 // those the commit took, those dropped and the processor time their fits
 // took (dropped_cpu_s), the draws run ahead from a wrong start (missed),
 // and gave_up 1 when running ahead stopped. Compare wall and CPU times of
 // interleaved repetitions, e.g.
-//   bench_bootstrap --benchmark_filter=trials_side_by_side
+//   bench_bootstrap --benchmark_filter=trials_ahead
 //                   --benchmark_repetitions=5
 //                   --benchmark_enable_random_interleaving=true
-void trials_side_by_side(benchmark::State& bench, const std::string& example,
-                         const std::string& run_line, const std::string& bot_line) {
+void trials_ahead(benchmark::State& bench, const std::string& example, const std::string& run_line,
+                  const std::string& bot_line) {
   const int trial_workers = static_cast<int>(bench.range(0));
   WorkerPool helpers(trial_workers > 1 ? 0 : 3);
   const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
@@ -173,9 +173,13 @@ void trials_side_by_side(benchmark::State& bench, const std::string& example,
     FitOutcome fit;
     bind_bootstrap(*run, console, routines, fit);
     counts = TrialsAheadCounts{};
-    BootstrapRun boot{s,           run->files,       run->botcounters, run->random,
-                      run->report, run->trial_files, trial_workers,    false,
-                      &counts};
+    BootstrapRun boot{s,
+                      run->files,
+                      run->botcounters,
+                      run->random,
+                      run->report,
+                      run->trial_files,
+                      {trial_workers, false, &counts}};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     replaced = replaced_trials(run->botcounters);
@@ -201,13 +205,12 @@ void trial_workers(benchmark::internal::Benchmark* b) {
   b->ArgName("trials")->Arg(1)->Arg(7)->UseRealTime()->MeasureProcessCPUTime();
 }
 
-BENCHMARK_CAPTURE(trials_side_by_side, albacore_logistic_1000,
-                  std::string("albacore-logistic-bot.d7inp"), std::string("BOT 111 500 50"),
-                  std::string("BOT 0 1000 80"))
+BENCHMARK_CAPTURE(trials_ahead, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),
+                  std::string("BOT 111 500 50"), std::string("BOT 0 1000 80"))
     ->Apply(trial_workers)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(trials_side_by_side, albacore_fox_100, std::string("albacore-fox-bot.d7inp"),
+BENCHMARK_CAPTURE(trials_ahead, albacore_fox_100, std::string("albacore-fox-bot.d7inp"),
                   std::string("BOT 111 500 50"), std::string("BOT 0 100 50"))
     ->Apply(trial_workers)
     ->Unit(benchmark::kSecond)

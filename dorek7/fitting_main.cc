@@ -26,6 +26,7 @@
 #include "fitting/model/objective.h"
 #include "fitting/model/priors.h"
 #include "fitting/model/trial_fit.h"
+#include "fitting/model/trials_ahead.h"
 #include "fitting/model/work_ahead.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
@@ -121,15 +122,16 @@ void fit_branch(FittingRun& run, Console& console) {
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
-// Threads that fit a bootstrap's trials side by side, the main thread
-// besides, which takes them in order: the processors that other programs
+// Threads that fit a bootstrap's trials ahead, the main thread besides,
+// which takes them in order: the processors that other programs
 // do not keep busy (so that they never share the cores of the fits' own
 // helper threads, which wait meanwhile), at most this many. One gives the
 // trials one after another.
 constexpr int kMostTrialWorkers = 8;
 
 // run.trial_workers when set; else DOREK_TRIAL_WORKERS (a count from 1 to
-// 64; 1 forces the trials one after another, as the tests compare them)
+// kMaxTrialWorkers; 1 forces the trials one after another, as the tests
+// compare them)
 // when the environment gives one; else as many as the machine has to
 // spare.
 int trial_workers(const FittingRun& run) {
@@ -137,13 +139,13 @@ int trial_workers(const FittingRun& run) {
   if (const char* v = std::getenv("DOREK_TRIAL_WORKERS")) {
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);
-    if (end != v && *end == '\0' && n >= 1 && n <= 64) return static_cast<int>(n);
+    if (end != v && *end == '\0' && n >= 1 && n <= kMaxTrialWorkers) return static_cast<int>(n);
   }
   return helper_threads(kMostTrialWorkers - 1) + 1;
 }
 
-// Whether the environment asks for the checking mode of the trials run
-// ahead (BootstrapRun::check_trials): DOREK_CHECK_TRIALS=1.
+// Whether the environment asks for the checking mode of the trials ahead
+// (TrialsAheadSettings::check): DOREK_CHECK_TRIALS=1.
 bool check_trials_requested() {
   const char* check = std::getenv("DOREK_CHECK_TRIALS");
   return check != nullptr && std::strcmp(check, "1") == 0;
@@ -153,7 +155,7 @@ bool check_trials_requested() {
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
   // Before the helpers start: they are no other program's load.
-  const int trials_side_by_side = trial_workers(run);
+  const int workers_ahead = trial_workers(run);
   WorkerPool workers(fit_helpers(run));
   BootstrapFit fits({fit, run.random, console, run.simplex, run.gen, run.report, run.files.GENFILE},
                     &workers, run.check_ahead);
@@ -182,14 +184,14 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  BootstrapRun boot{fit,
-                    run.files,
-                    run.botcounters,
-                    run.random,
-                    run.report,
-                    run.trial_files,
-                    trials_side_by_side,
-                    run.check_trials || check_trials_requested()};
+  BootstrapRun boot{
+      fit,
+      run.files,
+      run.botcounters,
+      run.random,
+      run.report,
+      run.trial_files,
+      {workers_ahead, run.check_trials || check_trials_requested(), &run.trials_ahead}};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,

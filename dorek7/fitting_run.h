@@ -22,6 +22,7 @@
 #include "fitting/model/boot_files.h"
 #include "fitting/model/gen_driver_state.h"
 #include "fitting/model/simplex_state.h"
+#include "fitting/model/trials_ahead.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -48,14 +49,17 @@ struct FittingRun {
   // taken from it evaluated again on its own; about twice as slow. The
   // main program sets it from the environment (check_ahead_requested).
   bool check_ahead = false;
-  // Threads that fit a bootstrap's trials side by side
-  // (BootstrapRun::trial_workers; -1: as the environment or the machine
+  // Threads that fit a bootstrap's trials ahead
+  // (TrialsAheadSettings::workers; -1: as the environment or the machine
   // allows). The results do not depend on it.
   int trial_workers = -1;
-  // The checking mode of the trials run ahead (BootstrapRun::check_trials),
+  // The checking mode of the trials ahead (TrialsAheadSettings::check),
   // which the bootstrap also takes from the environment
   // (DOREK_CHECK_TRIALS=1).
   bool check_trials = false;
+  // What the bootstrap's trials ahead cost (TrialsAheadCounts), for the
+  // tests: workers 0 when its trials went one after another.
+  TrialsAheadCounts trials_ahead;
 
   FileCalls& file_calls;
   // Held from the reading of the input to the end of the run: no other run

@@ -80,7 +80,7 @@ Edits bootstrap_of(int nboot) {
 }
 // The trials of a bootstrap that a test stops or kills part way: the most
 // a run takes, so that it is still fitting them (for a second or more,
-// also with its trials side by side on every core) when the test has seen
+// also with its trials ahead on every core) when the test has seen
 // the state it waits for and sends its signal.
 constexpr int kLongBootstrap = 3000;
 

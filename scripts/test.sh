@@ -7,9 +7,9 @@
 # budget; then builds the test binaries of the fits' helper threads with
 # ThreadSanitizer and runs the tests that use the threads (label
 # "threads": the worker pool, the threaded fits, a whole run of each
-# model that uses the threads and bootstraps with their trials side by
-# side, in the checking modes of the work ahead and of the trials side by
-# side, DOREK_CHECK_AHEAD=1 and DOREK_CHECK_TRIALS=1).
+# model that uses the threads and bootstraps with their trials ahead, in
+# the checking modes of the work ahead and of the trials ahead,
+# DOREK_CHECK_AHEAD=1 and DOREK_CHECK_TRIALS=1).
 # Each phase prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."

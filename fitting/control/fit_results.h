@@ -13,6 +13,9 @@ namespace dorek {
 
 // The estimates of one fit (a start point before it), in the order of the
 // parameter vector.
+// The checking mode of the trials ahead compares every field of
+// FitEstimates and FitOutcome (same_estimates, same_outcome,
+// fitting/model/trials_ahead_check.cc): a field added belongs there too.
 struct FitEstimates {
   double b1k = 0;         // B1/K, biomass at the start of the first data year over K
   double msy = 0;         // MSY

@@ -229,6 +229,12 @@ struct FitState {
   YearTable<double> CV{1.0};
   int NCESERIES = 0;  // number of "CE" and "CC" series
 
+  // A bootstrap's refit writes, of what follows, the pseudo data it fits
+  // (OBS, EFFORT), RESID and LOSS, the model trajectories but CPUEHAT, and
+  // K, BMSY and EMSY: the fields that the checking mode of the trials ahead
+  // compares (same_fit_results, fitting/model/trials_ahead_check.cc). A
+  // field that a fit comes to write, and a later step reads, belongs there.
+
   // Objective bookkeeping.
   YearTable<int> OBSFLAG;  // 1 when the observation enters the objective
   YearTable<double> OBSVAR, OBSSD, OBSLOGSD;

@@ -53,10 +53,10 @@ inline bool follows_logistic_fit(ModelShape shape) {
   return shape == ModelShape::kGeneralized || shape == ModelShape::kFox;
 }
 
-// K from MSY, Fmsy and the exponent n: 2 MSY/Fmsy ("L"), e MSY/Fmsy
-// ("F"), MSY/(Fmsy phi) with phi = exp2pos(n) ("G", and a shape that is
-// none of the three, which the model routines refuse).
-inline double carrying_capacity(ModelShape shape, double msy, double fmsy, double n) {
+// K from MSY, Fmsy and phi = Bmsy/K: 2 MSY/Fmsy ("L") and e MSY/Fmsy
+// ("F"), whose phi is fixed, MSY/(Fmsy phi) ("G", and a shape that is none
+// of the three, which the model routines refuse).
+inline double carrying_capacity_at(ModelShape shape, double msy, double fmsy, double phi) {
   switch (shape) {
     case ModelShape::kLogistic:
       return 2.0 * msy / fmsy;
@@ -66,7 +66,14 @@ inline double carrying_capacity(ModelShape shape, double msy, double fmsy, doubl
     case ModelShape::kNone:
       break;
   }
-  return msy / (fmsy * exp2pos(n));
+  return msy / (fmsy * phi);
+}
+
+// K from MSY, Fmsy and the exponent n: carrying_capacity_at with phi =
+// exp2pos(n), which only the shapes whose phi is not fixed take.
+inline double carrying_capacity(ModelShape shape, double msy, double fmsy, double n) {
+  const bool phi_fixed = shape == ModelShape::kLogistic || shape == ModelShape::kFox;
+  return carrying_capacity_at(shape, msy, fmsy, phi_fixed ? 0.0 : exp2pos(n));
 }
 
 }  // namespace dorek

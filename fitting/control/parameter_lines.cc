@@ -534,33 +534,38 @@ void check_used_prior(const InputReader& r, int k, const std::string& parameter,
                                        prior, lower, upper));
 }
 
-// The value an estimated parameter can take at one end, or its fixed value:
-// a bound at or below 2^-51 is one the starting guesses replace by a
-// default, and a fixed value of 0 one they replace by a guess from the data
-// (returned as 0: not known here).
-double largest_value(int flag, double guess, double max) { return flag > 0 ? max : guess; }
-double smallest_value(int flag, double guess, double min) { return flag > 0 ? min : guess; }
+// The value the estimated parameter of row p can take at one end, or its
+// fixed value: a bound at or below 2^-51 is one the starting guesses
+// replace by a default, and a fixed value of 0 one they replace by a guess
+// from the data (returned as 0: not known here).
+double largest_value(const ParameterRow<const FitState>& p) {
+  return p.flag > 0 ? p.upper : p.guess;
+}
+double smallest_value(const ParameterRow<const FitState>& p) {
+  return p.flag > 0 ? p.lower : p.guess;
+}
 
 // After the Fmsy line: the bounds (or fixed values) of B1/K, MSY and Fmsy
 // must leave the model's biomass within kMaxBiomass, and under yield
 // conditioning the maximum F must lie above the smallest Fmsy.
 void check_scale_and_maximum_f(const InputReader& r) {
   const FitState& fit = r.fit;
-  check_fixed_value(r, "B1/K", fit.EFLAG(1), fit.B1KGUES, fit.LINES(kB1KSlot));
-  check_fixed_value(r, "MSY", fit.EFLAG(2), fit.MSYGUES, fit.LINES(kMSYSlot));
-  check_fixed_value(r, "Fmsy", fit.EFLAG(3), fit.FMSYGUES, fit.ILINE);
-  const double b1k = largest_value(fit.EFLAG(1), fit.B1KGUES, fit.B1KMAX);
-  double msy = largest_value(fit.EFLAG(2), fit.MSYGUES, fit.MSYMAX);
-  if (fit.EFLAG(2) > 0 && msy <= kZeroMagnitude) msy = 100 * fit.MSYGUES;  // the default bound
-  double fmsy = smallest_value(fit.EFLAG(3), fit.FMSYGUES, fit.FMSYMIN);
-  if (fit.EFLAG(3) > 0 && fmsy <= kZeroMagnitude) fmsy = 0.01;  // the default bound
-  // K = c MSY / Fmsy: c = 2 logistic, e Fox, 1/(Bmsy/K) at most 10 for the
-  // generalized model (whose runs start with a logistic fit).
-  const double c = fit.MODELSHAPE == ModelShape::kFox           ? kE
-                   : fit.MODELSHAPE == ModelShape::kGeneralized ? 10.0
-                                                                : 2.0;
+  const ParameterRow<const FitState> b1k_row = parameter_row(fit, kB1KSlot);
+  const ParameterRow<const FitState> msy_row = parameter_row(fit, kMSYSlot);
+  const ParameterRow<const FitState> fmsy_row = parameter_row(fit, kFmsySlot);
+  for (const ParameterRow<const FitState>* p : {&b1k_row, &msy_row, &fmsy_row})
+    check_fixed_value(r, p->name, p->flag, p->guess, p->line);
+  const double b1k = largest_value(b1k_row);
+  double msy = largest_value(msy_row);
+  if (msy_row.flag > 0 && msy <= kZeroMagnitude) msy = 100 * msy_row.guess;  // the default bound
+  double fmsy = smallest_value(fmsy_row);
+  if (fmsy_row.flag > 0 && fmsy <= kZeroMagnitude) fmsy = 0.01;  // the default bound
+  // K of the run's shape at the largest MSY and the smallest Fmsy, for the
+  // generalized model (whose runs start with a logistic fit) at its
+  // smallest Bmsy/K.
   if (msy > kZeroMagnitude && fmsy > kZeroMagnitude) {
-    const double biomass = std::max(1.0, b1k) * (c * msy / fmsy);
+    const double k = carrying_capacity_at(fit.MODELSHAPE, msy, fmsy, kSmallestPosition);
+    const double biomass = std::max(1.0, b1k) * k;
     if (!(biomass <= kMaxBiomass))
       fatal_stop(
           r.console,
@@ -569,15 +574,15 @@ void check_scale_and_maximum_f(const InputReader& r) {
                          "t8,\"(K at the largest MSY and the smallest Fmsy, times the larger "
                          "of 1 and the largest B1/K).\"/t8,\"Give catches and biomass in "
                          "larger units, or narrow the bounds.\")",
-                         fit.LINES(kB1KSlot), fit.LINES(kMSYSlot), fit.ILINE));
+                         b1k_row.line, msy_row.line, fmsy_row.line));
   }
   if (fit.CONDTYPE == CondType::kYield && fmsy > kZeroMagnitude && !(fit.MAXF > fmsy))
-    fatal_stop(
-        r.console,
-        fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
-                       "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
-                       "\"no year could be fished at Fmsy.\")",
-                       r.maxf_line, free_format_real(fit.MAXF), fit.ILINE, free_format_real(fmsy)));
+    fatal_stop(r.console,
+               fortran_format("(\"FATAL input error: Maximum F on line\",1x,i0,1x,\"(\",a,\") is "
+                              "not above the smallest Fmsy on line\",1x,i0,1x,\"(\",a,\"):\"/t8,"
+                              "\"no year could be fished at Fmsy.\")",
+                              r.maxf_line, free_format_real(fit.MAXF), fmsy_row.line,
+                              free_format_real(fmsy)));
 }
 
 void read_parameter_lines(InputReader& r) {

@@ -19,6 +19,10 @@ inline constexpr double kFoxPosition = 0.36787944117144233;
 // table show for the logistic fit.
 inline constexpr double kLogisticPosition = 0.5;
 
+// The smallest Bmsy/K of a generalized model's positions: POSMIN is at
+// least 10 %.
+inline constexpr double kSmallestPosition = 0.1;
+
 // phi = Bmsy/K of the exponent n: (1/n)^(1/(n-1)), which is
 // n^(1/(1-n)); 1/e when |n - 1| < 0.001 (the Fox limit); -1 when n <= 0.
 double exp2pos(double n);

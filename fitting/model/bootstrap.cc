@@ -6,13 +6,10 @@
 #include <memory>
 #include <span>
 
-#include "fitting/control/position.h"
 #include "fitting/model/boot_files.h"
 #include "fitting/model/trials_ahead.h"
 #include "numerics/bootstrap_limits.h"
 #include "numerics/fortran_format.h"
-#include "numerics/random.h"
-#include "numerics/sort.h"
 
 namespace dorek {
 namespace {
@@ -47,25 +44,6 @@ std::string replaced_counts(const BootCounters& c) {
   throw ProgramStop(1);
 }
 
-constexpr Replacement kReplacements[] = {
-    {1, "NOTE: No convergence. Pending trial will be replaced.", &BootCounters::N_NOCONV},
-    // A fit that ends on values that are no finite numbers did not converge.
-    {kNotFiniteCode, "NOTE: Objective or estimate not finite. Pending trial will be replaced.",
-     &BootCounters::N_NOCONV},
-    {10, "NOTE: MSY at lower bound. Pending trial will be replaced.", &BootCounters::N_MSY},
-    {11, "NOTE: MSY at upper bound. Pending trial will be replaced.", &BootCounters::N_MSY},
-    {20, "NOTE: q at lower bound. Pending trial will be replaced.", &BootCounters::N_Q},
-    {21, "NOTE: q at upper bound. Pending trial will be replaced.", &BootCounters::N_Q},
-    {30, "NOTE: Fmsy at lower bound. Pending trial will be replaced.", &BootCounters::N_FMSY},
-    {31, "NOTE: Fmsy at upper bound. Pending trial will be replaced.", &BootCounters::N_FMSY},
-    {35, "NOTE: MSY >= K. Pending trial will be replaced.", &BootCounters::N_MSY},
-    {40, "NOTE: Bmsy/K at lower bound. Pending trial will be replaced.", &BootCounters::N_PHI},
-    {41, "NOTE: Bmsy/K estimate at upper bound. Pending trial will be replaced.",
-     &BootCounters::N_PHI},
-    {50, "NOTE: B1/K at lower bound. Pending trial will be replaced.", &BootCounters::N_B1K},
-    {51, "NOTE: B1/K at upper bound. Pending trial will be replaced.", &BootCounters::N_B1K},
-};
-
 }  // namespace
 
 void normalize_series_weights(FitState& s, Console& console) {
@@ -82,46 +60,6 @@ void normalize_series_weights(FitState& s, Console& console) {
 double residual_factor(int nparme, int nobs) {
   assert(nparme < nobs);
   return 1.0 / std::sqrt(1.0 - static_cast<double>(nparme) / static_cast<double>(nobs));
-}
-
-void build_resample_base(const FitState& s, ResampleBase& base) {
-  base.residuals.clear();
-  for (int i = 1; i <= s.NQ; ++i) {
-    const bool effort_fitted = is_catch_series(s.QTYPE(i)) && s.CONDTYPE == CondType::kYield;
-    for (int j = 1; j <= s.NYR; ++j) {
-      base.fitted(i, j) = effort_fitted ? s.EFFHAT(i, j) : s.EST(i, j);
-      if (s.OBSFLAG(i, j) != 0)
-        base.residuals.push_back(s.RESIDFAC * s.RESID(i, j) / s.OBSSD(i, j));
-    }
-  }
-}
-
-void sort_residuals(Console& console, ResampleBase& base) {
-  SSORT(console, base.residuals, {}, static_cast<int>(base.residuals.size()), 1);
-}
-
-TrialValues trial_values(const FitState& s, const FitEstimates& est) {
-  const double fmsy = est.fmsy;
-  const SeriesArray<double>& q = est.q;
-  TrialValues t;
-  t.b1k = est.b1k;
-  t.msy = est.msy;
-  t.fmsy = fmsy;
-  t.n = est.exponent;
-  t.bmsy = s.BMSY;
-  t.k = s.K;
-  t.brel = s.BIOMASS(s.NYR + 1) / (s.BMSY + 1e-50);
-  t.frel = s.FMORT(0, s.NYR) / fmsy;
-  t.phi = exp2pos(t.n);
-  const double n = t.n;
-  const double x = s.BIOMASS(s.NYR + 1) / s.K;
-  const double gamma = std::pow(n, n / (n - 1.0)) / (n - 1.0);
-  t.yrel = gamma * (x - std::pow(x, n));
-  for (int i = 1; i <= s.NQ; ++i) {
-    t.q(i) = q(i);
-    t.emsy(i) = s.EMSY(i);
-  }
-  return t;
 }
 
 void boot_statistics(const FitState& s, Console& console, const std::vector<TrialValues>& trials,
@@ -173,12 +111,6 @@ FRatio fratio(const std::vector<TrialValues>& trials) {
   f.ref = x[0];
   f.cv = std::sqrt(squares / static_cast<double>(nboot - 1)) / f.ref;
   return f;
-}
-
-const Replacement* replacement_for(int ierr) {
-  for (const Replacement& r : kReplacements)
-    if (r.code == ierr) return &r;
-  return nullptr;
 }
 
 std::string initial_fit_failure(int ierr) {
@@ -249,8 +181,8 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   }
 
   // The draws of the refits, one after another or ahead of this loop on
-  // lanes of their own (trials_ahead.h); this loop takes them in order and
-  // is the one commit of each. What couples a draw to the draws before it,
+  // lanes of their own (the trials ahead, trials_ahead.h); this loop takes
+  // them in order and is the one commit of each. What couples a draw to the draws before it,
   // and how a draw run ahead starts from exactly what the sequential run
   // hands it:
   //  - the random stream (its four words, the waiting normal deviate and
@@ -258,10 +190,10 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   //    bit where the draw before it ended;
   //  - the outcome handed to the fit (fit): its objective is the value the
   //    first Monte Carlo search of shapes "G" and "F" must beat (restart 3,
-  //    search mode above 0); a fit that got that far, or failed, must have
-  //    been handed the last draw's very value. Its estimates are set below
-  //    from trial 1 (GENFIT takes trial 1's row of FITTAB), its counts and
-  //    result code by the fit;
+  //    search mode above 0), and draws run ahead only where the refits make
+  //    no search (draws_can_run_ahead), so that no draw run ahead reads it.
+  //    Its estimates are set below from trial 1 (GENFIT takes trial 1's row
+  //    of FITTAB), its counts and result code by the fit;
   //  - the fit state's counters: trial_counter, which the fit reads only as
   //    "after the first trial" (GENFIT's refit, the binding's summary of
   //    trial 1) and the records as the trial's number (formatted again when
@@ -284,8 +216,9 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   //    values: this loop's alone.
   s.trial_counter = 2;
   int redraws = 0;  // replaced draws of the current trial number
-  const DrawPlan plan{*base, refit, trials.front(), routines.sum_catch};
-  TrialDraws draws(run, console, routines, plan, fit);
+  const DrawPlan plan{
+      *base, refit, trials.front(), routines.sum_catch, routines.fit, routines.lane_fit};
+  TrialsAhead draws(s, run.random, console, plan, run.trials_ahead, fit);
   try {
     while (s.trial_counter <= s.NBOOT) {
       const TrialDraw& draw = draws.next();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "fitting/control/model_form.h"
+#include "fitting/control/parameter_slots.h"
 #include "fitting/control/position.h"
 #include "numerics/fortran_format.h"
 #include "numerics/random.h"
@@ -35,11 +37,13 @@ bool strictly_inside(double v, double lo, double hi) { return lo < v && v < hi; 
 
 enum class Element { kB1K, kMSY, kFMSY, kQ, kExponent };
 
+// Element j of the parameter vector is the parameter of slot j
+// (parameter_slots.h) up to the last q; the "GENFIT" exponent follows.
 Element element_kind(const FitState& s, int j) {
-  if (j == 1) return Element::kB1K;
-  if (j == 2) return Element::kMSY;
-  if (j == 3) return Element::kFMSY;
-  if (j <= s.NQ + 3) return Element::kQ;
+  if (j == kB1KSlot) return Element::kB1K;
+  if (j == kMSYSlot) return Element::kMSY;
+  if (j == kFmsySlot) return Element::kFMSY;
+  if (j <= q_slot(s.NQ)) return Element::kQ;
   return Element::kExponent;
 }
 
@@ -50,25 +54,14 @@ double draw_vertex_element(FitContext& ctx, const FitEstimates& est, int v, int 
   SimplexState& ss = ctx.simplex;
   RandomState& rng = ctx.rng;
   const Element kind = element_kind(s, j);
-  const int i = j - 3;  // series of a q
 
-  double lo = 0, hi = 0, range = 0, guess2 = 0;
-  switch (kind) {
-    case Element::kB1K:
-      lo = s.B1KMIN, hi = s.B1KMAX, range = ss.B1KRANGE;
-      break;
-    case Element::kMSY:
-      lo = s.MSYMIN, hi = s.MSYMAX, range = ss.MSYRANGE, guess2 = s.MSYGUES2;
-      break;
-    case Element::kFMSY:
-      lo = s.FMSYMIN, hi = s.FMSYMAX, range = ss.FMSYRANGE, guess2 = s.FMSYGUES2;
-      break;
-    case Element::kQ:
-      lo = s.QMIN(i), hi = s.QMAX(i), range = ss.QRANGE(i), guess2 = s.QGUES2(i);
-      break;
-    case Element::kExponent:
-      lo = s.PWRMIN, hi = s.PWRMAX;
-      break;
+  // The bounds, starting and second guesses of the parameter of slot j and
+  // its range over the run's first simplex; the exponent's bounds PWRMIN
+  // and PWRMAX (its simplices are drawn over the positions, PHIRANGE).
+  double lo = s.PWRMIN, hi = s.PWRMAX, range = 0, guess = 0, guess2 = 0;
+  if (kind != Element::kExponent) {
+    const ParameterRow<const FitState> p = parameter_row(std::as_const(s), j);
+    lo = p.lower, hi = p.upper, range = ss.range(j), guess = p.guess, guess2 = p.second_guess;
   }
 
   if (v == 2) {
@@ -77,7 +70,7 @@ double draw_vertex_element(FitContext& ctx, const FitEstimates& est, int v, int 
     double x = 0;
     switch (kind) {
       case Element::kB1K: {
-        const double base = 0.8 * s.B1KGUES;
+        const double base = 0.8 * guess;
         if (!can_draw_between(base, base + 0.4, lo, hi)) break;
         do {
           x = base + 0.4 * ran_uniform(rng);
@@ -124,7 +117,7 @@ double draw_vertex_element(FitContext& ctx, const FitEstimates& est, int v, int 
 
   // Vertices 5 onward: uniform for B1/K and the exponent; the second guess
   // scattered log-normally for the others.
-  if (kind == Element::kB1K) return s.B1KMIN + ran_uniform(rng) * ss.B1KRANGE;
+  if (kind == Element::kB1K) return lo + ran_uniform(rng) * range;
   if (kind == Element::kExponent) return pos2exp(s.PHIMIN + ran_uniform(rng) * ss.PHIRANGE);
   double x = 0;
   bool inside = false;
@@ -164,10 +157,9 @@ void InitSimp(FitContext& ctx, SimplexStart start, int nrest, const FitEstimates
   FitState& s = ctx.s;
   SimplexState& ss = ctx.simplex;
   if (ss.FIRSTCALL) {
-    ss.B1KRANGE = s.B1KMAX - s.B1KMIN;
-    ss.MSYRANGE = s.MSYMAX - s.MSYMIN;
-    ss.FMSYRANGE = s.FMSYMAX - s.FMSYMIN;
-    for (int i = 1; i <= s.NQ; ++i) ss.QRANGE(i) = s.QMAX(i) - s.QMIN(i);
+    for_each_vector_slot(std::as_const(s), [&ss](int k, const ParameterRow<const FitState>& p) {
+      ss.range(k) = p.upper - p.lower;
+    });
     if (ctx.choice.MODELTYPE == ModelType::kGenfit) ss.PHIRANGE = s.PHIMAX - s.PHIMIN;
     ss.FIRSTCALL = false;
   }

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "fitting/control/fit_state.h"
+#include "fitting/control/parameter_slots.h"
 
 namespace dorek {
 
@@ -35,6 +36,20 @@ struct SimplexState {
   double& psimp(int vertex, int element) { return PSIMP[(vertex - 1) + (element - 1) * kRows]; }
   double psimp(int vertex, int element) const {
     return PSIMP[(vertex - 1) + (element - 1) * kRows];
+  }
+  // The range of the parameter of slot k (parameter_slots.h), 1 to NQ + 3:
+  // B1KRANGE, MSYRANGE, FMSYRANGE or the QRANGE of its series.
+  double& range(int k) {
+    switch (k) {
+      case kB1KSlot:
+        return B1KRANGE;
+      case kMSYSlot:
+        return MSYRANGE;
+      case kFmsySlot:
+        return FMSYRANGE;
+      default:
+        return QRANGE(k - q_slot(0));
+    }
   }
 };
 

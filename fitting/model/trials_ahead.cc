@@ -1,10 +1,10 @@
 #include "fitting/model/trials_ahead.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "fitting/control/model_form.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/restart_simplex.h"
+#include "fitting/model/trials_ahead_check.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -35,91 +35,12 @@ constexpr int kJudgedBeforeGivingUp = 8;
 // next draw's (more are as good as unpredictable).
 constexpr int kMostPredictedRestarts = 256;
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The whole state of the stream: the four words and the waiting normal
-// deviate with its flag.
-bool same_stream(const RandomState& a, const RandomState& b) {
-  return a.z1 == b.z1 && a.z2 == b.z2 && a.z3 == b.z3 && a.z4 == b.z4 &&
-         a.have_spare_normal == b.have_spare_normal && same_bits(a.spare_w2, b.spare_w2) &&
-         same_bits(a.spare_factor, b.spare_factor);
-}
-
-template <class T, int Lo, int Hi>
-bool same_bits(const Array1<T, Lo, Hi>& a, const Array1<T, Lo, Hi>& b) {
-  return std::memcmp(a.data(), b.data(), sizeof(T) * Array1<T, Lo, Hi>::kSize) == 0;
-}
-template <class T, int Lo1, int Hi1, int Lo2, int Hi2>
-bool same_bits(const Array2<T, Lo1, Hi1, Lo2, Hi2>& a, const Array2<T, Lo1, Hi1, Lo2, Hi2>& b) {
-  using A = Array2<T, Lo1, Hi1, Lo2, Hi2>;
-  return std::memcmp(&a(Lo1, Lo2), &b(Lo1, Lo2), sizeof(T) * A::kRows * A::kCols) == 0;
-}
-
-bool same_estimates(const FitEstimates& a, const FitEstimates& b) {
-  return same_bits(a.b1k, b.b1k) && same_bits(a.msy, b.msy) && same_bits(a.fmsy, b.fmsy) &&
-         same_bits(a.q, b.q) && same_bits(a.exponent, b.exponent);
-}
-
-bool same_outcome(const FitOutcome& a, const FitOutcome& b) {
-  return same_estimates(a.est, b.est) && same_bits(a.objfn, b.objfn) &&
-         a.result_code == b.result_code && a.restarts == b.restarts &&
-         a.evaluations == b.evaluations;
-}
-
-bool same_values(const TrialValues& a, const TrialValues& b) {
-  return same_bits(a.b1k, b.b1k) && same_bits(a.msy, b.msy) && same_bits(a.fmsy, b.fmsy) &&
-         same_bits(a.n, b.n) && same_bits(a.bmsy, b.bmsy) && same_bits(a.k, b.k) &&
-         same_bits(a.brel, b.brel) && same_bits(a.frel, b.frel) && same_bits(a.phi, b.phi) &&
-         same_bits(a.yrel, b.yrel) && same_bits(a.q, b.q) && same_bits(a.emsy, b.emsy);
-}
-
-// What a fit writes of the fit state and a later step may read: the
-// pseudo data it fitted, the trajectories and residuals of its last
-// evaluation, and its reference points.
-bool same_fit_results(const FitState& a, const FitState& b) {
-  return same_bits(a.OBS, b.OBS) && same_bits(a.EFFORT, b.EFFORT) && same_bits(a.RESID, b.RESID) &&
-         same_bits(a.LOSS, b.LOSS) && same_bits(a.BIOMASS, b.BIOMASS) &&
-         same_bits(a.BAVG, b.BAVG) && same_bits(a.FMORT, b.FMORT) && same_bits(a.EST, b.EST) &&
-         same_bits(a.EFFHAT, b.EFFHAT) && same_bits(a.SURPLUS, b.SURPLUS) && same_bits(a.K, b.K) &&
-         same_bits(a.BMSY, b.BMSY) && same_bits(a.EMSY, b.EMSY);
-}
-
-// The start point of every refit: trial 1's estimates.
-void set_start(const TrialValues& start, int nq, FitEstimates& est) {
-  est.b1k = start.b1k;
-  est.msy = start.msy;
-  est.fmsy = start.fmsy;
-  for (int i = 1; i <= nq; ++i) est.q(i) = start.q(i);
-  est.exponent = start.n;
-}
-
-// One draw on the stores (s, rng) with the fit `fit_routine`: its pseudo
-// data set, the catch totals under "EFT", the start point and the refit.
-// fit is the last draw's outcome on entry and this draw's on return.
-template <class Fit>
-void fit_draw(const DrawPlan& plan, FitState& s, RandomState& rng, Fit&& fit_routine,
-              FitOutcome& fit) {
-  make_pseudo_data(s, plan.base, [&rng] { return ran_uniform(rng); });
-  if (s.CONDTYPE == CondType::kEffort && plan.sum_catch) plan.sum_catch(s);
-  set_start(plan.start, s.NQ, fit.est);
-  fit_routine(plan.refit, fit);
-}
-
-// The records and values of an accepted draw, for trial `trial`.
-void take_results(FitState& s, int trial, TrialDraw& d) {
-  d.accepted = replacement_for(d.fit.result_code) == nullptr;
-  if (!d.accepted) return;
-  s.trial_counter = trial;
-  d.records = boot_trial_records(s, d.fit);
-  d.values = trial_values(s, d.fit.est);
-}
-
 // The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
 // first that agree with it (one when every run must agree with itself).
 int fewest_restarts(const FitState& s) { return std::max(s.NRNEED0 - 1, 1); }
 
 // The most restarts a refit can end after with no Monte Carlo search
-// among them (at most kMostPredictedRestarts); -1 when restart 1 has one.
+// among them (at most kMostPredictedRestarts); 0 when restart 1 has one.
 int restarts_without_search(const FitState& s, const FitChoice& refit) {
   int r = 0;
   const double inf = std::numeric_limits<double>::infinity();
@@ -132,14 +53,14 @@ int restarts_without_search(const FitState& s, const FitChoice& refit) {
 }  // namespace
 
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
-  return fewest_restarts(s) <= restarts_without_search(s, refit);
+  return restarts_without_search(s, refit) == kMostPredictedRestarts;
 }
 
 // The draws run ahead: lanes, each with its own copy of the fit state, its
 // own stream, console and fit; threads that fit the draws the commit
-// issues on them; and the commit's own lanes for predicting where each
-// draw starts and, in the checking mode, for fitting every draw taken
-// again one after another.
+// issues on them; the commit's own lane for predicting where each draw
+// starts; and in the checking mode the checker, which fits every draw
+// taken again one after another (trials_ahead_check.h).
 //
 // A lane goes kFree -> kIssued (the commit set its draw) -> kRunning (a
 // worker fits it) -> kDone -> kHeld (the commit took it) -> kFree (the
@@ -148,7 +69,15 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // once, or, while a worker fits it, when that worker has given it up. The
 // mutex orders every change of state and what is written before it: a
 // lane's stores are a worker's while kRunning and the commit's otherwise.
-class TrialDraws::Ahead {
+//
+// The helpers marked "Needs mutex_ held" read or change the lanes' states
+// and the commit's counters: they must be called with the mutex taken.
+// Two of them do real work with it held, inside issue: the replay of the
+// draws of each predicted start on the predictor (predicted_end) and the
+// fit of a lane made anew before its next draw (rebuild). Meanwhile a
+// worker that ends a draw, or looks for the next one, waits; both are
+// short beside a fit.
+class TrialsAhead::Ahead {
  public:
   enum class State { kFree, kIssued, kRunning, kDone, kHeld };
 
@@ -185,22 +114,18 @@ class TrialDraws::Ahead {
     std::int64_t cpu_ns = 0;
   };
 
-  Ahead(TrialDraws& owner, int workers, bool check)
-      : run_(owner.run_), plan_(owner.plan_), routines_(owner.routines_) {
-    const FitState& s = run_.s;
+  Ahead(TrialsAhead& owner, int workers, bool check)
+      : run_s_(owner.s_), run_random_(owner.random_), plan_(owner.plan_) {
+    const FitState& s = run_s_;
     fewest_ = fewest_restarts(s);
     most_predicted_ = restarts_without_search(s, plan_.refit);
     restart_counts_.assign(static_cast<size_t>(most_predicted_) + 1, 0);
-    true_start_ = run_.random;
-    true_handed_ = owner.carried_;
+    true_start_ = run_random_;
+    true_handed_ = owner.handed_;
     const int lanes = workers + kSpareLanes;
     for (int i = 0; i < lanes; ++i) lanes_.push_back(make_lane());
     predictor_ = make_lane();
-    if (check) {
-      checker_ = make_lane();
-      checker_->rng = run_.random;
-      check_carried_ = owner.carried_;
-    }
+    if (check) checker_ = std::make_unique<TrialsAheadCheck>(s, run_random_, owner.handed_, plan_);
     const SignalsBlockedForNewThreads blocked;
     try {
       for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
@@ -215,8 +140,8 @@ class TrialDraws::Ahead {
   bool running() const { return !threads_.empty(); }
 
   // The next draw, for trial `trial`, checked to start where the draw
-  // before it ended and to have been handed what it needs. A draw whose
-  // fit ended in a fault is returned without being taken.
+  // before it ended. A draw whose fit ended in a fault is returned without
+  // being taken.
   Lane& take(int trial) {
     std::unique_lock<std::mutex> lock(mutex_);
     Lane* lane = nullptr;
@@ -228,8 +153,8 @@ class TrialDraws::Ahead {
         done_.wait(lock);
         continue;
       }
-      // Acceptance rests on these comparisons alone.
-      if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
+      // Acceptance rests on this comparison alone.
+      if (!same_stream(lane->start, true_start_)) {
         ++judged_;
         ++judged_wrong_;
         ++counts_.missed;
@@ -257,7 +182,10 @@ class TrialDraws::Ahead {
       lane->s.trial_counter = trial;
       lane->result.records = boot_trial_records(lane->s, lane->result.fit);
     }
-    if (checker_) check(*lane, trial);
+    if (checker_)
+      checker_->check({lane->draw, lane->start, lane->rng, lane->s, lane->console.output(),
+                       lane->fault != nullptr, lane->result},
+                      trial);
     return *lane;
   }
 
@@ -289,10 +217,10 @@ class TrialDraws::Ahead {
   // taken.
   void hand_over() {
     if (held_ == nullptr) return;
-    const int trial = run_.s.trial_counter;
-    run_.s = held_->s;
-    run_.s.trial_counter = trial;
-    run_.random = held_->rng;
+    const int trial = run_s_.trial_counter;
+    run_s_ = held_->s;
+    run_s_.trial_counter = trial;
+    run_random_ = held_->rng;
     held_->fit->hand_over();
   }
 
@@ -302,8 +230,8 @@ class TrialDraws::Ahead {
  private:
   std::unique_ptr<Lane> make_lane() {
     auto lane = std::make_unique<Lane>(*this);
-    lane->s = run_.s;
-    lane->fit = routines_.lane_fit(lane->s, lane->rng, lane->console, lane.get());
+    lane->s = run_s_;
+    lane->fit = plan_.lane_fit(lane->s, lane->rng, lane->console, lane.get());
     return lane;
   }
 
@@ -321,6 +249,10 @@ class TrialDraws::Ahead {
   // restarts the next draw's start was predicted with drops that draw and
   // every one after it at once.
   void at_restart(Lane& l, int nrest, int nagree) {
+    // No draw run ahead searches (draws_can_run_ahead): none reads the
+    // outcome handed on from the draw before, which may be a guess.
+    assert(
+        !searches_due(l.s, plan_.refit, nrest, std::numeric_limits<double>::infinity(), 0.0).any());
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     const int earliest = earliest_end(nrest, nagree);
     l.earliest.store(earliest, std::memory_order_relaxed);
@@ -333,18 +265,23 @@ class TrialDraws::Ahead {
     done_.notify_one();  // the commit issues it again
   }
 
+  // The lane of `draw`, issued and not dropped; nullptr when there is
+  // none. Needs mutex_ held.
   Lane* lane_of(long draw) {
     for (auto& l : lanes_)
       if (l->draw == draw && l->state != State::kFree && !l->abandoned) return l.get();
     return nullptr;
   }
 
+  // Needs mutex_ held.
   Lane* free_lane() {
     for (auto& l : lanes_)
       if (l->state == State::kFree) return l.get();
     return nullptr;
   }
 
+  // The issued lane of the earliest draw, which a worker fits next. Needs
+  // mutex_ held.
   Lane* first_issued() {
     Lane* first = nullptr;
     for (auto& l : lanes_)
@@ -356,6 +293,7 @@ class TrialDraws::Ahead {
   // The restarts a draw is predicted to end after: the count most draws
   // taken so far ended after, the fewest possible until then; at least
   // those its fit will end after at the earliest, when it is fitting.
+  // Needs mutex_ held.
   int predicted_restarts(const Lane& l) const {
     int best = fewest_;
     for (int r = 0; r <= most_predicted_; ++r)
@@ -368,13 +306,13 @@ class TrialDraws::Ahead {
 
   // Where the stream is after the draw of lane l when its fit ends after
   // `restarts` restarts: its pseudo data and simplices replayed on the
-  // predictor from its start.
+  // predictor from its start. Needs mutex_ held (the work of issue).
   RandomState predicted_end(const Lane& l, int restarts) {
     Lane& p = *predictor_;
     p.rng = l.start;
     make_pseudo_data(p.s, plan_.base, [&p] { return ran_uniform(p.rng); });
     FitOutcome handed = true_handed_;
-    set_start(plan_.start, p.s.NQ, handed.est);
+    set_start_point(plan_.start, p.s.NQ, handed.est);
     p.fit->replay_draws(plan_.refit, handed, restarts);
     p.console.clear();
     return p.rng;
@@ -382,12 +320,13 @@ class TrialDraws::Ahead {
 
   // Issues the draws after the last one issued on the free lanes, up to
   // the last trial: the first one the commit waits for from its true
-  // start, the others from the predicted end of the one before.
+  // start, the others from the predicted end of the one before; a lane
+  // whose fit ended part way gets its fit made anew. Needs mutex_ held.
   void issue(int trial) {
     bool issued = false;
     for (;;) {
       const long ahead = next_issue_ - next_draw_;
-      if (stopping_ || trial + ahead > run_.s.NBOOT) break;
+      if (stopping_ || trial + ahead > run_s_.NBOOT) break;
       Lane* l = free_lane();
       if (l == nullptr) break;
       RandomState start = true_start_;
@@ -406,7 +345,7 @@ class TrialDraws::Ahead {
         }
       }
       if (l->rebuild) {
-        l->fit = routines_.lane_fit(l->s, l->rng, l->console, l);
+        l->fit = plan_.lane_fit(l->s, l->rng, l->console, l);
         l->rebuild = false;
       }
       l->draw = next_issue_;
@@ -427,7 +366,8 @@ class TrialDraws::Ahead {
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
-  // once, each one fitting when its worker has given it up.
+  // once, each one fitting when its worker has given it up. Needs mutex_
+  // held.
   void drop_from(long draw) {
     for (auto& l : lanes_) {
       if (l->draw < draw || l->abandoned) continue;
@@ -456,7 +396,7 @@ class TrialDraws::Ahead {
 
   // The draw after the one just taken, when it was issued from a predicted
   // start: kept while its start is the true one, else dropped at once with
-  // every draw after it.
+  // every draw after it. Needs mutex_ held.
   void judge_next() {
     Lane* l = lane_of(next_draw_);
     if (l == nullptr) return;
@@ -467,17 +407,7 @@ class TrialDraws::Ahead {
     drop_from(next_draw_);
   }
 
-  // The fits of shapes "G" and "F" read the last draw's objective: their
-  // first Monte Carlo search (restart 3, search mode above 0) runs only
-  // while the fit is worse. A fit that reached that restart, or that
-  // failed on the way, must have been handed the last draw's very value.
-  bool handed_what_it_needs(const Lane& l) const {
-    if (!follows_logistic_fit(plan_.refit.MODELSHAPE) || plan_.refit.ISEARCH <= 0) return true;
-    // A fault is fitted again with what the sequential run hands it.
-    if (l.fault != nullptr || l.result.fit.restarts < 3) return true;
-    return same_bits(l.handed.objfn, true_handed_.objfn);
-  }
-
+  // A worker's loop: the next issued draw, fitted without the mutex.
   void serve() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -522,53 +452,9 @@ class TrialDraws::Ahead {
     l.cpu_ns = thread_cpu_ns() - cpu;
   }
 
-  // The checking mode: the draw taken from the lane fitted again one after
-  // another, from the true start on the checker, whose fit state has seen
-  // every draw taken; any difference is a fault of the running ahead, which
-  // stops the program at once.
-  void check(const Lane& l, int trial) {
-    Lane& c = *checker_;
-    if (!same_stream(c.rng, l.start)) fail(l, "its start is not where the draw before it ended");
-    c.console.clear();
-    c.fault = nullptr;
-    c.result = TrialDraw{};
-    c.result.fit = check_carried_;
-    try {
-      fit_draw(
-          plan_, c.s, c.rng,
-          [&c](const FitChoice& choice, FitOutcome& fit) { c.fit->fit(choice, fit); },
-          c.result.fit);
-      take_results(c.s, trial, c.result);
-    } catch (...) {
-      c.fault = std::current_exception();
-    }
-    check_carried_ = c.result.fit;
-    if (c.console.output() != l.console.output()) fail(l, "console text");
-    if ((c.fault == nullptr) != (l.fault == nullptr)) fail(l, "fault");
-    if (c.fault != nullptr) return;
-    if (!same_stream(c.rng, l.rng)) fail(l, "stream at its end");
-    if (!same_outcome(c.result.fit, l.result.fit)) fail(l, "fit outcome");
-    if (!same_fit_results(c.s, l.s)) fail(l, "fit state");
-    if (c.result.accepted != l.result.accepted) fail(l, "acceptance");
-    if (!c.result.accepted) return;
-    if (c.result.records.det_row != l.result.records.det_row ||
-        c.result.records.bio_records != l.result.records.bio_records ||
-        c.result.records.console_record != l.result.records.console_record)
-      fail(l, "records");
-    if (!same_values(c.result.values, l.result.values)) fail(l, "trial values");
-  }
-
-  [[noreturn]] static void fail(const Lane& l, const char* what) {
-    std::fprintf(stderr,
-                 "FATAL: bootstrap draw %ld, fitted ahead, differs from its fit one after "
-                 "another: %s.\n",
-                 l.draw + 1, what);
-    std::abort();
-  }
-
-  BootstrapRun& run_;
+  FitState& run_s_;
+  RandomState& run_random_;
   const DrawPlan& plan_;
-  const BootstrapRoutines& routines_;
 
   std::mutex mutex_;
   std::condition_variable work_;  // the workers wait for issued draws
@@ -587,8 +473,7 @@ class TrialDraws::Ahead {
   int most_predicted_ = 0;
   std::vector<long> restart_counts_;  // draws taken, by their fit's restarts
   std::unique_ptr<Lane> predictor_;
-  std::unique_ptr<Lane> checker_;
-  FitOutcome check_carried_;
+  std::unique_ptr<TrialsAheadCheck> checker_;
   // The draws run ahead that the commit judged when it took the draw
   // before them (or them), and those of them that had started wrong; the
   // commit's alone.
@@ -597,34 +482,33 @@ class TrialDraws::Ahead {
   TrialsAheadCounts counts_;
 };
 
-TrialDraws::TrialDraws(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
-                       const DrawPlan& plan, const FitOutcome& last)
-    : run_(run), console_(console), routines_(routines), plan_(plan), carried_(last) {
-  const int workers = std::clamp(run.trial_workers, 1, 64);
-  if (workers > 1 && routines.lane_fit && run.s.NBOOT > 2 &&
-      draws_can_run_ahead(run.s, plan.refit)) {
-    ahead_ = std::make_unique<Ahead>(*this, workers, run.check_trials);
+TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
+                         const TrialsAheadSettings& settings, const FitOutcome& last)
+    : s_(s), random_(random), console_(console), plan_(plan), settings_(settings), handed_(last) {
+  const int workers = std::clamp(settings.workers, 1, kMaxTrialWorkers);
+  if (workers > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
+    ahead_ = std::make_unique<Ahead>(*this, workers, settings.check);
     if (!ahead_->running()) ahead_.reset();
   }
 }
 
-TrialDraws::~TrialDraws() { finish_workers(); }
+TrialsAhead::~TrialsAhead() { finish_workers(); }
 
-void TrialDraws::finish_workers() noexcept {
+void TrialsAhead::finish_workers() noexcept {
   if (ahead_) ahead_->stop();
 }
 
-void TrialDraws::finish() {
+void TrialsAhead::finish() {
   if (!ahead_) return;
   ahead_->stop();
   ahead_->hand_over();
-  if (run_.counts != nullptr) *run_.counts = ahead_->counts();
+  if (settings_.counts != nullptr) *settings_.counts = ahead_->counts();
   ahead_.reset();
 }
 
-const TrialDraw& TrialDraws::next() {
+const TrialDraw& TrialsAhead::next() {
   if (!ahead_) return next_one_after_another();
-  Ahead::Lane& lane = ahead_->take(run_.s.trial_counter);
+  Ahead::Lane& lane = ahead_->take(s_.trial_counter);
   if (lane.fault != nullptr) {
     // The run's stores become what the sequential run has before this
     // draw, which it then makes as the sequential run does: its console
@@ -637,20 +521,20 @@ const TrialDraw& TrialDraws::next() {
   const std::string& text = lane.console.output();
   if (!text.empty()) console_.write(text);
   draw_ = std::move(lane.result);
-  carried_ = draw_.fit;
+  handed_ = draw_.fit;
   if (ahead_->not_paying()) {
     // The fits go on one after another on the run's stores, with their own
     // helper threads.
     finish();
-    if (run_.counts != nullptr) run_.counts->gave_up = true;
+    if (settings_.counts != nullptr) settings_.counts->gave_up = true;
   }
   return draw_;
 }
 
-const TrialDraw& TrialDraws::next_one_after_another() {
-  fit_draw(plan_, run_.s, run_.random, routines_.fit, carried_);
-  draw_.fit = carried_;
-  take_results(run_.s, run_.s.trial_counter, draw_);
+const TrialDraw& TrialsAhead::next_one_after_another() {
+  fit_draw(plan_, s_, random_, plan_.fit, handed_);
+  draw_.fit = handed_;
+  take_results(s_, s_.trial_counter, draw_);
   return draw_;
 }
 

@@ -1,9 +1,9 @@
-// The draws of a bootstrap's refits: each one a pseudo data set and its
-// fit, one after another on the run's own stores, or several side by side
-// on threads of their own, each on a lane of its own, ahead of the
-// commit that takes them in order. Both ways give the same draws, bit for
-// bit, and hand them to the one commit of the bootstrap's loop
-// (run_bootstrap).
+// The trials ahead of a bootstrap: the draws of its refits (each one a
+// pseudo data set and its fit, trial_draw.h) one after another on the
+// run's own stores, or several side by side on threads of their own, each
+// on a lane of its own, ahead of the commit that takes them in order. Both
+// ways give the same draws, bit for bit, and hand them to the one commit
+// of the bootstrap's loop (run_bootstrap).
 //
 // Every draw starts where the draw before it left the random stream, and
 // how far that is is known only when its fit ends. But a draw's draws are
@@ -26,57 +26,72 @@
 #ifndef DOREK_FITTING_MODEL_TRIALS_AHEAD_H_
 #define DOREK_FITTING_MODEL_TRIALS_AHEAD_H_
 
-#include <functional>
 #include <memory>
 
 #include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
-#include "fitting/model/boot_files.h"
-#include "fitting/model/bootstrap.h"
 #include "fitting/model/fit_choice.h"
+#include "fitting/model/trial_draw.h"
+#include "numerics/random.h"
 
 namespace dorek {
 
-// What every draw of the refits is made from.
-struct DrawPlan {
-  const ResampleBase& base;  // the pseudo data sets' fitted values and residuals
-  FitChoice refit;           // the refits' fit
-  TrialValues start;         // trial 1's, the refits' start point
-  // sum_catch after each pseudo data set under "EFT" (may be empty).
-  const std::function<void(FitState& s)>& sum_catch;
-};
-
 // Whether draws can run ahead of the commit for the refits `refit` of the
-// run s: the fewest restarts a refit can end after (NRNEED0 - 1, at least
-// 1) come without a Monte Carlo search, whose draws depend on the fit.
+// run s: no restart of theirs makes a Monte Carlo search, whose draws
+// depend on the fit (and for shapes "G" and "F" on the objective handed on
+// from the draw before), so that refits without search (search mode 1 or
+// 0 of the run) run ahead and those that search never do. (Refits that
+// search could not run ahead from their fewest restarts either: the first
+// search comes at restart 3, and a refit ends after NRNEED0 - 1 restarts
+// at the earliest, which the reader makes at least 4.)
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit);
 
-// One draw as the commit takes it: the fit's outcome and, when it is
-// accepted (no replacement), its records, formatted for the trial it
-// becomes, and its values.
-struct TrialDraw {
-  FitOutcome fit;
-  bool accepted = false;
-  TrialRecords records;
-  TrialValues values;
+// The most threads that fit trials ahead (TrialsAheadSettings::workers).
+inline constexpr int kMaxTrialWorkers = 64;
+
+// What the trials ahead cost: the draws fitted on the lanes, those the
+// commit took, those dropped (their fits' processor time), and whether
+// running ahead was given up.
+struct TrialsAheadCounts {
+  int workers = 0;                 // threads that fitted draws; 0: one after another
+  long fitted = 0;                 // draws fitted on a lane to their end
+  long taken = 0;                  // draws the commit took from a lane
+  long dropped = 0;                // draws dropped, cancelled or not
+  long missed = 0;                 // draws run ahead whose start turned out wrong
+  double dropped_cpu_seconds = 0;  // processor time of the dropped draws' fits
+  bool gave_up = false;            // running ahead stopped for the rest of the run
 };
 
-class TrialDraws {
- public:
-  // The draws of the bootstrap run after its trial 1: its fit state,
-  // stream and counters as they are now, last the outcome of trial 1.
-  // They run ahead with run.trial_workers threads (more than 1) where the
-  // routines give a lane_fit and draws_can_run_ahead; else one after
-  // another with routines.fit on the run's stores.
-  TrialDraws(BootstrapRun& run, Console& console, const BootstrapRoutines& routines,
-             const DrawPlan& plan, const FitOutcome& last);
-  // Stops every worker (finish_workers).
-  ~TrialDraws();
-  TrialDraws(const TrialDraws&) = delete;
-  TrialDraws& operator=(const TrialDraws&) = delete;
+// How a bootstrap's trials run ahead.
+struct TrialsAheadSettings {
+  // Threads that fit the draws side by side, at most kMaxTrialWorkers: 1
+  // or less fits them one after another. The results do not depend on it.
+  int workers = 1;
+  // The checking mode: every draw the commit takes from a lane is fitted
+  // again one after another and compared (trials_ahead_check.h).
+  bool check = false;
+  // When given, what the trials ahead cost (for benchmarks and tests),
+  // set when they end.
+  TrialsAheadCounts* counts = nullptr;
+};
 
-  // The next draw, for trial run.s.trial_counter, as the sequential run
+class TrialsAhead {
+ public:
+  // The draws of the bootstrap run after its trial 1, on the run's fit
+  // state s, stream random and console as they are now; last the outcome
+  // of trial 1, handed to the first refit. They run ahead with
+  // settings.workers threads (more than 1) where the plan gives a
+  // lane_fit and draws_can_run_ahead; else one after another with
+  // plan.fit on the run's stores.
+  TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
+              const TrialsAheadSettings& settings, const FitOutcome& last);
+  // Stops every worker (finish_workers).
+  ~TrialsAhead();
+  TrialsAhead(const TrialsAhead&) = delete;
+  TrialsAhead& operator=(const TrialsAhead&) = delete;
+
+  // The next draw, for trial s.trial_counter, as the sequential run
   // makes it: its fit's console text written, its stream and fit state
   // left for the next draw. A draw run ahead whose fit ended in a fault (a
   // fatal stop, an exception) is made again on the run's stores after
@@ -96,11 +111,12 @@ class TrialDraws {
   void finish_workers() noexcept;
   const TrialDraw& next_one_after_another();
 
-  BootstrapRun& run_;
+  FitState& s_;
+  RandomState& random_;
   Console& console_;
-  const BootstrapRoutines& routines_;
   const DrawPlan& plan_;
-  FitOutcome carried_;  // the last draw's outcome, handed to the next fit
+  const TrialsAheadSettings settings_;
+  FitOutcome handed_;  // the last draw's outcome, handed to the next fit
   TrialDraw draw_;
   std::unique_ptr<Ahead> ahead_;
 };
