@@ -24,6 +24,22 @@ const std::vector<BioTrial> kLogistic = {
     {900, 0.40, 0, {1600, 1300, 1000, 800, 700}, {0.25, 0.35, 0.4, 0.0}},
 };
 
+// A projection year as a control-file line gives it.
+struct Year {
+  double value;
+  const char* type;
+  int line;
+};
+
+// The projection years of the run, each with its control-file line.
+void set_projection_years(ProjectionRun& run, const std::vector<Year>& years) {
+  ProjectionState& s = run.settings;
+  for (const Year& y : years) {
+    set_projection_year(s, ++s.NPROJ, y.value, y.type);
+    s.data_line(s.NPROJ) = y.line;
+  }
+}
+
 // Each trial's schedule as project_trials hands it to the step, checked
 // through the year's F (F types) or yield (yield types).
 TEST(ProjectTrials, ValuesBecomeAbsoluteYieldsAndFsPerTrial) {
@@ -141,11 +157,6 @@ TEST(ProjectTrials, RefusedTypeStopsInTheStep) {
 // (Fmsy 0.30, F of 1993 0.33: above 7.27). Once a line, by the line of the
 // control file; the other trials do not count.
 TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
-  struct Year {
-    double value;
-    const char* type;
-    int line;
-  };
   struct Case {
     const char* what;
     std::vector<Year> years;
@@ -202,10 +213,7 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
     ProjectionState& s = run->settings;
     s.CTLSHORT = "run.ctl";
     s.old_format = c.old_format;
-    for (const Year& y : c.years) {
-      set_projection_year(s, ++s.NPROJ, y.value, y.type);
-      s.data_line(s.NPROJ) = y.line;
-    }
+    set_projection_years(*run, c.years);
     StringConsole console;
     warn_of_f_years_above_the_cap(*run, console);
     EXPECT_EQ(console.output(), c.output);
@@ -239,11 +247,6 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
 // trial does not count for the next. Maximum catches of 1994 at the cap:
 // about 993, 1077 and 802 for the three logistic trials.
 TEST(ProjectTrials, CountsTheCatchYearsHeldAtTheCapByYearAndLine) {
-  struct Year {
-    double value;
-    const char* type;
-    int line;
-  };
   const std::vector<Year> schedule = {
       {1000, "YABS", 9},   // 1994: trials 1 and 3 cannot give it
       {20, "YABS", 10},    // 1995, 1996: taken where the stock is left
@@ -263,10 +266,7 @@ TEST(ProjectTrials, CountsTheCatchYearsHeldAtTheCapByYearAndLine) {
   for (const auto& c : cases) {
     auto run = make_run(c.shape, c.trials, {});
     ProjectionState& s = run->settings;
-    for (const Year& y : schedule) {
-      set_projection_year(s, ++s.NPROJ, y.value, y.type);
-      s.data_line(s.NPROJ) = y.line;
-    }
+    set_projection_years(*run, schedule);
     StringConsole console;
     project_trials(*run, console);
     const int ny = run->NY;
@@ -400,11 +400,6 @@ TEST(ProjectTrials, CatchYearsHeldAtTheCapAreNamedByTheirLine) {
 // line, with how many trials; FREL 0 (no fishing asked) and the other
 // types are not.
 TEST(ProjectTrials, FrelYearsAfterALastYearWithoutFishingAreWarnedOfOnTheirLine) {
-  struct Year {
-    double value;
-    const char* type;
-    int line;
-  };
   const BioTrial unfished_1 = {1000, 0.30, 0, {1800, 1500, 1200, 1000, 950}, {0.2, 0.3, 0.35, 0}};
   const BioTrial unfished_2 = {1200, 0.25, 0, {2000, 1700, 1400, 1150, 1100}, {0.2, 0.3, 0.3, 0}};
   const std::string note =
@@ -461,10 +456,7 @@ TEST(ProjectTrials, FrelYearsAfterALastYearWithoutFishingAreWarnedOfOnTheirLine)
     ProjectionState& s = run->settings;
     s.CTLSHORT = "run.ctl";
     s.old_format = c.old_format;
-    for (const Year& y : c.years) {
-      set_projection_year(s, ++s.NPROJ, y.value, y.type);
-      s.data_line(s.NPROJ) = y.line;
-    }
+    set_projection_years(*run, c.years);
     StringConsole console;
     warn_of_frel_years_after_no_fishing(*run, console);
     EXPECT_EQ(console.output(), c.output);
