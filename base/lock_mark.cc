@@ -23,6 +23,10 @@ struct flock whole_file(short type) {
   return range;
 }
 
+// What a holder that set its mark writes into its lock file: a lock file
+// that holds something was marked by its holder.
+constexpr char kMarkedSign[] = "marked by the run that holds this lock\n";
+
 }  // namespace
 
 LockMark::LockMark(const std::string& lock_name) {
@@ -36,6 +40,10 @@ LockMark::LockMark(const std::string& lock_name) {
     return;
   }
   fd_ = fd;
+  // After the mark, never before: a sign without a mark would tell a look
+  // that the holder is gone. A write that fails leaves the file empty, and
+  // a look then cannot tell, which is true.
+  [[maybe_unused]] const ssize_t written = ::write(fd, kMarkedSign, sizeof kMarkedSign - 1);
 }
 
 LockMark::~LockMark() {
@@ -66,8 +74,12 @@ MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls) {
     look.found = MarkLook::Found::kNoMark;
   } else if (calls.look_at_lock(lock_name, fd, range) != 0) {
     look = {MarkLook::Found::kUnseen, errno};
+  } else if (range.l_type != F_UNLCK) {
+    look.found = MarkLook::Found::kMarked;
   } else {
-    look.found = range.l_type != F_UNLCK ? MarkLook::Found::kMarked : MarkLook::Found::kNoMark;
+    // No mark now: gone with its holder when the holder wrote that it had
+    // set one, else perhaps never set.
+    look.found = st.st_size > 0 ? MarkLook::Found::kNoMark : MarkLook::Found::kUnmarked;
   }
   ::close(fd);
   return look;

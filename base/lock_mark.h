@@ -23,6 +23,11 @@ namespace dorek {
 // locks, or one that makes flock locks of the same kind, as NFS does,
 // where the look sees the flock lock itself) the object holds none, and
 // only the wording of a refusal depends on it.
+//
+// A holder that set its mark also writes a line into the lock file (which
+// the holder empties as it takes the lock, OutputLock): a lock file that
+// holds it and bears no mark was left by a holder that is gone, while an
+// empty one without a mark may belong to a holder that could set none.
 class LockMark {
  public:
   LockMark() = default;
@@ -41,11 +46,15 @@ class LockMark {
 // What a look at the mark on a lock file found.
 struct MarkLook {
   enum class Found {
-    kNoMark,  // no regular file at the name, or no holder's mark on it
-    kMarked,  // another holder's mark (or a lock that the look sees as one)
-    kUnseen,  // the look cannot be made (error_number): the file cannot be
-              // opened, or its file system shows no such locks (some
-              // network and FUSE file systems), so a holder may be there
+    kNoMark,    // no regular file at the name, or one whose holder marked
+                // it and is gone: no holder is there
+    kMarked,    // another holder's mark (or a lock that the look sees as one)
+    kUnmarked,  // a lock file without a mark that no holder ever set on it:
+                // a holder may be there that could set none (a file system
+                // that takes no such locks), so whether one is cannot be told
+    kUnseen,    // the look cannot be made (error_number): the file cannot be
+                // opened, or its file system shows no such locks (some
+                // network and FUSE file systems), so a holder may be there
   };
   Found found = Found::kNoMark;
   int error_number = 0;
@@ -56,7 +65,7 @@ struct MarkLook {
 MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls = system_file_calls());
 
 // Whether another holder's mark is seen on the file at lock_name; false
-// too where the look cannot be made.
+// too where the look cannot be made or finds a lock file without a mark.
 bool marked_held(const std::string& lock_name);
 
 }  // namespace dorek

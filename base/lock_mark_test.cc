@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/output_lock.h"
 #include "testing/other_user.h"
@@ -55,6 +56,35 @@ TEST(LockMark, SeenWhileHeldWithoutTakingTheLock) {
   EXPECT_FALSE(marked_held(tmp.path().string()));
 }
 
+// Without a mark on it, a lock file tells a holder that is gone from one
+// that could set no mark (a file system that takes none) by the sign that
+// a holder writes into it once its mark is set: a killed run's lock file
+// holds it and is seen as held by no one; a lock file without it, held
+// (here by a lock taken without a mark) or not, leaves it untold. A new
+// holder empties the file it takes over, so a killed run's sign does not
+// speak for it.
+TEST(LockMark, ALockFileWithoutTheSignOfItsMarkLeavesTheHolderUntold) {
+  const testing::ScopedTempDir tmp;
+  const std::string bio = tmp.file("run.bio"), lock = output_lock_name(bio);
+  testing::leave_locks_of_a_killed_run({tmp.file("run.bot"), bio});
+  ASSERT_TRUE(fs::exists(lock));
+  EXPECT_GT(fs::file_size(lock), 0u);
+  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);
+
+  int error = 0;
+  OutputLock unmarked;  // a holder that set no mark
+  ASSERT_EQ(unmarked.acquire(lock, error), OutputLock::Outcome::kHeld);
+  EXPECT_EQ(fs::file_size(lock), 0u);
+  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kUnmarked);
+  EXPECT_FALSE(marked_held(lock));
+  unmarked.release();
+  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);  // nothing there
+
+  testing::write_file(lock, "");  // left by a holder that set no mark
+  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kUnmarked);
+  EXPECT_FALSE(marked_held(lock));
+}
+
 // A look that cannot be made says so rather than "no mark": a file
 // system that shows no such locks (the look fails, EINVAL), and a lock
 // file that cannot be opened to look (another user's of mode 600, looked
@@ -75,7 +105,7 @@ TEST(LockMark, ALookThatCannotBeMadeIsUnseen) {
   const MarkLook failed = look_at_mark(name, no_looks);
   EXPECT_EQ(failed.found, MarkLook::Found::kUnseen);
   EXPECT_EQ(failed.error_number, EINVAL);
-  EXPECT_EQ(look_at_mark(name).found, MarkLook::Found::kNoMark);
+  EXPECT_EQ(look_at_mark(name).found, MarkLook::Found::kUnmarked);
   if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
   if (!shared.reachable())
     GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();

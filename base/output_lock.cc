@@ -21,10 +21,14 @@ OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error
   release();
   const LockedOpen opened = open_locked(lock_name, O_WRONLY, false);
   switch (opened.outcome) {
-    case LockedOpen::Outcome::kLocked:
+    case LockedOpen::Outcome::kLocked: {
       fd_ = opened.fd;
       name_ = lock_name;
+      // A file that a killed holder left may hold its sign that it had set
+      // its mark (base/lock_mark.h): that sign is not this holder's.
+      [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
       return Outcome::kHeld;
+    }
     case LockedOpen::Outcome::kBusy:
       error_number = opened.error_number;
       return Outcome::kBusy;

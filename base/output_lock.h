@@ -3,7 +3,8 @@
 // taken without waiting and held for the object's life. The system
 // releases it when the process ends, however it ends. The lock file is
 // removed when the lock is released; a process killed outright leaves it
-// behind, empty and unlocked, for the next run to take over.
+// behind, unlocked (holding only the sign that its mark had been set,
+// base/lock_mark.h), for the next run to take over, which empties it.
 //
 // A run locks, for each of its outputs, the lock file named after the file
 // that it really writes: the output's name with its links followed

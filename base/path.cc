@@ -7,17 +7,13 @@
 
 namespace dorek {
 
-namespace {
-constexpr size_t kMaxName = 512;
-}
-
 ResolveStatus resolve_path(const std::string& filename, std::string& fullname) {
   std::string name(trim_right(filename));
   if (name.empty()) {
     fullname.clear();
     return ResolveStatus::kBlankName;
   }
-  if (name.size() > kMaxName) {
+  if (name.size() > kMaxPathName) {
     fullname = filename;
     return ResolveStatus::kNameTooLong;
   }

@@ -2,9 +2,13 @@
 #ifndef DOREK_BASE_PATH_H_
 #define DOREK_BASE_PATH_H_
 
+#include <cstddef>
 #include <string>
 
 namespace dorek {
+
+// The longest name that resolve_path takes (trailing blanks aside).
+inline constexpr size_t kMaxPathName = 512;
 
 enum class ResolveStatus {
   kResolved = 0,     // the file exists; fullname is absolute directory "/" name

@@ -23,13 +23,20 @@ sigset_t every_signal() {
 
 }  // namespace
 
-SignalsBlocked::SignalsBlocked(const sigset_t& signals) {
-  pthread_sigmask(SIG_BLOCK, &signals, &before_);
+SignalsBlocked::SignalsBlocked(const sigset_t& blocked) {
+  pthread_sigmask(SIG_BLOCK, &blocked, &before_);
 }
 
 SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 StopSignalsHeld::StopSignalsHeld() : SignalsBlocked(stop_signals()) {}
+
+StopSignalsTaken::StopSignalsTaken() {
+  const sigset_t stops = stop_signals();
+  pthread_sigmask(SIG_UNBLOCK, &stops, &before_);
+}
+
+StopSignalsTaken::~StopSignalsTaken() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 SignalsBlockedForNewThreads::SignalsBlockedForNewThreads() : SignalsBlocked(every_signal()) {}
 

@@ -1,5 +1,7 @@
 #include "converter/command_line.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/input_file.h"
@@ -8,6 +10,7 @@
 #include "base/platform.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
+#include "shared_output/dorek7_input.h"
 
 namespace dorek {
 
@@ -34,6 +37,35 @@ bool is_nocom_option(const std::string& arg) {
   return option.substr(0, 6) == "-nocom";
 }
 
+const char* const kUsage = "USAGE: dorek5to7[.exe] <inputfile> [-nocom[ments]]";
+
+// The lines after "Error parsing input file -- not found?": what the first
+// argument was taken for and why it names no file, and how the command
+// line is written. An option written first is read as the input's name.
+void write_not_found_notes(const std::vector<std::string>& args, ResolveStatus status,
+                           Console& console) {
+  std::string name(trim_right(args[0]));
+  replace_chars(name, '\\', '/');
+  if (is_nocom_option(args[0])) {
+    const std::string input = args.size() >= 2 ? std::string(trim(args[1])) : "<inputfile>";
+    console.write_line("NOTE:  The first argument, \"" + name +
+                       "\", was read as the input file's name: the option comes after it, as in "
+                       "\"dorek5to7 " +
+                       input + " " + name + "\".");
+  } else if (status == ResolveStatus::kBlankName) {
+    console.write_line("NOTE:  The first argument, the input file's name, is blank.");
+  } else if (status == ResolveStatus::kNameTooLong) {
+    console.write_line(fortran_format(
+        "('NOTE:  The first argument, the input file''s name, has',1x,i0,1x,'characters; at "
+        "most',1x,i0,1x,'are allowed.')",
+        static_cast<int64_t>(name.size()), static_cast<int64_t>(kMaxPathName)));
+  } else {
+    console.write_line("NOTE:  No file \"" + name +
+                       "\" was found: the first argument names the input file.");
+  }
+  console.write_line(kUsage);
+}
+
 }  // namespace
 
 std::string converter_output_name(const std::string& infile) {
@@ -45,8 +77,7 @@ std::string converter_output_name(const std::string& infile) {
 void read_command_line(const std::vector<std::string>& args, ConverterState& st, Console& console) {
   if (args.empty()) {
     console.write_line(fortran_format("(/A)", "ERROR: No input file specified. Program will end."));
-    fatal_stop(console,
-               fortran_format("(A)", "USAGE: dorek5to7[.exe] <inputfile> [-nocom[ments]]"));
+    fatal_stop(console, fortran_format("(A)", kUsage));
   }
   // Exactly these three, in this case, ask for help; -HELP, --help and /?
   // are file names.
@@ -76,29 +107,43 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
     if (const int error = status == ResolveStatus::kNoSuchFile ? input_open_error(name) : 0;
         error != 0 && !is_missing_file_error(error))
       refuse_unopened_input(name, error, console);
-    fatal_stop(console, "Error parsing input file -- not found?");
+    console.write_line("Error parsing input file -- not found?");
+    write_not_found_notes(args, status, console);
+    throw ProgramStop(1);
   }
   console.write_line("Reading " + st.INFILE);
+  // A file of the current format is not converted again: its model line
+  // (line 3) would be refused as an unsupported model type.
+  if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(st.INFILE)) {
+    console.write_line(fortran_format(
+        "('ERROR: Input file ',a,' is already of the current format: its line',1x,i0,', \"',a,"
+        "'\", is the version line of a .d7inp file.')",
+        st.INFILE, version->line_number, version->text));
+    console.write_line(
+        "       dorek7 reads it as it stands; dorek5to7 converts version-5 files only.");
+    fatal_stop(console, "       Program will end; the input file is left unchanged.");
+  }
   st.OUTFILE = converter_output_name(st.INFILE);
-  console.write_line("Writing " + st.OUTFILE);
   // Nothing is written into, or in place of, a directory, pipe or device.
   if (const std::string kind = special_file_kind(st.OUTFILE); !kind.empty()) {
     console.write_line("ERROR: Output file " + st.OUTFILE + " is " + kind + ", not a regular file.");
     fatal_stop(console, "       Program will end; move it away or rename the input file.");
   }
-  if (args.size() >= 2 && is_nocom_option(args[1])) {
-    st.COMMENTS = 0;
-    console.write_line("Output file will exclude most comments.");
-  }
+  if (args.size() >= 2 && is_nocom_option(args[1])) st.COMMENTS = 0;
   // An input named *.d7inp, or linked to the output's name, would be
   // overwritten by its own conversion.
   if (same_file(st.INFILE, st.OUTFILE)) {
-    console.write_line(
-        "ERROR: Input and output are the same file; converting would overwrite the input.");
+    console.write_line("ERROR: Input and output (" + st.OUTFILE +
+                       ") are the same file; converting would overwrite the input.");
     console.write_line(
         "       Rename the input (its extension must not be \".d7inp\") or remove the link.");
     fatal_stop(console, "       Program will end; the input file is left unchanged.");
   }
+}
+
+void announce_conversion(const ConverterState& st, Console& console) {
+  console.write_line("Writing " + st.OUTFILE);
+  if (st.COMMENTS == 0) console.write_line("Output file will exclude most comments.");
 }
 
 void refuse_unopened_input(const std::string& name, int error, Console& console) {

@@ -1,6 +1,7 @@
 #include "converter/derived.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,19 @@ void derive_values(ConverterState& st) {
     else
       st.QMAX(i) = std::min(0.8, 100.0 * q);
   }
+}
+
+void refuse_k_guess_without_fmsy(const ConverterState& st, Console& console) {
+  const bool positive = st.KGUES > 0;
+  if (positive && std::isfinite(st.FMSYGUES) && std::isfinite(st.FMSYMIN) &&
+      std::isfinite(st.FMSYMAX))
+    return;
+  fatal_stop(console,
+             fortran_format("('FATAL input error: the K guess ',a,' on line ',i0,' of input file ',"
+                            "a,'; the Fmsy guess of the converted file, 2 MSY/K, ',a,'.')",
+                            free_format_real(st.KGUES), st.KGUES_line,
+                            positive ? "is too small" : "is not above 0",
+                            positive ? "would be infinite" : "needs a K guess above 0"));
 }
 
 namespace {

@@ -11,9 +11,19 @@ namespace dorek {
 // Sets B1KMIN, B1KMAX, NRNEED0 (replacing the value read), FMSYGUES,
 // FMSYMIN, FMSYMAX and QMIN, QMAX of series 1 to NQ from B1KGUES,
 // MSYGUES, KGUES, NQ, QTYPE and QGUES. Nothing is checked: a K guess of
-// zero or below gives a non-finite or negative Fmsy guess, which the
-// fitting program refuses when it reads the file.
+// zero or below gives a non-finite or negative Fmsy guess
+// (refuse_k_guess_without_fmsy).
 void derive_values(ConverterState& st);
+
+// After derive_values: stops the run before anything is written when the
+// K guess gives the converted file no Fmsy guess that the fitting program
+// can read, naming the line of the guess: a K guess of 0 or below (2 MSY/K
+// infinite, not a number or negative, which the file would hold as
+// "Infinity" or asterisks), or one so small that 2 MSY/K or its bounds are
+// infinite. "FATAL input error: the K guess 0 on line 16 of input file is
+// not above 0; the Fmsy guess of the converted file, 2 MSY/K, needs a K
+// guess above 0."
+void refuse_k_guess_without_fmsy(const ConverterState& st, Console& console);
 
 // After derive_values: a warning for each guess of the version-5 file
 // that lies outside the file's own bounds of it (MSY, and K, of which

@@ -36,6 +36,8 @@ void run_converter(const std::vector<std::string>& args, ConverterState& st, Con
     readinp_five(in, st, console);
   }
   derive_values(st);
+  refuse_k_guess_without_fmsy(st, console);
+  announce_conversion(st, console);
   warn_of_guesses_outside_their_bounds(st, console);
   std::ostringstream text;
   writeinp_seven(st, kConverterVersion, clock(), text);

@@ -113,17 +113,41 @@ const std::string kHelp =
     "    dorek5to7 input-file-name -nocom\n"
     "where argument '-nocom' excludes most comments from output file.\n" +
     kDashes + "\n";
-const std::string kNotFound = "Error parsing input file -- not found?\n";
+const std::string kUsage = "USAGE: dorek5to7[.exe] <inputfile> [-nocom[ments]]\n";
+// The stop when the first argument names no file, which it names.
+std::string not_found(const std::string& name) {
+  return "Error parsing input file -- not found?\nNOTE:  No file \"" + name +
+         "\" was found: the first argument names the input file.\n" + kUsage;
+}
 const std::string kDone = " Done!\n" + kDashes + "\n";
+// The input read; "Writing" follows once the conversion can go ahead.
+std::string reading(const std::string& in) { return "Reading {DIR}/" + in + "\n"; }
 std::string reading(const std::string& in, const std::string& out) {
-  return "Reading {DIR}/" + in + "\nWriting {DIR}/" + out + "\n";
+  return reading(in) + "Writing {DIR}/" + out + "\n";
 }
 const std::string kStock = reading("stock.inp", "stock.d7inp");
+// A run that stops before the conversion can go ahead.
+const std::string kStockRead = reading("stock.inp");
 const std::string kNoComments = "Output file will exclude most comments.\n";
-const std::string kSameFile =
-    "ERROR: Input and output are the same file; converting would overwrite the input.\n"
-    "       Rename the input (its extension must not be \".d7inp\") or remove the link.\n"
-    "       Program will end; the input file is left unchanged.\n";
+std::string same_file(const std::string& out) {
+  return "ERROR: Input and output ({DIR}/" + out +
+         ") are the same file; converting would overwrite the input.\n"
+         "       Rename the input (its extension must not be \".d7inp\") or remove the link.\n"
+         "       Program will end; the input file is left unchanged.\n";
+}
+const std::string kSameFile = same_file("stock.d7inp");
+// The stop on a file of the current format: its version line, by its
+// number and text.
+std::string current_format(const std::string& in, int line, const std::string& text) {
+  return "ERROR: Input file {DIR}/" + in + " is already of the current format: its line " +
+         std::to_string(line) + ", \"" + text +
+         "\", is the version line of a .d7inp file.\n"
+         "       dorek7 reads it as it stands; dorek5to7 converts version-5 files only.\n"
+         "       Program will end; the input file is left unchanged.\n";
+}
+// A .d7inp file of the current format.
+const std::string kCurrentFormat =
+    "DOREK-V7\n\"Test stock\"\nFIT 0\nLOGISTIC YLD SSE\n5 1\n0 0\n1e-8 3e-8 1e-4\n";
 const std::string kUnsupported =
     "Fatal: unsupported 'modeltype' in input file, line 3.\n"
     "Supported values are 'LOGISTIC', 'FOX', 'GENGRID', and 'GENFIT'.\n";
@@ -164,20 +188,38 @@ const std::vector<Case>& cases() {
       {.name = "HelpDash", .expected = kHelp, .args = {"-help"}},
       {.name = "HelpSlash", .expected = kHelp, .args = {"/help", "-nocom"}},
       // Only those three ask for help; these are file names.
-      {.name = "HelpInCapitalsIsAName", .expected = kNotFound, .status = 1, .args = {"-HELP"}},
-      {.name = "DoubleDashHelpIsAName", .expected = kNotFound, .status = 1, .args = {"--help"}},
-      {.name = "SlashQuestionMarkIsAName", .expected = kNotFound, .status = 1, .args = {"/?"}},
-      {.name = "MissingFile", .expected = kNotFound, .status = 1, .args = {"other.inp"}},
+      {.name = "HelpInCapitalsIsAName",
+       .expected = not_found("-HELP"),
+       .status = 1,
+       .args = {"-HELP"}},
+      {.name = "DoubleDashHelpIsAName",
+       .expected = not_found("--help"),
+       .status = 1,
+       .args = {"--help"}},
+      {.name = "SlashQuestionMarkIsAName",
+       .expected = not_found("/?"),
+       .status = 1,
+       .args = {"/?"}},
+      {.name = "MissingFile",
+       .expected = not_found("other.inp"),
+       .status = 1,
+       .args = {"other.inp"}},
       {.name = "FolderIsNoFile",
        .expected = "ERROR: Input file sub is a directory, not a regular file.\n"
                    "       Program will end.\n",
        .status = 1,
        .args = {"sub"},
        .files = {{"sub/keep", ""}}},
-      {.name = "MissingFolder", .expected = kNotFound, .status = 1, .args = {"none/stock.inp"}},
+      {.name = "MissingFolder",
+       .expected = not_found("none/stock.inp"),
+       .status = 1,
+       .args = {"none/stock.inp"}},
       // Never cut to 512 characters, which may name another file.
       {.name = "NameTooLong",
-       .expected = kNotFound,
+       .expected = "Error parsing input file -- not found?\n"
+                   "NOTE:  The first argument, the input file's name, has 604 characters; at "
+                   "most 512 are allowed.\n" +
+                   kUsage,
        .status = 1,
        .args = {std::string(600, 'x') + ".inp"}},
       // --- file names ---
@@ -263,25 +305,25 @@ const std::vector<Case>& cases() {
        .args = {"stock.inp", "x", "-nocom"}},
       // --- an input that is its own output ---
       {.name = "InputNamedD7inp",
-       .expected = reading("stock.d7inp", "stock.d7inp") + kSameFile,
+       .expected = reading("stock.d7inp") + kSameFile,
        .status = 1,
        .args = {"stock.d7inp"},
        .input_name = "stock.d7inp",
        .unchanged = {{"stock.d7inp", make_version5({})}}},
       {.name = "OutputLinksToInput",
-       .expected = kStock + kSameFile,
+       .expected = kStockRead + kSameFile,
        .status = 1,
        .links = {{"stock.d7inp", "stock.inp"}},
        .unchanged = {{"stock.inp", make_version5({})}}},
       {.name = "InputLinksToOutput",
-       .expected = reading("link.inp", "link.d7inp") + kSameFile,
+       .expected = reading("link.inp") + same_file("link.d7inp"),
        .status = 1,
        .args = {"link.inp"},
        .input_name = "link.d7inp",
        .links = {{"link.inp", "link.d7inp"}},
        .unchanged = {{"link.d7inp", make_version5({})}}},
       {.name = "OutputHardLinkToInput",
-       .expected = kStock + kSameFile,
+       .expected = kStockRead + kSameFile,
        .status = 1,
        .hard_links = {{"stock.d7inp", "stock.inp"}},
        .after = {"stock.d7inp"},
@@ -367,85 +409,179 @@ const std::vector<Case>& cases() {
                    kDone},
       // --- reading errors: no output file is written or touched ---
       {.name = "EmptyFile",
-       .expected = kStock + "FATAL input error: input file ends after line 0 while reading the "
-                            "run type.\n",
+       .expected = kStockRead + "FATAL input error: input file ends after line 0 while reading the "
+                                "run type.\n",
        .status = 1,
        .raw = "",
        .files = {{"stock.d7inp", kOld}},
        .unchanged = {{"stock.d7inp", kOld}}},
       {.name = "NoModelLine",
-       .expected = kStock + kModelTypeError,
+       .expected = kStockRead + kModelTypeError,
        .status = 1,
        .raw = "FIT\n'Test stock'\n"},
       {.name = "BlankModelLine",
        .changes = {{"MODEL", " "}},
-       .expected = kStock + kModelTypeError,
+       .expected = kStockRead + kModelTypeError,
        .status = 1},
       {.name = "ModelInLowerCase",
        .changes = {{"MODEL", "logistic YLD SSE"}},
-       .expected = kStock + kUnsupported,
+       .expected = kStockRead + kUnsupported,
        .status = 1},
       // The messages name the line read: a blank line before the title
       // puts the model on line 4.
       {.name = "ModelUnsupportedAfterABlankLine",
        .changes = {{"TITLE", "\n\"Test stock\""}, {"MODEL", "POWER YLD SSE"}},
-       .expected = kStock + "Fatal: unsupported 'modeltype' in input file, line 4.\n"
-                            "Supported values are 'LOGISTIC', 'FOX', 'GENGRID', and 'GENFIT'.\n",
+       .expected = kStockRead +
+                   "Fatal: unsupported 'modeltype' in input file, line 4.\n"
+                   "Supported values are 'LOGISTIC', 'FOX', 'GENGRID', and 'GENFIT'.\n",
        .status = 1},
       {.name = "NoModelLineAfterABlankLine",
        .expected =
-           kStock + "FATAL input error: model type - input file, line 4, 1st value (char*8).\n",
+           kStockRead + "FATAL input error: model type - input file, line 4, 1st value (char*8).\n",
        .status = 1,
        .raw = "FIT\n\n'Test stock'\n"},
       {.name = "ModelFoxes",
        .changes = {{"MODEL", "FOXES YLD SSE"}},
-       .expected = kStock + kUnsupported,
+       .expected = kStockRead + kUnsupported,
        .status = 1},
       {.name = "GenfitWithoutFactor",
        .changes = {{"MODEL", "GENFIT YLD SSE 20 80 40"}},
-       .expected = kStock + "FATAL input error: cannot read the conditioning and objective "
-                            "types, POSMIN, POSMAX, POSGUES and MINMAXFACTOR on line 3 of "
-                            "input file.\n",
+       .expected = kStockRead + "FATAL input error: cannot read the conditioning and objective "
+                                "types, POSMIN, POSMAX, POSGUES and MINMAXFACTOR on line 3 of "
+                                "input file.\n",
        .status = 1},
       {.name = "NoTrials",
        .changes = {{"BOOT", "many"}},
-       .expected = kStock + "FATAL input error: cannot read the number of bootstrap trials on "
-                            "line 5 of input file.\n",
+       .expected = kStockRead + "FATAL input error: cannot read the number of bootstrap trials on "
+                                "line 5 of input file.\n",
        .status = 1},
       {.name = "LetterForNumber",
        .changes = {{"NQ", "x"}},
-       .expected = kStock + "FATAL input error: cannot read the number of series on line 12 of "
-                            "input file.\n",
+       .expected = kStockRead + "FATAL input error: cannot read the number of series on line 12 of "
+                                "input file.\n",
        .status = 1,
        .files = {{"stock.d7inp", kOld}},
        .unchanged = {{"stock.d7inp", kOld}}},
       {.name = "TooManySeries",
        .changes = {{"NQ", "13"}},
-       .expected = kStock + "FATAL input error: 13 data series on line 12 of input file; at most "
-                            "12 can be converted.\n",
+       .expected = kStockRead +
+                   "FATAL input error: 13 data series on line 12 of input file; at most "
+                   "12 can be converted.\n",
        .status = 1},
       {.name = "TooManyYears",
        .changes = {{"NYR", "151"}},
-       .expected = kStock + "FATAL input error: 151 years on line 22 of input file; at most 150 "
-                            "can be converted.\n",
+       .expected = kStockRead +
+                   "FATAL input error: 151 years on line 22 of input file; at most 150 "
+                   "can be converted.\n",
        .status = 1},
       {.name = "SeriesTypeInLowerCase",
        .changes = {{"SERIES", "'Index'\ncc\n1990 48.89 30"}},
-       .expected = kStock + "Unknown qtype in series 1: c\n",
+       .expected = kStockRead + "Unknown qtype in series 1: c\n",
        .status = 1},
       {.name = "FileEndsInSeries",
        .changes = {{"SERIES", "'Index'\nCC\n1990 48.89 30\n1991 42.80"}},
-       .expected = kStock + "FATAL input error: input file ends after line 26 while reading "
-                            "data row 2 of series 1.\n",
+       .expected = kStockRead + "FATAL input error: input file ends after line 26 while reading "
+                                "data row 2 of series 1.\n",
        .status = 1},
       // The output's name is taken by a folder: nothing is left beside it.
       // Refused before the input is read, and left as it is.
       {.name = "OutputNameIsAFolder",
-       .expected = kStock +
+       .expected = kStockRead +
                    "ERROR: Output file {DIR}/stock.d7inp is a directory, not a regular file.\n"
                    "       Program will end; move it away or rename the input file.\n",
        .status = 1,
        .files = {{"stock.d7inp/keep", ""}}},
+      // --- mistakes that end the run with what to do, and no file written ---
+      // A file of the current format, whatever its name: its version line
+      // says so (its model line would be refused as an unsupported type).
+      {.name = "CurrentFormatInput",
+       .expected = kStockRead + current_format("stock.inp", 1, "DOREK-V7"),
+       .status = 1,
+       .raw = kCurrentFormat,
+       .files = {{"stock.d7inp", kOld}},
+       .unchanged = {{"stock.d7inp", kOld}}},
+      // The line as dorek7 finds it: after comments and blank lines, in any
+      // case, judged by its first eight characters, with what follows.
+      {.name = "CurrentFormatAfterComments",
+       .expected = kStockRead + current_format("stock.inp", 3, "dorek-v7x  debug"),
+       .status = 1,
+       .raw = "# made by hand\n\n\t dorek-v7x  debug\n\"Test stock\"\nFIT 0\n"},
+      // Named .d7inp: the format is the mistake, not the name.
+      {.name = "CurrentFormatNamedD7inp",
+       .expected = reading("stock.d7inp") + current_format("stock.d7inp", 1, "DOREK-V7"),
+       .status = 1,
+       .raw = kCurrentFormat,
+       .args = {"stock.d7inp"},
+       .input_name = "stock.d7inp",
+       .unchanged = {{"stock.d7inp", kCurrentFormat}}},
+      {.name = "CurrentFormatCapitalExtension",
+       .expected = reading("STOCK.D7INP") + current_format("STOCK.D7INP", 1, "DOREK-V7"),
+       .status = 1,
+       .raw = kCurrentFormat,
+       .args = {"STOCK.D7INP"},
+       .input_name = "STOCK.D7INP"},
+      // A version-5 run type that only begins like the version tag is none.
+      {.name = "RunTypeLikeTheTagIsNoVersionLine",
+       .changes = {{"RUN", "DOREK-V5 FIT"}},
+       .expected = kStock + kDone,
+       .output_holds = {"DOR  0"}},
+      // The option written first is read as the input's name: the note says
+      // so and how the command line is written.
+      {.name = "OptionFirst",
+       .expected = "Error parsing input file -- not found?\n"
+                   "NOTE:  The first argument, \"-nocom\", was read as the input file's name: the "
+                   "option comes after it, as in \"dorek5to7 stock.inp -nocom\".\n" +
+                   kUsage,
+       .status = 1,
+       .args = {"-nocom", "stock.inp"}},
+      {.name = "OptionAlone",
+       .expected = "Error parsing input file -- not found?\n"
+                   "NOTE:  The first argument, \"-NoComments\", was read as the input file's name: "
+                   "the option comes after it, as in \"dorek5to7 <inputfile> -NoComments\".\n" +
+                   kUsage,
+       .status = 1,
+       .args = {"-NoComments"}},
+      {.name = "BlankName",
+       .expected = "Error parsing input file -- not found?\n"
+                   "NOTE:  The first argument, the input file's name, is blank.\n" +
+                   kUsage,
+       .status = 1,
+       .args = {"  "}},
+      // "Writing" and the option's line only once the file has been read.
+      {.name = "NoComThenAReadingError",
+       .changes = {{"NQ", "x"}},
+       .expected = kStockRead + "FATAL input error: cannot read the number of series on line 12 "
+                                "of input file.\n",
+       .status = 1,
+       .args = {"stock.inp", "-nocom"}},
+      // A K guess that gives no Fmsy guess: 2 MSY/K would be written as
+      // "Infinity" (or asterisks), which dorek7 refuses.
+      {.name = "KGuessZero",
+       .changes = {{"K", "0"}},
+       .expected = kStockRead + "FATAL input error: the K guess 0 on line 16 of input file is not "
+                                "above 0; the Fmsy guess of the converted file, 2 MSY/K, needs a "
+                                "K guess above 0.\n",
+       .status = 1,
+       .files = {{"stock.d7inp", kOld}},
+       .unchanged = {{"stock.d7inp", kOld}}},
+      {.name = "KGuessNegative",
+       .changes = {{"K", "\n-250"}},
+       .expected = kStockRead + "FATAL input error: the K guess -250 on line 17 of input file is "
+                                "not above 0; the Fmsy guess of the converted file, 2 MSY/K, "
+                                "needs a K guess above 0.\n",
+       .status = 1},
+      {.name = "KGuessAndMsyGuessZero",
+       .changes = {{"MSY", "0"}, {"K", "0"}},
+       .expected = kStockRead + "FATAL input error: the K guess 0 on line 16 of input file is not "
+                                "above 0; the Fmsy guess of the converted file, 2 MSY/K, needs a "
+                                "K guess above 0.\n",
+       .status = 1},
+      {.name = "KGuessTooSmall",
+       .changes = {{"K", "1e-308"}},
+       .expected = kStockRead + "FATAL input error: the K guess 1e-308 on line 16 "
+                                "of input file is too small; the Fmsy guess of the converted "
+                                "file, 2 MSY/K, would be infinite.\n",
+       .status = 1},
   };
   return k;
 }

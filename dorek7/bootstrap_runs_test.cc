@@ -18,6 +18,7 @@
 
 #include "dorek7/fitting_main.h"
 #include "fitting/model/boot_files.h"
+#include "fitting/model/trials_ahead.h"
 #include "numerics/bootstrap_limits.h"
 #include "testing/fit_input.h"
 #include "testing/test_files.h"
@@ -244,11 +245,12 @@ std::string without_clock(const std::string& text) {
 }
 
 // What a whole run leaves: its exit status, its console text and every
-// file it wrote, the run's clock masked.
+// file it wrote, the run's clock masked; and what its trials ahead cost.
 struct RunResult {
   int status = 0;
   std::string console;
   std::map<std::string, std::string> files;
+  TrialsAheadCounts counts;
 };
 
 // Runs dorek7 on the input in dir with the fits' helper threads and the
@@ -269,6 +271,7 @@ RunResult run_and_collect(const fs::path& input, int fit_helpers, int trial_work
     r.status = stop.status();
   }
   r.console = without_clock(console.output());
+  r.counts = run->trials_ahead;
   for (const fs::directory_entry& e : fs::directory_iterator(input.parent_path())) {
     if (e.path() == input) continue;
     r.files[e.path().filename().string()] = without_clock(read_file(e.path()));
@@ -322,12 +325,18 @@ TEST(HelperThreads, ChangeNoOutput) {
         write_example(tmp.path(), c.example, c.run_line, c.new_line, c.from, c.to);
     const RunResult without = run_and_collect(input, 0, 1);
     EXPECT_GE(without.files.size(), 2u);
-    expect_same_run(without, run_and_collect(input, 3, 1));
+    EXPECT_EQ(without.counts.workers, 0);
+    const RunResult with = run_and_collect(input, 3, 1);
+    expect_same_run(without, with);
+    EXPECT_EQ(with.counts.workers, 0);
   }
 }
 
-// A table of inputs, each run with its trials one after another and side
-// by side with the trial workers of each case.
+// A table of inputs, each run with its trials one after another and ahead
+// with the trial workers of each case; each says whether its trials run
+// ahead (the run's counts: a draw taken from a lane) or stay one after
+// another (no worker), and may be run again with kOtherSeed in place of
+// its seed line.
 struct AheadCase {
   const char* what;
   const char* example;
@@ -335,72 +344,118 @@ struct AheadCase {
   const char* new_line;
   std::vector<Replaced> more;
   std::vector<int> workers = {2, 3, 7};
+  bool ahead = true;
+  const char* seed_line = nullptr;  // the example's, when run with kOtherSeed too
 };
 
-// Returns the runs one after another.
+const char* const kOtherSeed = "20260607\n";
+
+// Returns the runs one after another (of the example's seed).
 std::vector<RunResult> expect_same_ahead(const std::vector<AheadCase>& cases) {
   std::vector<RunResult> runs;
   for (const AheadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::ScopedTempDir tmp;
-    const fs::path input = write_example(tmp.path(), c.example, c.run_line, c.new_line, c.more);
-    const RunResult one = run_and_collect(input, -1, 1);
-    EXPECT_GE(one.files.size(), 1u);
-    for (int workers : c.workers) {
-      SCOPED_TRACE(workers);
-      expect_same_run(one, run_and_collect(input, -1, workers));
+    std::vector<std::vector<Replaced>> inputs = {c.more};
+    if (c.seed_line != nullptr) {
+      inputs.push_back(c.more);
+      inputs.back().push_back({c.seed_line, kOtherSeed});
     }
-    runs.push_back(one);
+    for (const std::vector<Replaced>& more : inputs) {
+      SCOPED_TRACE(more.size() > c.more.size() ? "another seed" : "the example's seed");
+      const testing::ScopedTempDir tmp;
+      const fs::path input = write_example(tmp.path(), c.example, c.run_line, c.new_line, more);
+      const RunResult one = run_and_collect(input, -1, 1);
+      EXPECT_GE(one.files.size(), 1u);
+      EXPECT_EQ(one.counts.workers, 0);
+      for (int workers : c.workers) {
+        SCOPED_TRACE(workers);
+        const RunResult ahead = run_and_collect(input, -1, workers);
+        expect_same_run(one, ahead);
+        if (c.ahead) {
+          EXPECT_EQ(ahead.counts.workers, workers);
+          EXPECT_GT(ahead.counts.taken, 0);
+        } else {
+          EXPECT_EQ(ahead.counts.workers, 0);
+        }
+      }
+      if (&more == &inputs.front()) runs.push_back(one);
+    }
   }
   return runs;
 }
 
-const Replaced kThreeAgreeLogistic{"5.0 8\n", "5.0 3\n"};
+// Three runs that must agree, which the reader raises to 5 (at least
+// max(5, NPARM)), the fewest any run has.
+const Replaced kFewestAgreeLogistic{"5.0 8\n", "5.0 3\n"};
 
 // The bootstrap's trials ahead change nothing a run writes: with
 // 2, 3 and 7 trial workers the files byte for byte and the console text
 // (the run's clock aside) of the trials one after another, for the
 // logistic model conditioned on yield and on effort, at verbosity 1 to 4
-// (at 3 a line a restart, at 4 the simplex traces of every fit), search
-// modes 1 and 2 (with 2 and three runs that must agree, the refits that
-// need more search at restart 3, and their draws depend on the fit), and
-// many trials replaced at a bound.
+// (at 3 a line a restart, at 4 the simplex traces of every fit), and many
+// trials replaced at a bound, all of search mode 1, whose refits do not
+// search: their trials run ahead, some of them with a second seed. In
+// search mode 2, whose refits search, and with the fewest runs that must
+// agree, the trials stay one after another.
 TEST(TrialsAheadRuns, LogisticSameFilesAndConsoleAsOneAfterAnother) {
   expect_same_ahead({
-      {"logistic", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 111 60 50", {}},
+      {"logistic",
+       "albacore-logistic-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 111 60 50",
+       {},
+       {2, 3, 7},
+       true,
+       "6140893\n"},
       {"logistic under effort, level 2",
        "albacore-logistic-bot.d7inp",
        "BOT 111 500 50",
        "BOT 112 60 50",
-       {{"LOGISTIC YLD SSE", "LOGISTIC EFT SSE"}}},
+       {{"LOGISTIC YLD SSE", "LOGISTIC EFT SSE"}},
+       {2, 3, 7},
+       true,
+       "6140893\n"},
       {"logistic, level 3", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 3 25 80", {}},
       {"logistic, level 4", "albacore-logistic-bot.d7inp", "BOT 111 500 50", "BOT 4 5 80", {}},
-      {"logistic, search mode 2",
+      {"logistic, refits that search: one after another",
        "albacore-logistic-bot.d7inp",
        "BOT 111 500 50",
        "BOT 1 40 80",
-       {{"1 20000\n", "2 2000\n"}, kThreeAgreeLogistic}},
+       {{"1 20000\n", "2 2000\n"}, kFewestAgreeLogistic},
+       {3},
+       false},
       {"logistic, many replaced at the MSY bound",
        "albacore-logistic-bot.d7inp",
        "BOT 111 500 50",
        "BOT 11 40 50",
-       {{"MSY   20.0    1   5.0  100.0", "MSY   20.0    1   5.0  20.5"}}},
+       {{"MSY   20.0    1   5.0  100.0", "MSY   20.0    1   5.0  20.5"}},
+       {2, 3, 7},
+       true,
+       "6140893\n"},
   });
 }
 
-// The same for the Fox model (with search mode 2 and three runs that must
-// agree, its refits judge their first search against the last draw's
-// objective), the generalized model by posterior mode, and the
-// generalized hake fit, whose restarts are too unpredictable for running
-// ahead to pay.
+// The same for the Fox model (with a second seed; in search mode 2, whose
+// refits search, one after another), the generalized model by posterior
+// mode, and the generalized hake fit, whose restarts are too
+// unpredictable for running ahead to pay (its trials run ahead at first).
 TEST(TrialsAheadRuns, FoxAndGeneralizedSameFilesAndConsoleAsOneAfterAnother) {
   expect_same_ahead({
-      {"Fox", "albacore-fox-bot.d7inp", "BOT 111 500 50", "BOT 111 16 50", {}},
-      {"Fox, search mode 2",
+      {"Fox",
+       "albacore-fox-bot.d7inp",
+       "BOT 111 500 50",
+       "BOT 111 16 50",
+       {},
+       {2, 3, 7},
+       true,
+       "2718281\n"},
+      {"Fox, refits that search: one after another",
        "albacore-fox-bot.d7inp",
        "BOT 111 500 50",
        "BOT 1 16 50",
-       {{"1 20000\n", "2 2000\n"}, {"5.0 5 48", "5.0 3 48"}}},
+       {{"1 20000\n", "2 2000\n"}, {"5.0 5 48", "5.0 3 48"}},
+       {3},
+       false},
       {"generalized by posterior mode",
        "albacore-genfit-map.d7inp",
        "FIT 1",
@@ -425,7 +480,8 @@ TEST(TrialsAheadRuns, StopAfterTheRedrawsAsOneAfterAnother) {
        "albacore-logistic-bot.d7inp",
        "BOT 111 500 50",
        "BOT 11 3 50",
-       {{"B1K    1.0    0   0.2    1.2", "B1K    0.9995    1   0.999    1.0"}, kThreeAgreeLogistic},
+       {{"B1K    1.0    0   0.2    1.2", "B1K    0.9995    1   0.999    1.0"},
+        kFewestAgreeLogistic},
        {3}},
   });
   ASSERT_EQ(runs.size(), 1u);
@@ -440,8 +496,9 @@ TEST(TrialsAheadRuns, StopAfterTheRedrawsAsOneAfterAnother) {
 
 // The trials ahead in their checking mode, every trial taken from
 // a worker fitted again one after another and compared (a difference
-// stops the program at once), for the logistic and the Fox bootstrap.
-// ctest runs it with the threads' tests (label "threads").
+// stops the program at once), for the logistic and the Fox bootstrap,
+// whose trials run ahead. ctest runs it with the threads' tests (label
+// "threads").
 TEST(HelperThreads, TrialsAheadInTheirCheckingMode) {
   struct Case {
     const char* what;
@@ -456,7 +513,10 @@ TEST(HelperThreads, TrialsAheadInTheirCheckingMode) {
     SCOPED_TRACE(c.what);
     const testing::ScopedTempDir tmp;
     const fs::path input = write_example(tmp.path(), c.example, "BOT 111 500 50", c.new_line);
-    expect_same_run(run_and_collect(input, -1, 1), run_and_collect(input, -1, 3, true));
+    const RunResult checked = run_and_collect(input, -1, 3, true);
+    expect_same_run(run_and_collect(input, -1, 1), checked);
+    EXPECT_EQ(checked.counts.workers, 3);
+    EXPECT_GT(checked.counts.taken, 0);
   }
 }
 

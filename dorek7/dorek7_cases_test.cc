@@ -130,6 +130,31 @@ const std::string kLinesNotRead22 =
 // A title line longer than 120 characters whose value would end after it.
 const std::string kSizes121 = "5" + std::string(119, ' ') + "1";
 
+// The note after a second argument that is an input file.
+const std::string kSecondInputNote =
+    "NOTE:  dorek7 fits one input file a run; a second argument names the summary file. Run "
+    "dorek7 once for each input file.\n";
+// The header line of a summary file, as dorek7 writes it, and a line of a
+// run under it.
+const std::string kSumHeader =
+    "day month year time inpfile runtype modeltype objfntype err.2   pwr.2 b1r.2         emsy.2"
+    "     Fmsy.2      msy.2        q.2     brel.2     frel.2      ye.2  aic.2     err.g      "
+    "pwr.g     b1r.g     emsy.g     Fmsy.g      msy.g        q.g     brel.g     frel.g       ye.g"
+    "      aic.g     fprob  nstep.g";
+const std::string kSumLine =
+    "01 Jan 2024 1200           case.d7inp FIT LOGISTIC SSE    0  2.000E+00  8.000E-01 ...";
+// The start of another run's .bio file.
+const std::string kOtherBio =
+    "Other stock" + std::string(99, ' ') + "\n   3  L\n1990\n1995  1.000E+01\n";
+// The refusal of a summary file that is no summary file.
+std::string no_summary_file(const std::string& name) {
+  return "FATAL: Cannot write output file \"" + name +
+         "\": It is no summary file: its first line is not the header \"day month year time "
+         "inpfile runtype modeltype objfntype err.2 ...\".\n"
+         "NOTE:  The run writes nothing; give a summary file that dorek7 wrote, an empty file or a "
+         "new name.\n";
+}
+
 struct Case {
   std::string name = {};
   Lines changes = {};                             // template lines replaced
@@ -295,6 +320,83 @@ const std::vector<Case>& cases() {
        .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
        .args = {"case.d7inp", "runs"},
        .files = {{"runs", "old\n"}}},
+      // --- a second input, and a summary file that is another file ---
+      // One input a run: a second argument that is an input file (as
+      // "dorek7 *.d7inp" gives) is refused before any work, by its name or
+      // by its version line as the reader finds it.
+      {.name = "SecondArgumentIsAnInputByName",
+       .expected = "FATAL: The second argument \"{DIR}/other.d7inp\" is an input file (its name "
+                   "ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "other.d7inp"},
+       .files = {{"other.d7inp", make_input({})}}},
+      {.name = "SecondArgumentIsAnInputNotThere",
+       .expected = "FATAL: The second argument \"sub/other.D7INP\" is an input file (its name "
+                   "ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "sub\\other.D7INP"}},
+      {.name = "SecondArgumentIsAnInputByItsVersionLine",
+       .expected = "FATAL: The second argument \"{DIR}/runs.sum\" is an input file (its line 3, "
+                   "\"dorek-v7  DEBUG\", is the version line of a .d7inp file).\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", "# a copy\n\n\tdorek-v7  DEBUG  \n'Test stock'\n"}}},
+      // A summary file named after an input, given whole, is one.
+      {.name = "SummaryNamedAfterAnInputInFull",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "NOTE: Using SUM file: other.d7inp.sum\n" + kEnd0,
+       .args = {"case.d7inp", "other.d7inp.sum"},
+       .after_start = {{"other.d7inp.sum", kSumHeader}}},
+      // A file that is there and is no summary file is refused before any
+      // work, naming it: another run's .bio file here, and one reached
+      // through a link at the default name. Not at level 0, where no
+      // summary line is written.
+      {.name = "SummaryFileIsAnotherFile",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + no_summary_file("{DIR}/runs.sum"),
+       .status = 1,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", kOtherBio}},
+       .after = {{"runs.sum", kOtherBio}}},
+      {.name = "SummaryFileLeadsToAnotherRunsBio",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = no_summary_file("{DIR}/dorek.sum"),
+       .status = 1,
+       .files = {{"other.bio", kOtherBio}},
+       .after = {{"other.bio", kOtherBio}},
+       .links = {{"dorek.sum", "other.bio"}}},
+      {.name = "SummaryFileOfLinesWithoutHeader",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = no_summary_file("{DIR}/dorek.sum"),
+       .status = 1,
+       .files = {{"dorek.sum", kSumLine}}},
+      {.name = "SummaryFileOfOtherTextAtLevelZero",
+       .expected = "NOTE: Using SUM file: {DIR}/runs.sum\n" + kEnd0,
+       .args = {"case.d7inp", "runs.sum"},
+       .files = {{"runs.sum", kOtherBio}},
+       .after = {{"runs.sum", kOtherBio}}},
+      // An empty file gets the header; a header with CRLF line ends, or in
+      // an earlier layout (pwr.2 run into b1r.2), takes the line after it.
+      {.name = "SummaryFileEmpty",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum", ""}},
+       .after_start = {{"dorek.sum", kSumHeader}}},
+      {.name = "SummaryFileWithCrLfLineEnds",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum", kSumHeader + "\r\n" + kSumLine + "\r\n"}},
+       .after_start = {{"dorek.sum", kSumHeader + "\r"}}},
+      {.name = "SummaryFileWithAnEarlierHeader",
+       .changes = {{"RUN", "FIT 10"}},
+       .expected = kEnd0,
+       .files = {{"dorek.sum",
+                  "day month year time inpfile runtype modeltype objfntype err.2     "
+                  "pwr.b1r.2\n" +
+                      kSumLine + "\n"}}},
 
       // --- overwrite question ---
       {.name = "OverwriteRefused",
@@ -1293,7 +1395,9 @@ const std::vector<Case>& cases() {
                    "        Zero CPUE not permitted. Please consult DOREK User's Manual.\n",
        .status = 1},
       // A decimal comma reads as two values: the line holds one number
-      // more than the others, which the warning names; the run goes on.
+      // more than the others, which the warning names; the run goes on
+      // with the value after the comma as the catch's CV, which is checked
+      // as every CV.
       {.name = "DecimalCommaInCatchWarns",
        .changes = {{"MODEL", "LOGISTIC YLD MLE"},
                    {"SERIES",
@@ -1301,7 +1405,11 @@ const std::vector<Case>& cases() {
                     "1992 39.76 35,5 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = kOddLine19 +
                    "NOTE:  The line holds \"35,5\", read as the two values 35 and 5: a comma "
-                   "separates values, so a decimal comma must be written as a point (35.5).\n" +
+                   "separates values, so a decimal comma must be written as a point (35.5).\n"
+                   "WARNING: Data series 1 (\"Index\") gives a CV above 3 on 1 of its yearly "
+                   "lines, line 19 (5); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+                   "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+                   "observations were almost unknown.\n" +
                    kEnd0},
       // A line that lost its catch under SSE, in a file whose lines carry a
       // CV column: the CV is taken as the catch.
@@ -1464,6 +1572,209 @@ const std::vector<Case>& cases() {
                    "NOTE:  Line 17 gives the effort as \"0,5\", which reads as the two values 0 "
                    "and 5: a comma separates values, so a decimal comma must be written as a "
                    "point (0.5).\n",
+       .status = 1},
+      // --- plain mistakes named as read: the run goes on as before ---
+      // A CPUE beside a catch of 0 (a lost catch written 0) gives the year
+      // the effort 0, so its CPUE is not fitted: a note names the lines.
+      {.name = "CpueBesideCatchZeroIsNoted",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 0\n1993 36.33 25\n"
+                    "1994 36.59 15"}},
+       .expected = "NOTE:  Data series 1 (\"Index\") gives a CPUE beside a catch of 0 on line 19: "
+                   "the CPUE of a year without catch is not fitted; write the catch, or -1 for the "
+                   "CPUE.\n" +
+                   kEnd0},
+      // Runs of three lines or more are named by their ends; the note comes
+      // before a stop that the data lead to.
+      {.name = "CpuesBesideCatchesZeroAreListed",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 0\n1991 42.80 0\n1992 39.76 0\n# 1993 on\n"
+                    "1993 36.33 20\n1994 36.59 0"}},
+       .expected =
+           "NOTE:  Data series 1 (\"Index\") gives a CPUE beside a catch of 0 on lines 17 to "
+           "19 and 22: the CPUE of a year without catch is not fitted; write the catch, or "
+           "-1 for the CPUE.\n"
+           "FATAL: The fit has 1 observation(s) for 4 estimated parameters.\n"
+           "       A fit needs more observations than estimated parameters.\n",
+       .status = 1},
+      // Under EFT a CPUE cannot be missing: such a year is one without
+      // fishing.
+      {.name = "CpueBesideCatchZeroUnderEftIsNoted",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 0\n1993 36.33 25\n"
+                    "1994 36.59 15"}},
+       .expected = "NOTE:  Data series 1 (\"Index\") gives a CPUE beside a catch of 0 on line 19: "
+                   "the CPUE of a year without catch is not fitted; under EFT such a year is one "
+                   "without fishing (effort = catch / CPUE = 0); write the catch.\n" +
+                   kEnd0},
+      // The CPUE written -1 beside the catch 0, as the note asks: no note.
+      {.name = "CpueMissingBesideCatchZero",
+       .changes = {{"B1K", "B1K 0.8 0"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 -1 0\n1993 36.33 25\n"
+                    "1994 36.59 15"}},
+       .expected = kEnd0},
+      // Under EFT, effort 0 is a year without fishing, also beside a catch
+      // written as lost; a lost effort is written -1.
+      {.name = "EffortZeroCatchMissingUnderEftIsNoted",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 0 -1\n1992 0.8803 35\n1993 0.6882 25\n"
+                    "1994 0.4099 15"}},
+       .expected = "NOTE:  Line 18 gives effort 0 and catch -1, which is taken as a year without "
+                   "fishing: effort 0 means no fishing; a lost effort is written -1, which needs "
+                   "conditioning on the catch (YLD).\n" +
+                   kEnd0},
+      // Effort 0 and catch 0: a year without fishing as written, no note.
+      {.name = "EffortAndCatchZeroUnderEft",
+       .changes = {{"MODEL", "LOGISTIC EFT SSE"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"FMSY", "Fmsy 0.16 0"},
+                   {"SERIES",
+                    "'Fleet'\nCE\n1990 0.6136 30\n1991 0 0\n1992 0.8803 35\n1993 0.6882 25\n"
+                    "1994 0.4099 15"}},
+       .expected = kEnd0},
+      // An index with the same value in every year that has one (1, 1.0
+      // and 1e0 are one value; a missing year is passed over).
+      {.name = "ConstantIndexWarns",
+       .changes = {{"SIZES", "5 2"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 10"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990 1\n1991 1.0\n1992 -1\n1993 1\n"
+                                        "1994 1e0"}},
+       .expected = "WARNING: Data series 2 (\"Survey\") gives the same index, 1, in all 4 of its "
+                   "years with a value (lines 25 to 29); a constant index carries no trend and "
+                   "fits only its q.\n"
+                   "NOTE:  The run goes on with the series as read; give the index of each year, "
+                   "or leave the series out with its q line and lower the number of series on "
+                   "line 5.\n" +
+                   kEndAtBound},
+      // Two equal values are as likely two real readings: no warning.
+      {.name = "TwoEqualIndexValues",
+       .changes = {{"SIZES", "5 2"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 10"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990 3.9\n1991 -1\n1992 -1\n1993 3.9\n"
+                                        "1994 -1"}},
+       .expected = kEndAtBound},
+      // A percentile written as a fraction or with a point: 50, and a
+      // warning at every level (a word after the trials is passed over).
+      {.name = "BootstrapPercentileAsFraction",
+       .changes = {{"RUN", "BOT 1 3 0.9"}},
+       .expected = "WARNING: Line 3 gives the user percentile as \"0.9\", which does not read as a "
+                   "whole number; it is set to 50. The percentile is a whole per cent from 30 to "
+                   "95.\n"
+                   "NOTE: Bootstrap mode entered -- trials:    3\n" +
+                   kBotEnd1},
+      {.name = "BootstrapPercentileWithAPointAtLevelZero",
+       .changes = {{"RUN", "BOT 0 3 80.5"}},
+       .expected = "WARNING: Line 3 gives the user percentile as \"80.5\", which does not read as "
+                   "a whole number; it is set to 50. The percentile is a whole per cent from 30 to "
+                   "95.\n" +
+                   kEnd0},
+      {.name = "BootstrapPercentileWithPerCentSign",
+       .changes = {{"RUN", "BOT 0 3 90%"}},
+       .expected = "WARNING: Line 3 gives the user percentile as \"90%\", which does not read as "
+                   "a whole number; it is set to 50. The percentile is a whole per cent from 30 to "
+                   "95.\n" +
+                   kEnd0},
+      // A thousands separator (digits, a comma, three digits, a point) is
+      // told from a decimal comma; the CV of the line, the value after the
+      // split catch, is checked as every CV.
+      {.name = "ThousandsSeparatorUnderMle",
+       .changes = {{"MODEL", "LOGISTIC YLD MLE"},
+                   {"SERIES",
+                    "'Index'\nCC\n1990 48.89 30 0.2\n1991 42.80 35 0.2\n1992 39.76 1,700.0 0.2\n"
+                    "1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
+       .expected = kOddLine19 +
+                   "NOTE:  The line holds \"1,700.0\", read as the two values 1 and 700.0: a comma "
+                   "separates values, so a number is written without a thousands separator "
+                   "(1700.0).\n"
+                   "WARNING: Data series 1 (\"Index\") gives a CV above 3 on 1 of its yearly "
+                   "lines, line 19 (700); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
+                   "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
+                   "observations were almost unknown.\n" +
+                   kEndAtBound},
+      // Two separators need no point.
+      {.name = "TwoThousandsSeparators",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 1,234,567\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected =
+           "WARNING: Line 19, a yearly line of data series 1, holds 5 numbers; most "
+           "yearly lines of the series hold 3.\n"
+           "NOTE:  The line holds \"1,234,567\", read as the three values 1, 234 and 567: a "
+           "comma separates values, so a number is written without a thousands separator "
+           "(1234567).\n" +
+           kEndAtBound},
+      // One comma before three digits and no point may be either.
+      {.name = "CommaBeforeThreeDigits",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35,500\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 4 numbers; most "
+                   "yearly lines of the series hold 3.\n"
+                   "NOTE:  The line holds \"35,500\", read as the two values 35 and 500: a comma "
+                   "separates values, so a decimal comma must be written as a point (35.500), and "
+                   "a number is written without a thousands separator (35500).\n" +
+                   kEnd0},
+      // Positions written as Bmsy/K fractions, or a bound not whole: the
+      // note says what a position is.
+      {.name = "PosLineInFractions",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 0.5 1 0.2 0.8 8.0"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 0.5 1 0.2 0.8 8.0\"; a pos line of GENFIT holds, "
+                   "in order: pos guess flag, and when its flag is not 0 also lower upper factor; "
+                   "the positions are whole per cents of K (10 to 90).\n",
+       .status = 1},
+      {.name = "PosBoundNotWhole",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1 20 80.5 8"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 50 1 20 80.5 8\"; with a flag other than 0 a pos "
+                   "line of GENFIT holds, in order: pos guess flag lower upper factor; the "
+                   "positions are whole per cents of K (10 to 90).\n",
+       .status = 1},
+      {.name = "GridPosLineInFractions",
+       .changes = {{"MODEL", "GENGRID YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 0.2 0.8 0.05 8"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 0.2 0.8 0.05 8\"; a pos line of GENGRID holds, in "
+                   "order: pos lower upper step factor; the positions are whole per cents of K "
+                   "(10 to 90).\n",
+       .status = 1},
+      // A flag that is not whole is no position: the note as before.
+      {.name = "PosFlagNotWhole",
+       .changes = {{"MODEL", "GENFIT YLD SSE"},
+                   {"RESTARTS", "5.0 5 48"},
+                   {"POS", "pos 50 1.5 20 80 8"}},
+       .expected = "FATAL input error: pos parameters, input file, line 14. Check file and "
+                   "User's Guide.\n"
+                   "NOTE:  Line 14 holds \"pos 50 1.5 20 80 8\"; a pos line of GENFIT holds, in "
+                   "order: pos guess flag, and when its flag is not 0 also lower upper factor.\n",
+       .status = 1},
+      // The sizes line (here line 6) gives one series, and two q lines and
+      // two series follow: the note names the count.
+      {.name = "MoreQLinesThanSeries",
+       .changes = {{"MODEL", "LOGISTIC YLD SSE\n# years and series"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990 3.9\n1991 3.3\n1992 3.2\n1993 2.9\n"
+                                        "1994 3.0"}},
+       .expected = "FATAL input error: Unknown text at line 15. Expecting 'POS' or 'DATA'.\n"
+                   "NOTE:  Line 6 gives 1 series, and so 1 q line; line 15 is one more q line. "
+                   "Give the number of data series on line 6.\n",
        .status = 1},
       // --- titles cut ---
       {.name = "RunTitleCut",
@@ -1640,11 +1951,18 @@ const std::vector<Case>& cases() {
                    "series 1 gives 1991; every series has one line for each year of series 1, in "
                    "the same order.\n",
        .status = 1},
+      // The constant index of series A is warned of before the stop.
       {.name = "NoCatchSeries",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"SERIES", "'A'\nI0\n" + years(5, "3") + "\n'B'\nB1\n" + years(5, "2")}},
-       .expected = "\nFATAL: No data series have qtype of 'CE' or 'CC.'  At least one such "
+       .expected = "WARNING: Data series 1 (\"A\") gives the same index, 3, in all 5 of its "
+                   "years with a value (lines 18 to 22); a constant index carries no trend and "
+                   "fits only its q.\n"
+                   "NOTE:  The run goes on with the series as read; give the index of each year, "
+                   "or leave the series out with its q line and lower the number of series on "
+                   "line 5.\n"
+                   "\nFATAL: No data series have qtype of 'CE' or 'CC.'  At least one such "
                    "series is required.\n",
        .status = 1},
       {.name = "LastYearHasNoFollowingYear",
@@ -1658,7 +1976,16 @@ const std::vector<Case>& cases() {
   return k;
 }
 
-// Settings of a run that has more series or years than the template.
+// n yearly lines from 1990 on, the value a in even years and b in odd.
+std::string alternating_years(int n, const char* a, const char* b) {
+  std::string s;
+  for (int j = 0; j < n; ++j) s += std::to_string(1990 + j) + " " + (j % 2 == 0 ? a : b) + "\n";
+  s.pop_back();
+  return s;
+}
+
+// Settings of a run that has more series or years than the template; its
+// index series are nearly flat (but not constant, which draws a warning).
 std::string many_series_input(int nq, int nyr, const std::string& last_series,
                               const std::string& q_line = "q 0.5 1 1.0 0.01 1.0",
                               const Lines& more = {}) {
@@ -1666,7 +1993,7 @@ std::string many_series_input(int nq, int nyr, const std::string& last_series,
   changes.insert(changes.end(), more.begin(), more.end());
   std::string q, series = "'A'\nCC\n" + years(nyr, "60 15");
   for (int i = 1; i <= nq; ++i) q += std::string(i > 1 ? "\n" : "") + q_line;
-  for (int i = 2; i < nq; ++i) series += "\n'I'\nI1\n" + years(nyr, "2");
+  for (int i = 2; i < nq; ++i) series += "\n'I'\nI1\n" + alternating_years(nyr, "2", "2.1");
   if (nq > 1) series += "\n" + last_series;
   changes.push_back({"Q", q});
   changes.push_back({"SERIES", series});
@@ -1747,6 +2074,11 @@ const std::string kNoConvergence =
 const std::string kNoCatch =
     "FATAL: No year has a total catch above 0 (a catch of 4.4E-16 or less counts as 0).\n"
     "       A surplus-production model cannot be fitted without catches.\n";
+// The note before it, of the template's series with a CPUE and no catch
+// in every year.
+const std::string kCpueWithoutCatch =
+    "NOTE:  Data series 1 (\"Index\") gives a CPUE beside a catch of 0 on lines 17 to 21: the CPUE "
+    "of a year without catch is not fitted; write the catch, or -1 for the CPUE.\n";
 
 // A second series of weight 0 whose index of 1e+300 no model value with
 // its fixed q of 1e-15 comes near: its residual is infinite, and 0 times
@@ -2420,19 +2752,19 @@ const std::vector<Case>& hostile_cases() {
       // --- degenerate data: refused before the fit ---
       {.name = "AllCatchesZero",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
-       .expected = kNoCatch,
+       .expected = kCpueWithoutCatch + kNoCatch,
        .status = 1,
        .seconds = kQuick},
       // Catches below 2^-51 count as none, as everywhere in the model.
       {.name = "AllCatchesDenormal",
        .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "48 1e-310")}},
-       .expected = kNoCatch,
+       .expected = kCpueWithoutCatch + kNoCatch,
        .status = 1,
        .seconds = kQuick},
       // Refused before the report and the trial files are written.
       {.name = "AllCatchesZeroInBootstrap",
        .changes = {{"RUN", "BOT 0 3"}, {"SERIES", "'Index'\nCC\n" + years(5, "48 0")}},
-       .expected = kNoCatch,
+       .expected = kCpueWithoutCatch + kNoCatch,
        .status = 1,
        .seconds = kQuick},
       // More estimated parameters than observations cannot give a fit.

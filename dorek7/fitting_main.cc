@@ -143,9 +143,10 @@ constexpr int kMostTrialWorkers = 8;
 // trials one after another, as the tests compare them) when the
 // environment gives one, whatever the load; else one for each processor,
 // following the load.
-TrialsAheadSettings trials_ahead_settings(const FittingRun& run) {
+TrialsAheadSettings trials_ahead_settings(FittingRun& run) {
   TrialsAheadSettings settings;
   settings.check = run.check_trials || check_trials_requested();
+  settings.counts = &run.trials_ahead;
   if (run.trial_workers >= 1) {
     settings.workers = run.trial_workers;
     return settings;

@@ -22,6 +22,7 @@
 #include "fitting/model/boot_files.h"
 #include "fitting/model/gen_driver_state.h"
 #include "fitting/model/simplex_state.h"
+#include "fitting/model/trials_ahead.h"
 #include "numerics/random.h"
 
 namespace dorek {
@@ -56,6 +57,9 @@ struct FittingRun {
   // which the bootstrap also takes from the environment
   // (DOREK_CHECK_TRIALS=1).
   bool check_trials = false;
+  // What the bootstrap's trials ahead cost (TrialsAheadCounts), for the
+  // tests: workers 0 when its trials went one after another.
+  TrialsAheadCounts trials_ahead;
 
   FileCalls& file_calls;
   // Held from the reading of the input to the end of the run: no other run

@@ -21,6 +21,7 @@
 #include "base/console.h"
 #include "base/output_lock.h"
 #include "dorek7/fitting_main.h"
+#include "fitting/report/summary_file.h"
 #include "testing/failing_file_calls.h"
 #include "testing/fit_input.h"
 #include "testing/other_user.h"
@@ -88,7 +89,9 @@ const std::vector<std::string> kGridOutputs = {"run.fit", "run.gen", "run.rdat",
 const std::vector<std::string> kBootOutputs = {"run.bot", "run.det", "run.bio", "run.rdatb"};
 
 std::string old_content(const std::string& name) { return "an earlier " + name + "\n"; }
-const std::string kOldSummary = "an earlier summary line\n";
+// A summary file of earlier runs: its header and one line.
+const std::string kOldSummary = sum_header() + "an earlier summary line\n";
+constexpr size_t kOldSummaryLines = 2;
 
 // Files of an earlier run under every output name, and a summary file.
 void write_earlier_files(const fs::path& dir, const std::vector<std::string>& outputs) {
@@ -174,10 +177,10 @@ TEST(OutputFailures, AFileThatCannotBeWrittenStopsAndLeavesTheEarlierFiles) {
       EXPECT_EQ(read_file(dir / name), old_content(name)) << c.what << ": " << name;
     const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
     const bool aborted_line = c.outputs == kBootOutputs && std::string(c.target) != "dorek.sum";
-    ASSERT_EQ(summary.size(), aborted_line ? 2u : 1u) << c.what;
-    EXPECT_EQ(summary[0] + "\n", kOldSummary) << c.what;
+    ASSERT_EQ(summary.size(), kOldSummaryLines + (aborted_line ? 1 : 0)) << c.what;
+    EXPECT_TRUE(read_file(dir / "dorek.sum").starts_with(kOldSummary)) << c.what;
     if (aborted_line) {
-      EXPECT_NE(summary[1].find(" BOT ABORTED  SSE"), std::string::npos) << summary[1];
+      EXPECT_NE(summary.back().find(" BOT ABORTED  SSE"), std::string::npos) << summary.back();
     }
     EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.what;
   }
@@ -274,8 +277,8 @@ TEST(OutputFailures, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
     for (const std::string& name : c.outputs)
       EXPECT_EQ(read_file(dir / name), old_content(name)) << name;
     const std::vector<std::string> summary = split_lines(read_file(dir / "dorek.sum"));
-    ASSERT_EQ(summary.size(), c.outputs == kBootOutputs ? 2u : 1u) << c.report;
-    EXPECT_EQ(summary[0] + "\n", kOldSummary);
+    ASSERT_EQ(summary.size(), kOldSummaryLines + (c.outputs == kBootOutputs ? 1 : 0)) << c.report;
+    EXPECT_TRUE(read_file(dir / "dorek.sum").starts_with(kOldSummary));
     EXPECT_EQ(entries(dir), with_input_and_summary(c.outputs)) << c.report;
   }
 }
@@ -510,8 +513,8 @@ TEST(SummaryFile, TheRunsOwnFilesStayWhateverTheyAreNamed) {
     for (const std::string& name : kFitOutputs)
       EXPECT_NE(read_file(dir / name), old_content(name)) << c.what << ": " << name;
     const std::vector<std::string> lines = split_lines(read_file(dir / c.summary_file));
-    EXPECT_EQ(lines.size(), 2u) << c.what;
-    EXPECT_EQ(lines.empty() ? "" : lines[0] + "\n", kOldSummary) << c.what;
+    EXPECT_EQ(lines.size(), kOldSummaryLines + 1) << c.what;
+    EXPECT_TRUE(read_file(dir / c.summary_file).starts_with(kOldSummary)) << c.what;
     EXPECT_EQ(read_file(dir / (c.input_file != nullptr ? c.input_file : "run.d7inp")), input_text)
         << c.what;
     if (c.users_file != nullptr) {
@@ -703,7 +706,7 @@ TEST(KilledRuns, LeaveOnlyWholeFiles) {
   const BootFilesState st = check_bootstrap_files(dir, 5, "a complete run");
   EXPECT_TRUE(st.new_bio && st.new_det && st.new_rdatb && st.new_bot);
   EXPECT_EQ(entries(dir), with_input_and_summary(kBootOutputs));
-  EXPECT_EQ(split_lines(read_file(dir / "dorek.sum")).size(), 2u);
+  EXPECT_EQ(split_lines(read_file(dir / "dorek.sum")).size(), kOldSummaryLines + 1);
 }
 
 // The console of a run that is stopped holds what the run printed: a

@@ -3,6 +3,7 @@
 #include "base/output_checks.h"
 #include "base/output_lock.h"
 #include "fitting/control/command_line.h"
+#include "fitting/report/summary_file.h"
 #include "numerics/fortran_format.h"
 #include "shared_output/bio_layout.h"
 
@@ -95,6 +96,7 @@ void check_output_files(const FitState& fit, const RunFileNames& files, Console&
       own.push_back({name, is_output_lock(name, written) ? "lock file" : "output"});
     check_not_own_file(files.SUMFILE, own, console);
     check_can_append(files.SUMFILE, console);
+    check_sum_file(files, console);
   }
   check_spared_files(spared_files(fit, files), own_output_names(fit, files), console);
 }

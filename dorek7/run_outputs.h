@@ -59,9 +59,10 @@ std::vector<std::string> output_file_names(const FitState& fit, const RunFileNam
 // pipe already holds, and a lock name that is a link to nothing: no run
 // writes into one, and none is removed. A summary file that is, or leads
 // to, the input, another output or the lock file (check_not_own_file), or
-// that cannot be appended to (check_can_append), is a fatal stop too; so
-// is an input that is, or leads to, one of the files that the run makes
-// (check_spared_files).
+// that cannot be appended to (check_can_append), or that holds text whose
+// first line is not a summary file's header (check_sum_file), is a fatal
+// stop too; so is an input that is, or leads to, one of the files that the
+// run makes (check_spared_files).
 void check_output_files(const FitState& fit, const RunFileNames& files, Console& console);
 
 // Stops before any work when a fixed temporary of an output that the run

@@ -206,6 +206,58 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
            "Data type must be one of (YABS, YREL, MSY, FREL, FMSY).\n"
            "NOTE:  Line 10 gives projection years 1 to 5 the type \"fmsy\"; types are written "
            "in capitals (FMSY).\n"},
+      // A catch 1000 times the data's (kilograms for tonnes): every trial
+      // held at the cap from the first projected year, said after the
+      // projection, naming the line; the run ends as before.
+      {"a catch in kilograms",
+       {"run"},
+       "run.ctl",
+       control("# forty tonnes a year\nx 3 40000 YABS\n%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       0,
+       banner + reading + "Working..." + std::string(27, '.') +
+           "\nWARNING: Line 10 of control file (run.ctl) gives 40000 YABS: a catch that the stock "
+           "could not give in all 3 trials, in 1994 to 1996, where F was held at the cap of 8 "
+           "times Fmsy.\n"
+           "NOTE:  Where a catch could not be taken the projection keeps the catch asked as the "
+           "year's yield, and the stock falls towards nothing; check those catches and their "
+           "units against the size of the stock (the MSY of trial 1 is 2.000E+01). The run goes "
+           "on with them as given.\n\nDONE. Output file is run.prj\n\n"},
+      // FREL after a last data year without fishing leaves every trial
+      // unfished: warned of on its line before the projection.
+      {"FREL after a year without fishing",
+       {"run"},
+       "run.ctl",
+       control("x 10 1.0 FREL\n%\n"),
+       testing::replace_all(small_bio(3, false), "  3.00000000E-01  2.00000000E-01\n",
+                            "  3.00000000E-01  0.00000000E+00\n"),
+       false,
+       std::nullopt,
+       0,
+       banner + reading +
+           "WARNING: Line 9 of control file (run.ctl) gives 1 FREL, a multiple of the F of 1993, "
+           "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+           "NOTE:  The type FREL scales each trial's F of the last data year (1993), so a trial "
+           "without fishing then is not fished; to fish those years give F as a multiple of Fmsy "
+           "(FMSY) or a catch (YABS, YREL or MSY). The run goes on as given.\n" +
+           done(5, "run.prj")},
+      // An older-format file of 9 lines that gives 5 projection years and
+      // holds 3: where it ends, and how many of the years it holds.
+      {"an older file that ends early",
+       {"run"},
+       "run.ctl",
+       "'Old run'\ntrial.bio\nx\nBC 1\n0\n5\n2 y\n2 y\n0.8 F\n",
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "NOTE: Control file in old format. New format recommended. See User's Guide.\n"
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 9, after 3 of the 5 projection years that "
+           "line 6 gives.\n"},
       // Files that start with a byte-order mark run as without.
       {"byte-order marks",
        {"run"},

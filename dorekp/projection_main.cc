@@ -121,10 +121,12 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
   seed_random_generator(run);
   read_bio_file(run, console);
   warn_of_f_years_above_the_cap(run, console);
+  warn_of_frel_years_after_no_fishing(run, console);
   // Nothing is written to a file before the tables are final.
   project_trials(run, console);
   build_statistics_tables(run, console);
   smooth_statistics_tables(run, console);
+  report_catch_years_at_the_cap(run, console);
   check_finite_results(run, console);
   write_outputs(run, console, clock);
   console.write_line("");

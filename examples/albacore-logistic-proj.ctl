@@ -17,7 +17,7 @@ BC 0           confidence intervals: BC bias-corrected or PC plain percentiles; 
 # read, for every trial; FREL takes each trial's own F.) A catch scenario:
 # 40 % of the 1989 catch, about 10 thousand tonnes a year, a catch every
 # trial can give (at 80 % many trials could not: their F stops at the cap of
-# 8 Fmsy without a message).
+# 8 Fmsy, and dorekp names this line after the projection).
 x 15 0.4 YREL
 %
 Projects the bootstrap trials of albacore-logistic-bot.d7inp. Run dorek7 on

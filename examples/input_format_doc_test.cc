@@ -160,28 +160,35 @@ struct ConsoleRun {
   // The program run on the input, when it is not the input's own (dorekp
   // given a .d7inp file).
   const char* program = nullptr;
-  // The command line's argument, when it is not the input's name.
+  // The command line's argument, when it is not the input's name, and the
+  // arguments after it.
   std::string argument = {};
+  std::vector<std::string> more_arguments = {};
 };
 
 // The folder that the page writes for the input's folder.
 constexpr const char* kPageFolder = "/home/me/stock";
 
-// The survey of two-series.d7inp with every value missing.
-std::vector<std::pair<std::string, std::string>> survey_without_values() {
+// The survey of two-series.d7inp with every value that it gives replaced
+// by one value (written in at most six characters).
+std::vector<std::pair<std::string, std::string>> survey_at(std::string to) {
   const char* values[] = {"1.05", "0.85", "0.83", "0.91", "-1",   "0.77", "0.82",
                           "0.71", "0.42", "0.51", "0.52", "0.44", "0.53", "0.69",
                           "0.63", "0.44", "0.52", "0.58", "0.48", "0.77"};
+  to.resize(7, ' ');
   std::vector<std::pair<std::string, std::string>> edits;
   for (int k = 0; k < 20; ++k) {
     const std::string year = std::to_string(1995 + k);
     std::string value = values[k];
     if (value == "-1") continue;  // missing already
     value.resize(7, ' ');
-    edits.push_back({year + "   " + value + "0.3", year + "   -1     0.3"});
+    edits.push_back({year + "   " + value + "0.3", year + "   " + to + "0.3"});
   }
   return edits;
 }
+
+// The survey of two-series.d7inp with every value missing.
+std::vector<std::pair<std::string, std::string>> survey_without_values() { return survey_at("-1"); }
 
 const std::vector<ConsoleRun>& console_runs() {
   static const std::vector<ConsoleRun> k = {
@@ -225,6 +232,26 @@ const std::vector<ConsoleRun>& console_runs() {
       {"missing-index", "two-series.d7inp", {{"1999   -1     0.3", "1999   NA     0.3"}}, 1},
       {"cv-in-per-cent", "two-series.d7inp", {{"1995   1.05   0.3", "1995   1.05   30"}}, 0},
       {"series-without-values", "two-series.d7inp", survey_without_values(), 1},
+      {"constant-index", "two-series.d7inp", survey_at("0.60"), 0},
+      {"percentile-not-whole", "first.d7inp", {{"FIT 112", "BOT 1 3 0.9"}}, 0},
+      {"fewer-series-than-q-lines", "two-series.d7inp", {{"20 2", "20 1"}}, 1},
+      {"pos-in-fractions",
+       "first.d7inp",
+       {{"LOGISTIC YLD SSE", "GENFIT YLD SSE"},
+        {"2.0 8", "2.0 8 48"},
+        {"q      0.004  1    1.0    1e-4   0.1",
+         "q      0.004  1    1.0    1e-4   0.1\npos    0.45   1    0.25   0.75   8.0"}},
+       1},
+      {"cpue-without-catch", "first.d7inp", {{"1999   3.38   137.1", "1999   3.38   0"}}, 0},
+      {"effort-zero-catch-missing",
+       "two-series.d7inp",
+       {{"LOGISTIC YLD MLE", "LOGISTIC EFT MLE"},
+        {"1999   40.6   137.1   0.2", "1999    0      -1     0.2"}},
+       0},
+      {"thousands-separator",
+       "two-series.d7inp",
+       {{"1999   40.6   137.1   0.2", "1999   40.6   1,137.1   0.2"}},
+       0},
       {"zero-effort",
        "two-series.d7inp",
        {{"1999   40.6   137.1   0.2", "1999    0     137.1   0.2"}},
@@ -319,6 +346,16 @@ const std::vector<ConsoleRun>& console_runs() {
        .edits = {{"x 10 0.8 FMSY", "x 10 50 FMSY"}},
        .status = 0,
        .bootstrap_files = {"albacore-logistic-bot.bio"}},
+      {.key = "control-file-catch-in-kilograms",
+       .input = "catch-then-f.ctl",
+       .edits = {{"x 5 15.0 YABS", "x 5 15000 YABS"}},
+       .status = 0,
+       .bootstrap_files = {"albacore-logistic-bot.bio"}},
+      {.key = "older-file-ends-early",
+       .input = "older.ctl",
+       .edits = {{"4", "6"}},
+       .status = 1,
+       .present = {"albacore-logistic-bot.bio"}},
       {.key = "dorekp-given-d7inp",
        .input = "first.d7inp",
        .edits = {},
@@ -332,6 +369,21 @@ const std::vector<ConsoleRun>& console_runs() {
        "stock5.inp",
        {{"\"Made-up stock, version 5\"", "\"Made-up\x1b stock, version 5\""}},
        1},
+      {.key = "version-5-k-guess-zero",
+       .input = "stock5.inp",
+       .edits = {{"1000                  guess of K", "0                     guess of K"}},
+       .status = 1},
+      {.key = "version-5-current-format",
+       .input = "first.d7inp",
+       .edits = {},
+       .status = 1,
+       .program = "dorek5to7"},
+      {.key = "version-5-option-first",
+       .input = "stock5.inp",
+       .edits = {},
+       .status = 1,
+       .argument = "-nocom",
+       .more_arguments = {"stock5.inp"}},
   };
   return k;
 }
@@ -426,6 +478,7 @@ TEST(InputFormatDoc, EveryConsoleBlockIsWhatTheProgramPrints) {
           folder / name);
     if (run_of->unreadable) fs::permissions(folder / run_of->input, fs::perms::none);
     command.push_back(run_of->argument.empty() ? run_of->input : run_of->argument);
+    command.insert(command.end(), run_of->more_arguments.begin(), run_of->more_arguments.end());
     const testing::ProgramRun run = testing::run_binary(
         command.front(), {command.begin() + 1, command.end()}, folder, std::nullopt, kRunLimit);
     EXPECT_FALSE(run.timed_out);

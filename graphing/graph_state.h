@@ -130,7 +130,9 @@ struct GraphState {
   int file_status = 0;
   // With file_status 4: the line a reader refused for a control character
   // and what it holds ("line 3 holds a control character (code 0) in
-  // column 7"); empty when the report simply did not hold what it must.
+  // column 7"), or why the file was not read ("NAME is empty", "NAME
+  // cannot be opened for reading: ..."); empty when the report simply did
+  // not hold what it must.
   std::string read_refusal;
   // With file_status 4: where a report cut short ends and what the reader
   // expected there (report_end_text); empty for a file that shows no

@@ -49,6 +49,10 @@ bool read_report(GraphState& g, const std::string& name, const ReportFiles& file
     g.file_status = 4;  // exists but cannot be read: as a report that ends at once
     if (const int error = files.open_error(name); error != 0)
       g.read_refusal = input_open_failure(name, error);
+  } else if (in->peek() == std::char_traits<char>::eof()) {
+    // Not a report of some other text: say so, and which file it is.
+    g.file_status = 4;
+    g.read_refusal = name + " is empty";
   } else if (fit) {
     readafile(g, *in);
   } else {

@@ -52,7 +52,8 @@ inline constexpr std::string_view kUnreadableReport = "Error in file: non-DOREK 
 // A line refused for a control character: "Error in file: line 3 holds a
 // control character (code 0) in column 7"; a file that is there but cannot
 // be opened (mode 000, a folder closed to the user): "Error in file: NAME
-// cannot be opened for reading: Permission denied".
+// cannot be opened for reading: Permission denied"; a file that holds
+// nothing: "Error in file: NAME is empty".
 inline constexpr std::string_view kRefusedReportLine = "Error in file: ";
 
 struct SeriesMenuEntry {

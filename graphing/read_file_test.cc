@@ -102,6 +102,9 @@ const NameCase kNames[] = {
     // opened.
     {"runs/other.fit", 4, "FIT", "runs/other", "Error in file: non-DOREK or old format?"},
     {"runs/locked.fit", 4, "FIT", "runs/locked", "Error in file: non-DOREK or old format?"},
+    // A file that holds nothing is named, of either kind.
+    {"runs/empty.fit", 4, "FIT", "runs/empty", "Error in file: runs/empty.fit is empty"},
+    {"C:\\Runs\\Empty.PRJ", 4, "PRJ", "C:/Runs/empty", "Error in file: C:/Runs/Empty.PRJ is empty"},
 };
 
 TEST(READFILE, TypesStemsAndMessagesByName) {
@@ -116,6 +119,9 @@ TEST(READFILE, TypesStemsAndMessagesByName) {
   files.add("fitted", &kNotAReport);
   files.add("runs/other.fit", &kNotAReport);
   files.add("runs/locked.fit", nullptr);
+  const std::string empty;
+  files.add("runs/empty.fit", &empty);
+  files.add("C:/Runs/Empty.PRJ", &empty);
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.name);
     const Opened o = open_file(files, c.name);

@@ -20,12 +20,18 @@ std::string bio_being_written_note(const std::string& bio_name, FileCalls& calls
   // lives: a temporary without it is a stopped or killed run's.
   const std::string temporary = link_target(bio_name) + std::string(kPartialBioSuffix);
   const bool left = file_exists(temporary);
-  if (mark.found == MarkLook::Found::kUnseen) {
-    // Where the holder's mark cannot be seen a running bootstrap looks like
-    // a lost one: say which it may be.
-    const std::string unseen = "cannot be told, for the mark on its lock file \"" + lock +
-                               "\" cannot be seen here (" +
-                               std::system_category().message(mark.error_number) + ")";
+  if (mark.found == MarkLook::Found::kUnseen || mark.found == MarkLook::Found::kUnmarked) {
+    // Where the holder's mark cannot be seen, or a lock file is there that
+    // no holder marked (a bootstrap on a file system that takes no such
+    // mark), a running bootstrap looks like a lost one: say which it may be.
+    const std::string unseen =
+        mark.found == MarkLook::Found::kUnseen
+            ? "cannot be told, for the mark on its lock file \"" + lock +
+                  "\" cannot be seen here (" + std::system_category().message(mark.error_number) +
+                  ")"
+            : "cannot be told, for its lock file \"" + lock +
+                  "\" is there without the mark that a running bootstrap sets on it (some network "
+                  "file systems take no such mark)";
     if (left)
       return "NOTE:  A bootstrap run left it half written under the temporary name \"" + temporary +
              "\"; whether that run still writes it " + unseen +

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "base/output_lock.h"
 #include "testing/test_files.h"
@@ -11,18 +12,38 @@
 namespace dorek {
 namespace {
 
-// The note on the .bio file of a folder of its own, with a running
-// bootstrap's locks (held here as a running dorek7 holds them, with the
-// holder's mark), its temporary and a lock file that nobody holds, as
-// asked; the folder is {DIR} in it.
-std::string note_beside(bool running, bool temporary, bool lock_left, FileCalls& calls) {
+// What holds the lock of a .bio file.
+enum class Lock {
+  kNone,      // no lock file
+  kRunning,   // a running bootstrap's, with the holder's mark, as dorek7 holds it
+  kKilled,    // a lock file that a bootstrap killed outright left, held by nobody
+  kUnmarked,  // a running bootstrap's that could set no mark (some network
+              // file systems): the lock taken without the mark
+};
+
+// The note on the .bio file of a folder of its own, with the lock of its
+// bootstrap as asked and its temporary when asked; the folder is {DIR} in
+// it.
+std::string note_beside(Lock lock, bool temporary, FileCalls& calls) {
   const testing::ScopedTempDir tmp;
   const std::string bio = tmp.file("trial.bio");
+  const std::vector<std::string> outputs = {tmp.file("trial.bot"), bio};
   if (temporary) testing::write_file(tmp.path() / "trial.bio.incomplete", "");
-  if (lock_left) testing::write_file(tmp.path() / "trial.bio.lock", "");
   OutputLocks locks;
-  if (running) {
-    EXPECT_FALSE(locks.acquire({tmp.file("trial.bot"), bio}).refused());
+  OutputLock unmarked;
+  int error = 0;
+  switch (lock) {
+    case Lock::kNone:
+      break;
+    case Lock::kRunning:
+      EXPECT_FALSE(locks.acquire(outputs).refused());
+      break;
+    case Lock::kKilled:
+      testing::leave_locks_of_a_killed_run(outputs);
+      break;
+    case Lock::kUnmarked:
+      EXPECT_EQ(unmarked.acquire(output_lock_name(bio), error), OutputLock::Outcome::kHeld);
+      break;
   }
   return testing::replace_all(bio_being_written_note(bio, calls), tmp.path().string(), "{DIR}");
 }
@@ -30,33 +51,46 @@ std::string note_beside(bool running, bool temporary, bool lock_left, FileCalls&
 // What stands beside a .bio file that is not there, and the note dorekp
 // writes after its "not found": a running bootstrap's lock of its outputs
 // or of its temporary, a temporary left by a run that did not end, or
-// nothing.
+// nothing. A lock file without the mark of a running bootstrap and without
+// the sign that its holder had set one (a bootstrap on a file system that
+// takes no such mark) leaves it untold whether a bootstrap still runs, as
+// where the mark cannot be seen.
 TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
+  const char* const unmarked_left =
+      "NOTE:  A bootstrap run left it half written under the temporary name "
+      "\"{DIR}/trial.bio.incomplete\"; whether that run still writes it cannot be told, for its "
+      "lock file \"{DIR}/trial.bio.lock\" is there without the mark that a running bootstrap sets "
+      "on it (some network file systems take no such mark): if no bootstrap of it is running, run "
+      "the bootstrap again; if one is, wait for it to end, then run dorekp again.";
   const struct {
     const char* what;
-    bool running;      // a bootstrap holds the locks of its outputs
+    Lock lock;
     bool temporary;    // trial.bio.incomplete is there
-    bool lock_left;    // a lock file that nobody holds is there
     const char* note;  // {DIR}: the folder
   } cases[] = {
-      {"nothing beside it", false, false, false, ""},
-      {"a bootstrap in its first fit", true, false, false,
+      {"nothing beside it", Lock::kNone, false, ""},
+      {"a bootstrap in its first fit", Lock::kRunning, false,
        "NOTE:  A bootstrap run is still writing it (it holds the lock file "
        "\"{DIR}/trial.bio.lock\"): wait for that run to end, then run dorekp again."},
-      {"a bootstrap writing its trials", true, true, false,
+      {"a bootstrap writing its trials", Lock::kRunning, true,
        "NOTE:  A bootstrap run is still writing it (it holds the lock file "
        "\"{DIR}/trial.bio.lock\"): wait for that run to end, then run dorekp again."},
-      {"a killed bootstrap's temporary", false, true, false,
+      {"a killed bootstrap's temporary", Lock::kNone, true,
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
-      {"a killed bootstrap's temporary and lock file", false, true, true,
+      {"a killed bootstrap's temporary and lock file", Lock::kKilled, true,
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
-      {"a killed bootstrap's lock file alone", false, false, true, ""},
+      {"a killed bootstrap's lock file alone", Lock::kKilled, false, ""},
+      {"an unmarked bootstrap in its first fit", Lock::kUnmarked, false,
+       "NOTE:  A bootstrap run may still be writing it; whether one does cannot be told, for its "
+       "lock file \"{DIR}/trial.bio.lock\" is there without the mark that a running bootstrap "
+       "sets on it (some network file systems take no such mark): if one is running, wait for it "
+       "to end, then run dorekp again."},
+      {"an unmarked bootstrap writing its trials", Lock::kUnmarked, true, unmarked_left},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(note_beside(c.running, c.temporary, c.lock_left, system_file_calls()), c.note)
-        << c.what;
+    EXPECT_EQ(note_beside(c.lock, c.temporary, system_file_calls()), c.note) << c.what;
 }
 
 // Calls on a file system that shows no open file description locks (some
@@ -83,25 +117,23 @@ TEST(BioBeingWritten, WhereTheMarkCannotBeSeenItSaysSo) {
       "then run dorekp again.";
   const struct {
     const char* what;
-    bool running;
+    Lock lock;
     bool temporary;
-    bool lock_left;
     const char* note;
   } cases[] = {
-      {"nothing beside it", false, false, false, ""},
-      {"a bootstrap in its first fit", true, false, false,
+      {"nothing beside it", Lock::kNone, false, ""},
+      {"a bootstrap in its first fit", Lock::kRunning, false,
        "NOTE:  A bootstrap run may still be writing it; whether one does cannot be told, for the "
        "mark on its lock file \"{DIR}/trial.bio.lock\" cannot be seen here (Invalid argument): "
        "if one is running, wait for it to end, then run dorekp again."},
-      {"a bootstrap writing its trials", true, true, false, unseen_left},
-      {"a killed bootstrap's temporary and lock file", false, true, true, unseen_left},
-      {"a killed bootstrap's temporary alone", false, true, false,
+      {"a bootstrap writing its trials", Lock::kRunning, true, unseen_left},
+      {"a killed bootstrap's temporary and lock file", Lock::kKilled, true, unseen_left},
+      {"a killed bootstrap's temporary alone", Lock::kNone, true,
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
   };
   NoLockLooks calls;
-  for (const auto& c : cases)
-    EXPECT_EQ(note_beside(c.running, c.temporary, c.lock_left, calls), c.note) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(note_beside(c.lock, c.temporary, calls), c.note) << c.what;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "numerics/fortran_format.h"
 #include "projection/bio_in_progress.h"
+#include "shared_output/dorek7_input.h"
 
 namespace dorek {
 
@@ -151,33 +152,13 @@ std::string unreadable_projection_note(int line, std::string_view text, const Re
       std::string(r.values == 0 ? "no value and type" : "no type after its value"), form);
 }
 
-// dorek7's input files: the extension of their names, and the version
-// value of their first line that is neither blank nor a comment.
-constexpr std::string_view kDorek7InputExtension = ".d7inp";
-constexpr std::string_view kDorek7Version = "DOREK-V7";
-
-// True when the command-line argument names an input file of dorek7.
-bool names_dorek7_input(std::string name) {
-  lowcase(name);
-  return trim_right(name).ends_with(kDorek7InputExtension);
-}
-
 // True when the control file holds an input file of dorek7 instead. Reads
 // the file from its start without the reader's checks (a line that they
 // would refuse ends the look) and leaves the stream to be rewound.
 bool holds_dorek7_input(std::istream& in) {
   in.clear();
   in.seekg(0);
-  LineSource plain(in);
-  for (std::string line; plain.next(line);) {
-    replace_chars(line, '\t', ' ');
-    const std::string_view text = trim(line);
-    if (text.empty() || text[0] == '#') continue;
-    std::string word(text.substr(0, text.find_first_of(" ,")));
-    upcase(word);
-    return word == kDorek7Version;
-  }
-  return false;
+  return find_dorek7_version_line(in).has_value();
 }
 
 // The note when name, given as the control file, is an input of dorek7.
@@ -636,6 +617,7 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
 
   int nproj = 0;
   read_or_stop(lines, {int_item(nproj)}, "number of years.", last, console);
+  const int nproj_line = lines.line_number();
   if (nproj > kMaxProjYears)
     fatal_stop(console, fortran_format("('DOREKP input error: number of projected years "
                                        "exceeds ',i0)",
@@ -648,9 +630,22 @@ void read_ctl_old(LineSource& lines, ProjectionState& s, Console& console) {
     double value = 0;
     std::string type;
     ReadOutcome outcome;
-    if (!read_values(lines, {real_item(value), text_item(type, 4)}, &outcome))
-      fatal_stop(console, projection_line_message(lines.line_number() +
-                                                  (outcome == ReadOutcome::kEnd ? 1 : 0)));
+    if (!read_values(lines, {real_item(value), text_item(type, 4)}, &outcome)) {
+      if (outcome != ReadOutcome::kEnd)
+        fatal_stop(console, projection_line_message(lines.line_number()));
+      // Its line is past the end of the file: say how many of the years
+      // that the number of years asks for the file holds.
+      const int end = lines.line_number();
+      console.write_line(projection_line_message(end + 1));
+      const std::string where =
+          i > 1         ? fortran_format("('after ',i0,' of the ',i0)", i - 1, s.NPROJ)
+          : s.NPROJ > 1 ? fortran_format("('before the first of the ',i0)", s.NPROJ)
+                        : std::string("before the one");
+      fatal_stop(console,
+                 fortran_format("('NOTE:  The control file ends after line ',i0,', ',a,"
+                                "' projection year',a,' that line ',i0,' gives.')",
+                                end, where, std::string(s.NPROJ > 1 ? "s" : ""), nproj_line));
+    }
     check_projection_value(value, lines, console);
     s.data_line(i) = lines.line_number();
     upcase(type);

@@ -329,9 +329,31 @@ TEST(ControlFile, MessagesAndStops) {
        std::string(kOldNote) + "DOREKP input error: number of projected years exceeds 100\n"},
       {"old: negative years", old_format("BC 1\n0\n-1\n"), true, false, "", 1,
        std::string(kOldNote) + "DOREKP input error: number of projected years may not be < 0.\n"},
+      // A file that ends before the years that line 6 gives: the line after
+      // its last, and a note of how many of them it holds (as the current
+      // format says where its file ends without the "%" line).
       {"old: yearly line missing", old_format("BC 1\n0\n2\n1500 y\n"), true, false, "", 1,
        std::string(kOldNote) +
-           " Input error on line  8 of control file - projected yield or effort.\n"},
+           " Input error on line  8 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 7, after 1 of the 2 projection years that "
+           "line 6 gives.\n"},
+      {"old: 3 of 5 yearly lines", old_format("BC 1\n0\n5\n1500 y\n1500 y\n0.8 F\n"), true, false,
+       "", 1,
+       std::string(kOldNote) +
+           " Input error on line 10 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 9, after 3 of the 5 projection years that "
+           "line 6 gives.\n"},
+      {"old: no yearly line", old_format("BC 1\n0\n4\n"), true, false, "", 1,
+       std::string(kOldNote) +
+           " Input error on line  7 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 6, before the first of the 4 projection years "
+           "that line 6 gives.\n"},
+      // A blank line before the number of years moves it to line 7.
+      {"old: the one yearly line missing", old_format("BC 1\n\n0\n1\n"), true, false, "", 1,
+       std::string(kOldNote) +
+           " Input error on line  8 of control file - projected yield or effort.\n"
+           "NOTE:  The control file ends after line 7, before the one projection year that line "
+           "7 gives.\n"},
       // Mended: the file's own line, also after a blank line that the read
       // passes over (one line a year would give 8).
       {"old: yearly line unreadable after a blank line",

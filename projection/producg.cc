@@ -97,6 +97,7 @@ void PRODUCG(const ProjectionState& s, RandomState& random, Console& console,
     if (is_f_type(type)) {
       const double f = DATA_IN(i);
       EFF(i) = f;
+      years.at_cap(i) = false;
       const YearIntegral year = integrate_year<false>(bstep, f, K, g, pwr);
       BIO(i + 1) = bstep[kSubSteps];
       YIELD(i) = std::fabs(f) < kEps ? 0 : f * year.sum / kSubSteps;
@@ -137,6 +138,7 @@ void PRODUCG(const ProjectionState& s, RandomState& random, Console& console,
       }
       BIO(i + 1) = bstep[kSubSteps];
       EFF(i) = f;
+      years.at_cap(i) = f >= fmax;
     } else {
       bad_type(s, console, i);
     }

@@ -41,6 +41,8 @@ namespace dorek {
 // within 1e-4 of Y, F reaches Fmax, or pass 900 ends; a catch below 2^-52
 // sets F = Fmax. BIO(i + 1) is the end of the last integration and EFF(i)
 // the last F, which after a cap or pass 900 is already the next one.
+// at_cap(i) is set for a yield year whose F ended at Fmax (the catch not
+// taken), cleared for every other year.
 // Passes 895 to 900 write the note " Note: 895 iterations in PRODG." and a
 // trace line each; the run goes on.
 //

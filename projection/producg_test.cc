@@ -122,6 +122,7 @@ TEST(PRODUCG, YieldYearsFindTheFThatTakesTheYield) {
     expect_rel_near(ref.catch_, c.y, kYieldTol, c.type);
     const auto ode = rk4_year(generalized_production(c.t.n, c.t.msy, c.t.k()), c.b, v.eff(1));
     expect_rel_near(ode.catch_, c.y, kSchemeTol, c.type);
+    EXPECT_FALSE(v.at_cap(1)) << c.type;
     EXPECT_EQ(v.output, "") << c.type;
   }
 }
@@ -173,6 +174,7 @@ TEST(PRODUCG, UnreachableYieldEndsAtFmax) {
   auto s = schedule({{2000, "YABS"}});
   const StepResult v = producg(*s, kGen, 600);
   EXPECT_EQ(v.eff(1), kGen.fmax());
+  EXPECT_TRUE(v.at_cap(1));  // the catch was not taken
   EXPECT_EQ(v.yield(1), 2000);
   const double at_fmax = sub_steps(600, kGen.fmax(), kGen.k(), kGen.msy, kGen.n, true).end;
   const double unfished = sub_steps(600, 0, kGen.k(), kGen.msy, kGen.n, true).end;

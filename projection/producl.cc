@@ -94,10 +94,12 @@ void PRODUCL(const ProjectionState& s, RandomState& random, Console& console,
       YIELD(i) = y;
       if (std::fabs(y) >= kEps) f = search_f(console, y, b, a, ry, r, fcap);
       EFF(i) = f;
+      years.at_cap(i) = f >= fcap;
       BIO(i + 1) = logistic_year(b, f, a, ry).next_biomass;
     } else if (is_f_type(type)) {
       f = DATA_IN(i);
       EFF(i) = f;
+      years.at_cap(i) = false;
       const LogisticYear year = logistic_year(b, f, a, ry);
       BIO(i + 1) = year.next_biomass;
       YIELD(i) = std::fabs(f) < kEps ? 0 : f * year.integral;

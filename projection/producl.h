@@ -37,7 +37,9 @@ namespace dorek {
 // "  ERROR: Could not find F in 1000 iterations." and keeps F' of that pass;
 // the run goes on. A start within 1e-15 of r_y solves F = a Y / ln(1 + a B)
 // directly (at most Fcap). Where F reaches r_y inside the search the zero-
-// growth integral ln(1 + a B)/a is used, as in the closed form.
+// growth integral ln(1 + a B)/a is used, as in the closed form. at_cap(i)
+// is set for a yield year whose F ended at Fcap (the catch not taken),
+// cleared for every other year.
 //
 // Stops: K <= 0 with " ERROR: K is nonpositive.", then r <= 0 with
 // " ERROR: r is nonpositive." (checked once per call, also when NPROJ is

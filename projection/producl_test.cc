@@ -79,6 +79,7 @@ TEST(PRODUCL, YieldYearsFindTheFThatTakesTheYield) {
     const auto ode = rk4_year(logistic_production(kR, kK), c.b, v.eff(1));
     expect_rel_near(ode.catch_, c.y, kSearchTol, c.type);
     expect_rel_near(v.bio(2), ode.biomass, kOdeTol, c.type);
+    EXPECT_FALSE(v.at_cap(1)) << c.type;
     EXPECT_EQ(v.output, "") << c.type;
   }
 }
@@ -120,6 +121,7 @@ TEST(PRODUCL, UnreachableYieldsEndAtFourTimesR) {
     auto s = schedule({{c.y, "YABS"}});
     const StepResult v = producl(*s, c.b);
     EXPECT_EQ(v.eff(1), 4 * kR) << c.what;
+    EXPECT_TRUE(v.at_cap(1)) << c.what;  // the catch was not taken
     EXPECT_EQ(v.yield(1), c.y) << c.what;
     const auto ode = rk4_year(logistic_production(kR, kK), c.b, 4 * kR);
     EXPECT_LT(ode.catch_, c.y) << c.what;

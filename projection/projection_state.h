@@ -181,6 +181,16 @@ struct ProjectionRun {
   TrialArray<double> BPWR;   // exponent n of trial i (kFoxTrialExponent for every trial of "F")
   TrialProjTable YIELD;      // yield of trial i in projection year k
 
+  // Catch years whose F the search held at the cap (8 Fmsy of the trial),
+  // the catch asked more than the stock gave, counted by the projection:
+  // capped_trials(k) the trials in which projection year k was one;
+  // capped_line_trials(k), k the first year of a line of the control file,
+  // the trials in which some year of that line was; capped_line_trial_1(k)
+  // whether trial 1 is among those.
+  ProjYearArray<int> capped_trials;
+  ProjYearArray<int> capped_line_trials;
+  ProjYearArray<bool> capped_line_trial_1;
+
   // Statistics rows (the first nine values of bc_limits): 1 point estimate
   // (trial 1), 2 bias, 3 relative bias in percent, 4 and 5 the 80 % limits,
   // 6 and 7 the 50 % limits, 8 interquartile range, 9 relative

@@ -35,9 +35,12 @@ inline constexpr double kCatchYearFcapFmsy = 8;
 //                 or an absolute F (F types) (in);
 //   bio(1)        biomass at the start of the first projection year (in);
 //   bio(i + 1)    biomass at the start of the year after year i (out);
-//   eff(i), yield(i)  the F and the yield of year i (out).
+//   eff(i), yield(i)  the F and the yield of year i (out);
+//   at_cap(i)     year i is a catch year whose F the search held at the
+//                 cap, the catch asked more than the stock gave (out).
 struct TrialYears {
   YearColumnArray<double> data_in, bio, eff, yield;
+  YearColumnArray<bool> at_cap;
 };
 
 }  // namespace dorek

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -21,6 +22,9 @@ void project_trials(ProjectionRun& run, Console& console) {
   double fmsy1 = 0;
   TrialYears years;
   YearColumnArray<double>& data_in = years.data_in;
+  run.capped_trials.fill(0);
+  run.capped_line_trials.fill(0);
+  run.capped_line_trial_1.fill(false);
   for (int i = 1; i <= run.NTRIAL; ++i) {
     const double bmsy = run.BBMSY(i);
     const double fmsy = run.BFMSY(i);
@@ -66,10 +70,22 @@ void project_trials(ProjectionRun& run, Console& console) {
     else
       PRODUCG(s, run.random, console, GeneralizedTrial{.n = n, .MSY = msy, .K = k, .Bmsy = bmsy},
               years);
+    int line_start = 1;        // the first year of year j's line
+    bool line_capped = false;  // some year of that line so far
     for (int j = 1; j <= s.NPROJ; ++j) {
       run.BIO(i, ny + j) = years.bio(j + 1);
       run.EFF(i, ny + j - 1) = years.eff(j);
       run.YIELD(i, j) = years.yield(j);
+      if (j > 1 && s.data_line(j) != s.data_line(j - 1)) {
+        line_start = j;
+        line_capped = false;
+      }
+      if (!years.at_cap(j)) continue;
+      ++run.capped_trials(j);
+      if (line_capped) continue;
+      line_capped = true;
+      ++run.capped_line_trials(line_start);
+      if (i == 1) run.capped_line_trial_1(line_start) = true;
     }
   }
 }
@@ -85,6 +101,43 @@ std::string shown_value(double value) {
                              ? std::to_chars(buffer, buffer + sizeof buffer, single)
                              : std::to_chars(buffer, buffer + sizeof buffer, value);
   return ec == std::errc() ? std::string(buffer, end) : free_format_real(value);
+}
+
+// A projection year's type as its control file writes it: "Y" and "F" in
+// the older format.
+std::string written_type(const ProjectionState& s, int k) {
+  if (s.old_format) return s.ptype(k) == ProjType::kFrel ? "F" : "Y";
+  return std::string(trim_right(s.PTYPE(k)));
+}
+
+// The years in order as a short list: a run of three or more years as
+// "1990 to 1999", the others one by one, the last joined by "and":
+// "1990, 1993 and 1995 to 1999".
+std::string year_list(const std::vector<int>& years) {
+  std::vector<std::string> parts;
+  for (size_t a = 0; a < years.size();) {
+    size_t b = a;
+    while (b + 1 < years.size() && years[b + 1] == years[b] + 1) ++b;
+    if (b - a >= 2) {
+      parts.push_back(fortran_format("(i0,' to ',i0)", years[a], years[b]));
+    } else {
+      for (size_t k = a; k <= b; ++k) parts.push_back(std::to_string(years[k]));
+    }
+    a = b + 1;
+  }
+  std::string text;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
+    text += parts[k];
+  }
+  return text;
+}
+
+// The last projection year that the line of year k gives.
+int last_year_of_line(const ProjectionState& s, int k) {
+  int last = k;
+  while (last < s.NPROJ && s.data_line(last + 1) == s.data_line(k)) ++last;
+  return last;
 }
 
 }  // namespace
@@ -116,7 +169,7 @@ void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
       continue;
     }
     warned_line = s.data_line(k);
-    const std::string type = s.old_format ? std::string("F") : std::string(trim_right(s.PTYPE(k)));
+    const std::string type = written_type(s, k);
     console.write_line(fortran_format(
         "('WARNING: Line ',i0,' of control file (',a,') gives ',a,1x,a,': ',a,', above the ',i0,"
         "' times Fmsy at which the F of a catch year is capped.')",
@@ -127,6 +180,75 @@ void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console) {
                        "not a per cent; the run goes on with ',a,' as given.')",
                        type, of_what, shown_value(value)));
   }
+}
+
+void warn_of_frel_years_after_no_fishing(const ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  int unfished = 0;  // trials without fishing in the last data year
+  for (int i = 1; i <= run.NTRIAL; ++i) unfished += run.EFF(i, run.NY - 1) == 0;
+  if (unfished == 0) return;
+  const int last_year = run.ID(run.NY - 1);
+  const bool all = unfished == run.NTRIAL;
+  for (int k = 1; k <= s.NPROJ; k = last_year_of_line(s, k) + 1) {
+    // FREL 0 asks for no fishing, which it gives.
+    if (s.ptype(k) != ProjType::kFrel || s.DATA(k) == 0) continue;
+    const std::string type = written_type(s, k);
+    const std::string in_trials =
+        all ? fortran_format("('all ',i0,' trials: no trial is')", run.NTRIAL)
+            : fortran_format(
+                  "(i0,' of ',i0,' trials: ',a)", unfished, run.NTRIAL,
+                  std::string(unfished == 1 ? "that trial is not" : "those trials are not"));
+    console.write_line(fortran_format(
+        "('WARNING: Line ',i0,' of control file (',a,') gives ',a,1x,a,', a multiple of the F of ',"
+        "i0,', which is 0 in ',a,' fished in the years of this line.')",
+        s.data_line(k), s.CTLSHORT, shown_value(s.DATA(k)), type, last_year, in_trials));
+    console.write_line(fortran_format(
+        "('NOTE:  The type ',a,' scales each trial''s F of the last data year (',i0,'), so a "
+        "trial without fishing then is not fished; to fish those years give ',a,'. The run goes "
+        "on as given.')",
+        type, last_year,
+        std::string(s.old_format ? "a catch (type Y)"
+                                 : "F as a multiple of Fmsy (FMSY) or a catch (YABS, YREL or "
+                                   "MSY)")));
+  }
+}
+
+void report_catch_years_at_the_cap(const ProjectionRun& run, Console& console) {
+  const ProjectionState& s = run.settings;
+  bool any = false;
+  bool trial_1 = false;
+  for (int k = 1; k <= s.NPROJ; k = last_year_of_line(s, k) + 1) {
+    const int trials = run.capped_line_trials(k);
+    if (trials == 0) continue;
+    std::vector<int> years;  // the years of the line in which some trial was held
+    for (int j = k; j <= last_year_of_line(s, k); ++j)
+      if (run.capped_trials(j) > 0) years.push_back(run.ID(run.NY + j - 1));
+    const bool with_1 = run.capped_line_trial_1(k);
+    std::string in_trials = trials == run.NTRIAL
+                                ? fortran_format("('all ',i0,' trials')", trials)
+                                : fortran_format("(i0,' of ',i0,' trials')", trials, run.NTRIAL);
+    if (with_1 && trials < run.NTRIAL) in_trials += " (trial 1 among them)";
+    console.write_line(fortran_format(
+        "(a,'Line ',i0,' of control file (',a,') gives ',a,1x,a,': a catch that the stock could "
+        "not give in ',a,', in ',a,', where F was held at the cap of ',i0,' times Fmsy.')",
+        std::string(with_1 ? "WARNING: " : "NOTE:  "), s.data_line(k), s.CTLSHORT,
+        shown_value(s.DATA(k)), written_type(s, k), in_trials, year_list(years),
+        static_cast<int>(kCatchYearFcapFmsy)));
+    any = true;
+    trial_1 = trial_1 || with_1;
+  }
+  if (!any) return;
+  const std::string kept =
+      "NOTE:  Where a catch could not be taken the projection keeps the catch asked as the "
+      "year's yield, and the stock falls towards nothing";
+  // Trial 1's MSY, Bmsy Fmsy (K r/4 of a logistic trial is the same).
+  if (trial_1)
+    console.write_line(fortran_format(
+        "(a,'; check those catches and their units against the size of the stock (the MSY of "
+        "trial 1 is ',a,'). The run goes on with them as given.')",
+        kept, trim(fortran_format("(es10.3)", run.BBMSY(1) * run.BFMSY(1)))));
+  else
+    console.write_line(kept + " in those trials; the run goes on with the catches as given.");
 }
 
 namespace {

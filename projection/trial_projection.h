@@ -9,7 +9,8 @@ namespace dorek {
 
 // Writes "Working..." (no line end), then projects trials 1..NTRIAL in
 // order from BIO(i, NY) and fills BIO(i, NY+1..NY+NPROJ),
-// EFF(i, NY..NY+NPROJ-1) and YIELD(i, 1..NPROJ).
+// EFF(i, NY..NY+NPROJ-1) and YIELD(i, 1..NPROJ), and counts the catch
+// years whose F the step held at the cap (capped_trials and its kin).
 //
 // Per trial, from its Bmsy, Fmsy and exponent n:
 //   "L":       K = 2 Bmsy, r = 2 Fmsy, MSY = K r/4; PRODUCL
@@ -31,6 +32,21 @@ void project_trials(ProjectionRun& run, Console& console);
 // warning that names its line of the control file and the value, once a
 // line. The run goes on with the values as given.
 void warn_of_f_years_above_the_cap(const ProjectionRun& run, Console& console);
+
+// Before the projection: an "FREL" year ("F" in the older format) of a
+// value above 0 where the F of the last data year is 0 (no fishing that
+// year, in some trial or all), which leaves those trials unfished
+// whatever the value, gets a warning that names its line of the control
+// file, once a line. The run goes on with the values as given.
+void warn_of_frel_years_after_no_fishing(const ProjectionRun& run, Console& console);
+
+// After the projection: each line of the control file on which some
+// trial's catch could not be taken, its F held at the cap of
+// kCatchYearFcapFmsy times Fmsy, named with its value, the number of such
+// trials and the years in which that happened, as a WARNING where trial 1
+// (the fit to the data as read) is among them, else as a NOTE; then one
+// note on what that means. Nothing where every catch was taken.
+void report_catch_years_at_the_cap(const ProjectionRun& run, Console& console);
 
 // After the statistics tables and their smoothing, before anything is
 // written: a projected biomass, F or yield of a trial, or a value of a

@@ -24,6 +24,22 @@ const std::vector<BioTrial> kLogistic = {
     {900, 0.40, 0, {1600, 1300, 1000, 800, 700}, {0.25, 0.35, 0.4, 0.0}},
 };
 
+// A projection year as a control-file line gives it.
+struct Year {
+  double value;
+  const char* type;
+  int line;
+};
+
+// The projection years of the run, each with its control-file line.
+void set_projection_years(ProjectionRun& run, const std::vector<Year>& years) {
+  ProjectionState& s = run.settings;
+  for (const Year& y : years) {
+    set_projection_year(s, ++s.NPROJ, y.value, y.type);
+    s.data_line(s.NPROJ) = y.line;
+  }
+}
+
 // Each trial's schedule as project_trials hands it to the step, checked
 // through the year's F (F types) or yield (yield types).
 TEST(ProjectTrials, ValuesBecomeAbsoluteYieldsAndFsPerTrial) {
@@ -141,11 +157,6 @@ TEST(ProjectTrials, RefusedTypeStopsInTheStep) {
 // (Fmsy 0.30, F of 1993 0.33: above 7.27). Once a line, by the line of the
 // control file; the other trials do not count.
 TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
-  struct Year {
-    double value;
-    const char* type;
-    int line;
-  };
   struct Case {
     const char* what;
     std::vector<Year> years;
@@ -202,10 +213,7 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
     ProjectionState& s = run->settings;
     s.CTLSHORT = "run.ctl";
     s.old_format = c.old_format;
-    for (const Year& y : c.years) {
-      set_projection_year(s, ++s.NPROJ, y.value, y.type);
-      s.data_line(s.NPROJ) = y.line;
-    }
+    set_projection_years(*run, c.years);
     StringConsole console;
     warn_of_f_years_above_the_cap(*run, console);
     EXPECT_EQ(console.output(), c.output);
@@ -229,6 +237,230 @@ TEST(ProjectTrials, FYearsAboveTheCapOfACatchYearAreWarnedOfOnTheirLine) {
             "which for trial 1 is 18.0 times its Fmsy, above the 8 times Fmsy at which the F of a "
             "catch year is capped.\nNOTE:  The type FREL" +
                 frel_note + "2 as given.\n");
+}
+
+// The catch years whose F the step held at the cap, counted per year and,
+// by the lines of the control file, per line: against the trials' F of
+// each catch year, which sits at the cap (8 Fmsy for the logistic trials,
+// 8 MSY/Bmsy for the generalized ones) exactly where the catch could not
+// be taken. The column is reused trial after trial: a year capped in one
+// trial does not count for the next. Maximum catches of 1994 at the cap:
+// about 993, 1077 and 802 for the three logistic trials.
+TEST(ProjectTrials, CountsTheCatchYearsHeldAtTheCapByYearAndLine) {
+  const std::vector<Year> schedule = {
+      {1000, "YABS", 9},   // 1994: trials 1 and 3 cannot give it
+      {20, "YABS", 10},    // 1995, 1996: taken where the stock is left
+      {20, "YABS", 10},    // (one line, two years)
+      {0.5, "FMSY", 11},   // an F year is never held
+      {5000, "YABS", 12},  // 1998: no trial can
+  };
+  const struct {
+    ProjShape shape;
+    std::vector<BioTrial> trials;
+  } cases[] = {
+      {ProjShape::kLogistic, kLogistic},
+      {ProjShape::kGeneralized,
+       {{800, 0.3, 3.0, {1500, 1300, 1100, 900, 850}, {0.2, 0.3, 0.3, 0.3}},
+        {700, 0.35, 1.6, {1400, 1200, 1000, 850, 500}, {0.2, 0.25, 0.3, 0.3}}}},
+  };
+  for (const auto& c : cases) {
+    auto run = make_run(c.shape, c.trials, {});
+    ProjectionState& s = run->settings;
+    set_projection_years(*run, schedule);
+    StringConsole console;
+    project_trials(*run, console);
+    const int ny = run->NY;
+    std::vector<int> per_year(s.NPROJ + 1, 0);
+    std::vector<int> per_line(s.NPROJ + 1, 0);  // at a line's first year
+    std::vector<bool> line_1(s.NPROJ + 1, false);
+    for (int i = 1; i <= run->NTRIAL; ++i) {
+      const double cap = c.shape == ProjShape::kLogistic
+                             ? 4 * (2 * run->BFMSY(i))
+                             : 8 * (run->BBMSY(i) * run->BFMSY(i)) / run->BBMSY(i);
+      std::vector<bool> line_held(s.NPROJ + 1, false);
+      for (int k = 1; k <= s.NPROJ; ++k) {
+        if (!is_yield_type(s.ptype(k)) || run->EFF(i, ny + k - 1) != cap) continue;
+        ++per_year[k];
+        int first = k;
+        while (first > 1 && s.data_line(first - 1) == s.data_line(k)) --first;
+        if (!line_held[first]) ++per_line[first];
+        line_held[first] = true;
+        if (i == 1) line_1[first] = true;
+      }
+    }
+    for (int k = 1; k <= s.NPROJ; ++k) {
+      EXPECT_EQ(run->capped_trials(k), per_year[k]) << k;
+      EXPECT_EQ(run->capped_line_trials(k), per_line[k]) << k;
+      EXPECT_EQ(run->capped_line_trial_1(k), line_1[k]) << k;
+    }
+    EXPECT_GT(run->capped_trials(1), 0);
+    EXPECT_EQ(run->capped_trials(4), 0);
+    EXPECT_EQ(run->capped_trials(5), run->NTRIAL);
+    if (c.shape == ProjShape::kLogistic) {
+      EXPECT_EQ(run->capped_trials(1), 2);  // trials 1 and 3
+      EXPECT_TRUE(run->capped_line_trial_1(1));
+    }
+    EXPECT_EQ(console.output(), "Working...");
+  }
+}
+
+// The message after the projection, from the counts of the catch years
+// held at the cap: one line a line of the control file, its years as
+// runs, a WARNING where trial 1 is among the trials, then one note.
+TEST(ProjectTrials, CatchYearsHeldAtTheCapAreNamedByTheirLine) {
+  struct Line {
+    int line;
+    int years;    // of the line
+    float value;  // a repeat line's value
+    const char* type;
+    int trials;                // capped_line_trials of the line
+    bool trial_1;              // capped_line_trial_1
+    std::vector<int> by_year;  // capped_trials of its years
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    bool old_format;
+    std::string output;
+  };
+  const std::string kept_1 =
+      "NOTE:  Where a catch could not be taken the projection keeps the catch asked as the year's "
+      "yield, and the stock falls towards nothing; check those catches and their units against "
+      "the size of the stock (the MSY of trial 1 is 3.000E+02). The run goes on with them as "
+      "given.\n";
+  const std::string kept =
+      "NOTE:  Where a catch could not be taken the projection keeps the catch asked as the year's "
+      "yield, and the stock falls towards nothing in those trials; the run goes on with the "
+      "catches as given.\n";
+  const Case cases[] = {
+      {"every catch taken",
+       {{9, 10, 40, "YABS", 0, false, std::vector<int>(10, 0)},
+        {10, 1, 0.5, "FMSY", 0, false, {0}}},
+       false,
+       ""},
+      // A catch in kilograms where the data's are in tonnes.
+      {"every trial from the first year",
+       {{9, 10, 40000, "YABS", 3, true, std::vector<int>(10, 3)}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 40000 YABS: a catch that the stock could "
+       "not give in all 3 trials, in 1994 to 2003, where F was held at the cap of 8 times Fmsy.\n" +
+           kept_1},
+      {"years apart and two lines",
+       {{9, 2, 1.5, "MSY ", 2, true, {2, 0}},
+        {10, 7, 0.9, "YREL", 1, false, {1, 0, 1, 1, 1, 0, 1}},
+        {11, 1, 0.8, "FMSY", 0, false, {0}}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 1.5 MSY: a catch that the stock could not "
+       "give in 2 of 3 trials (trial 1 among them), in 1994, where F was held at the cap of 8 "
+       "times Fmsy.\n"
+       "NOTE:  Line 10 of control file (run.ctl) gives 0.9 YREL: a catch that the stock could not "
+       "give in 1 of 3 trials, in 1996, 1998 to 2000 and 2002, where F was held at the cap of 8 "
+       "times Fmsy.\n" +
+           kept_1},
+      // A few bootstrap trials near collapse: a note, not a warning.
+      {"bootstrap trials alone",
+       {{9, 5, 250, "YABS", 1, false, {0, 0, 0, 1, 1}}},
+       false,
+       "NOTE:  Line 9 of control file (run.ctl) gives 250 YABS: a catch that the stock could not "
+       "give in 1 of 3 trials, in 1997 and 1998, where F was held at the cap of 8 times Fmsy.\n" +
+           kept},
+      {"the older format",
+       {{7, 1, 5000, "YABS", 3, true, {3}}, {8, 1, 4000, "YABS", 3, true, {3}}},
+       true,
+       "WARNING: Line 7 of control file (run.ctl) gives 5000 Y: a catch that the stock could not "
+       "give in all 3 trials, in 1994, where F was held at the cap of 8 times Fmsy.\n"
+       "WARNING: Line 8 of control file (run.ctl) gives 4000 Y: a catch that the stock could not "
+       "give in all 3 trials, in 1995, where F was held at the cap of 8 times Fmsy.\n" +
+           kept_1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = make_run(ProjShape::kLogistic, kLogistic, {});
+    ProjectionState& s = run->settings;
+    s.CTLSHORT = "run.ctl";
+    s.old_format = c.old_format;
+    for (const Line& l : c.lines) {
+      run->capped_line_trials(s.NPROJ + 1) = l.trials;
+      run->capped_line_trial_1(s.NPROJ + 1) = l.trial_1;
+      for (int y = 0; y < l.years; ++y) {
+        set_projection_year(s, ++s.NPROJ, static_cast<double>(l.value), l.type);
+        s.data_line(s.NPROJ) = l.line;
+        run->capped_trials(s.NPROJ) = l.by_year[y];
+      }
+    }
+    for (int j = 1; j <= run->NY + s.NPROJ; ++j) run->ID(j) = run->FIRSTYR + j - 1;
+    StringConsole console;
+    report_catch_years_at_the_cap(*run, console);
+    EXPECT_EQ(console.output(), c.output);
+  }
+}
+
+// An "FREL" year after a last data year without fishing (F of 1993 is 0)
+// leaves the trials without it unfished: warned of once a line, by the
+// line, with how many trials; FREL 0 (no fishing asked) and the other
+// types are not.
+TEST(ProjectTrials, FrelYearsAfterALastYearWithoutFishingAreWarnedOfOnTheirLine) {
+  const BioTrial unfished_1 = {1000, 0.30, 0, {1800, 1500, 1200, 1000, 950}, {0.2, 0.3, 0.35, 0}};
+  const BioTrial unfished_2 = {1200, 0.25, 0, {2000, 1700, 1400, 1150, 1100}, {0.2, 0.3, 0.3, 0}};
+  const std::string note =
+      " scales each trial's F of the last data year (1993), so a trial without fishing then is "
+      "not fished; to fish those years give ";
+  const std::string types = "F as a multiple of Fmsy (FMSY) or a catch (YABS, YREL or MSY)";
+  const struct {
+    const char* what;
+    std::vector<BioTrial> trials;
+    std::vector<Year> years;
+    bool old_format;
+    std::string output;
+  } cases[] = {
+      {"no fishing in 1993 in every trial",
+       {unfished_1, unfished_2, kLogistic[2]},
+       {{1, "FREL", 9}, {1, "FREL", 9}, {1, "FREL", 9}, {0.8, "FMSY", 10}, {0.5, "FREL", 11}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 1 FREL, a multiple of the F of 1993, "
+       "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+       "NOTE:  The type FREL" +
+           note + types +
+           ". The run goes on as given.\n"
+           "WARNING: Line 11 of control file (run.ctl) gives 0.5 FREL, a multiple of the F of "
+           "1993, which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+           "NOTE:  The type FREL" +
+           note + types + ". The run goes on as given.\n"},
+      {"no fishing asked",
+       {unfished_1, unfished_2},
+       {{0, "FREL", 9}, {200, "YABS", 10}},
+       false,
+       ""},
+      {"fishing in 1993", {kLogistic[0], kLogistic[1]}, {{1.2, "FREL", 9}}, false, ""},
+      // Trial 3 alone has no fishing in 1993.
+      {"one trial of three",
+       kLogistic,
+       {{1.1, "FREL", 9}},
+       false,
+       "WARNING: Line 9 of control file (run.ctl) gives 1.1 FREL, a multiple of the F of 1993, "
+       "which is 0 in 1 of 3 trials: that trial is not fished in the years of this line.\n"
+       "NOTE:  The type FREL" +
+           note + types + ". The run goes on as given.\n"},
+      {"the older format",
+       {unfished_1, unfished_2, kLogistic[2]},
+       {{0.8, "FREL", 7}},
+       true,
+       "WARNING: Line 7 of control file (run.ctl) gives 0.8 F, a multiple of the F of 1993, "
+       "which is 0 in all 3 trials: no trial is fished in the years of this line.\n"
+       "NOTE:  The type F" +
+           note + "a catch (type Y). The run goes on as given.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = make_run(ProjShape::kLogistic, c.trials, {});
+    ProjectionState& s = run->settings;
+    s.CTLSHORT = "run.ctl";
+    s.old_format = c.old_format;
+    set_projection_years(*run, c.years);
+    StringConsole console;
+    warn_of_frel_years_after_no_fishing(*run, console);
+    EXPECT_EQ(console.output(), c.output);
+  }
 }
 
 }  // namespace

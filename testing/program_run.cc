@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -111,6 +113,30 @@ ProgramRun StartedProgram::wait(std::chrono::milliseconds limit) {
   run.out = read_file(out_name_);
   run.err = read_file(err_name_);
   return run;
+}
+
+std::vector<std::string> threads_letting_through(pid_t pid,
+                                                 const std::vector<int>& signal_numbers) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+  for (const auto& task : fs::directory_iterator(tasks, ec)) {
+    std::string name;
+    std::optional<unsigned long long> blocked;
+    std::istringstream status(read_file(task.path() / "status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("Name:")) name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.starts_with("SigBlk:")) blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    if (!blocked) continue;  // the thread has ended
+    for (const int signal_number : signal_numbers) {
+      if ((*blocked >> (signal_number - 1) & 1) == 0) {
+        found.push_back(task.path().filename().string() + " (" + name + ")");
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit) {

@@ -78,6 +78,13 @@ class StartedProgram {
   bool waited_ = false;
 };
 
+// The threads of the process pid that let one of signal_numbers through (their
+// mask, SigBlk in /proc/PID/task/TID/status, does not block it), each as
+// "TID (NAME)"; the mask of a thread that ends while they are read is
+// passed over. For a test that checks which threads of a program may take
+// a signal sent to the process.
+std::vector<std::string> threads_letting_through(pid_t pid, const std::vector<int>& signal_numbers);
+
 // How long a test waits for a state of a program it watches (a file made,
 // a line printed) before it gives up: long enough for a loaded machine
 // under the sanitizers; a program that takes longer has hung.

@@ -1,12 +1,18 @@
 #include "testing/program_run.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/test_files.h"
 
@@ -86,6 +92,60 @@ TEST(WaitUntil, TrueAtTheStateFalseWhenItNeverComes) {
   EXPECT_TRUE(wait_until([&] { return ++looks == 3; }));
   EXPECT_EQ(looks, 3);
   EXPECT_FALSE(wait_until([] { return false; }, std::chrono::milliseconds(20)));
+}
+
+// The threads of this process whose masks let a signal through: the test's
+// own thread with its mask as it is, and a helper that blocks SIGTERM and
+// SIGHUP, which only a set holding neither, or a signal other than those,
+// finds.
+TEST(ThreadsLettingThrough, NamesEachThreadWhoseMaskLetsOneSignalThrough) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ready = false, done = false;
+  pid_t helper_id = 0;
+  std::thread helper([&] {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    pthread_setname_np(pthread_self(), "helper");
+    std::unique_lock lock(mutex);
+    helper_id = gettid();
+    ready = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return done; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ready; });
+  }
+  sigset_t hup, before;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &hup, &before);
+  const std::string own = std::to_string(getpid()) + " (";
+  const std::string helper_entry = std::to_string(helper_id) + " (helper)";
+  const auto names = [](const std::vector<int>& signals) {
+    return threads_letting_through(getpid(), signals);
+  };
+  // SIGTERM gets through the test's own thread, SIGHUP through neither.
+  const std::vector<std::string> term_or_hup = names({SIGTERM, SIGHUP});
+  ASSERT_EQ(term_or_hup.size(), 1u);
+  EXPECT_TRUE(term_or_hup[0].starts_with(own)) << term_or_hup[0];
+  EXPECT_TRUE(names({SIGHUP}).empty());
+  const std::vector<std::string> usr1 = names({SIGUSR1});
+  EXPECT_EQ(usr1.size(), 2u);
+  EXPECT_NE(std::find(usr1.begin(), usr1.end(), helper_entry), usr1.end()) << helper_entry;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  helper.join();
+  // No such process: no thread.
+  EXPECT_TRUE(threads_letting_through(-1, {SIGTERM}).empty());
 }
 
 TEST(RunBinary, ProgramPathFromDorekBin) {

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "base/output_lock.h"
 
 namespace dorek::testing {
 
@@ -92,6 +95,18 @@ bool someone_waits_for_lock(const fs::path& name) {
     if (line.find(" -> FLOCK ") != std::string::npos && line.find(file) != std::string::npos)
       return true;
   return false;
+}
+
+void leave_locks_of_a_killed_run(const std::vector<std::string>& outputs) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputLocks locks;
+    ::_exit(locks.acquire(outputs).refused() ? 1 : 0);  // ended before any release
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 ScopedTempDir::ScopedTempDir() {

@@ -41,6 +41,12 @@ std::vector<std::string> folder_entries(const std::filesystem::path& dir);
 // writer blocks on another's lock, not after a time.
 bool someone_waits_for_lock(const std::filesystem::path& name);
 
+// Takes the locks of a run's outputs (OutputLocks, marks and all) in a
+// child process that then ends outright, as a run killed with SIGKILL
+// does: the lock files stay behind, unlocked. A child that could not take
+// them fails the test.
+void leave_locks_of_a_killed_run(const std::vector<std::string>& outputs);
+
 // A new, empty folder for one test's files, removed with everything in it
 // when the object goes. It lies under the build tree's "test-tmp" folder
 // and its name holds the running test's name, the process id and a

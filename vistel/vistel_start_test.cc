@@ -42,7 +42,8 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
   testing::application();
   struct Case {
     const char* comment;
-    std::vector<std::pair<const char*, const char*>> files;  // fixture, name in the folder
+    std::vector<std::pair<const char*, const char*>>
+        files;  // fixture (nullptr: an empty file), name in the folder
     std::string argument;
     std::string file_name_box;
     int nq, plot;
@@ -100,12 +101,44 @@ TEST(StartUp, ArgumentDefaultReportAndFirstPlot) {
        0,
        " ",
        " "},
+      // A file that holds nothing (no fixture: an empty file) is named.
+      {"an empty report",
+       {{nullptr, "run.fit"}},
+       "run.fit",
+       "Error in file: run.fit is empty",
+       0,
+       0,
+       " ",
+       " "},
+      {"an empty projection report",
+       {{nullptr, "runs/alb.PRJ"}},
+       "runs\\alb.PRJ",
+       "Error in file: runs/alb.PRJ is empty",
+       0,
+       0,
+       " ",
+       " "},
+      {"an empty dorek.fit",
+       {{nullptr, "dorek.fit"}},
+       "",
+       "Error in file: dorek.fit is empty",
+       0,
+       0,
+       " ",
+       " "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
     const testing::ScopedTempDir tmp;
     const fs::path& dir = tmp.path();
-    for (const auto& [fixture, name] : c.files) testing::copy_fixture(fixture, dir, name);
+    for (const auto& [fixture, name] : c.files) {
+      if (fixture != nullptr) {
+        testing::copy_fixture(fixture, dir, name);
+      } else {
+        fs::create_directories((dir / name).parent_path());
+        testing::write_file(dir / name, "");
+      }
+    }
     testing::WorkingDirectory here(dir);
     testing::ScriptedDialogs dialogs;
     VistelWindow w(dialogs, 101);

@@ -5,7 +5,9 @@
 // question, answered through the input line or met by closing the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "dorek5to7/converter_main.h"
 #include "dorek7/fitting_main.h"
 #include "dorekp/projection_main.h"
+#include "fitting/report/summary_file.h"
 #include "testing/program_run.h"
 #include "testing/test_files.h"
 #include "testing/window_testing.h"
@@ -212,6 +215,85 @@ TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
   }
   // Nothing was written.
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The stop signals, as a process gets them from a closed terminal or a
+// desktop logout.
+const std::vector<int> kStopSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// A stop signal that comes while dorek7g computes ends it as it ends
+// dorek7: killed by the signal, the earlier run's files and summary line
+// as they were. Only the program's own thread lets the stop signals
+// through meanwhile (not the window's, nor Qt's, nor the fits' helpers),
+// so none can take one while the program puts its outputs in place.
+TEST(WindowedBuilds, OnlyTheProgramsThreadTakesAStopSignalWhileItRuns) {
+  ScopedTempDir folder;
+  const fs::path& dir = folder.path();
+  std::string input = read_file(kExamples / "albacore-logistic-bot.d7inp");
+  // The most trials a run takes: still fitting them when the signal comes.
+  input = testing::replace_all(input, "\nBOT 111 500 50\n", "\nBOT -111 3000 80\n");
+  input = testing::replace_all(input, "\n1 20000\n", "\n0 0\n");
+  write_file(dir / "run.d7inp", input);
+  const std::vector<std::string> outputs = {"run.bot", "run.det", "run.bio", "run.rdatb"};
+  for (const std::string& name : outputs) write_file(dir / name, "an earlier " + name + "\n");
+  // A summary file of earlier runs: its header and one line.
+  const std::string earlier_summary = sum_header() + "an earlier summary line\n";
+  write_file(dir / "dorek.sum", earlier_summary);
+
+  setenv(kCloseAtEndVariable, "1", 1);
+  testing::StartedProgram run(program_path("dorek7g"), {"run.d7inp"}, dir);
+  ASSERT_TRUE(
+      testing::wait_until([&] { return fs::exists(dir / "run.bio.incomplete") || run.ended(); }));
+  // The run stopped where some thread lets them through: the program's
+  // thread blocks every signal for a moment while it starts helpers.
+  std::vector<std::string> open;
+  ASSERT_TRUE(testing::wait_until([&] {
+    if (!run.stop()) return true;
+    open = testing::threads_letting_through(run.pid(), kStopSignals);
+    if (open.empty()) run.signal(SIGCONT);
+    return !open.empty();
+  }));
+  ASSERT_FALSE(run.ended());
+  std::string names;
+  for (const std::string& thread : open) names += " " + thread;
+  ASSERT_EQ(open.size(), 1u) << "threads that let a stop signal through:" << names;
+  EXPECT_FALSE(open[0].starts_with(std::to_string(run.pid()) + " (")) << "the window's thread";
+  run.signal(SIGTERM);
+  run.signal(SIGCONT);
+  const testing::ProgramRun done = run.wait(std::chrono::milliseconds(kWaitLimitMs));
+  EXPECT_EQ(done.status, 128 + SIGTERM);
+  for (const std::string& name : outputs)
+    EXPECT_EQ(read_file(dir / name), "an earlier " + name + "\n") << name;
+  EXPECT_EQ(read_file(dir / "dorek.sum"), earlier_summary);
+}
+
+// Once the program has ended, the window that stays open takes the stop
+// signals again: each ends the process, as before.
+TEST(WindowedBuilds, TheWindowTakesTheStopSignalsOnceTheProgramHasEnded) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    ScopedTempDir folder;
+    fs::copy_file(kExamples / "version5" / "albacore-logistic.inp",
+                  folder.path() / "albacore-logistic.inp");
+    unsetenv(kCloseAtEndVariable);
+    testing::StartedProgram run(program_path("dorek5to7g"), {"albacore-logistic.inp"},
+                                folder.path());
+    // The converted file in place and the window's thread letting the
+    // signals through (the threads that Qt starts from now on do too).
+    const std::string window_thread = std::to_string(run.pid()) + " (";
+    ASSERT_TRUE(testing::wait_until([&] {
+      if (run.ended()) return true;
+      if (!fs::exists(folder.path() / "albacore-logistic.d7inp")) return false;
+      const std::vector<std::string> open =
+          testing::threads_letting_through(run.pid(), {SIGTERM, SIGINT, SIGHUP});
+      return std::any_of(open.begin(), open.end(), [&](const std::string& thread) {
+        return thread.starts_with(window_thread);
+      });
+    }));
+    ASSERT_FALSE(run.ended());
+    run.signal(signal_number);
+    EXPECT_EQ(run.wait(std::chrono::milliseconds(kWaitLimitMs)).status, 128 + signal_number);
+  }
 }
 
 // dorek7 on the logistic albacore example (verbosity 112: the question is

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "base/platform.h"
+#include "base/stop_signals.h"
 
 namespace dorek {
 
@@ -20,6 +22,16 @@ bool close_at_end() {
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program) {
   ignore_file_size_signal();
+  // While the program runs, its own thread is the only one that takes a
+  // stop signal sent to the process (a closed terminal, a logout), as a
+  // console program's only thread is: the commit of its outputs holds
+  // them there, and so for the whole process, until every output is in
+  // place. This thread holds them back from before Qt starts, and so does
+  // every thread that Qt or the window starts from it, which inherit its
+  // mask; the program's thread lets them through. Once the program has
+  // ended this thread takes them again, and a stop ends the process at
+  // once, as it did before the program ended.
+  std::optional<StopSignalsHeld> held_for_the_program(std::in_place);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   char fallback_name[] = "dorek";
   int qt_argc = 1;
@@ -28,12 +40,19 @@ int windowed_main(int argc, char** argv, const WindowSettings& settings,
 
   ConsoleWindow window(settings);
   window.set_close_at_end(close_at_end());
+  QObject::connect(&window, &ConsoleWindow::program_finished, &window,
+                   [&held_for_the_program] { held_for_the_program.reset(); });
   window.show();
-  window.start([&program, args](Console& console) { return program(args, console); });
+  window.start([&program, args](Console& console) {
+    const StopSignalsTaken taken;
+    return program(args, console);
+  });
   app.exec();
   // The window is closed: a program still running gets end of input for
   // its questions and runs to its end.
-  return window.finish();
+  const int status = window.finish();
+  held_for_the_program.reset();
+  return status;
 }
 
 }  // namespace dorek

@@ -31,7 +31,9 @@ constexpr const char* kCloseAtEndVariable = "DOREK_CLOSE_AT_END";
 // argument is taken as one of Qt's options). The window stays open after
 // the program ends; closing it ends the program's input. Returns the
 // program's exit status once the window is closed and the program has
-// ended.
+// ended. While the program runs, only its own thread takes the stop
+// signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM), so that its commit holds
+// them for the whole process; afterwards the calling thread takes them.
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program);
 

@@ -3,16 +3,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "base/input_file.h"
 #include "base/path.h"
 #include "base/platform.h"
+#include "base/same_file.h"
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "numerics/fortran_format.h"
 #include "numerics/free_format.h"
+#include "shared_output/dorek7_input.h"
 
 namespace dorek {
 
@@ -31,14 +34,16 @@ void read_version_line(std::istream& in, FitState& fit, const RunFileNames& file
   std::string line;
   read_noncomment_line(in, iline, line, console, {}, files.INFILE);
   std::string tag;
-  if (read_free_format(line, {text_item(tag, 8)}).outcome != ReadOutcome::kSuccess)
+  if (read_free_format(line, {text_item(tag, kDorek7Version.size())}).outcome !=
+      ReadOutcome::kSuccess)
     fatal_stop(console, "FATAL input error, line 1 of input file -- expecting version string.");
   upcase(tag);
-  if (tag != "DOREK-V7")
+  if (tag != kDorek7Version)
     fatal_stop(console,
                "\n\nFATAL: Input file format is not for DOREK 7. Please see User's Guide.");
   std::string word;
-  read_free_format(line, {text_item(tag, 8), text_item(word, kInputLineLength)});
+  read_free_format(line,
+                   {text_item(tag, kDorek7Version.size()), text_item(word, kInputLineLength)});
   upcase(word);
   if (word == "DEBUG" || word == "DEBUG1" || word == "DEBUG2") fit.DEBUGFLAG1 = true;
   if (word == "DEBUG2") fit.DEBUGFLAG2 = true;
@@ -85,6 +90,31 @@ void refuse_unopened_input(const std::string& name, Console& console) {
   if (error == 0 || is_missing_file_error(error)) return;
   fatal_stop(console, "FATAL input read error in DOREK input file, line 1",
              input_open_note(name, error));
+}
+
+// A second argument that is an input file ("dorek7 *.d7inp" puts every
+// input on one command line) would be taken as the summary file, named
+// with ".sum" added, and only the first input fitted: it is refused before
+// any work. An input is told by its name or by its version line
+// (shared_output/dorek7_input.h). The run's own input under another name
+// (a link) is left to the check of the summary file against the run's own
+// files, which names it so.
+void refuse_input_as_summary(const std::string& name, const std::string& infile, Console& console) {
+  std::string what;
+  if (names_dorek7_input(name)) {
+    what = "its name ends in \"" + std::string(kDorek7InputExtension) + "\"";
+  } else if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(name);
+             version && !same_file(name, infile)) {
+    what = fortran_format("('its line',1x,i0,', \"',a,'\", is the version line of a .d7inp file')",
+                          version->line_number, version->text);
+  } else {
+    return;
+  }
+  fatal_stop(console,
+             fortran_format(R"F(('FATAL: The second argument "',a,'" is an input file (',a,').'))F",
+                            trim_right(name), what),
+             "NOTE:  dorek7 fits one input file a run; a second argument names the summary file. "
+             "Run dorek7 once for each input file.");
 }
 
 }  // namespace
@@ -200,6 +230,7 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
                                          "most',1x,i0,1x,'are allowed.')",
                                          static_cast<int64_t>(length), kFileNameLength));
     resolve_path(with_slashes(args[1]), sumname);  // a missing file keeps its name
+    refuse_input_as_summary(sumname, files.INFILE, console);
     PathParts sum_parts;
     split_path(sumname, sum_parts);
     lowcase(sum_parts.ext);

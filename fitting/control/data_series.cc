@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <string>
@@ -137,11 +138,21 @@ std::string_view value_text(std::string_view line, int k) {
   return line.substr(begin, whole.end - begin);
 }
 
-// A decimal comma that the reading took as a separator: digits, a comma
-// and digits with no blank between. The value that ends at the comma is
-// value k of the line, or, with k negative, any value. Returns the text
-// written ("0,7334"), or empty.
-std::string comma_split(std::string_view line, int k = -1) {
+// A number that a comma split, which the reading took as a separator
+// between two values: a decimal comma ("0,7334": digits, a comma and
+// digits with no blank between) or a thousands separator ("1,700.0" or
+// "1,234,567": one to three digits, the first not 0, then groups of a
+// comma and three digits, then a point or a second group). One group and
+// no point ("35,500") may be either.
+struct SplitNumber {
+  enum class Comma { kDecimal, kThousands, kEither };
+  std::string written;  // as the line holds it ("0,7334"); empty: none
+  Comma comma = Comma::kDecimal;
+};
+
+// The number that a comma splits on line. The value that ends at the
+// comma is value k of the line, or, with k negative, any value.
+SplitNumber comma_split(std::string_view line, int k = -1) {
   size_t comma = std::string_view::npos;
   if (k >= 0) {
     const std::string_view value = value_text(line, k);
@@ -158,23 +169,78 @@ std::string comma_split(std::string_view line, int k = -1) {
   const auto separator = [](char c) { return c == ' ' || c == ',' || c == '/'; };
   size_t begin = comma, end = comma + 1;
   while (begin > 0 && !separator(line[begin - 1])) --begin;
+  // Groups of three digits after the comma, as thousands separators make.
+  size_t at = begin;
+  if (line[at] == '+' || line[at] == '-') ++at;
+  const size_t digits = at;
+  while (at < line.size() && is_digit(line[at])) ++at;
+  int groups = 0;
+  if (at == comma && at - digits <= 3 && line[digits] != '0')
+    while (at + 3 < line.size() && line[at] == ',' && is_digit(line[at + 1]) &&
+           is_digit(line[at + 2]) && is_digit(line[at + 3]) &&
+           (at + 4 == line.size() || !is_digit(line[at + 4]))) {
+      at += 4;
+      ++groups;
+    }
+  const bool ends = at == line.size() || separator(line[at]);
+  SplitNumber::Comma kind = SplitNumber::Comma::kDecimal;
+  if (groups > 0 && at < line.size() && line[at] == '.') {
+    kind = SplitNumber::Comma::kThousands;
+  } else if (groups > 0 && ends) {
+    kind = groups > 1 ? SplitNumber::Comma::kThousands : SplitNumber::Comma::kEither;
+  }
+  if (kind != SplitNumber::Comma::kDecimal) end = at;
   while (end < line.size() && !separator(line[end])) ++end;
-  return std::string(line.substr(begin, end - begin));
+  return {std::string(line.substr(begin, end - begin)), kind};
+}
+
+// Why a comma must not stand in a number, for the notes below.
+constexpr const char* kDecimalCommaRule =
+    "a comma separates values, so a decimal comma must be written as a point";
+
+// What a split number reads as and how it is written, after "read as":
+// "the two values 35 and 5: a comma separates values, so a decimal comma
+// must be written as a point (35.5)".
+std::string split_advice(const SplitNumber& number) {
+  std::vector<std::string> values;
+  for (size_t from = 0;;) {
+    const size_t comma = number.written.find(',', from);
+    values.push_back(number.written.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  static const char* const kCounts[] = {"two", "three", "four", "five", "six"};
+  std::string read = values.size() - 2 < std::size(kCounts)
+                         ? std::string(kCounts[values.size() - 2])
+                         : std::to_string(values.size());
+  read = "the " + read + " values";
+  for (size_t v = 0; v < values.size(); ++v)
+    read += (v == 0 ? " " : v + 1 == values.size() ? " and " : ", ") + values[v];
+  std::string point = number.written, bare = number.written;
+  point[point.find(',')] = '.';
+  std::erase(bare, ',');
+  const std::string without_separator =
+      "a number is written without a thousands separator (" + bare + ")";
+  switch (number.comma) {
+    case SplitNumber::Comma::kThousands:
+      return read + ": a comma separates values, so " + without_separator;
+    case SplitNumber::Comma::kEither:
+      return read + ": " + kDecimalCommaRule + " (" + point + "), and " + without_separator;
+    case SplitNumber::Comma::kDecimal:
+      break;
+  }
+  return read + ": " + kDecimalCommaRule + " (" + point + ")";
 }
 
 // The note after the refusal of a value that reads as 0 because a decimal
 // comma split it: value k of the line (from 0). Empty when no comma did.
 std::string comma_zero_note(const InputReader& r, int k, const char* what) {
-  const std::string written = comma_split(r.line, k);
-  if (written.empty()) return {};
-  std::string point = written;
-  const size_t comma = point.find(',');
-  point[comma] = '.';
+  const SplitNumber split = comma_split(r.line, k);
+  if (split.written.empty()) return {};
   return fortran_format(
-      "('NOTE:  Line',1x,i0,1x,'gives the',1x,a,1x,'as \"',a,'\", which reads as the two values',"
-      "1x,a,1x,'and',1x,a,': a comma separates values, so a decimal comma must be written as a "
-      "point (',a,').')",
-      r.fit.ILINE, what, written, written.substr(0, comma), written.substr(comma + 1), point);
+      "('NOTE:  Line',1x,i0,1x,'gives the',1x,a,1x,'as \"',a,'\", which reads as',"
+      "1x,a,'.')",
+      r.fit.ILINE, what, split.written, split_advice(split));
 }
 
 [[noreturn]] void zero_index_error(const InputReader& r, int series, int year) {
@@ -190,14 +256,55 @@ std::string comma_zero_note(const InputReader& r, int k, const char* what) {
 struct YearlyLine {
   int line;
   int numbers;
-  std::string comma;  // a decimal comma on it ("793,3"), or empty
+  SplitNumber comma;  // a number that a comma splits on it ("793,3"), or none
   // The line holds just the values the objective reads, and no observation
   // that enters it: under SSE and LAV, which read no CV, such a line (a
   // missing value, a year without fishing) may leave the CV column out
   // that the other lines carry.
   bool cv_not_needed;
-  bool odd = false;  // warned of for its count of numbers
+  // A "CC" line with a CPUE beside a catch of 0, which gives the effort 0.
+  bool cpue_without_catch = false;
 };
+
+// The lines named in a note: "line 19", "lines 17 to 21", "lines 17, 19
+// and 23 to 25" (a run of three or more lines that follow one another is
+// given by its ends).
+std::string line_list(const std::vector<int>& numbers) {
+  std::vector<std::string> runs;
+  for (size_t k = 0; k < numbers.size();) {
+    size_t end = k;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    if (end >= k + 2) {
+      runs.push_back(std::to_string(numbers[k]) + " to " + std::to_string(numbers[end]));
+      k = end + 1;
+    } else {
+      runs.push_back(std::to_string(numbers[k++]));
+    }
+  }
+  std::string text = numbers.size() == 1 ? "line" : "lines";
+  for (size_t k = 0; k < runs.size(); ++k)
+    text += (k == 0 ? " " : k + 1 == runs.size() ? " and " : ", ") + runs[k];
+  return text;
+}
+
+// After the yearly lines of "CC" series i: a note naming the lines that
+// give a CPUE beside a catch of 0. Such a year has the effort 0, so its
+// CPUE enters no fit (the report shows its residual as 0); most often the
+// catch was lost and written 0. The run goes on.
+void note_cpue_without_catch(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
+  std::vector<int> numbers;
+  for (const YearlyLine& l : lines)
+    if (l.cpue_without_catch) numbers.push_back(l.line);
+  if (numbers.empty()) return;
+  r.console.write_line(fortran_format(
+      "('NOTE:  Data series',1x,i0,1x,'(\"',a,'\") gives a CPUE beside a catch of 0 on',1x,a,': "
+      "the CPUE of a year without catch is not fitted;',1x,a,'.')",
+      i, trim_right(r.fit.QTITLE(i)), line_list(numbers),
+      r.fit.CONDTYPE == CondType::kEffort
+          ? "under EFT such a year is one without fishing (effort = catch / CPUE = 0); write the "
+            "catch"
+          : "write the catch, or -1 for the CPUE"));
+}
 
 // After the yearly lines of series i: a warning for every line that holds
 // more or fewer numbers than most lines of the series do (on a tie, the
@@ -205,7 +312,7 @@ struct YearlyLine {
 // left out, shows. A line that may leave out the CV column is not
 // compared: it differs from the others only by a column that the
 // objective does not read. The run goes on.
-void warn_of_odd_lines(const InputReader& r, int series, std::vector<YearlyLine>& lines) {
+void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
   int most = 0, most_lines = 0;
   for (const YearlyLine& l : lines) {
     if (l.cv_not_needed) continue;
@@ -215,27 +322,21 @@ void warn_of_odd_lines(const InputReader& r, int series, std::vector<YearlyLine>
         }));
     if (n > most_lines) most = l.numbers, most_lines = n;
   }
-  for (YearlyLine& l : lines) {
+  for (const YearlyLine& l : lines) {
     if (l.cv_not_needed || l.numbers == most) continue;
-    l.odd = true;
     r.console.write_line(fortran_format(
         "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
         "'numbers; most yearly lines of the series hold',1x,i0,'.')",
         l.line, series, l.numbers, most));
-    const std::string rule =
-        "a comma separates values, so a decimal comma must be written as a point";
-    if (!l.comma.empty()) {
-      const size_t comma = l.comma.find(',');
-      std::string point = l.comma;
-      point[comma] = '.';
-      r.console.write_line(fortran_format(
-          "('NOTE:  The line holds \"',a,'\", read as the two values',1x,a,1x,'and',1x,a,':',1x,a,"
-          "1x,'(',a,').')",
-          l.comma, l.comma.substr(0, comma), l.comma.substr(comma + 1), rule, point));
+    if (!l.comma.written.empty()) {
+      r.console.write_line(fortran_format("('NOTE:  The line holds \"',a,'\", read as',1x,a,'.')",
+                                          l.comma.written, split_advice(l.comma)));
     } else if (l.numbers < most) {
-      r.console.write_line("NOTE:  A value may be missing from the line; " + rule + ".");
+      r.console.write_line(std::string("NOTE:  A value may be missing from the line; ") +
+                           kDecimalCommaRule + ".");
     } else {
-      r.console.write_line("NOTE:  In a value, " + rule + " (1.5, not 1,5).");
+      r.console.write_line(std::string("NOTE:  In a value, ") + kDecimalCommaRule +
+                           " (1.5, not 1,5).");
     }
   }
 }
@@ -249,14 +350,14 @@ constexpr double kLargestLikelyCv = 3;
 // After the yearly lines of series i under MLE or MAP: a warning when the
 // CV of an observation that enters the fit is above kLargestLikelyCv,
 // naming the first such line and how many there are. A line warned of for
-// its count is left out: its CV is most often another value (a decimal
-// comma splits one in two). The run goes on.
+// its count is checked as any other: the value read as its CV (most often
+// another value, when a comma splits a number in two) is the CV that the
+// fit uses. The run goes on.
 void warn_of_per_cent_cvs(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
   const FitState& fit = r.fit;
   int count = 0, first = 0;
   for (int j = 1; j <= fit.NYR; ++j) {
-    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j) || lines[j - 1].odd)
-      continue;
+    if (!(fit.CV(i, j) > kLargestLikelyCv) || !observation_used(fit, i, j)) continue;
     if (count++ == 0) first = j;
   }
   if (count == 0) return;
@@ -270,6 +371,35 @@ void warn_of_per_cent_cvs(const InputReader& r, int i, const std::vector<YearlyL
   r.console.write_line(
       "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
       "observations were almost unknown.");
+}
+
+// After the yearly lines of index series i: a warning when the series
+// gives the same value in every year that it has one (a column of
+// placeholders), from three such years on. Such an index says only that
+// the biomass stayed level, which the fit can match by its q alone; a
+// series with one or two values says as little, and may well be real.
+// The run goes on.
+void warn_of_constant_index(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
+  const FitState& fit = r.fit;
+  if (!is_index_series(fit.QTYPE(i))) return;
+  int used = 0, first = 0, last = 0;
+  for (int j = 1; j <= fit.NYR; ++j) {
+    if (!observation_used(fit, i, j)) continue;
+    if (used++ == 0) first = j;
+    if (fit.CPUE(i, j) != fit.CPUE(i, first)) return;
+    last = j;
+  }
+  if (used < 3) return;
+  r.console.write_line(fortran_format(
+      "('WARNING: Data series',1x,i0,1x,'(\"',a,'\") gives the same index,',1x,a,', in all',1x,i0,"
+      "1x,'of its years with a value (lines',1x,i0,1x,'to',1x,i0,'); a constant index carries no "
+      "trend and fits only its q.')",
+      i, trim_right(fit.QTITLE(i)), free_format_real(fit.CPUE(i, first)), used,
+      lines[first - 1].line, lines[last - 1].line));
+  r.console.write_line(fortran_format(
+      "('NOTE:  The run goes on with the series as read; give the index of each year, or leave "
+      "the series out with its q line and lower the number of series on line',1x,i0,'.')",
+      r.sizes_line));
 }
 
 // A catch, or a biomass value (q 1), above the largest biomass the model
@@ -330,7 +460,16 @@ void store_ce(InputReader& r, int i, int j, double e, double c) {
     if (is_negative(e))
       data_error(r, "Negative (missing) effort is not allowed when conditioning on effort.");
     if (is_negative(c)) {
-      note_taken_as_missing(r, "catch", c);
+      // Effort 0 is a year without fishing, whatever the catch: a catch
+      // written -1 beside it most often stands for a lost effort.
+      if (is_zero(e))
+        r.console.write_line(fortran_format(
+            "('NOTE:  Line',1x,i0,1x,'gives effort 0 and catch',1x,a,', which is taken as a year "
+            "without fishing: effort 0 means no fishing; a lost effort is written -1, which needs "
+            "conditioning on the catch (YLD).')",
+            fit.ILINE, free_format_real(c)));
+      else
+        note_taken_as_missing(r, "catch", c);
       fit.OBS(i, j) = -1;
     }
   } else {
@@ -506,10 +645,13 @@ void read_data_series(InputReader& r) {
       check_year(r, i, j, year);
       const int numbers = leading_numbers(r.line);
       yearly.push_back({fit.ILINE, numbers, comma_split(r.line),
-                        !with_cv && numbers == needed && !observation_used(fit, i, j)});
+                        !with_cv && numbers == needed && !observation_used(fit, i, j),
+                        type == SeriesType::kCC && is_positive(a) && is_zero(b)});
     }
     warn_of_odd_lines(r, i, yearly);
     if (with_cv) warn_of_per_cent_cvs(r, i, yearly);
+    note_cpue_without_catch(r, i, yearly);
+    warn_of_constant_index(r, i, yearly);
   }
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "

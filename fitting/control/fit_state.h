@@ -86,6 +86,10 @@ inline bool is_catch_series(SeriesType t) { return t == SeriesType::kCE || t == 
 inline bool is_biomass_series(SeriesType t) {
   return t == SeriesType::kB0 || t == SeriesType::kB1 || t == SeriesType::kB2;
 }
+// "I0", "I1", "I2": index series, proportional to the biomass by their q.
+inline bool is_index_series(SeriesType t) {
+  return t == SeriesType::kI0 || t == SeriesType::kI1 || t == SeriesType::kI2;
+}
 
 // A prior on one parameter. Meaning of parms by distribution: uniform
 // (lower, upper); triangular (lower, mode, upper); normal (mean, CV);

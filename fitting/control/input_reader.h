@@ -15,12 +15,13 @@
 #include "base/input_line.h"
 #include "fitting/control/fit_state.h"
 #include "numerics/free_format.h"
+#include "shared_output/dorek7_input.h"
 
 namespace dorek {
 
 // Lines are read up to their 120th character (and none may be longer than
 // kMaxInputLineLength, base/input_line.h).
-inline constexpr size_t kInputLineLength = 120;
+inline constexpr size_t kInputLineLength = kDorek7LineLength;
 
 // Returns in line the next line of in that is neither blank nor a comment
 // (first non-blank character "#"), without its leading blanks, cut to 120

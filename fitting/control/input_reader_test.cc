@@ -249,14 +249,13 @@ TEST(Reader, BootstrapTrialsAndPercentile) {
     const char* line;
     int nboot, ipctl;
   } cases[] = {
-      {"BOT 0 5000 10", 3000, 50},  // too many trials; percentile out of range
-      {"BOT 0 3000 30", 3000, 30},  // both ends of the ranges are kept
-      {"BOT 0 3 95", 3, 95},
-      {"BOT 0 2", 3, 50},  // too few trials; no percentile
-      {"BOT 0 -7 96", 3, 50},
-      {"BOT 0 500 80", 500, 80},
-      {"BOT 0 500 x", 500, 50},  // unreadable percentile
-      {"BOT 0 500 29", 500, 50},
+      {"BOT 0 5000 10", 3000, 50},                      // too many trials; percentile out of range
+      {"BOT 0 3000 30", 3000, 30},                      // both ends of the ranges are kept
+      {"BOT 0 3 95", 3, 95},       {"BOT 0 2", 3, 50},  // too few trials; no percentile
+      {"BOT 0 -7 96", 3, 50},      {"BOT 0 500 80", 500, 80},
+      {"BOT 0 500 x", 500, 50},    // unreadable percentile
+      {"BOT 0 500 0.9", 500, 50},  // not whole (with a warning)
+      {"BOT 0 500 90%", 500, 50},  {"BOT 0 500 29", 500, 50},
       {"BOT 112 500 80", 500, 80},  // the verbosity is read past, not again
   };
   for (const Case& c : cases) {
@@ -744,6 +743,14 @@ TEST(Reader, ValidSeriesDrawNoWarning) {
                       "1.3 0.3", "1.2 0.3", "1.1 0.3"})},
         {"B2", lines({"300 0.1", "290 0.1", "280 0.1", "270 0.1", "260 0.1", "250 0.1", "240 0.1",
                       "230 0.1", "-1 0.1", "210 0.1"})}}},
+      // A year without catch whose CPUE is written missing; an index with
+      // two equal values and one whose first values repeat; catches above
+      // 999 without a separator.
+      {"LOGISTIC YLD SSE",
+       {{"CC", lines({"60 1500.0", "59 1600", "-1 0", "57 1800.5", "56 1900", "55 2000", "54 2100",
+                      "53 2200", "52 2300", "51 2400"})},
+        {"I1", lines({"2.5", "-1", "-1", "-1", "-1", "2.5", "-1", "-1", "-1", "-1"})},
+        {"I0", lines({"2.0", "2.0", "2.0", "2.0", "2.0", "2.0", "2.0", "2.0", "2.0", "1.9"})}}},
   };
   for (const auto& file : files) {
     std::string q, series;

@@ -1,8 +1,10 @@
 // Parameter, prior and position lines of the input file, up to "DATA".
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -294,6 +296,32 @@ void read_b1k_line(InputReader& r) {
   }
 }
 
+// The note after the "Unknown text" message of a line that starts with
+// "q" where a "POS" or "DATA" line belongs: the sizes line gives fewer
+// series than the file has "q" lines (and series).
+std::string extra_q_line_note(const InputReader& r) {
+  const int n = r.fit.NQ;
+  return fortran_format(
+      "('NOTE:  Line',1x,i0,1x,'gives',1x,i0,1x,'series, and so',1x,i0,1x,a,'; line',1x,i0,1x,"
+      "'is one more q line. Give the number of data series on line',1x,i0,'.')",
+      r.sizes_line, n, n, n == 1 ? "q line" : "q lines", r.fit.ILINE, r.sizes_line);
+}
+
+// The fields of a "pos" line whose read stopped at a position (the
+// read's items positions, from 0: the label is item 0) written as a
+// number that is not whole, such as a Bmsy/K fraction (0.5 for 50 %):
+// the note then says what a position is.
+LineFields with_positions_rule(const InputReader& r, LineFields fields, const ReadResult& read,
+                               std::initializer_list<int> positions) {
+  if (std::find(positions.begin(), positions.end(), read.next_item) == positions.end())
+    return fields;
+  double value = 0;
+  const std::string_view rest = std::string_view(r.line).substr(read.end);
+  if (read_free_format(rest, {real_item(value)}).outcome != ReadOutcome::kSuccess) return fields;
+  fields.after = "; the positions are whole per cents of K (10 to 90)";
+  return fields;
+}
+
 // "POS" lines until "DATA". The "GENFIT" position flag of the first "POS"
 // line is the exponent's estimate flag EFLAG(NQ + 4); the flags of later
 // lines decide what those lines hold but are not stored.
@@ -309,33 +337,43 @@ void read_position_lines(InputReader& r) {
     lowcase(r.word);
     if (r.word == "data") return;
     if (r.word != "pos")
-      fatal_stop(r.console, fortran_format("(\"FATAL input error: Unknown text at line\",1x,i0,\". "
-                                           "Expecting 'POS' or 'DATA'.\")",
-                                           fit.ILINE));
+      fatal_stop(r.console,
+                 fortran_format("(\"FATAL input error: Unknown text at line\",1x,i0,\". "
+                                "Expecting 'POS' or 'DATA'.\")",
+                                fit.ILINE),
+                 r.word == "q" ? extra_q_line_note(r) : std::string());
     if (fit.MODELTYPE == ModelType::kGenfit) {
       int later_flag = 0;
       int& flag = first_pos ? fit.EFLAG(fit.NQ + 4) : later_flag;
       first_pos = false;
       const LineFields fields{"a pos line of GENFIT", "pos guess flag", "lower upper factor"};
-      if (failed(read_free_format(r.line, {text_item(r.word, kInputLineLength),
-                                           int_item(fit.POSGUES), int_item(flag)})))
-        param_read_error(r, "pos", fields_note(r, fields, false));
+      const ReadResult start = read_free_format(
+          r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag)});
+      if (failed(start))
+        param_read_error(r, "pos",
+                         fields_note(r, with_positions_rule(r, fields, start, {1}), false));
       fit.POSGUES_LINE = fit.ILINE;
       if (flag == 0) continue;
       flag = 1;
-      if (failed(read_free_format(
-              r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag),
-                       int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)})))
-        param_read_error(r, "pos", fields_note(r, fields, true));
+      const ReadResult whole = read_free_format(
+          r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSGUES), int_item(flag),
+                   int_item(fit.POSMIN), int_item(fit.POSMAX), real_item(fit.MINMAXFACTOR)});
+      if (failed(whole))
+        param_read_error(r, "pos",
+                         fields_note(r, with_positions_rule(r, fields, whole, {1, 3, 4}), true));
       fit.LINES(position_slot(fit.NQ)) = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);
     } else if (fit.MODELTYPE == ModelType::kGengrid) {
-      if (failed(read_free_format(
-              r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN),
-                       int_item(fit.POSMAX), int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)})))
+      const ReadResult grid = read_free_format(
+          r.line, {text_item(r.word, kInputLineLength), int_item(fit.POSMIN), int_item(fit.POSMAX),
+                   int_item(fit.POSSTEP), real_item(fit.MINMAXFACTOR)});
+      if (failed(grid))
         param_read_error(
             r, "pos",
-            fields_note(r, {"a pos line of GENGRID", "pos lower upper step factor", nullptr},
+            fields_note(r,
+                        with_positions_rule(
+                            r, {"a pos line of GENGRID", "pos lower upper step factor", nullptr},
+                            grid, {1, 2, 3}),
                         false));
       fit.LINES(position_slot(fit.NQ)) = fit.ILINE;
       if (fit.OBJFNTYPE == ObjFnType::kMAP) read_prior(r, fit.PRIOR_POS);

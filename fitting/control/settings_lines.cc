@@ -1,5 +1,6 @@
 // Settings lines 2 to 9 of the input file.
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
@@ -25,6 +26,25 @@ void read_title(InputReader& r) {
     r.title_note += (r.title_note.empty() ? "" : "\n") + rest;
   if (const std::string curly = curly_quote_note(r.line, r.fit.ILINE, "run title"); !curly.empty())
     r.title_note += (r.title_note.empty() ? "" : "\n") + curly;
+}
+
+// After a bootstrap line whose percentile cannot be read as a whole
+// number: a warning when it is written as a number all the same (0.9 or
+// 90.0 for 90 %, 90%), which the run replaces by 50. A word after the
+// trials is no percentile and is passed over, as words after the values
+// are on every line.
+void warn_of_percentile_not_whole(const InputReader& r) {
+  std::string skip, written;
+  read_free_format(r.line,
+                   {text_item(skip, kInputLineLength), text_item(skip, kInputLineLength),
+                    text_item(skip, kInputLineLength), text_item(written, kInputLineLength)});
+  if (written.empty() || std::string_view("0123456789+-.").find(written[0]) == std::string::npos)
+    return;
+  r.console.write_line(
+      fortran_format("('WARNING: Line',1x,i0,1x,'gives the user percentile as \"',a,'\", which "
+                     "does not read as a whole number; it is set to 50. The percentile is a whole "
+                     "per cent from 30 to 95.')",
+                     r.fit.ILINE, written));
 }
 
 // RUNTYPE VERBOSE [NBOOT [IPCTL]], with the verbosity decoded into the
@@ -110,6 +130,7 @@ void read_run_type(InputReader& r) {
       }
     } else {
       fit.IPCTL = 50;
+      warn_of_percentile_not_whole(r);
     }
   }
   if (fit.VERBOSE > 0 && fit.RUNTYPE == RunType::kBot) {

@@ -190,10 +190,10 @@ void run_bootstrap(BootstrapRun& run, Console& console, const BootstrapRoutines&
   //    bit where the draw before it ended;
   //  - the outcome handed to the fit (fit): its objective is the value the
   //    first Monte Carlo search of shapes "G" and "F" must beat (restart 3,
-  //    search mode above 0); a fit that got that far, or failed, must have
-  //    been handed the last draw's very value. Its estimates are set below
-  //    from trial 1 (GENFIT takes trial 1's row of FITTAB), its counts and
-  //    result code by the fit;
+  //    search mode above 0), and draws run ahead only where the refits make
+  //    no search (draws_can_run_ahead), so that no draw run ahead reads it.
+  //    Its estimates are set below from trial 1 (GENFIT takes trial 1's row
+  //    of FITTAB), its counts and result code by the fit;
   //  - the fit state's counters: trial_counter, which the fit reads only as
   //    "after the first trial" (GENFIT's refit, the binding's summary of
   //    trial 1) and the records as the trial's number (formatted again when

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/worker_pool.h"
-#include "fitting/control/model_form.h"
 #include "fitting/model/fit.h"
 #include "fitting/model/restart_simplex.h"
 #include "fitting/model/trials_ahead_check.h"
@@ -64,8 +63,6 @@ std::int64_t now_ns() {
       .count();
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
 // first that agree with it (one when every run must agree with itself).
 int fewest_restarts(const FitState& s) { return std::max(s.NRNEED0 - 1, 1); }
@@ -84,7 +81,7 @@ int restarts_without_search(const FitState& s, const FitChoice& refit) {
 }  // namespace
 
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
-  return fewest_restarts(s) <= restarts_without_search(s, refit);
+  return restarts_without_search(s, refit) == kMostPredictedRestarts;
 }
 
 // The draws run ahead: lanes, each with its own copy of the fit state, its
@@ -103,11 +100,12 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // fitting thread's while kRunning and the commit's otherwise.
 //
 // The draw the commit waits for comes first: the commit fits it on its
-// own thread when no worker has begun it, and again from its start when
-// the worker that has is expected to end it much later than that (a
-// worker that lost its processor; take_over). Following the load, the
-// workers run at the lowest priority, and no more draws run ahead than
-// the processors that other programs leave (look_at_load).
+// own thread when no worker has begun it. Following the load, the
+// workers run at the lowest priority, no more draws run ahead than the
+// processors that other programs leave (look_at_load), and the commit
+// fits the draw it waits for again from its start when the worker that
+// has begun it is expected to end it much later than that (a worker that
+// lost its processor; take_over).
 //
 // The helpers marked "Needs mutex_ held" read or change the lanes' states
 // and the commit's counters: they must be called with the mutex taken.
@@ -190,8 +188,8 @@ class TrialsAhead::Ahead {
   bool running() const { return !threads_.empty(); }
 
   // The next draw, for trial `trial`, checked to start where the draw
-  // before it ended and to have been handed what it needs. A draw whose
-  // fit ended in a fault is returned without being taken.
+  // before it ended. A draw whose fit ended in a fault is returned without
+  // being taken.
   Lane& take(int trial) {
     std::unique_lock<std::mutex> lock(mutex_);
     trial_ = trial;
@@ -211,7 +209,9 @@ class TrialsAhead::Ahead {
         continue;
       }
       if (lane->state == State::kRunning) {
-        if (slower_than_here(*lane)) {
+        // A worker at the program's priority shares the processors with
+        // this thread: fitted again here, the draw would end no sooner.
+        if (follow_load_ && slower_than_here(*lane)) {
           take_over(*lane, lock);
         } else {
           // A worker ends it, or drops it; meanwhile it may lose its
@@ -220,8 +220,8 @@ class TrialsAhead::Ahead {
         }
         continue;
       }
-      // Acceptance rests on these comparisons alone.
-      if (!same_stream(lane->start, true_start_) || !handed_what_it_needs(*lane)) {
+      // Acceptance rests on this comparison alone.
+      if (!same_stream(lane->start, true_start_)) {
         ++counts_.missed;
         drop_from(next_draw_);
         continue;
@@ -320,6 +320,10 @@ class TrialsAhead::Ahead {
   // restarts the next draw's start was predicted with drops that draw and
   // every one after it at once.
   void at_restart(Lane& l, int nrest, int nagree) {
+    // No draw run ahead searches (draws_can_run_ahead): none reads the
+    // outcome handed on from the draw before, which may be a guess.
+    assert(
+        !searches_due(l.s, plan_.refit, nrest, std::numeric_limits<double>::infinity(), 0.0).any());
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     const int earliest = earliest_end(nrest, nagree);
     l.earliest.store(earliest, std::memory_order_relaxed);
@@ -522,18 +526,6 @@ class TrialsAhead::Ahead {
     drop_from(next_draw_);
   }
 
-  // The fits of shapes "G" and "F" read the last draw's objective: their
-  // first Monte Carlo search (restart 3, search mode above 0) runs only
-  // while the fit is worse. A fit that reached that restart, or that
-  // failed on the way, must have been handed the last draw's very value.
-  // Needs mutex_ held.
-  bool handed_what_it_needs(const Lane& l) const {
-    if (!follows_logistic_fit(plan_.refit.MODELSHAPE) || plan_.refit.ISEARCH <= 0) return true;
-    // A fault is fitted again with what the sequential run hands it.
-    if (l.fault != nullptr || l.result.fit.restarts < 3) return true;
-    return same_bits(l.handed.objfn, true_handed_.objfn);
-  }
-
   // A worker's loop: the next issued draw, fitted without the mutex.
   void serve() {
     // Following the load, the draws run ahead take only the processors
@@ -677,11 +669,11 @@ class TrialsAhead::Ahead {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::thread> threads_;
 
-  long next_draw_ = 0;        // the next draw to take
-  long next_issue_ = 0;       // the next draw to issue
-  RandomState true_start_;    // where the last draw taken ended
-  FitOutcome true_handed_;    // its outcome
-  Lane* held_ = nullptr;      // the lane of the last draw taken
+  long next_draw_ = 0;      // the next draw to take
+  long next_issue_ = 0;     // the next draw to issue
+  RandomState true_start_;  // where the last draw taken ended
+  FitOutcome true_handed_;  // its outcome
+  Lane* held_ = nullptr;    // the lane of the last draw taken
 
   int fewest_ = 1;
   int most_predicted_ = 0;

@@ -46,8 +46,13 @@
 namespace dorek {
 
 // Whether draws can run ahead of the commit for the refits `refit` of the
-// run s: the fewest restarts a refit can end after (NRNEED0 - 1, at least
-// 1) come without a Monte Carlo search, whose draws depend on the fit.
+// run s: no restart of theirs makes a Monte Carlo search, whose draws
+// depend on the fit (and for shapes "G" and "F" on the objective handed on
+// from the draw before), so that refits without search (search mode 1 or
+// 0 of the run) run ahead and those that search never do. (Refits that
+// search could not run ahead from their fewest restarts either: the first
+// search comes at restart 3, and a refit ends after NRNEED0 - 1 restarts
+// at the earliest, which the reader makes at least 4.)
 bool draws_can_run_ahead(const FitState& s, const FitChoice& refit);
 
 // The most threads that fit trials ahead (TrialsAheadSettings::workers).
@@ -82,9 +87,10 @@ struct TrialsAheadSettings {
   TrialsAheadCounts* counts = nullptr;
   // Whether the draws ahead take only the processors that nothing else
   // wants (the lowest priority there is), no more of them at once than
-  // the processors that other programs leave, looked at again every
-  // 50 ms; else each of the other threads fits one at the priority of the
-  // program, whatever the load.
+  // the processors that other programs leave (looked at every 25 ms, the
+  // most of the last 0.1 s), the commit's own thread fitting again a draw
+  // it waits for whose worker lost its processor; else each of the other
+  // threads fits one at the priority of the program, whatever the load.
   bool follow_load = false;
 };
 

@@ -4,19 +4,28 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "fitting/control/fit_state.h"
 #include "fitting/model/bootstrap.h"
+#include "fitting/model/fit.h"
+#include "fitting/model/restart_simplex.h"
 #include "numerics/random.h"
 #include "testing/model_test_data.h"
 #include "testing/test_files.h"
@@ -33,18 +42,19 @@ using testing::read_file;
 // of each restart. Most fits end after the fewest restarts (NRNEED0 - 1);
 // `longer` of them after one to three more, `replaced` of them at a bound
 // of q, `stopped` of them in a fatal stop and `thrown` of them in another
-// exception. With `reads_last` (shapes "G", "F" with searches) a fit that
-// reaches restart 3 ends on an objective that depends on the one it was
-// handed. `lane_fault` of them fail on a lane alone, as a lane whose
-// memory ran out would, and not in the fit one after another. Each
-// restart takes `restart_us` microseconds of processor time.
+// exception. `lane_fault` of them fail on a lane alone, as a lane whose
+// memory ran out would, and not in the fit one after another. With
+// `one_more`, every fit ends after one restart more than the fewest. On a lane, the fit tells its
+// watch of every restart as FIT does, unless `tells_watch` is false. Each restart takes
+// `restart_us` microseconds of processor time.
 struct Script {
   double longer = 0.1;
   double replaced = 0.1;
   double stopped = 0;
   double thrown = 0;
-  bool reads_last = false;
   double lane_fault = 0;
+  bool one_more = false;
+  bool tells_watch = true;
   int restart_us = 0;
 };
 
@@ -100,31 +110,116 @@ struct ThreadsSeen {
   }
 };
 
+// A guard against a test that would hang, not a synchronisation: each
+// wait below ends when its state comes, long before this.
+constexpr auto kGuard = std::chrono::seconds(60);
+
+// Holds the fits on the lanes where a test needs an order of events that
+// the threads' timing would otherwise decide: that a draw run ahead from a
+// wrong start is fitting, and so is cancelled, when the draw before it
+// tells its watch that it goes on past the restarts that start was
+// predicted with, and that its lane is made anew before it fits again.
+//  - A fit whose pseudo data are none of the sequential run's
+//    (true_keys), so that it started wrong and the commit will drop it,
+//    holds at its restart 1 until the fit of longer_key has told its
+//    watch of restart 2, then tells its watch again and again until the
+//    watch ends it (FitCancelled, by the drop or by the end of the run).
+//  - The fit of longer_key waits before its restart 2, where its watch
+//    hears that it goes on past the fewest restarts, until a fit holds;
+//    after it, it tells its watch of restart 2 again and again (where the
+//    commit's own fit issues the draws whose lanes came free) until
+//    `ended_after` more fits have ended since the first cancel.
+struct Gate {
+  std::set<double> true_keys;  // of the sequential run's refits
+  double longer_key = -1;
+  int ended_after = 0;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int holding = 0;           // fits that held for their cancel
+  int told = 0;              // restarts 2 of the fit of longer_key told
+  int cancels = 0;           // fits that their watch ended
+  int ended = 0;             // fits that ended
+  int ended_at_cancel = -1;  // ended when the first cancel came
+  int made = 0;              // lane fits made
+  int made_at_first_fit = -1;
+
+  bool holds() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return ended_at_cancel < 0 || ended < ended_at_cancel + ended_after;
+  }
+  template <class Pred>
+  void wait(const char* what, Pred pred) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, kGuard, pred)) ADD_FAILURE() << "never came: " << what;
+  }
+  void note(int Gate::*counter) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++(this->*counter);
+      if (counter == &Gate::cancels && ended_at_cancel < 0) ended_at_cancel = ended;
+    }
+    changed.notify_all();
+  }
+};
+
+// The scripted fit on the stores (s, rng, console); watch, when given, is
+// told of every restart as FIT tells it (the runs before it that agreed
+// in a row: the fewest last ones of the fit), and gate, when given, holds
+// the fit as it says.
 void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& console,
-                  const FitChoice& choice, FitOutcome& fit, ThreadsSeen* seen) {
+                  const FitChoice& choice, FitOutcome& fit, ThreadsSeen* seen,
+                  FitWatch* watch = nullptr, Gate* gate = nullptr) {
   if (seen != nullptr) seen->note();
   const double key = data_key(s);
   double sum = 0;
   simplex_draws(rng, sum);
-  int restarts = std::max(s.NRNEED0 - 1, 1);
-  if (frac(7 * key) < script.longer) restarts += 1 + static_cast<int>(frac(11 * key) * 3);
+  const int fewest = std::max(s.NRNEED0 - 1, 1);
+  int restarts = fewest;
+  if (script.one_more) {
+    restarts += 1;
+  } else if (frac(7 * key) < script.longer) {
+    restarts += 1 + static_cast<int>(frac(11 * key) * 3);
+  }
+  const bool held = gate != nullptr && gate->true_keys.count(key) == 0;
+  const bool longer = gate != nullptr && key == gate->longer_key;
   for (int r = 1; r <= restarts; ++r) {
+    const int nagree = std::max(0, r - 1 - (restarts - fewest));
+    if (longer && r == 2) gate->wait("a fit holding", [gate] { return gate->holding > 0; });
+    if (watch != nullptr) watch->restart(r, nagree);
+    if (held && r == 1) {
+      gate->note(&Gate::holding);
+      gate->wait("the longer fit told", [gate] { return gate->told > 0; });
+      for (;;) {
+        watch->restart(r, nagree);
+        std::this_thread::yield();
+      }
+    }
+    if (longer && r == 2) {
+      gate->note(&Gate::told);
+      const auto until = std::chrono::steady_clock::now() + kGuard;
+      while (gate->holds()) {
+        if (std::chrono::steady_clock::now() > until) {
+          ADD_FAILURE() << "never came: the fits after the cancel ended";
+          break;
+        }
+        watch->restart(r, nagree);
+        std::this_thread::yield();
+      }
+    }
     simplex_draws(rng, sum);
     const std::int64_t end = thread_cpu_ns() + 1000 * std::int64_t{script.restart_us};
     while (thread_cpu_ns() < end) {
     }
   }
+  if (gate != nullptr) gate->note(&Gate::ended);
   console.write_line("Scripted fit, key " + std::to_string(key));
   // Trial 1, the fit to the data as read, always ends well.
   const bool refit = s.trial_counter > 1;
   if (refit && frac(13 * key) < script.stopped)
     fatal_stop(console, "FATAL: A scripted fit stopped.");
   if (refit && frac(17 * key) < script.thrown) throw std::runtime_error("a scripted fault");
-  double objfn = 1 + key + 1e-3 * sum;
-  if (script.reads_last && restarts >= 3 && follows_logistic_fit(choice.MODELSHAPE) &&
-      choice.ISEARCH > 0 && objfn > fit.objfn)
-    objfn -= 0.5 * (objfn - fit.objfn);
-  fit.objfn = objfn;
+  fit.objfn = 1 + key + 1e-3 * sum;
   fit.restarts = restarts;
   fit.evaluations = 100 + restarts;
   fit.result_code = refit && frac(19 * key) < script.replaced ? 21 : 0;
@@ -148,38 +243,63 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
   }
 }
 
+// What the scripted lanes of one run saw besides their fits' results.
+struct LanesSeen {
+  ThreadsSeen threads;
+  std::atomic<int> handed_over{0};
+  std::atomic<int> cancels{0};
+  std::atomic<int> fits_after_cancel{0};  // fits asked of a lane fit that was cancelled
+};
+
 class ScriptedLane : public LaneFit {
  public:
   ScriptedLane(const Script& script, FitState& s, RandomState& rng, Console& console,
-               ThreadsSeen* seen, int* handed_over)
+               FitWatch* watch, LanesSeen& seen, Gate* gate)
       : script_(script),
         s_(s),
         rng_(rng),
         console_(console),
+        watch_(watch),
         seen_(seen),
-        handed_over_(handed_over) {}
+        gate_(gate) {}
   void fit(const FitChoice& choice, FitOutcome& fit) override {
+    // A fit that was cancelled left its stores part way: its lane is
+    // made anew before it fits again.
+    if (cancelled_) ++seen_.fits_after_cancel;
+    if (gate_ != nullptr) {
+      const std::lock_guard<std::mutex> lock(gate_->mutex);
+      if (gate_->made_at_first_fit < 0) gate_->made_at_first_fit = gate_->made;
+    }
     if (s_.trial_counter > 1 && frac(31 * data_key(s_)) < script_.lane_fault)
       throw std::bad_alloc();
-    scripted_fit(script_, s_, rng_, console_, choice, fit, seen_);
+    try {
+      scripted_fit(script_, s_, rng_, console_, choice, fit, &seen_.threads, watch_, gate_);
+    } catch (const FitCancelled&) {
+      cancelled_ = true;
+      ++seen_.cancels;
+      if (gate_ != nullptr) gate_->note(&Gate::cancels);
+      throw;
+    }
   }
   void replay_draws(const FitChoice&, const FitOutcome&, int restarts) override {
     double sum = 0;
     for (int r = 0; r <= restarts; ++r) simplex_draws(rng_, sum);
   }
-  void hand_over() override { ++*handed_over_; }
+  void hand_over() override { ++seen_.handed_over; }
 
  private:
   Script script_;
   FitState& s_;
   RandomState& rng_;
   Console& console_;
-  ThreadsSeen* seen_;
-  int* handed_over_;
+  FitWatch* watch_;
+  LanesSeen& seen_;
+  Gate* gate_;
+  bool cancelled_ = false;
 };
 
 // What a bootstrap of the script leaves: everything the run writes and
-// everything of its state that a later step reads.
+// everything of its state that a later step reads; and what its lanes saw.
 struct Ended {
   int status = -1;  // of the stop; -1: none
   std::string error;
@@ -191,8 +311,10 @@ struct Ended {
   RandomState random;
   FitState s;
   TrialsAheadCounts counts;
+  std::vector<double> refit_keys;  // of the refits on the run's own stores, in order
   int handed_over = 0;
   int off_main = 0, off_main_unblocked = 0;
+  int cancels = 0, fits_after_cancel = 0;
   int off_main_lowered = 0, on_main_lowered = 0;
   bool main_policy_kept = false;  // after the run
 };
@@ -227,22 +349,31 @@ void expect_same(const Ended& a, const Ended& b) {
   expect_same_bits(a.s.BMSY, b.s.BMSY, "BMSY");
 }
 
-// A bootstrap of the logistic model of a small data set, its fits the
-// script's, with `workers` trial workers, following the load or not.
-Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
-                 ModelShape shape = ModelShape::kLogistic, int isearch = 1, bool check = false,
-                 bool follow_load = false) {
+// The bootstrap's settings besides its script, trials and workers.
+struct RunSetup {
+  int nrneed = 5;
+  ModelShape shape = ModelShape::kLogistic;
+  int isearch = 1;     // of the run; its refits search one mode lower
+  bool check = false;  // the checking mode of the trials ahead
+  bool follow_load = false;
+  Gate* gate = nullptr;
+};
+
+// A bootstrap of the logistic (or Fox) model of a small data set, its
+// fits the script's, with `workers` threads for its trials, the calling
+// one among them.
+Ended run_script(const Script& script, int nboot, int workers, const RunSetup& setup = {}) {
   const testing::ScopedTempDir tmp;
-  const ModelType model = shape == ModelShape::kFox ? ModelType::kFox : ModelType::kLogistic;
+  const ModelType model = setup.shape == ModelShape::kFox ? ModelType::kFox : ModelType::kLogistic;
   auto s = testing_data::make_state(model, CondType::kYield, ObjFnType::kSSE, 15,
                                     {SeriesType::kCC, SeriesType::kI1});
   s->RUNTYPE = RunType::kBot;
   s->NBOOT = nboot;
   s->IPCTL = 60;
   s->VERBOSE = 1;
-  s->NRNEED0 = nrneed;
-  s->ISEARCH = isearch;
-  s->NSEARCH = isearch > 0 ? 100 : 0;
+  s->NRNEED0 = setup.nrneed;
+  s->ISEARCH = setup.isearch;
+  s->NSEARCH = setup.isearch > 0 ? 100 : 0;
   s->TITLE = "Scripted bootstrap";
   for (int i = 1; i <= s->NQ; ++i) {
     int n = 0;
@@ -261,15 +392,18 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   auto ended = std::make_unique<Ended>();
   Ended& e = *ended;
   ran_seed(e.random, 9360214u, 3535945074u, 128850317u, 4123163889u);
-  ThreadsSeen seen;
+  LanesSeen seen;
   StringConsole console;
   BootstrapRoutines routines;
   routines.fit = [&](const FitChoice& choice, FitOutcome& fit) {
+    if (s->trial_counter > 1) e.refit_keys.push_back(data_key(*s));
     scripted_fit(script, *s, e.random, console, choice, fit, nullptr);
   };
-  routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, FitWatch*) {
+  routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, FitWatch* watch) {
+    if (setup.gate != nullptr) setup.gate->note(&Gate::made);
+    if (!script.tells_watch) watch = nullptr;
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ScriptedLane>(script, ls, rng, lc, &seen, &e.handed_over));
+        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate));
   };
   routines.write_aborted_summary = [&] { console.write_line("ABORTED summary"); };
   FitOutcome& fit = e.fit;
@@ -281,7 +415,7 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
                    e.random,
                    report,
                    trial_files,
-                   {workers, check, &e.counts, follow_load}};
+                   {workers, setup.check, &e.counts, setup.follow_load}};
   try {
     run_bootstrap(run, console, routines, fit, 0, e.bootres);
     trial_files.bio.commit();
@@ -297,28 +431,32 @@ Ended run_script(const Script& script, int nboot, int workers, int nrneed = 5,
   if (fs::exists(files.DETFILE)) e.det = read_file(files.DETFILE);
   if (fs::exists(files.BIOFILE)) e.bio = read_file(files.BIOFILE);
   e.s = *s;
-  e.off_main = seen.off_main;
-  e.off_main_unblocked = seen.off_main_unblocked;
-  e.off_main_lowered = seen.off_main_lowered;
-  e.on_main_lowered = seen.on_main_lowered;
-  e.main_policy_kept = thread_policy() == seen.main_policy;
+  e.handed_over = seen.handed_over;
+  e.off_main = seen.threads.off_main;
+  e.off_main_unblocked = seen.threads.off_main_unblocked;
+  e.cancels = seen.cancels;
+  e.fits_after_cancel = seen.fits_after_cancel;
+  e.off_main_lowered = seen.threads.off_main_lowered;
+  e.on_main_lowered = seen.threads.on_main_lowered;
+  e.main_policy_kept = thread_policy() == seen.threads.main_policy;
   return std::move(*ended);
 }
 
 // The trials ahead give the sequential run's files, console, counters,
 // statistics, last fit, stream and fit state, with any number of workers,
 // for scripts that run ahead well, that miss often, that end in a stop
-// after kMaxRedraws replaced draws, a fatal stop or another exception,
-// draws that fail on a lane alone, and fits that read the last draw's
-// objective. Fits run ahead on the worker
-// threads, where every signal is blocked.
+// after kMaxRedraws replaced draws, a fatal stop or another exception, and
+// draws that fail on a lane alone. Fits run ahead on the worker threads,
+// where every signal is blocked; their lanes are made anew after a fit was
+// cancelled. Refits that search (the Fox model in search mode 2, whose
+// refits search in mode 1) stay one after another.
 TEST(TrialsAhead, SameRunAsOneAfterAnother) {
   struct Case {
     const char* what;
     Script script;
-    int nboot, nrneed = 5;
-    ModelShape shape = ModelShape::kLogistic;
-    int isearch = 1;
+    int nboot;
+    bool ahead = true;  // the draws run ahead
+    RunSetup setup = {};
   };
   const Case cases[] = {
       {"few longer fits", {0.1, 0.1}, 120},
@@ -328,8 +466,8 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       {"a fatal stop", {0.1, 0.1, 0.02}, 200},
       {"an exception", {0.1, 0.1, 0, 0.02}, 200},
       // The run goes on one draw after another from the draw that failed.
-      {"a fault of a lane alone", {0.1, 0.1, 0, 0, false, 0.05}, 200},
-      {"the last draw's objective read", {0.3, 0.1, 0, 0, true}, 120, 3, ModelShape::kFox, 2},
+      {"a fault of a lane alone", {0.1, 0.1, 0, 0, 0.05}, 200},
+      {"refits that search", {0.3, 0.1}, 120, false, {5, ModelShape::kFox, 2}},
   };
   // The commit's own thread fits the draw it waits for when no worker has
   // begun it: which draws the workers fit depends on the timing.
@@ -338,47 +476,109 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
     SCOPED_TRACE(c.what);
     Script script = c.script;
     script.restart_us = 5;
-    const Ended one = run_script(script, c.nboot, 1, c.nrneed, c.shape, c.isearch);
+    const Ended one = run_script(script, c.nboot, 1, c.setup);
     EXPECT_EQ(one.counts.workers, 0);
     EXPECT_EQ(one.handed_over, 0);
     for (int workers : {2, 3, 7}) {
       SCOPED_TRACE(workers);
-      const Ended ahead = run_script(script, c.nboot, workers, c.nrneed, c.shape, c.isearch);
+      const Ended ahead = run_script(script, c.nboot, workers, c.setup);
       expect_same(one, ahead);
-      EXPECT_EQ(ahead.counts.workers, workers);
-      off_main += ahead.off_main;
+      EXPECT_EQ(ahead.fits_after_cancel, 0);
       EXPECT_EQ(ahead.off_main_unblocked, 0);
-      EXPECT_EQ(ahead.handed_over, 1);
+      if (c.ahead) {
+        EXPECT_EQ(ahead.counts.workers, workers);
+        EXPECT_GT(ahead.counts.taken, 0);
+        off_main += ahead.off_main;
+        EXPECT_EQ(ahead.handed_over, 1);
+      } else {
+        EXPECT_EQ(ahead.counts.workers, 0);
+        EXPECT_EQ(ahead.off_main, 0);
+        EXPECT_EQ(ahead.handed_over, 0);
+      }
     }
   }
   EXPECT_GT(off_main, 0);
   // The draw that failed on a lane alone ended the running ahead there.
-  const Ended lane_fault = run_script({0.1, 0.1, 0, 0, false, 0.05}, 200, 3);
+  const Ended lane_fault = run_script({0.1, 0.1, 0, 0, 0.05}, 200, 3);
   EXPECT_GT(lane_fault.counts.taken, 0);
   EXPECT_LT(lane_fault.counts.taken, 199);
 }
 
 // The counts of the draws run ahead: a script whose fits mostly end after
 // the fewest restarts keeps running ahead, every draw the commit takes
-// comes from a lane, and the draws after one that ended later are
-// dropped; one whose restarts are unpredictable gives up soon. Both in
-// the checking mode, which fits every draw taken again and finds no
-// difference.
+// comes from a lane, and the draws dropped are at least those that started
+// wrong; one whose restarts are unpredictable gives up soon. Both in the
+// checking mode, which fits every draw taken again and finds no
+// difference. Their fits tell no watch, so that every draw run ahead is
+// judged when the commit comes to it (a fit that tells its watch has a
+// draw after it that started wrong dropped before: see
+// CancelsADrawFittingFromAWrongStart).
 TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
-  Script fast;
-  fast.restart_us = 30;
-  const Ended good = run_script(fast, 120, 3, 5, ModelShape::kLogistic, 1, true);
+  RunSetup checked;
+  checked.check = true;
+  Script good_script{0.1, 0.1};
+  good_script.tells_watch = false;
+  good_script.restart_us = 30;
+  const Ended good = run_script(good_script, 120, 3, checked);
   EXPECT_FALSE(good.counts.gave_up);
   EXPECT_EQ(good.counts.taken, 119 + good.counters.N_Q);
-  EXPECT_GT(good.counts.missed, 0);
   EXPECT_GE(good.counts.dropped, good.counts.missed);
   EXPECT_GE(good.counts.fitted, good.counts.taken);
-  Script unpredictable = fast;
-  unpredictable.longer = 0.9;
-  const Ended bad = run_script(unpredictable, 120, 3, 5, ModelShape::kLogistic, 1, true);
+  Script bad_script = good_script;
+  bad_script.longer = 0.9;
+  const Ended bad = run_script(bad_script, 120, 3, checked);
   EXPECT_TRUE(bad.counts.gave_up);
   EXPECT_LT(bad.counts.taken, 40);
-  expect_same(bad, run_script(unpredictable, 120, 1));
+  expect_same(bad, run_script(bad_script, 120, 1));
+}
+
+// A draw run ahead from a wrong start is cancelled while it is fitting,
+// as soon as the fit of the draw before it goes on past the restarts that
+// start was predicted with, and its lane is made anew before its next
+// draw. Every fit ends after one restart more than the fewest, which the
+// trials ahead guess until a draw has been taken. The gate orders the
+// events: the commit's own thread fits the first draw after trial 1, and
+// the one worker the draw after it, predicted to start after the fewest,
+// which holds until it is cancelled; the first draw tells its watch at
+// its restart 2 that it goes on, which drops the second and has it issued
+// again from the right start (the first's at the restarts it will end
+// after at the earliest), and the worker fits it and, once it has ended,
+// the third from its very end, on the first lane that is free: the
+// cancelled draw's, made anew. Two draws behind the first, which
+// disagreed, no more are issued while it fits. Not following the load,
+// the commit never takes over a draw that the worker fits.
+TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
+  Script script{0, 0};
+  script.one_more = true;
+  // The fits taken outweigh the cancelled one, which held without work:
+  // running ahead is not given up.
+  script.restart_us = 200;
+  const Ended one = run_script(script, 6, 1);
+  ASSERT_EQ(one.refit_keys.size(), 5u);
+  EXPECT_EQ(one.fit.restarts, 5);
+
+  Gate gate;
+  gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
+  gate.longer_key = one.refit_keys[0];
+  gate.ended_after = 2;
+  RunSetup gated;
+  gated.gate = &gate;
+  const Ended ahead = run_script(script, 6, 2, gated);
+  expect_same(one, ahead);
+  EXPECT_EQ(ahead.counts.workers, 2);
+  EXPECT_FALSE(ahead.counts.gave_up);
+  EXPECT_EQ(ahead.counts.taken, 5);
+  EXPECT_EQ(ahead.counts.fitted, 5);  // the cancelled fit not among them
+  EXPECT_EQ(ahead.counts.missed, 1);
+  EXPECT_EQ(ahead.counts.dropped, 1);  // the cancelled draw
+  EXPECT_GE(ahead.counts.fitted_by_commit, 1);
+  EXPECT_EQ(ahead.counts.taken_over, 0);
+  EXPECT_EQ(ahead.cancels, 1);
+  EXPECT_EQ(gate.holding, 1);
+  EXPECT_EQ(ahead.fits_after_cancel, 0);
+  // One lane made anew, the cancelled draw's, besides those made at the start.
+  EXPECT_EQ(gate.made, gate.made_at_first_fit + 1);
+  EXPECT_EQ(ahead.handed_over, 1);
 }
 
 // Following the load, the draws run ahead are fitted at the lowest
@@ -390,7 +590,9 @@ TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
   Script script;
   script.restart_us = 20;
   const Ended one = run_script(script, 120, 1);
-  const Ended follow = run_script(script, 120, 4, 5, ModelShape::kLogistic, 1, false, true);
+  RunSetup following;
+  following.follow_load = true;
+  const Ended follow = run_script(script, 120, 4, following);
   expect_same(one, follow);
   EXPECT_EQ(follow.counts.workers, 4);
   EXPECT_EQ(follow.off_main_lowered, follow.off_main);
@@ -402,27 +604,34 @@ TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
   EXPECT_TRUE(fixed.main_policy_kept);
 }
 
-// Draws run ahead only where the fewest restarts a refit can end after
-// come before its first Monte Carlo search: refits search a mode lower
-// than the run, the first search at restart 3, the periodic ones every
-// NRNEED0/2 restarts from mode 2 on.
-TEST(TrialsAhead, OnlyWhereTheDrawsDependOnTheStreamAlone) {
-  struct Case {
-    int refit_isearch, nrneed;
-    bool ahead;
-  };
-  const Case cases[] = {
-      {0, 8, true},  {0, 1, true}, {1, 3, true},  {1, 4, false},
-      {1, 8, false}, {2, 1, true}, {2, 2, false}, {2, 8, false},
-  };
-  for (const Case& c : cases) {
-    auto s = testing_data::make_state(ModelType::kLogistic, CondType::kYield, ObjFnType::kSSE, 15,
-                                      {SeriesType::kCC});
-    s->NRNEED0 = c.nrneed;
-    FitChoice refit = run_choice(*s);
-    refit.ISEARCH = c.refit_isearch;
-    EXPECT_EQ(draws_can_run_ahead(*s, refit), c.ahead)
-        << "search mode " << c.refit_isearch << ", NRNEED0 " << c.nrneed;
+// Draws run ahead only where no refit searches: the refits search a mode
+// lower than the run, the first search at restart 3, the periodic ones
+// every NRNEED0/2 restarts from mode 2 on. Refits that search could not
+// run ahead after their fewest restarts either, for any NRNEED0 that the
+// reader leaves (5 to kMaxNRNEED0): a search comes before the fewest
+// restarts, NRNEED0 - 1.
+TEST(TrialsAhead, OnlyWhereNoRefitSearches) {
+  auto s = testing_data::make_state(ModelType::kLogistic, CondType::kYield, ObjFnType::kSSE, 15,
+                                    {SeriesType::kCC});
+  for (ModelShape shape : {ModelShape::kLogistic, ModelShape::kFox}) {
+    for (int refit_isearch : {0, 1, 2}) {
+      FitChoice refit = run_choice(*s);
+      refit.MODELSHAPE = shape;
+      refit.ISEARCH = refit_isearch;
+      for (int nrneed : {1, 2, 3, 5, 8, kMaxNRNEED0}) {
+        s->NRNEED0 = nrneed;
+        EXPECT_EQ(draws_can_run_ahead(*s, refit), refit_isearch == 0)
+            << "search mode " << refit_isearch << ", NRNEED0 " << nrneed;
+      }
+      if (refit_isearch == 0) continue;
+      const double inf = std::numeric_limits<double>::infinity();
+      for (int nrneed = 5; nrneed <= kMaxNRNEED0; ++nrneed) {
+        s->NRNEED0 = nrneed;
+        bool searched = false;
+        for (int r = 1; r <= nrneed - 1; ++r) searched |= searches_due(*s, refit, r, inf, 0).any();
+        EXPECT_TRUE(searched) << "search mode " << refit_isearch << ", NRNEED0 " << nrneed;
+      }
+    }
   }
 }
 

@@ -1,8 +1,14 @@
 #include "fitting/report/summary_file.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
+#include "base/input_line.h"
+#include "base/output_failure.h"
 #include "base/shared_file_append.h"
 #include "base/text.h"
 #include "fitting/control/model_form.h"
@@ -31,11 +37,37 @@ void write_sum_header(std::ostream& out) {
   // the two names run together, one name short of the 32 fields of a run
   // line.
   write_record(out,
-               "('day month year time inpfile runtype modeltype objfntype err.2',3x,'pwr.2',"
-               "t71,'b1r.2',t85,'emsy.2',t96,'Fmsy.2',t108,'msy.2',t121,'q.2',t129,'brel.2',"
-               "t140,'frel.2',t152,'ye.2',t158,'aic.2',t168,'err.g',t179,'pwr.g',"
-               "t189,'b1r.g',t199,'emsy.g',t210,'Fmsy.g',t222,'msy.g',t235,'q.g',t243,'brel.g',"
-               "t254,'frel.g',t267,'ye.g',t277,'aic.g',t287,'fprob',t294,'nstep.g')");
+               "('" + std::string(kSumHeaderStart) +
+                   "',3x,'pwr.2',"
+                   "t71,'b1r.2',t85,'emsy.2',t96,'Fmsy.2',t108,'msy.2',t121,'q.2',t129,'brel.2',"
+                   "t140,'frel.2',t152,'ye.2',t158,'aic.2',t168,'err.g',t179,'pwr.g',"
+                   "t189,'b1r.g',t199,'emsy.g',t210,'Fmsy.g',t222,'msy.g',t235,'q.g',t243,'brel.g',"
+                   "t254,'frel.g',t267,'ye.g',t277,'aic.g',t287,'fprob',t294,'nstep.g')");
+}
+
+bool is_sum_header(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line.starts_with(kSumHeaderStart) &&
+         (line.size() == kSumHeaderStart.size() || line[kSumHeaderStart.size()] == ' ');
+}
+
+void check_sum_file(const RunFileNames& files, Console& console) {
+  const std::string name = sum_file_name(files);
+  // A pipe or device is not opened to look: the open or the read could wait.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(name, error)) return;
+  std::ifstream in(name, std::ios::binary);
+  if (!in.is_open()) return;
+  std::string line;
+  const LineRead read = read_bounded_line(in, line);
+  if (read == LineRead::kEnd || (read == LineRead::kLine && is_sum_header(line))) return;
+  const std::string reason = "It is no summary file: its first line is not the header \"" +
+                             std::string(kSumHeaderStart) + " ...\"";
+  console.write_line(output_failure_message(name, reason));
+  console.write_line(
+      "NOTE:  The run writes nothing; give a summary file that dorek7 wrote, an empty file or a "
+      "new name.");
+  throw OutputFailure(EINVAL, reason);
 }
 
 std::string sum_header() {

@@ -159,6 +159,34 @@ TEST(SummaryHeader, NamesAtTheirColumns) {
   EXPECT_EQ(fields(split_lines(out.str()).at(0)), names);
 }
 
+// The first line of a summary file that a run appends to: the header as
+// this program writes it, and as an earlier one did; anything else is
+// another file.
+TEST(SummaryHeader, TellsAHeaderLineFromOtherText) {
+  std::ostringstream out;
+  write_sum_header(out);
+  const std::string header = split_lines(out.str()).at(0);
+  const struct {
+    std::string line;
+    bool header;
+  } cases[] = {
+      {header, true},
+      {header + "\r", true},  // a CRLF line end
+      {header + "   ", true},
+      // pwr.2 run into b1r.2 (five blanks after err.2), and the names up
+      // to err.2 alone
+      {"day month year time inpfile runtype modeltype objfntype err.2     pwr.b1r.2", true},
+      {"day month year time inpfile runtype modeltype objfntype err.2", true},
+      {"day month year time inpfile runtype modeltype objfntype err.22", false},
+      {" " + header, false},
+      {"DAY MONTH YEAR TIME INPFILE RUNTYPE MODELTYPE OBJFNTYPE ERR.2", false},
+      {"05 Mar 2024 1403           test.d7inp FIT LOGISTIC SSE    0", false},  // a run's line
+      {"Test stock" + std::string(100, ' '), false},                           // a .bio file
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_sum_header(c.line), c.header) << "\"" << c.line << "\"";
+}
+
 class SummaryFile : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,49 @@
+#include "shared_output/dorek7_input.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "base/text.h"
+#include "numerics/free_format.h"
+
+namespace dorek {
+
+bool names_dorek7_input(std::string_view name) {
+  std::string lower(trim_right(name));
+  lowcase(lower);
+  return lower.ends_with(kDorek7InputExtension);
+}
+
+bool is_dorek7_version_line(std::string_view line) {
+  std::string tag;
+  if (read_free_format(line, {text_item(tag, kDorek7Version.size())}).outcome !=
+      ReadOutcome::kSuccess)
+    return false;
+  upcase(tag);
+  return tag == kDorek7Version;
+}
+
+std::optional<Dorek7VersionLine> find_dorek7_version_line(std::istream& in) {
+  LineSource lines(in);
+  for (std::string line; lines.next(line);) {
+    replace_chars(line, '\t', ' ');
+    const std::string_view text = trim(line);
+    if (text.empty() || text[0] == '#') continue;
+    if (!is_dorek7_version_line(text.substr(0, kDorek7LineLength))) return std::nullopt;
+    return Dorek7VersionLine{lines.line_number(),
+                             std::string(trim_right(text.substr(0, kDorek7LineLength)))};
+  }
+  return std::nullopt;
+}
+
+std::optional<Dorek7VersionLine> dorek7_version_line_of(const std::string& path) {
+  // A pipe or device is never opened: the open or the read could wait.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  return find_dorek7_version_line(in);
+}
+
+}  // namespace dorek

@@ -1,0 +1,86 @@
+#include "shared_output/dorek7_input.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "testing/test_files.h"
+
+namespace dorek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file is told for a dorek7 input by its first line that is neither
+// blank nor a comment, read as dorek7 reads its version line.
+TEST(Dorek7Input, VersionLineAsTheReaderFindsIt) {
+  const struct {
+    const char* comment;
+    std::string text;
+    int line;          // 0: no version line
+    const char* kept;  // the line's text
+  } cases[] = {
+      {"the tag alone", "DOREK-V7\n'Stock'\n", 1, "DOREK-V7"},
+      {"in any case, with a debug word", "dorek-v7 debug2\n", 1, "dorek-v7 debug2"},
+      {"after comments, blank lines and blanks", "# notes\n\n \t\f\n  # more\n\t DOREK-V7  \n", 5,
+       "DOREK-V7"},
+      {"a CRLF line end, and a byte-order mark first",
+       "\xEF\xBB\xBF"
+       "DOREK-V7\r\n",
+       1, "DOREK-V7"},
+      {"judged by its first eight characters", "DOREK-V7.05\n", 1, "DOREK-V7.05"},
+      {"quoted, as a free-format value may be", "'DOREK-V7'\n", 1, "'DOREK-V7'"},
+      {"followed by a comma", "DOREK-V7,debug\n", 1, "DOREK-V7,debug"},
+      {"another version", "DOREK-V5\n", 0, ""},
+      {"another first word", "FIT\nDOREK-V7\n", 0, ""},
+      {"a version-5 file", "FIT\n\"Test stock\"\nLOGISTIC YLD SSE\n", 0, ""},
+      {"a projection control file", "DOREKP-V4\n", 0, ""},
+      {"the tag inside a comment only", "# DOREK-V7\n", 0, ""},
+      {"empty", "", 0, ""},
+      {"a control character first",
+       "\x01"
+       "DOREK-V7\n",
+       0, ""},
+      {"a line too long before it", std::string(5000, ' ') + "\nDOREK-V7\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    std::istringstream in(c.text);
+    const std::optional<Dorek7VersionLine> found = find_dorek7_version_line(in);
+    ASSERT_EQ(found.has_value(), c.line != 0);
+    if (found) {
+      EXPECT_EQ(found->line_number, c.line);
+      EXPECT_EQ(found->text, c.kept);
+    }
+  }
+}
+
+TEST(Dorek7Input, NamesEndingInD7inpInAnyCase) {
+  EXPECT_TRUE(names_dorek7_input("run.d7inp"));
+  EXPECT_TRUE(names_dorek7_input("C:/runs/RUN.D7Inp  "));
+  EXPECT_FALSE(names_dorek7_input("run.d7inp.sum"));
+  EXPECT_FALSE(names_dorek7_input("run.d7inpx"));
+  EXPECT_FALSE(names_dorek7_input("run.inp"));
+}
+
+// Only a regular file is opened to look: a folder, or a name with nothing
+// there, holds no version line.
+TEST(Dorek7Input, FilesOnDisk) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  testing::write_file(dir / "run.txt", "# a copy\nDOREK-V7\n");
+  fs::create_symlink("run.txt", dir / "link.sum");
+  fs::create_directory(dir / "folder.d7inp");
+  const std::optional<Dorek7VersionLine> found = dorek7_version_line_of((dir / "run.txt").string());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->line_number, 2);
+  EXPECT_TRUE(dorek7_version_line_of((dir / "link.sum").string()).has_value());
+  EXPECT_FALSE(dorek7_version_line_of((dir / "folder.d7inp").string()).has_value());
+  EXPECT_FALSE(dorek7_version_line_of((dir / "none").string()).has_value());
+}
+
+}  // namespace
+}  // namespace dorek
