@@ -163,6 +163,21 @@ struct Gate {
   }
 };
 
+// Paces the commit's own fits where a test needs the workers' fits to run
+// whatever the machine's load, as on an idle machine: the commit's own
+// thread ends its n-th fit, but those of the last trial (last_keys), only
+// once n fits have ended on the workers. (When the commit begins a fit of
+// an earlier trial, a draw after it is issued, or a worker fits one, which
+// ends after that.)
+struct Pace {
+  std::set<double> last_keys;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int commit_fits = 0;   // fits begun on the commit's thread
+  int worker_ended = 0;  // fits ended on the workers
+};
+
 // The scripted fit on the stores (s, rng, console); watch, when given, is
 // told of every restart as FIT tells it (the runs before it that agreed
 // in a row: the fewest last ones of the fit), and gate, when given, holds
@@ -254,14 +269,15 @@ struct LanesSeen {
 class ScriptedLane : public LaneFit {
  public:
   ScriptedLane(const Script& script, FitState& s, RandomState& rng, Console& console,
-               FitWatch* watch, LanesSeen& seen, Gate* gate)
+               FitWatch* watch, LanesSeen& seen, Gate* gate, Pace* pace)
       : script_(script),
         s_(s),
         rng_(rng),
         console_(console),
         watch_(watch),
         seen_(seen),
-        gate_(gate) {}
+        gate_(gate),
+        pace_(pace) {}
   void fit(const FitChoice& choice, FitOutcome& fit) override {
     // A fit that was cancelled left its stores part way: its lane is
     // made anew before it fits again.
@@ -272,6 +288,12 @@ class ScriptedLane : public LaneFit {
     }
     if (s_.trial_counter > 1 && frac(31 * data_key(s_)) < script_.lane_fault)
       throw std::bad_alloc();
+    const bool on_main = std::this_thread::get_id() == seen_.threads.main;
+    int nth = 0;
+    if (pace_ != nullptr && on_main) {
+      const std::lock_guard<std::mutex> lock(pace_->mutex);
+      nth = ++pace_->commit_fits;
+    }
     try {
       scripted_fit(script_, s_, rng_, console_, choice, fit, &seen_.threads, watch_, gate_);
     } catch (const FitCancelled&) {
@@ -279,6 +301,15 @@ class ScriptedLane : public LaneFit {
       ++seen_.cancels;
       if (gate_ != nullptr) gate_->note(&Gate::cancels);
       throw;
+    }
+    if (pace_ == nullptr) return;
+    std::unique_lock<std::mutex> lock(pace_->mutex);
+    if (!on_main) {
+      ++pace_->worker_ended;
+      pace_->changed.notify_all();
+    } else if (pace_->last_keys.count(data_key(s_)) == 0 &&
+               !pace_->changed.wait_for(lock, kGuard, [&] { return pace_->worker_ended >= nth; })) {
+      ADD_FAILURE() << "never came: as many fits ended on the workers";
     }
   }
   void replay_draws(const FitChoice&, const FitOutcome&, int restarts) override {
@@ -295,6 +326,7 @@ class ScriptedLane : public LaneFit {
   FitWatch* watch_;
   LanesSeen& seen_;
   Gate* gate_;
+  Pace* pace_;
   bool cancelled_ = false;
 };
 
@@ -311,7 +343,8 @@ struct Ended {
   RandomState random;
   FitState s;
   TrialsAheadCounts counts;
-  std::vector<double> refit_keys;  // of the refits on the run's own stores, in order
+  std::vector<double> refit_keys;    // of the refits on the run's own stores, in order
+  std::set<double> last_trial_keys;  // of those of the last trial
   int handed_over = 0;
   int off_main = 0, off_main_unblocked = 0;
   int cancels = 0, fits_after_cancel = 0;
@@ -357,6 +390,7 @@ struct RunSetup {
   bool check = false;  // the checking mode of the trials ahead
   bool follow_load = false;
   Gate* gate = nullptr;
+  Pace* pace = nullptr;
 };
 
 // A bootstrap of the logistic (or Fox) model of a small data set, its
@@ -397,13 +431,17 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
   BootstrapRoutines routines;
   routines.fit = [&](const FitChoice& choice, FitOutcome& fit) {
     if (s->trial_counter > 1) e.refit_keys.push_back(data_key(*s));
+    if (s->trial_counter == s->NBOOT) e.last_trial_keys.insert(data_key(*s));
     scripted_fit(script, *s, e.random, console, choice, fit, nullptr);
   };
   routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, FitWatch* watch) {
     if (setup.gate != nullptr) setup.gate->note(&Gate::made);
+    // The lanes of the trials ahead watch their fits; the checker's fit
+    // has no watch, and no pace.
+    Pace* pace = watch != nullptr ? setup.pace : nullptr;
     if (!script.tells_watch) watch = nullptr;
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate));
+        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate, pace));
   };
   routines.write_aborted_summary = [&] { console.write_line("ABORTED summary"); };
   FitOutcome& fit = e.fit;
@@ -512,7 +550,10 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
 // difference. Their fits tell no watch, so that every draw run ahead is
 // judged when the commit comes to it (a fit that tells its watch has a
 // draw after it that started wrong dropped before: see
-// CancelsADrawFittingFromAWrongStart).
+// CancelsADrawFittingFromAWrongStart). Running ahead is given up on the
+// processor time of the fits dropped, which a loaded machine's workers
+// may not have spent: the unpredictable script's commit paces its own fits
+// by its worker's, which then fits a draw ahead beside each.
 TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
   RunSetup checked;
   checked.check = true;
@@ -526,10 +567,15 @@ TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
   EXPECT_GE(good.counts.fitted, good.counts.taken);
   Script bad_script = good_script;
   bad_script.longer = 0.9;
-  const Ended bad = run_script(bad_script, 120, 3, checked);
+  const Ended bad_one = run_script(bad_script, 120, 1);
+  Pace pace;
+  pace.last_keys = bad_one.last_trial_keys;
+  RunSetup paced = checked;
+  paced.pace = &pace;
+  const Ended bad = run_script(bad_script, 120, 2, paced);
   EXPECT_TRUE(bad.counts.gave_up);
   EXPECT_LT(bad.counts.taken, 40);
-  expect_same(bad, run_script(bad_script, 120, 1));
+  expect_same(bad, bad_one);
 }
 
 // A draw run ahead from a wrong start is cancelled while it is fitting,
