@@ -70,6 +70,11 @@ CASES = {
     "map-200": ("albacore-genfit-map.d7inp",
                 with_trials("albacore-genfit-map.d7inp", "BOT 1 200 50")),
     "hake-50": ("hake-genfit.d7inp", with_trials("hake-genfit.d7inp", "BOT 1 50 50")),
+    # Fitted by least squares, whose refits mostly end after other numbers
+    # of restarts than the trial before: the trials ahead give up.
+    "hake-sse-50": ("hake-genfit.d7inp",
+                    lambda: with_trials("hake-genfit.d7inp", "BOT 1 50 50")().replace(
+                        "GENFIT YLD MLE", "GENFIT YLD SSE", 1)),
 }
 SCENARIOS = ["idle", "busy", "after", "eight", "eight-busy", "one", "two"]
 
