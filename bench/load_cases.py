@@ -87,9 +87,12 @@ def loadavg():
 class Load:
     """n CPU-bound processes, each in a session of its own."""
 
+    live = []  # stopped when the script ends, however it ends
+
     def __init__(self, n):
         self.procs = [subprocess.Popen(["sh", "-c", "while :; do :; done"],
                                        start_new_session=True) for _ in range(n)]
+        Load.live.append(self)
 
     def stop(self):
         for p in self.procs:
@@ -97,6 +100,12 @@ class Load:
         for p in self.procs:
             p.wait()
         self.procs = []
+        if self in Load.live:
+            Load.live.remove(self)
+
+
+def stopped_by_signal(signum, frame):
+    raise KeyboardInterrupt
 
 
 class Side:
@@ -188,6 +197,8 @@ def main():
         if s not in SCENARIOS:
             sys.exit("no scenario %s (%s)" % (s, ", ".join(SCENARIOS)))
 
+    # A stopped script leaves no load behind.
+    signal.signal(signal.SIGTERM, stopped_by_signal)
     scratch = tempfile.mkdtemp(prefix="dorek-load-")
     # One folder per run started together, the same for every side, so
     # that the reports (which show the input's path) agree.
@@ -226,6 +237,8 @@ def main():
                     case + " " + scenario, " ".join("%9.3f" % m for m in med), ratios, min(one),
                     max(one), min(running), max(running)), flush=True)
     finally:
+        for load in list(Load.live):
+            load.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     print("outputs: " + ("DIFFERENT" if not ok else "byte for byte the same (dates masked)"))
     return 0 if ok else 1

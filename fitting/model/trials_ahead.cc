@@ -35,10 +35,6 @@ constexpr int kFirstJudged = 4;
 // How much faster the fits go one after another, with their helper
 // threads, than on a lane, which has none.
 constexpr double kSequentialGain = 1.5;
-// Draws issued behind a draw whose fit went on past the restarts that the
-// draw after it was predicted with, while it fits: such a fit often does
-// so again.
-constexpr long kBehindDisagreed = 2;
 // How often the processors to spare are looked at (nanoseconds), and how
 // many of the last looks count: the most processors to spare that they
 // saw. Other programs' work comes and goes (a build's compiler runs take
@@ -150,9 +146,6 @@ class TrialsAhead::Ahead {
     bool cancelled = false;
     std::int64_t cpu_ns = 0;
     bool on_commit = false;  // fitted on the commit's own thread
-    // Its fit went on past the restarts that the next draw's start was
-    // predicted with: it may do so again.
-    bool disagreed = false;
     // While it fits: the clock of its thread's processor time, and the
     // wall time and that clock's reading when its fit began.
     clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
@@ -180,7 +173,7 @@ class TrialsAhead::Ahead {
     } catch (...) {
       // Fewer threads than asked for: the draws run ahead on those there are.
     }
-    counts_.workers = static_cast<int>(threads_.size()) + 1;
+    counts_.workers = static_cast<int>(threads_.size());
   }
 
   ~Ahead() { stop(); }
@@ -267,7 +260,7 @@ class TrialsAhead::Ahead {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;
     const double taken = 1e-9 * static_cast<double>(taken_cpu_ns_);
-    const double threads = static_cast<double>(threads_.size() + 1);
+    const double threads = static_cast<double>(threads_.size());
     return threads * taken < kSequentialGain * (taken + counts_.dropped_cpu_seconds);
   }
 
@@ -333,7 +326,6 @@ class TrialsAhead::Ahead {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (wrong && !l.abandoned) {
       l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-      l.disagreed = true;
       if (lane_of(l.draw + 1) != nullptr) {
         ++counts_.missed;
         drop_from(l.draw + 1);
@@ -399,28 +391,23 @@ class TrialsAhead::Ahead {
   // Issues the draws after the last one issued on the free lanes, up to
   // the last trial: the first one the commit waits for from its true
   // start, the others from the predicted end of the one before, as many as
-  // may run ahead (look_at_load, when `look`) and no more than
-  // kBehindDisagreed behind a fit that disagreed once; a lane whose fit
-  // ended part way gets its fit made anew. Needs mutex_ held.
+  // may run ahead (look_at_load, when `look`); a lane whose fit ended
+  // part way gets its fit made anew. Needs mutex_ held.
   void issue(int trial, bool look = true) {
     bool issued = false;
     // Not while the commit fits with its helper threads, which a look
     // would count as other programs'.
     if (look) look_at_load();
-    // The draws run ahead now, and the earliest one fitting whose fit
-    // disagreed once.
+    // The draws run ahead now.
     int fitting_ahead = 0;
-    long disagreed = std::numeric_limits<long>::max();
     for (auto& l : lanes_) {
       if (l->abandoned || l->state == State::kFree || l->state == State::kHeld) continue;
       if (l->draw > next_draw_ && l->state != State::kDone) ++fitting_ahead;
-      if (l->state == State::kRunning && l->disagreed) disagreed = std::min(disagreed, l->draw);
     }
     for (;;) {
       const long ahead = next_issue_ - next_draw_;
       if (stopping_ || trial + ahead > run_s_.NBOOT) break;
-      if (ahead > 0 && (fitting_ahead >= limit_ || next_issue_ - disagreed > kBehindDisagreed))
-        break;
+      if (ahead > 0 && fitting_ahead >= limit_) break;
       Lane* l = free_lane();
       if (l == nullptr) break;
       RandomState start = true_start_;
@@ -452,7 +439,6 @@ class TrialsAhead::Ahead {
       l->cancel.store(false, std::memory_order_relaxed);
       l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
       l->earliest.store(0, std::memory_order_relaxed);
-      l->disagreed = false;
       l->state = State::kIssued;
       ++next_issue_;
       // The commit fits the draw it waits for itself (take).
@@ -465,10 +451,13 @@ class TrialsAhead::Ahead {
   }
 
   // The draws that may run ahead: as many as the processors to spare
-  // besides the commit's, looked at again every kLookAtLoadNs; when the
-  // run does not follow the load, one for every worker. Needs mutex_ held.
+  // besides the one that fits the draw the commit waits for, looked at
+  // again every kLookAtLoadNs; when the run does not follow the load, one
+  // for every worker but one. (Whether the commit fits that draw itself or
+  // waits while a worker fits it, the workers' threads and the commit's
+  // keep every processor busy but none twice.) Needs mutex_ held.
   void look_at_load() {
-    const int workers = static_cast<int>(threads_.size());
+    const int workers = static_cast<int>(threads_.size()) - 1;
     if (!follow_load_) {
       limit_ = workers;
       return;
@@ -631,7 +620,6 @@ class TrialsAhead::Ahead {
     here->next_wrong_after.store(l.next_wrong_after.load(std::memory_order_relaxed),
                                  std::memory_order_relaxed);
     here->earliest.store(0, std::memory_order_relaxed);
-    here->disagreed = l.disagreed;
     l.abandoned = true;
     l.cancel.store(true, std::memory_order_relaxed);
     ++counts_.taken_over;
@@ -698,7 +686,7 @@ TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, con
     : s_(s), random_(random), console_(console), plan_(plan), settings_(settings), handed_(last) {
   const int threads = std::clamp(settings.workers, 1, kMaxTrialWorkers);
   if (threads > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
-    ahead_ = std::make_unique<Ahead>(*this, threads - 1, settings.check, settings.follow_load);
+    ahead_ = std::make_unique<Ahead>(*this, threads, settings.check, settings.follow_load);
     if (!ahead_->running()) ahead_.reset();
   }
 }

@@ -62,7 +62,7 @@ inline constexpr int kMaxTrialWorkers = 64;
 // commit took, those dropped (their fits' processor time), and whether
 // running ahead was given up.
 struct TrialsAheadCounts {
-  int workers = 0;                 // threads that fitted draws, the commit's; 0: one after another
+  int workers = 0;                 // draws fitted at once at the most; 0: one after another
   long fitted = 0;                 // draws fitted on a lane to their end
   long taken = 0;                  // draws the commit took from a lane
   long dropped = 0;                // draws dropped, cancelled or not
@@ -75,8 +75,10 @@ struct TrialsAheadCounts {
 
 // How a bootstrap's trials run ahead.
 struct TrialsAheadSettings {
-  // Threads that fit the draws side by side, the commit's own among them,
-  // at most kMaxTrialWorkers: 1 or less fits them one after another. The
+  // Draws fitted side by side at the most, the one the commit waits for
+  // among them, at most kMaxTrialWorkers: 1 or less fits them one after
+  // another. A worker thread for each, besides the commit's own thread,
+  // which fits the draw it waits for when no worker has begun it. The
   // results do not depend on it.
   int workers = 1;
   // The checking mode: every draw the commit takes from a lane is fitted
@@ -98,9 +100,8 @@ class TrialsAhead {
  public:
   // The draws of the bootstrap run after its trial 1, on the run's fit
   // state s, stream random and console as they are now; last the outcome
-  // of trial 1, handed to the first refit. They run ahead with
-  // settings.workers threads, the calling one among them (more than 1),
-  // where the plan gives a
+  // of trial 1, handed to the first refit. They run ahead, settings.workers
+  // of them at once at the most (more than 1), where the plan gives a
   // lane_fit and draws_can_run_ahead; else one after another with
   // plan.fit on the run's stores.
   TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,

@@ -553,7 +553,7 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
 // CancelsADrawFittingFromAWrongStart). Running ahead is given up on the
 // processor time of the fits dropped, which a loaded machine's workers
 // may not have spent: the unpredictable script's commit paces its own fits
-// by its worker's, which then fits a draw ahead beside each.
+// by the workers', which then fit a draw ahead beside each.
 TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
   RunSetup checked;
   checked.check = true;
@@ -584,15 +584,15 @@ TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
 // draw. Every fit ends after one restart more than the fewest, which the
 // trials ahead guess until a draw has been taken. The gate orders the
 // events: the commit's own thread fits the first draw after trial 1, and
-// the one worker the draw after it, predicted to start after the fewest,
+// a worker the draw after it (one draw at most runs ahead of the one
+// waited for, with two workers), predicted to start after the fewest,
 // which holds until it is cancelled; the first draw tells its watch at
 // its restart 2 that it goes on, which drops the second and has it issued
 // again from the right start (the first's at the restarts it will end
-// after at the earliest), and the worker fits it and, once it has ended,
+// after at the earliest), and a worker fits it and, once it has ended,
 // the third from its very end, on the first lane that is free: the
-// cancelled draw's, made anew. Two draws behind the first, which
-// disagreed, no more are issued while it fits. Not following the load,
-// the commit never takes over a draw that the worker fits.
+// cancelled draw's, made anew. Not following the load, the commit never
+// takes over a draw that a worker fits.
 TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
   Script script{0, 0};
   script.one_more = true;
