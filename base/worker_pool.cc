@@ -176,23 +176,54 @@ std::int64_t thread_cpu_ns() {
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-int helper_threads(int most) {
+clockid_t thread_cpu_clock() {
+  clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+  if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_THREAD_CPUTIME_ID;
+  return clock;
+}
+
+std::int64_t cpu_ns_of(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+bool lower_thread_priority() {
+#ifdef SCHED_IDLE
+  sched_param p{};
+  p.sched_priority = 0;
+  return pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0;
+#else
+  return false;
+#endif
+}
+
+int usable_processors() {
   cpu_set_t cpus;
   int usable = 0;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
   if (usable <= 0) usable = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(usable, 1);
+}
+
+int processors_to_spare(int own) {
+  const int usable = usable_processors();
   // Processors that other programs keep busy now are not to spare: the
   // tasks ready to run, from the fourth field of /proc/loadavg
-  // ("running/all"), this one's thread not counted.
+  // ("running/all"), the program's own not counted.
   int others = 0;
   if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
     double a, b, c;
     int running, all;
     if (std::fscanf(f, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all) == 5)
-      others = std::max(running - 1, 0);
+      others = std::max(running - own, 0);
     std::fclose(f);
   }
-  return std::clamp(usable - 1 - others, 0, std::max(most, 0));
+  return std::max(usable - others, 0);
+}
+
+int helper_threads(int most) {
+  return std::clamp(processors_to_spare(1) - 1, 0, std::max(most, 0));
 }
 
 }  // namespace dorek

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -94,9 +95,28 @@ class WorkerPool {
 // Processor time of the calling thread, in nanoseconds.
 std::int64_t thread_cpu_ns();
 
-// Helper threads for a run's pool: one fewer than the processors the
-// program may use that other programs do not keep busy at the moment (at
-// least 0), at most `most`.
+// The clock of the calling thread's processor time, which other threads
+// of the program read with cpu_ns_of.
+clockid_t thread_cpu_clock();
+std::int64_t cpu_ns_of(clockid_t clock);
+
+// Lowers the scheduling of the calling thread, and of it alone, to the
+// lowest there is (SCHED_IDLE): it runs on processors that nothing else
+// wants, and a thread of normal priority beside it, the program's own or
+// another's, takes the processor from it at once. Never raised back
+// (that may need a privilege). Whether it could.
+bool lower_thread_priority();
+
+// The processors the program may use (its affinity mask).
+int usable_processors();
+
+// The processors the program may use that other programs do not keep
+// busy at the moment, `own` of the program's threads ready to run (the
+// caller's among them) counted as its own (at least 0).
+int processors_to_spare(int own);
+
+// Helper threads for a run's pool: one fewer than the processors to spare
+// (at least 0), at most `most`.
 int helper_threads(int most);
 
 }  // namespace dorek

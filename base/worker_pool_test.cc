@@ -152,5 +152,39 @@ TEST(WorkerPool, NestedWorkRunsOnTheCallingThread) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(inner[i][j], outer[i]);
 }
 
+// A thread that lowers its priority runs at the lowest policy there is,
+// alone: the thread that started it keeps its own, and so does a thread
+// started after it.
+TEST(WorkerPool, LoweringAThreadLowersThatThreadAlone) {
+  auto policy = [] {
+    int p = -1;
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &p, &param);
+    return p;
+  };
+  const int before = policy();
+  int lowered = -1;
+  bool lowered_ok = false;
+  std::thread([&] {
+    lowered_ok = lower_thread_priority();
+    lowered = policy();
+  }).join();
+  int later = -1;
+  std::thread([&] { later = policy(); }).join();
+  EXPECT_TRUE(lowered_ok);
+  EXPECT_EQ(lowered, SCHED_IDLE);
+  EXPECT_EQ(policy(), before);
+  EXPECT_EQ(later, before);
+}
+
+// With the program's own ready threads counted as many as there can be,
+// no processor is another program's: every one it may use is to spare.
+TEST(WorkerPool, ProcessorsToSpareLeaveOutTheProgramsOwnThreads) {
+  EXPECT_GE(usable_processors(), 1);
+  EXPECT_EQ(processors_to_spare(1 << 20), usable_processors());
+  EXPECT_GE(processors_to_spare(1), 0);
+  EXPECT_LE(processors_to_spare(1), usable_processors());
+}
+
 }  // namespace
 }  // namespace dorek

@@ -143,19 +143,24 @@ void bootstrap_run(benchmark::State& bench, const std::string& example, const st
 // The bootstrap as dorek7 binds it (BootstrapFit, model_lane_fits), with
 // its trials one after another (trials:1: the fits' own three helper
 // threads, as dorek7 takes them on an idle machine) or ahead of the commit
-// on range(0) threads (the fits without helpers).
+// on range(0) threads, the commit's among them (the fits without helpers);
+// follow:1 follows the load as dorek7 does (TrialsAheadSettings::
+// follow_load: the trials ahead at the lowest priority, as many as the
+// processors to spare), follow:0 runs one ahead on every other thread.
 // Counters besides those of bootstrap_run: the draws fitted on the lanes,
 // those the commit took, those dropped and the processor time their fits
 // took (dropped_cpu_s), the draws run ahead from a wrong start (missed),
-// and gave_up 1 when running ahead stopped. Compare wall and CPU times of
-// interleaved repetitions, e.g.
+// the draws the commit fitted itself (by_commit) and of them those that a
+// worker had begun (taken_over), and gave_up 1 when running ahead stopped. Compare wall and CPU
+// times of interleaved repetitions, e.g.
 //   bench_bootstrap --benchmark_filter=trials_ahead
 //                   --benchmark_repetitions=5
 //                   --benchmark_enable_random_interleaving=true
 void trials_ahead(benchmark::State& bench, const std::string& example, const std::string& run_line,
                   const std::string& bot_line) {
   const int trial_workers = static_cast<int>(bench.range(0));
-  WorkerPool helpers(trial_workers > 1 ? 0 : 3);
+  const bool follow_load = bench.range(1) != 0;
+  WorkerPool helpers(3);
   const std::unique_ptr<FittingRun> prepared = prepare_run(example, run_line, bot_line);
   auto run = std::make_unique<FittingRun>();
   StringConsole console;
@@ -169,7 +174,7 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
                       &helpers, false);
     BootstrapRoutines routines;
     routines.fit = [&](const FitChoice& choice, FitOutcome& fit) { fits.fit(choice, fit); };
-    routines.lane_fit = model_lane_fits(run->simplex, run->gen, false);
+    routines.lane_fit = model_lane_fits(run->simplex, run->gen, false, &helpers);
     FitOutcome fit;
     bind_bootstrap(*run, console, routines, fit);
     counts = TrialsAheadCounts{};
@@ -179,7 +184,7 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
                       run->random,
                       run->report,
                       run->trial_files,
-                      {trial_workers, false, &counts}};
+                      {trial_workers, false, &counts, follow_load}};
     run_bootstrap(boot, console, routines, fit, 0, run->bootres);
     benchmark::DoNotOptimize(run->bootres(1, 1));
     replaced = replaced_trials(run->botcounters);
@@ -193,6 +198,8 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
   bench.counters["taken"] = static_cast<double>(counts.taken);
   bench.counters["dropped"] = static_cast<double>(counts.dropped);
   bench.counters["missed"] = static_cast<double>(counts.missed);
+  bench.counters["by_commit"] = static_cast<double>(counts.fitted_by_commit);
+  bench.counters["taken_over"] = static_cast<double>(counts.taken_over);
   bench.counters["dropped_cpu_s"] = counts.dropped_cpu_seconds;
   bench.counters["gave_up"] = counts.gave_up ? 1 : 0;
   bench.counters["s_per_trial"] =
@@ -202,7 +209,12 @@ void trials_ahead(benchmark::State& bench, const std::string& example, const std
 }
 
 void trial_workers(benchmark::internal::Benchmark* b) {
-  b->ArgName("trials")->Arg(1)->Arg(7)->UseRealTime()->MeasureProcessCPUTime();
+  b->ArgNames({"trials", "follow"})
+      ->Args({1, 0})
+      ->Args({8, 0})
+      ->Args({8, 1})
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
 }
 
 BENCHMARK_CAPTURE(trials_ahead, albacore_logistic_1000, std::string("albacore-logistic-bot.d7inp"),

@@ -1,5 +1,6 @@
 #include "dorek7/fitting_main.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -122,28 +123,6 @@ void fit_branch(FittingRun& run, Console& console) {
   write_prn_file(run, run.outcome.est.fmsy, console);
 }
 
-// Threads that fit a bootstrap's trials ahead, the main thread besides,
-// which takes them in order: the processors that other programs
-// do not keep busy (so that they never share the cores of the fits' own
-// helper threads, which wait meanwhile), at most this many. One gives the
-// trials one after another.
-constexpr int kMostTrialWorkers = 8;
-
-// run.trial_workers when set; else DOREK_TRIAL_WORKERS (a count from 1 to
-// kMaxTrialWorkers; 1 forces the trials one after another, as the tests
-// compare them)
-// when the environment gives one; else as many as the machine has to
-// spare.
-int trial_workers(const FittingRun& run) {
-  if (run.trial_workers >= 1) return run.trial_workers;
-  if (const char* v = std::getenv("DOREK_TRIAL_WORKERS")) {
-    char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    if (end != v && *end == '\0' && n >= 1 && n <= kMaxTrialWorkers) return static_cast<int>(n);
-  }
-  return helper_threads(kMostTrialWorkers - 1) + 1;
-}
-
 // Whether the environment asks for the checking mode of the trials ahead
 // (TrialsAheadSettings::check): DOREK_CHECK_TRIALS=1.
 bool check_trials_requested() {
@@ -151,11 +130,43 @@ bool check_trials_requested() {
   return check != nullptr && std::strcmp(check, "1") == 0;
 }
 
+// Threads that fit a bootstrap's trials ahead, the main thread among
+// them, which takes them in order: one for each processor the program may
+// use, at most this many. Of the trials ahead, as many run at once as the
+// processors that other programs leave, at the lowest priority
+// (TrialsAheadSettings::follow_load). One gives the trials one after
+// another.
+constexpr int kMostTrialWorkers = 8;
+
+// How the trials run ahead: run.trial_workers threads when set; else
+// DOREK_TRIAL_WORKERS (a count from 1 to kMaxTrialWorkers; 1 forces the
+// trials one after another, as the tests compare them) when the
+// environment gives one, whatever the load; else one for each processor,
+// following the load.
+TrialsAheadSettings trials_ahead_settings(FittingRun& run) {
+  TrialsAheadSettings settings;
+  settings.check = run.check_trials || check_trials_requested();
+  settings.counts = &run.trials_ahead;
+  if (run.trial_workers >= 1) {
+    settings.workers = run.trial_workers;
+    return settings;
+  }
+  if (const char* v = std::getenv("DOREK_TRIAL_WORKERS")) {
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n >= 1 && n <= kMaxTrialWorkers) {
+      settings.workers = static_cast<int>(n);
+      return settings;
+    }
+  }
+  settings.workers = std::min(usable_processors(), kMostTrialWorkers);
+  settings.follow_load = true;
+  return settings;
+}
+
 // The bootstrap with this run's fits, derived quantities and report writers.
 void bootstrap_branch(FittingRun& run, Console& console) {
   FitState& fit = run.fit;
-  // Before the helpers start: they are no other program's load.
-  const int workers_ahead = trial_workers(run);
   WorkerPool workers(fit_helpers(run));
   BootstrapFit fits({fit, run.random, console, run.simplex, run.gen, run.report, run.files.GENFILE},
                     &workers, run.check_ahead);
@@ -169,7 +180,7 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     if (fit.MODELSHAPE == ModelShape::kLogistic && fit.trial_counter == 1)
       store_results(fit, ModelShape::kLogistic, outcome, -1.0, -1.0);
   };
-  routines.lane_fit = model_lane_fits(run.simplex, run.gen, run.check_ahead);
+  routines.lane_fit = model_lane_fits(run.simplex, run.gen, run.check_ahead, &workers);
   routines.estimate_index_series = [&](const SeriesArray<double>& q) {
     GETCPUEHAT(fit, console, q);
     comp_contrast(fit, console);
@@ -184,14 +195,8 @@ void bootstrap_branch(FittingRun& run, Console& console) {
     write_boot_results(run, bootres, ref, cv);
   };
   routines.write_aborted_summary = [&] { write_sum_record(run, 1, console); };
-  BootstrapRun boot{
-      fit,
-      run.files,
-      run.botcounters,
-      run.random,
-      run.report,
-      run.trial_files,
-      {workers_ahead, run.check_trials || check_trials_requested(), &run.trials_ahead}};
+  BootstrapRun boot{fit,        run.files,       run.botcounters,           run.random,
+                    run.report, run.trial_files, trials_ahead_settings(run)};
   run_bootstrap(boot, console, routines, run.outcome, run.negcorr, run.bootres);
   report_elapsed_time(run, ElapsedTimeStep::kReport, console);
   wrt_rfile_boot(rfile_run(run), run.rfile, console, kDorekVersion, run.elapsed, run.result_code,

@@ -115,6 +115,9 @@ class LaneFit {
   // copies of this lane's, as its last fit left them: the run goes on
   // from there.
   virtual void hand_over() = 0;
+  // Whether its fits take the helper threads of the run's own fits, if it
+  // has them: only while the commit's own thread fits on the lane.
+  virtual void use_helpers(bool /*use*/) {}
 };
 
 // Makes the fit of a lane on its fit state s, stream rng and console, with

@@ -37,6 +37,11 @@ void BootstrapFit::fit(const FitChoice& choice, FitOutcome& outcome) {
   }
 }
 
+void BootstrapFit::set_helpers(WorkerPool* helpers) {
+  helpers_ = helpers;
+  engine_.set_workers(helpers);
+}
+
 void BootstrapFit::replay_draws(const FitChoice& choice, const FitOutcome& outcome, int restarts) {
   FitEstimates start = outcome.est;
   // GENFIT refits a later trial from trial 1's fit.
@@ -53,11 +58,13 @@ namespace {
 class ModelLaneFit : public LaneFit {
  public:
   ModelLaneFit(FitState& s, RandomState& rng, Console& console, FitWatch* watch,
-               SimplexState& run_simplex, GenDriverState& run_gen, bool check_ahead)
+               SimplexState& run_simplex, GenDriverState& run_gen, bool check_ahead,
+               WorkerPool* helpers)
       : run_simplex_(run_simplex),
         run_gen_(run_gen),
         simplex_(run_simplex),
         gen_(run_gen),
+        helpers_(helpers),
         fit_({s, rng, console, simplex_, gen_, report_, {}}, nullptr, check_ahead, watch) {}
 
   void fit(const FitChoice& choice, FitOutcome& fit) override { fit_.fit(choice, fit); }
@@ -68,23 +75,26 @@ class ModelLaneFit : public LaneFit {
     run_simplex_ = simplex_;
     run_gen_ = gen_;
   }
+  void use_helpers(bool use) override { fit_.set_helpers(use ? helpers_ : nullptr); }
 
  private:
   SimplexState& run_simplex_;
   GenDriverState& run_gen_;
   SimplexState simplex_;
   GenDriverState gen_;
+  WorkerPool* helpers_;
   std::ostringstream report_;
   BootstrapFit fit_;
 };
 
 }  // namespace
 
-MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead) {
-  return [&simplex, &gen, check_ahead](FitState& s, RandomState& rng, Console& console,
-                                       FitWatch* watch) {
+MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead,
+                            WorkerPool* helpers) {
+  return [&simplex, &gen, check_ahead, helpers](FitState& s, RandomState& rng, Console& console,
+                                                FitWatch* watch) {
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ModelLaneFit>(s, rng, console, watch, simplex, gen, check_ahead));
+        std::make_unique<ModelLaneFit>(s, rng, console, watch, simplex, gen, check_ahead, helpers));
   };
 }
 

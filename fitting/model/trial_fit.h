@@ -53,6 +53,8 @@ class BootstrapFit {
   // The draws of a later trial's fit that ends after `restarts` restarts
   // without a Monte Carlo search (LaneFit::replay_draws).
   void replay_draws(const FitChoice& choice, const FitOutcome& outcome, int restarts);
+  // The helper threads of the fits from now on (none: nullptr).
+  void set_helpers(WorkerPool* helpers);
 
  private:
   TrialFitStores stores_;
@@ -69,9 +71,12 @@ class BootstrapFit {
 
 // The lanes' fits of the run whose simplex store and drivers' state these
 // are (BootstrapRoutines::lane_fit): each a BootstrapFit on the lane's fit
-// state, stream and console with copies of both, without helper threads;
-// check_ahead the checking mode of their work ahead.
-MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead);
+// state, stream and console with copies of both, without helper threads
+// but while the commit's own thread fits on it, which takes `helpers`,
+// those of the run's own fits (LaneFit::use_helpers); check_ahead the
+// checking mode of their work ahead.
+MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead,
+                            WorkerPool* helpers = nullptr);
 
 }  // namespace dorek
 

@@ -1,8 +1,10 @@
 #include "fitting/model/trials_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -21,19 +23,41 @@
 namespace dorek {
 namespace {
 
-// Lanes besides one a worker: the one of the last draw taken, and draws
-// fitted while the commit waits for one before them. More let the workers
+// Lanes besides one a worker: the one of the last draw taken, the one the
+// commit fits on, and draws fitted while the commit waits for one before
+// them. More let the workers
 // go further ahead of a draw that takes long, which is most often a draw
 // whose fit ended after more restarts than predicted: the draws after it
 // are dropped, and their fits' processor time lost.
 constexpr int kSpareLanes = 3;
-// Draws run ahead judged before running ahead may be given up: when the
-// first ones all started wrong, or when more than half did.
+// Draws taken before running ahead may be given up.
 constexpr int kFirstJudged = 4;
-constexpr int kJudgedBeforeGivingUp = 8;
+// How much faster the fits go one after another, with their helper
+// threads, than on a lane, which has none.
+constexpr double kSequentialGain = 1.5;
+// How often the processors to spare are looked at (nanoseconds), and how
+// many of the last looks count: the most processors to spare that they
+// saw. Other programs' work comes and goes (a build's compiler runs take
+// a second or less): what a look sees for an instant is busy for a while
+// only when every look sees it, and the fits run ahead take no processor
+// from them meanwhile.
+constexpr std::int64_t kLookAtLoadNs = 25000000;
+constexpr int kLooksThatCount = 4;
+// The commit fits the draw it waits for again on its own thread once the
+// worker that fits it is expected to end it more than this many times
+// later than a fit takes; it looks first after a quarter of a fit's
+// processor time, and after this long at the least (nanoseconds).
+constexpr double kTakeOver = 1.5;
+constexpr std::int64_t kLeastWatchNs = 500000;
 // The largest number of restarts whose draws are counted to predict the
 // next draw's (more are as good as unpredictable).
 constexpr int kMostPredictedRestarts = 256;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
 // first that agree with it (one when every run must agree with itself).
@@ -63,12 +87,21 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // taken again one after another (trials_ahead_check.h).
 //
 // A lane goes kFree -> kIssued (the commit set its draw) -> kRunning (a
-// worker fits it) -> kDone -> kHeld (the commit took it) -> kFree (the
-// next draw was taken; the lane held the fit state the sequential run
-// would have, for finish). A dropped draw's lane goes back to kFree at
-// once, or, while a worker fits it, when that worker has given it up. The
-// mutex orders every change of state and what is written before it: a
-// lane's stores are a worker's while kRunning and the commit's otherwise.
+// worker fits it, or the commit itself, for the draw it waits for) ->
+// kDone -> kHeld (the commit took it) -> kFree (the next draw was taken;
+// the lane held the fit state the sequential run would have, for finish).
+// A dropped draw's lane goes back to kFree at once, or, while a worker
+// fits it, when that worker has given it up. The mutex orders every
+// change of state and what is written before it: a lane's stores are its
+// fitting thread's while kRunning and the commit's otherwise.
+//
+// The draw the commit waits for comes first: the commit fits it on its
+// own thread when no worker has begun it. Following the load, the
+// workers run at the lowest priority, no more draws run ahead than the
+// processors that other programs leave (look_at_load), and the commit
+// fits the draw it waits for again from its start when the worker that
+// has begun it is expected to end it much later than that (a worker that
+// lost its processor; take_over).
 //
 // The helpers marked "Needs mutex_ held" read or change the lanes' states
 // and the commit's counters: they must be called with the mutex taken.
@@ -112,10 +145,18 @@ class TrialsAhead::Ahead {
     std::exception_ptr fault;
     bool cancelled = false;
     std::int64_t cpu_ns = 0;
+    bool on_commit = false;  // fitted on the commit's own thread
+    // While it fits: the clock of its thread's processor time, and the
+    // wall time and that clock's reading when its fit began.
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    std::int64_t began_ns = 0, began_cpu_ns = 0;
   };
 
-  Ahead(TrialsAhead& owner, int workers, bool check)
-      : run_s_(owner.s_), run_random_(owner.random_), plan_(owner.plan_) {
+  Ahead(TrialsAhead& owner, int workers, bool check, bool follow_load)
+      : run_s_(owner.s_),
+        run_random_(owner.random_),
+        plan_(owner.plan_),
+        follow_load_(follow_load) {
     const FitState& s = run_s_;
     fewest_ = fewest_restarts(s);
     most_predicted_ = restarts_without_search(s, plan_.refit);
@@ -144,19 +185,36 @@ class TrialsAhead::Ahead {
   // being taken.
   Lane& take(int trial) {
     std::unique_lock<std::mutex> lock(mutex_);
+    trial_ = trial;
     Lane* lane = nullptr;
     for (;;) {
       issue(trial);
       lane = lane_of(next_draw_);
-      if (lane == nullptr || lane->state != State::kDone) {
-        // A worker ends a draw, or gives up a dropped one, and frees a lane.
-        done_.wait(lock);
+      if (lane == nullptr) {
+        // Every lane is taken, by draws dropped that workers still fit:
+        // one more for the draw waited for.
+        lanes_.push_back(make_lane());
+        continue;
+      }
+      if (lane->state == State::kIssued) {
+        // The draw waited for is fitted on this thread, at its priority.
+        fit_here(*lane, lock);
+        continue;
+      }
+      if (lane->state == State::kRunning) {
+        // A worker at the program's priority shares the processors with
+        // this thread: fitted again here, the draw would end no sooner.
+        if (follow_load_ && slower_than_here(*lane)) {
+          take_over(*lane, lock);
+        } else {
+          // A worker ends it, or drops it; meanwhile it may lose its
+          // processor.
+          done_.wait_for(lock, watch_interval());
+        }
         continue;
       }
       // Acceptance rests on this comparison alone.
       if (!same_stream(lane->start, true_start_)) {
-        ++judged_;
-        ++judged_wrong_;
         ++counts_.missed;
         drop_from(next_draw_);
         continue;
@@ -165,6 +223,8 @@ class TrialsAhead::Ahead {
     }
     // A fault is not taken: the draw is fitted again on the run's stores.
     if (lane->fault != nullptr) return *lane;
+    fit_cpu_ns_ = fit_cpu_ns_ == 0 ? lane->cpu_ns : fit_cpu_ns_ + (lane->cpu_ns - fit_cpu_ns_) / 8;
+    taken_cpu_ns_ += lane->cpu_ns;
     if (held_ != nullptr) held_->state = State::kFree;
     held_ = lane;
     lane->state = State::kHeld;
@@ -189,15 +249,19 @@ class TrialsAhead::Ahead {
     return *lane;
   }
 
-  // Whether the draws run ahead have started wrong too often for running
-  // ahead to pay: each of the first kFirstJudged, or most of them once
-  // kJudgedBeforeGivingUp have been judged. (A fit on a lane has no helper
-  // threads: with its draws often dropped, the run is faster one draw
-  // after another.)
-  bool not_paying() const {
-    const long kept = judged_ - judged_wrong_;
-    return (judged_ >= kFirstJudged && kept == 0) ||
-           (judged_ >= kJudgedBeforeGivingUp && judged_wrong_ > kept);
+  // Whether the draws run ahead start wrong too often for running ahead to
+  // pay, once kFirstJudged draws have been taken: the processor time of
+  // the fits taken, spread over the threads that fit, against that of
+  // every fit, those dropped at a restart or at their end included. (One
+  // after another, with their helper threads, the fits go about
+  // kSequentialGain times as fast as on a lane, which has none; a worker
+  // that gets no processor drops nothing.)
+  bool not_paying() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;
+    const double taken = 1e-9 * static_cast<double>(taken_cpu_ns_);
+    const double threads = static_cast<double>(threads_.size());
+    return threads * taken < kSequentialGain * (taken + counts_.dropped_cpu_seconds);
   }
 
   // Stops and joins the workers; the lanes stay as they are.
@@ -256,13 +320,19 @@ class TrialsAhead::Ahead {
     if (l.cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     const int earliest = earliest_end(nrest, nagree);
     l.earliest.store(earliest, std::memory_order_relaxed);
-    if (earliest <= l.next_wrong_after.load(std::memory_order_relaxed)) return;
+    const bool wrong = earliest > l.next_wrong_after.load(std::memory_order_relaxed);
+    // The commit's own fit issues the draws whose lanes came free meanwhile.
+    if (!wrong && !l.on_commit) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-    if (l.abandoned || lane_of(l.draw + 1) == nullptr) return;
-    ++counts_.missed;
-    drop_from(l.draw + 1);
-    done_.notify_one();  // the commit issues it again
+    if (wrong && !l.abandoned) {
+      l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+      if (lane_of(l.draw + 1) != nullptr) {
+        ++counts_.missed;
+        drop_from(l.draw + 1);
+        done_.notify_one();  // the commit issues it again
+      }
+    }
+    if (l.on_commit) issue(trial_, false);
   }
 
   // The lane of `draw`, issued and not dropped; nullptr when there is
@@ -320,13 +390,24 @@ class TrialsAhead::Ahead {
 
   // Issues the draws after the last one issued on the free lanes, up to
   // the last trial: the first one the commit waits for from its true
-  // start, the others from the predicted end of the one before; a lane
-  // whose fit ended part way gets its fit made anew. Needs mutex_ held.
-  void issue(int trial) {
+  // start, the others from the predicted end of the one before, as many as
+  // may run ahead (look_at_load, when `look`); a lane whose fit ended
+  // part way gets its fit made anew. Needs mutex_ held.
+  void issue(int trial, bool look = true) {
     bool issued = false;
+    // Not while the commit fits with its helper threads, which a look
+    // would count as other programs'.
+    if (look) look_at_load();
+    // The draws run ahead now.
+    int fitting_ahead = 0;
+    for (auto& l : lanes_) {
+      if (l->abandoned || l->state == State::kFree || l->state == State::kHeld) continue;
+      if (l->draw > next_draw_ && l->state != State::kDone) ++fitting_ahead;
+    }
     for (;;) {
       const long ahead = next_issue_ - next_draw_;
       if (stopping_ || trial + ahead > run_s_.NBOOT) break;
+      if (ahead > 0 && fitting_ahead >= limit_) break;
       Lane* l = free_lane();
       if (l == nullptr) break;
       RandomState start = true_start_;
@@ -360,9 +441,38 @@ class TrialsAhead::Ahead {
       l->earliest.store(0, std::memory_order_relaxed);
       l->state = State::kIssued;
       ++next_issue_;
-      issued = true;
+      // The commit fits the draw it waits for itself (take).
+      if (ahead > 0) {
+        ++fitting_ahead;
+        issued = true;
+      }
     }
     if (issued) work_.notify_all();
+  }
+
+  // The draws that may run ahead: as many as the processors to spare
+  // besides the one that fits the draw the commit waits for, looked at
+  // again every kLookAtLoadNs; when the run does not follow the load, one
+  // for every worker but one. (Whether the commit fits that draw itself or
+  // waits while a worker fits it, the workers' threads and the commit's
+  // keep every processor busy but none twice.) Needs mutex_ held.
+  void look_at_load() {
+    const int workers = static_cast<int>(threads_.size()) - 1;
+    if (!follow_load_) {
+      limit_ = workers;
+      return;
+    }
+    const std::int64_t now = now_ns();
+    if (now < next_look_ns_) return;
+    next_look_ns_ = now + kLookAtLoadNs;
+    // The run's own threads ready to run: this one and every worker that
+    // fits.
+    int own = 1;
+    for (auto& l : lanes_)
+      if (l->state == State::kRunning && !l->on_commit) ++own;
+    spare_seen_[looks_++ % kLooksThatCount] = processors_to_spare(own);
+    const int spare = *std::max_element(spare_seen_.begin(), spare_seen_.end());
+    limit_ = std::clamp(spare - 1, 0, workers);
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
@@ -400,36 +510,120 @@ class TrialsAhead::Ahead {
   void judge_next() {
     Lane* l = lane_of(next_draw_);
     if (l == nullptr) return;
-    ++judged_;
     if (same_stream(l->start, true_start_)) return;
-    ++judged_wrong_;
     ++counts_.missed;
     drop_from(next_draw_);
   }
 
   // A worker's loop: the next issued draw, fitted without the mutex.
   void serve() {
+    // Following the load, the draws run ahead take only the processors
+    // that nothing else wants: neither the commit's own thread, which fits
+    // the draw it waits for, nor other programs lose theirs to them.
+    if (follow_load_) lower_thread_priority();
+    const clockid_t clock = thread_cpu_clock();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       Lane* l = nullptr;
       work_.wait(lock, [&] { return stopping_ || (l = first_issued()) != nullptr; });
       if (stopping_) return;
-      l->state = State::kRunning;
+      begin_fit(*l, clock, false);
       lock.unlock();
       fit_on(*l);
       lock.lock();
-      if (!l->cancelled) ++counts_.fitted;
-      if (l->cancelled || l->fault != nullptr) l->rebuild = true;
-      if (l->abandoned) {
-        l->state = State::kFree;
-        l->abandoned = false;
-        ++counts_.dropped;
-        counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l->cpu_ns);
-      } else {
-        l->state = State::kDone;
-      }
-      done_.notify_one();
+      fitted(*l);
     }
+  }
+
+  // Lane l's fit begins on the thread whose processor clock this is.
+  // Needs mutex_ held.
+  static void begin_fit(Lane& l, clockid_t clock, bool on_commit) {
+    l.state = State::kRunning;
+    l.on_commit = on_commit;
+    l.clock = clock;
+    l.began_ns = now_ns();
+    l.began_cpu_ns = cpu_ns_of(clock);
+  }
+
+  // Lane l's fit has ended, or given up. Needs mutex_ held.
+  void fitted(Lane& l) {
+    if (!l.cancelled) ++counts_.fitted;
+    if (l.cancelled || l.fault != nullptr) l.rebuild = true;
+    if (l.abandoned) {
+      l.state = State::kFree;
+      l.abandoned = false;
+      ++counts_.dropped;
+      counts_.dropped_cpu_seconds += 1e-9 * static_cast<double>(l.cpu_ns);
+    } else {
+      l.state = State::kDone;
+    }
+    done_.notify_one();
+  }
+
+  // Fits the draw of lane l, which the commit waits for, on the commit's
+  // own thread, without the mutex.
+  void fit_here(Lane& l, std::unique_lock<std::mutex>& lock) {
+    begin_fit(l, thread_cpu_clock(), true);
+    ++counts_.fitted_by_commit;
+    lock.unlock();
+    // With the helper threads of the run's own fits, as one after another.
+    l.fit->use_helpers(true);
+    fit_on(l);
+    l.fit->use_helpers(false);
+    lock.lock();
+    fitted(l);
+  }
+
+  // Whether the draw that the commit waits for, which a worker fits, would
+  // end later there than fitted again from its start on the commit's own
+  // thread: its worker lost its processor to other work. Needs mutex_
+  // held.
+  bool slower_than_here(const Lane& l) const {
+    const std::int64_t wall = now_ns() - l.began_ns;
+    const std::int64_t expected = fit_cpu_ns_;
+    if (wall < std::max<std::int64_t>(expected / 4, kLeastWatchNs)) return false;
+    const double cpu = static_cast<double>(cpu_ns_of(l.clock) - l.began_cpu_ns);
+    const double share = std::max(cpu / static_cast<double>(wall), 1e-3);
+    if (expected == 0) return share < 0.25;
+    const double remaining =
+        std::max(static_cast<double>(expected) - cpu, static_cast<double>(expected) / 8);
+    return remaining / share > kTakeOver * static_cast<double>(expected);
+  }
+
+  // How long the commit waits for a worker's fit before it looks at its
+  // progress again: a quarter of a fit's processor time, from 0.2 to 20 ms.
+  std::chrono::nanoseconds watch_interval() const {
+    return std::chrono::nanoseconds(std::clamp<std::int64_t>(fit_cpu_ns_ / 4, 200000, 20000000));
+  }
+
+  // The draw of lane l, which a worker fits, fitted again from its start
+  // on the commit's own thread: the worker gives it up at its next
+  // restart. Needs mutex_ held.
+  void take_over(Lane& l, std::unique_lock<std::mutex>& lock) {
+    Lane* here = free_lane();
+    if (here == nullptr) {
+      lanes_.push_back(make_lane());
+      here = lanes_.back().get();
+    }
+    if (here->rebuild) {
+      here->fit = plan_.lane_fit(here->s, here->rng, here->console, here);
+      here->rebuild = false;
+    }
+    here->draw = l.draw;
+    here->start = l.start;
+    here->handed = l.handed;
+    here->trial = l.trial;
+    here->abandoned = false;
+    here->cancelled = false;
+    here->fault = nullptr;
+    here->cancel.store(false, std::memory_order_relaxed);
+    here->next_wrong_after.store(l.next_wrong_after.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+    here->earliest.store(0, std::memory_order_relaxed);
+    l.abandoned = true;
+    l.cancel.store(true, std::memory_order_relaxed);
+    ++counts_.taken_over;
+    fit_here(*here, lock);
   }
 
   // Fits the lane's draw: everything it writes is the lane's own.
@@ -463,31 +657,36 @@ class TrialsAhead::Ahead {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::thread> threads_;
 
-  long next_draw_ = 0;        // the next draw to take
-  long next_issue_ = 0;       // the next draw to issue
-  RandomState true_start_;    // where the last draw taken ended
-  FitOutcome true_handed_;    // its outcome
-  Lane* held_ = nullptr;      // the lane of the last draw taken
+  long next_draw_ = 0;      // the next draw to take
+  long next_issue_ = 0;     // the next draw to issue
+  RandomState true_start_;  // where the last draw taken ended
+  FitOutcome true_handed_;  // its outcome
+  Lane* held_ = nullptr;    // the lane of the last draw taken
 
   int fewest_ = 1;
   int most_predicted_ = 0;
   std::vector<long> restart_counts_;  // draws taken, by their fit's restarts
   std::unique_ptr<Lane> predictor_;
   std::unique_ptr<TrialsAheadCheck> checker_;
-  // The draws run ahead that the commit judged when it took the draw
-  // before them (or them), and those of them that had started wrong; the
-  // commit's alone.
-  long judged_ = 0;
-  long judged_wrong_ = 0;
+  // The processor time of a fit taken (a moving average; 0 before the
+  // first), and of all fits taken.
+  std::int64_t fit_cpu_ns_ = 0;
+  std::int64_t taken_cpu_ns_ = 0;
+  int trial_ = 0;  // the trial of the draw the commit waits for
+  const bool follow_load_;
+  int limit_ = 0;  // draws that may run ahead (look_at_load)
+  std::int64_t next_look_ns_ = 0;
+  std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
+  long looks_ = 0;
   TrialsAheadCounts counts_;
 };
 
 TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
                          const TrialsAheadSettings& settings, const FitOutcome& last)
     : s_(s), random_(random), console_(console), plan_(plan), settings_(settings), handed_(last) {
-  const int workers = std::clamp(settings.workers, 1, kMaxTrialWorkers);
-  if (workers > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
-    ahead_ = std::make_unique<Ahead>(*this, workers, settings.check);
+  const int threads = std::clamp(settings.workers, 1, kMaxTrialWorkers);
+  if (threads > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
+    ahead_ = std::make_unique<Ahead>(*this, threads, settings.check, settings.follow_load);
     if (!ahead_->running()) ahead_.reset();
   }
 }

@@ -20,9 +20,17 @@
 // else it is dropped with every draw after it and fitted again from the
 // true start. A wrong prediction costs time, never a bit.
 //
-// Running ahead is given up for the rest of the run when most draws run
-// ahead turn out to have started wrong: the draws then go on one after
-// another on the run's own stores, with the fits' own helper threads.
+// The commit's own thread fits the draw it waits for whenever no worker
+// has begun it, so that this draw always runs first; following the load
+// (TrialsAheadSettings::follow_load), the draws ahead run at the lowest
+// priority, on the processors that nothing else wants, no more at once
+// than the processors that other programs leave.
+//
+// Running ahead is given up for the rest of the run when the draws run
+// ahead start wrong so often that the processor time of the fits dropped,
+// at a restart or at their end, outweighs what the threads gain: the
+// draws then go on one after another on the run's own stores, with the
+// fits' own helper threads.
 #ifndef DOREK_FITTING_MODEL_TRIALS_AHEAD_H_
 #define DOREK_FITTING_MODEL_TRIALS_AHEAD_H_
 
@@ -54,19 +62,24 @@ inline constexpr int kMaxTrialWorkers = 64;
 // commit took, those dropped (their fits' processor time), and whether
 // running ahead was given up.
 struct TrialsAheadCounts {
-  int workers = 0;                 // threads that fitted draws; 0: one after another
+  int workers = 0;                 // draws fitted at once at the most; 0: one after another
   long fitted = 0;                 // draws fitted on a lane to their end
   long taken = 0;                  // draws the commit took from a lane
   long dropped = 0;                // draws dropped, cancelled or not
   long missed = 0;                 // draws run ahead whose start turned out wrong
+  long fitted_by_commit = 0;       // draws fitted on the commit's own thread
+  long taken_over = 0;             // of them, draws that a worker had begun
   double dropped_cpu_seconds = 0;  // processor time of the dropped draws' fits
   bool gave_up = false;            // running ahead stopped for the rest of the run
 };
 
 // How a bootstrap's trials run ahead.
 struct TrialsAheadSettings {
-  // Threads that fit the draws side by side, at most kMaxTrialWorkers: 1
-  // or less fits them one after another. The results do not depend on it.
+  // Draws fitted side by side at the most, the one the commit waits for
+  // among them, at most kMaxTrialWorkers: 1 or less fits them one after
+  // another. A worker thread for each, besides the commit's own thread,
+  // which fits the draw it waits for when no worker has begun it. The
+  // results do not depend on it.
   int workers = 1;
   // The checking mode: every draw the commit takes from a lane is fitted
   // again one after another and compared (trials_ahead_check.h).
@@ -74,14 +87,21 @@ struct TrialsAheadSettings {
   // When given, what the trials ahead cost (for benchmarks and tests),
   // set when they end.
   TrialsAheadCounts* counts = nullptr;
+  // Whether the draws ahead take only the processors that nothing else
+  // wants (the lowest priority there is), no more of them at once than
+  // the processors that other programs leave (looked at every 25 ms, the
+  // most of the last 0.1 s), the commit's own thread fitting again a draw
+  // it waits for whose worker lost its processor; else each of the other
+  // threads fits one at the priority of the program, whatever the load.
+  bool follow_load = false;
 };
 
 class TrialsAhead {
  public:
   // The draws of the bootstrap run after its trial 1, on the run's fit
   // state s, stream random and console as they are now; last the outcome
-  // of trial 1, handed to the first refit. They run ahead with
-  // settings.workers threads (more than 1) where the plan gives a
+  // of trial 1, handed to the first refit. They run ahead, settings.workers
+  // of them at once at the most (more than 1), where the plan gives a
   // lane_fit and draws_can_run_ahead; else one after another with
   // plan.fit on the run's stores.
   TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,

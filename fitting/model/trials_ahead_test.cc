@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/bootstrap.h"
 #include "fitting/model/fit.h"
@@ -42,18 +43,19 @@ using testing::read_file;
 // `longer` of them after one to three more, `replaced` of them at a bound
 // of q, `stopped` of them in a fatal stop and `thrown` of them in another
 // exception. `lane_fault` of them fail on a lane alone, as a lane whose
-// memory ran out would, and not in the fit one after another. The fit
-// whose pseudo data give the key `longer_key` ends after one restart more
-// than the fewest. On a lane, the fit tells its watch of every restart as
-// FIT does, unless `tells_watch` is false.
+// memory ran out would, and not in the fit one after another. With
+// `one_more`, every fit ends after one restart more than the fewest. On a lane, the fit tells its
+// watch of every restart as FIT does, unless `tells_watch` is false. Each restart takes
+// `restart_us` microseconds of processor time.
 struct Script {
   double longer = 0.1;
   double replaced = 0.1;
   double stopped = 0;
   double thrown = 0;
   double lane_fault = 0;
-  double longer_key = -1;
+  bool one_more = false;
   bool tells_watch = true;
+  int restart_us = 0;
 };
 
 // The fractional part of x.
@@ -73,16 +75,33 @@ void simplex_draws(RandomState& rng, double& sum) {
   sum += ran_normal(rng);
 }
 
+// The scheduling policy of the calling thread.
+int thread_policy() {
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  return policy;
+}
+
 // Where the fits of the script run, by thread: whether every stop signal
-// was blocked on each.
+// was blocked on each, and whether each ran at a scheduling policy other
+// than the main thread's (the lowest, SCHED_IDLE).
 struct ThreadsSeen {
   std::atomic<int> off_main{0};
   std::atomic<int> off_main_unblocked{0};
+  std::atomic<int> off_main_lowered{0};
+  std::atomic<int> on_main_lowered{0};
   std::thread::id main = std::this_thread::get_id();
+  int main_policy = thread_policy();
 
   void note() {
-    if (std::this_thread::get_id() == main) return;
+    const bool lowered = thread_policy() != main_policy;
+    if (std::this_thread::get_id() == main) {
+      if (lowered) ++on_main_lowered;
+      return;
+    }
     ++off_main;
+    if (lowered) ++off_main_lowered;
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     const bool blocked = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
@@ -102,23 +121,33 @@ constexpr auto kGuard = std::chrono::seconds(60);
 // predicted with, and that its lane is made anew before it fits again.
 //  - A fit whose pseudo data are none of the sequential run's
 //    (true_keys), so that it started wrong and the commit will drop it,
-//    holds at its restart 1, telling its watch again and again, until the
+//    holds at its restart 1 until the fit of longer_key has told its
+//    watch of restart 2, then tells its watch again and again until the
 //    watch ends it (FitCancelled, by the drop or by the end of the run).
 //  - The fit of longer_key waits before its restart 2, where its watch
 //    hears that it goes on past the fewest restarts, until a fit holds;
-//    and after it until a lane's fit has been made since the cancel.
+//    after it, it tells its watch of restart 2 again and again (where the
+//    commit's own fit issues the draws whose lanes came free) until
+//    `ended_after` more fits have ended since the first cancel.
 struct Gate {
   std::set<double> true_keys;  // of the sequential run's refits
   double longer_key = -1;
+  int ended_after = 0;
 
   std::mutex mutex;
   std::condition_variable changed;
-  int holding = 0;          // fits that held for their cancel
-  int cancels = 0;          // fits that their watch ended
-  int made = 0;             // lane fits made
-  int made_at_cancel = -1;  // made when the first cancel came
+  int holding = 0;           // fits that held for their cancel
+  int told = 0;              // restarts 2 of the fit of longer_key told
+  int cancels = 0;           // fits that their watch ended
+  int ended = 0;             // fits that ended
+  int ended_at_cancel = -1;  // ended when the first cancel came
+  int made = 0;              // lane fits made
   int made_at_first_fit = -1;
 
+  bool holds() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return ended_at_cancel < 0 || ended < ended_at_cancel + ended_after;
+  }
   template <class Pred>
   void wait(const char* what, Pred pred) {
     std::unique_lock<std::mutex> lock(mutex);
@@ -128,10 +157,25 @@ struct Gate {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       ++(this->*counter);
-      if (counter == &Gate::cancels && made_at_cancel < 0) made_at_cancel = made;
+      if (counter == &Gate::cancels && ended_at_cancel < 0) ended_at_cancel = ended;
     }
     changed.notify_all();
   }
+};
+
+// Paces the commit's own fits where a test needs the workers' fits to run
+// whatever the machine's load, as on an idle machine: the commit's own
+// thread ends its n-th fit, but those of the last trial (last_keys), only
+// once n fits have ended on the workers. (When the commit begins a fit of
+// an earlier trial, a draw after it is issued, or a worker fits one, which
+// ends after that.)
+struct Pace {
+  std::set<double> last_keys;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int commit_fits = 0;   // fits begun on the commit's thread
+  int worker_ended = 0;  // fits ended on the workers
 };
 
 // The scripted fit on the stores (s, rng, console); watch, when given, is
@@ -147,7 +191,7 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
   simplex_draws(rng, sum);
   const int fewest = std::max(s.NRNEED0 - 1, 1);
   int restarts = fewest;
-  if (key == script.longer_key) {
+  if (script.one_more) {
     restarts += 1;
   } else if (frac(7 * key) < script.longer) {
     restarts += 1 + static_cast<int>(frac(11 * key) * 3);
@@ -160,16 +204,30 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
     if (watch != nullptr) watch->restart(r, nagree);
     if (held && r == 1) {
       gate->note(&Gate::holding);
+      gate->wait("the longer fit told", [gate] { return gate->told > 0; });
       for (;;) {
         watch->restart(r, nagree);
         std::this_thread::yield();
       }
     }
-    if (longer && r == 2)
-      gate->wait("a lane made anew",
-                 [gate] { return gate->made_at_cancel >= 0 && gate->made > gate->made_at_cancel; });
+    if (longer && r == 2) {
+      gate->note(&Gate::told);
+      const auto until = std::chrono::steady_clock::now() + kGuard;
+      while (gate->holds()) {
+        if (std::chrono::steady_clock::now() > until) {
+          ADD_FAILURE() << "never came: the fits after the cancel ended";
+          break;
+        }
+        watch->restart(r, nagree);
+        std::this_thread::yield();
+      }
+    }
     simplex_draws(rng, sum);
+    const std::int64_t end = thread_cpu_ns() + 1000 * std::int64_t{script.restart_us};
+    while (thread_cpu_ns() < end) {
+    }
   }
+  if (gate != nullptr) gate->note(&Gate::ended);
   console.write_line("Scripted fit, key " + std::to_string(key));
   // Trial 1, the fit to the data as read, always ends well.
   const bool refit = s.trial_counter > 1;
@@ -211,14 +269,15 @@ struct LanesSeen {
 class ScriptedLane : public LaneFit {
  public:
   ScriptedLane(const Script& script, FitState& s, RandomState& rng, Console& console,
-               FitWatch* watch, LanesSeen& seen, Gate* gate)
+               FitWatch* watch, LanesSeen& seen, Gate* gate, Pace* pace)
       : script_(script),
         s_(s),
         rng_(rng),
         console_(console),
         watch_(watch),
         seen_(seen),
-        gate_(gate) {}
+        gate_(gate),
+        pace_(pace) {}
   void fit(const FitChoice& choice, FitOutcome& fit) override {
     // A fit that was cancelled left its stores part way: its lane is
     // made anew before it fits again.
@@ -229,6 +288,12 @@ class ScriptedLane : public LaneFit {
     }
     if (s_.trial_counter > 1 && frac(31 * data_key(s_)) < script_.lane_fault)
       throw std::bad_alloc();
+    const bool on_main = std::this_thread::get_id() == seen_.threads.main;
+    int nth = 0;
+    if (pace_ != nullptr && on_main) {
+      const std::lock_guard<std::mutex> lock(pace_->mutex);
+      nth = ++pace_->commit_fits;
+    }
     try {
       scripted_fit(script_, s_, rng_, console_, choice, fit, &seen_.threads, watch_, gate_);
     } catch (const FitCancelled&) {
@@ -236,6 +301,15 @@ class ScriptedLane : public LaneFit {
       ++seen_.cancels;
       if (gate_ != nullptr) gate_->note(&Gate::cancels);
       throw;
+    }
+    if (pace_ == nullptr) return;
+    std::unique_lock<std::mutex> lock(pace_->mutex);
+    if (!on_main) {
+      ++pace_->worker_ended;
+      pace_->changed.notify_all();
+    } else if (pace_->last_keys.count(data_key(s_)) == 0 &&
+               !pace_->changed.wait_for(lock, kGuard, [&] { return pace_->worker_ended >= nth; })) {
+      ADD_FAILURE() << "never came: as many fits ended on the workers";
     }
   }
   void replay_draws(const FitChoice&, const FitOutcome&, int restarts) override {
@@ -252,6 +326,7 @@ class ScriptedLane : public LaneFit {
   FitWatch* watch_;
   LanesSeen& seen_;
   Gate* gate_;
+  Pace* pace_;
   bool cancelled_ = false;
 };
 
@@ -268,10 +343,13 @@ struct Ended {
   RandomState random;
   FitState s;
   TrialsAheadCounts counts;
-  std::vector<double> refit_keys;  // of the refits on the run's own stores, in order
+  std::vector<double> refit_keys;    // of the refits on the run's own stores, in order
+  std::set<double> last_trial_keys;  // of those of the last trial
   int handed_over = 0;
   int off_main = 0, off_main_unblocked = 0;
   int cancels = 0, fits_after_cancel = 0;
+  int off_main_lowered = 0, on_main_lowered = 0;
+  bool main_policy_kept = false;  // after the run
 };
 
 void expect_same_bits(double a, double b, const char* what) {
@@ -310,11 +388,14 @@ struct RunSetup {
   ModelShape shape = ModelShape::kLogistic;
   int isearch = 1;     // of the run; its refits search one mode lower
   bool check = false;  // the checking mode of the trials ahead
+  bool follow_load = false;
   Gate* gate = nullptr;
+  Pace* pace = nullptr;
 };
 
 // A bootstrap of the logistic (or Fox) model of a small data set, its
-// fits the script's, with `workers` trial workers.
+// fits the script's, with `workers` threads for its trials, the calling
+// one among them.
 Ended run_script(const Script& script, int nboot, int workers, const RunSetup& setup = {}) {
   const testing::ScopedTempDir tmp;
   const ModelType model = setup.shape == ModelShape::kFox ? ModelType::kFox : ModelType::kLogistic;
@@ -350,20 +431,29 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
   BootstrapRoutines routines;
   routines.fit = [&](const FitChoice& choice, FitOutcome& fit) {
     if (s->trial_counter > 1) e.refit_keys.push_back(data_key(*s));
+    if (s->trial_counter == s->NBOOT) e.last_trial_keys.insert(data_key(*s));
     scripted_fit(script, *s, e.random, console, choice, fit, nullptr);
   };
   routines.lane_fit = [&](FitState& ls, RandomState& rng, Console& lc, FitWatch* watch) {
     if (setup.gate != nullptr) setup.gate->note(&Gate::made);
+    // The lanes of the trials ahead watch their fits; the checker's fit
+    // has no watch, and no pace.
+    Pace* pace = watch != nullptr ? setup.pace : nullptr;
     if (!script.tells_watch) watch = nullptr;
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate));
+        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate, pace));
   };
   routines.write_aborted_summary = [&] { console.write_line("ABORTED summary"); };
   FitOutcome& fit = e.fit;
   fit.est.b1k = 0.8, fit.est.msy = 120, fit.est.fmsy = 0.25;
   fit.est.q(1) = 0.0011, fit.est.q(2) = 0.0009;
-  BootstrapRun run{
-      *s, files, e.counters, e.random, report, trial_files, {workers, setup.check, &e.counts}};
+  BootstrapRun run{*s,
+                   files,
+                   e.counters,
+                   e.random,
+                   report,
+                   trial_files,
+                   {workers, setup.check, &e.counts, setup.follow_load}};
   try {
     run_bootstrap(run, console, routines, fit, 0, e.bootres);
     trial_files.bio.commit();
@@ -384,6 +474,9 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
   e.off_main_unblocked = seen.threads.off_main_unblocked;
   e.cancels = seen.cancels;
   e.fits_after_cancel = seen.fits_after_cancel;
+  e.off_main_lowered = seen.threads.off_main_lowered;
+  e.on_main_lowered = seen.threads.on_main_lowered;
+  e.main_policy_kept = thread_policy() == seen.threads.main_policy;
   return std::move(*ended);
 }
 
@@ -414,21 +507,26 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       {"a fault of a lane alone", {0.1, 0.1, 0, 0, 0.05}, 200},
       {"refits that search", {0.3, 0.1}, 120, false, {5, ModelShape::kFox, 2}},
   };
+  // The commit's own thread fits the draw it waits for when no worker has
+  // begun it: which draws the workers fit depends on the timing.
+  int off_main = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Ended one = run_script(c.script, c.nboot, 1, c.setup);
+    Script script = c.script;
+    script.restart_us = 5;
+    const Ended one = run_script(script, c.nboot, 1, c.setup);
     EXPECT_EQ(one.counts.workers, 0);
     EXPECT_EQ(one.handed_over, 0);
     for (int workers : {2, 3, 7}) {
       SCOPED_TRACE(workers);
-      const Ended ahead = run_script(c.script, c.nboot, workers, c.setup);
+      const Ended ahead = run_script(script, c.nboot, workers, c.setup);
       expect_same(one, ahead);
       EXPECT_EQ(ahead.fits_after_cancel, 0);
       EXPECT_EQ(ahead.off_main_unblocked, 0);
       if (c.ahead) {
         EXPECT_EQ(ahead.counts.workers, workers);
         EXPECT_GT(ahead.counts.taken, 0);
-        EXPECT_GT(ahead.off_main, 0);
+        off_main += ahead.off_main;
         EXPECT_EQ(ahead.handed_over, 1);
       } else {
         EXPECT_EQ(ahead.counts.workers, 0);
@@ -437,6 +535,7 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
       }
     }
   }
+  EXPECT_GT(off_main, 0);
   // The draw that failed on a lane alone ended the running ahead there.
   const Ended lane_fault = run_script({0.1, 0.1, 0, 0, 0.05}, 200, 3);
   EXPECT_GT(lane_fault.counts.taken, 0);
@@ -451,51 +550,63 @@ TEST(TrialsAhead, SameRunAsOneAfterAnother) {
 // difference. Their fits tell no watch, so that every draw run ahead is
 // judged when the commit comes to it (a fit that tells its watch has a
 // draw after it that started wrong dropped before: see
-// CancelsADrawFittingFromAWrongStart).
+// CancelsADrawFittingFromAWrongStart). Running ahead is given up on the
+// processor time of the fits dropped, which a loaded machine's workers
+// may not have spent: the unpredictable script's commit paces its own fits
+// by the workers', which then fit a draw ahead beside each.
 TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
   RunSetup checked;
   checked.check = true;
   Script good_script{0.1, 0.1};
   good_script.tells_watch = false;
+  good_script.restart_us = 30;
   const Ended good = run_script(good_script, 120, 3, checked);
   EXPECT_FALSE(good.counts.gave_up);
   EXPECT_EQ(good.counts.taken, 119 + good.counters.N_Q);
   EXPECT_GE(good.counts.dropped, good.counts.missed);
   EXPECT_GE(good.counts.fitted, good.counts.taken);
-  Script bad_script{0.9, 0.1};
-  bad_script.tells_watch = false;
-  const Ended bad = run_script(bad_script, 120, 3, checked);
+  Script bad_script = good_script;
+  bad_script.longer = 0.9;
+  const Ended bad_one = run_script(bad_script, 120, 1);
+  Pace pace;
+  pace.last_keys = bad_one.last_trial_keys;
+  RunSetup paced = checked;
+  paced.pace = &pace;
+  const Ended bad = run_script(bad_script, 120, 2, paced);
   EXPECT_TRUE(bad.counts.gave_up);
   EXPECT_LT(bad.counts.taken, 40);
-  expect_same(bad, run_script(bad_script, 120, 1));
+  expect_same(bad, bad_one);
 }
 
 // A draw run ahead from a wrong start is cancelled while it is fitting,
 // as soon as the fit of the draw before it goes on past the restarts that
 // start was predicted with, and its lane is made anew before its next
-// draw. The gate orders the events: two workers fit the first draw after
-// trial 1, which ends after one restart more than the fewest, and the
-// draw after it, which was predicted to start after the fewest and holds
-// until it is cancelled; the first draw tells its watch at its restart 2
-// that it goes on, which drops the second and the three issued after it
-// and issues them again from the right start (the first draw's at the
-// restarts it will end after at the earliest). 6 trials: every draw fits
-// the 5 lanes of 2 workers, so that no draw is issued once the first has
-// been taken.
+// draw. Every fit ends after one restart more than the fewest, which the
+// trials ahead guess until a draw has been taken. The gate orders the
+// events: the commit's own thread fits the first draw after trial 1, and
+// a worker the draw after it (one draw at most runs ahead of the one
+// waited for, with two workers), predicted to start after the fewest,
+// which holds until it is cancelled; the first draw tells its watch at
+// its restart 2 that it goes on, which drops the second and has it issued
+// again from the right start (the first's at the restarts it will end
+// after at the earliest), and a worker fits it and, once it has ended,
+// the third from its very end, on the first lane that is free: the
+// cancelled draw's, made anew. Not following the load, the commit never
+// takes over a draw that a worker fits.
 TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
   Script script{0, 0};
-  // The key of the first refit, which the script does not change.
-  const std::vector<double> keys = run_script(script, 6, 1).refit_keys;
-  ASSERT_EQ(keys.size(), 5u);
-  script.longer_key = keys[0];
+  script.one_more = true;
+  // The fits taken outweigh the cancelled one, which held without work:
+  // running ahead is not given up.
+  script.restart_us = 200;
   const Ended one = run_script(script, 6, 1);
   ASSERT_EQ(one.refit_keys.size(), 5u);
-  EXPECT_EQ(one.refit_keys[0], keys[0]);
-  EXPECT_EQ(one.fit.restarts, 4);
+  EXPECT_EQ(one.fit.restarts, 5);
 
   Gate gate;
   gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
-  gate.longer_key = keys[0];
+  gate.longer_key = one.refit_keys[0];
+  gate.ended_after = 2;
   RunSetup gated;
   gated.gate = &gate;
   const Ended ahead = run_script(script, 6, 2, gated);
@@ -505,13 +616,38 @@ TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
   EXPECT_EQ(ahead.counts.taken, 5);
   EXPECT_EQ(ahead.counts.fitted, 5);  // the cancelled fit not among them
   EXPECT_EQ(ahead.counts.missed, 1);
-  EXPECT_EQ(ahead.counts.dropped, 4);  // the cancelled draw and the three issued after it
+  EXPECT_EQ(ahead.counts.dropped, 1);  // the cancelled draw
+  EXPECT_GE(ahead.counts.fitted_by_commit, 1);
+  EXPECT_EQ(ahead.counts.taken_over, 0);
   EXPECT_EQ(ahead.cancels, 1);
   EXPECT_EQ(gate.holding, 1);
   EXPECT_EQ(ahead.fits_after_cancel, 0);
   // One lane made anew, the cancelled draw's, besides those made at the start.
   EXPECT_EQ(gate.made, gate.made_at_first_fit + 1);
   EXPECT_EQ(ahead.handed_over, 1);
+}
+
+// Following the load, the draws run ahead are fitted at the lowest
+// priority, on the workers' threads alone: the main thread, which fits
+// the draws it waits for, keeps its own during the run and after it. Not
+// following it, the workers keep the program's. The results are the same.
+// (How many draws run ahead depends on the machine's load.)
+TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
+  Script script;
+  script.restart_us = 20;
+  const Ended one = run_script(script, 120, 1);
+  RunSetup following;
+  following.follow_load = true;
+  const Ended follow = run_script(script, 120, 4, following);
+  expect_same(one, follow);
+  EXPECT_EQ(follow.counts.workers, 4);
+  EXPECT_EQ(follow.off_main_lowered, follow.off_main);
+  EXPECT_EQ(follow.on_main_lowered, 0);
+  EXPECT_TRUE(follow.main_policy_kept);
+  const Ended fixed = run_script(script, 120, 4);
+  expect_same(one, fixed);
+  EXPECT_EQ(fixed.off_main_lowered, 0);
+  EXPECT_TRUE(fixed.main_policy_kept);
 }
 
 // Draws run ahead only where no refit searches: the refits search a mode
