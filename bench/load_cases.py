@@ -109,8 +109,8 @@ def stopped_by_signal(signum, frame):
 
 
 class Side:
-    def __init__(self, spec):
-        label, _, rest = spec.partition("=")
+    def __init__(self, given):
+        label, _, rest = given.partition("=")
         folder, _, env = rest.partition(":")
         self.label = label
         self.binary = os.path.join(os.path.abspath(folder), "apps", "dorek7")
