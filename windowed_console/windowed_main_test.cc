@@ -63,24 +63,28 @@ class AnsweringYes : public Console {
 // through calls; the exit status.
 using ProgramWithCalls = std::function<int(const std::vector<std::string>&, Console&, FileCalls&)>;
 
-int run_dorek7(const std::vector<std::string>& args, Console& console, FileCalls& calls) {
-  auto run = std::make_unique<FittingRun>(calls);
+template <class Run, class Program>
+int run_with_calls(Program program, const std::vector<std::string>& args, Console& console,
+                   FileCalls& calls) {
+  auto run = std::make_unique<Run>(calls);
   try {
-    run_fitting(args, *run, console);
+    program(args, *run, console);
   } catch (const ProgramStop& stop) {
     return stop.status();
   }
   return 0;
 }
 
+int run_dorek7(const std::vector<std::string>& args, Console& console, FileCalls& calls) {
+  return run_with_calls<FittingRun>(
+      [](const auto& a, FittingRun& run, Console& c) { run_fitting(a, run, c); }, args, console,
+      calls);
+}
+
 int run_dorekp(const std::vector<std::string>& args, Console& console, FileCalls& calls) {
-  auto run = std::make_unique<ProjectionRun>(calls);
-  try {
-    run_projection(args, *run, console);
-  } catch (const ProgramStop& stop) {
-    return stop.status();
-  }
-  return 0;
+  return run_with_calls<ProjectionRun>(
+      [](const auto& a, ProjectionRun& run, Console& c) { run_projection(a, run, c); }, args,
+      console, calls);
 }
 
 // A logistic bootstrap of five trials that writes every file a bootstrap

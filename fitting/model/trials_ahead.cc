@@ -457,9 +457,9 @@ class TrialsAhead::Ahead {
   // waits while a worker fits it, the workers' threads and the commit's
   // keep every processor busy but none twice.) Needs mutex_ held.
   void look_at_load() {
-    const int workers = static_cast<int>(threads_.size()) - 1;
+    const int most_ahead = static_cast<int>(threads_.size()) - 1;
     if (!follow_load_) {
-      limit_ = workers;
+      limit_ = most_ahead;
       return;
     }
     const std::int64_t now = now_ns();
@@ -472,7 +472,7 @@ class TrialsAhead::Ahead {
       if (l->state == State::kRunning && !l->on_commit) ++own;
     spare_seen_[looks_++ % kLooksThatCount] = processors_to_spare(own);
     const int spare = *std::max_element(spare_seen_.begin(), spare_seen_.end());
-    limit_ = std::clamp(spare - 1, 0, workers);
+    limit_ = std::clamp(spare - 1, 0, most_ahead);
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
