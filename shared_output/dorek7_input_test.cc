@@ -58,6 +58,41 @@ TEST(Dorek7Input, VersionLineAsTheReaderFindsIt) {
   }
 }
 
+// A control file of dorekp is told the same way, by its "DOREKP-V4" line:
+// judged by nine characters, in any case, from the whole line.
+TEST(Dorek7Input, ControlFileVersionLine) {
+  const struct {
+    const char* comment;
+    std::string text;
+    int line;  // 0: no version line
+    const char* kept;
+  } cases[] = {
+      {"the tag alone", "DOREKP-V4\n'Projection'\n", 1, "DOREKP-V4"},
+      {"in lower case, with words after it", "dorekp-v4  current format\n", 1,
+       "dorekp-v4  current format"},
+      {"below a comment and a blank line", "# my projection\n\n  DOREKP-V4\r\n", 3, "DOREKP-V4"},
+      {"judged by its first nine characters", "DOREKP-V4.1\n", 1, "DOREKP-V4.1"},
+      {"an input of dorek7", "DOREK-V7\n", 0, ""},
+      {"an older control file", "'Old run'\ntrial.bio\n", 0, ""},
+      {"another version", "DOREKP-V3\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    std::istringstream in(c.text);
+    const std::optional<Dorek7VersionLine> found = find_dorekp_version_line(in);
+    ASSERT_EQ(found.has_value(), c.line != 0);
+    if (found) {
+      EXPECT_EQ(found->line_number, c.line);
+      EXPECT_EQ(found->text, c.kept);
+    }
+  }
+  const testing::ScopedTempDir tmp;
+  testing::write_file(tmp.path() / "run.ctl", "DOREKP-V4\n");
+  fs::create_directory(tmp.path() / "folder.ctl");
+  EXPECT_TRUE(dorekp_version_line_of((tmp.path() / "run.ctl").string()).has_value());
+  EXPECT_FALSE(dorekp_version_line_of((tmp.path() / "folder.ctl").string()).has_value());
+}
+
 TEST(Dorek7Input, NamesEndingInD7inpInAnyCase) {
   EXPECT_TRUE(names_dorek7_input("run.d7inp"));
   EXPECT_TRUE(names_dorek7_input("C:/runs/RUN.D7Inp  "));
