@@ -70,8 +70,9 @@ class FitReportRead {
 
   // Ends the read of a report that holds more of what than vistel draws.
   bool beyond_limit(int count, std::string_view what, int line, int most) {
-    limit_ = fortran_format("('the report holds ',i0,1x,a,' (line ',i0,'); vistel draws at most ',i0)",
-                            count, std::string(what), line, most);
+    limit_ =
+        fortran_format("('the report holds ',i0,1x,a,' (line ',i0,'); vistel draws at most ',i0)",
+                       count, std::string(what), line, most);
     return false;
   }
 
