@@ -66,6 +66,21 @@ void write_not_found_notes(const std::vector<std::string>& args, ResolveStatus s
   console.write_line(kUsage);
 }
 
+// The stop on an input that another program of the suite reads as it
+// stands: what the file is, the version line that shows it (by its
+// number and text, as found) and which program reads it.
+[[noreturn]] void refuse_other_program_file(const std::string& name,
+                                            const Dorek7VersionLine& version, std::string_view what,
+                                            std::string_view shown, std::string_view program,
+                                            Console& console) {
+  console.write_line(fortran_format("('ERROR: Input file ',a,1x,a,1x,i0,', \"',a,'\", ',a)", name,
+                                    std::string(what), version.line_number, version.text,
+                                    std::string(shown)));
+  console.write_line("       " + std::string(program) +
+                     " reads it as it stands; dorek5to7 converts version-5 files only.");
+  fatal_stop(console, "       Program will end; the input file is left unchanged.");
+}
+
 }  // namespace
 
 std::string converter_output_name(const std::string& infile) {
@@ -113,16 +128,15 @@ void read_command_line(const std::vector<std::string>& args, ConverterState& st,
   }
   console.write_line("Reading " + st.INFILE);
   // A file of the current format is not converted again: its model line
-  // (line 3) would be refused as an unsupported model type.
-  if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(st.INFILE)) {
-    console.write_line(fortran_format(
-        "('ERROR: Input file ',a,' is already of the current format: its line',1x,i0,', \"',a,"
-        "'\", is the version line of a .d7inp file.')",
-        st.INFILE, version->line_number, version->text));
-    console.write_line(
-        "       dorek7 reads it as it stands; dorek5to7 converts version-5 files only.");
-    fatal_stop(console, "       Program will end; the input file is left unchanged.");
-  }
+  // (line 3) would be refused as an unsupported model type. Nor is a
+  // control file of dorekp, whose line 3 names its .bio file.
+  if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(st.INFILE))
+    refuse_other_program_file(st.INFILE, *version, "is already of the current format: its line",
+                              "is the version line of a .d7inp file.", "dorek7", console);
+  if (const std::optional<Dorek7VersionLine> version = dorekp_version_line_of(st.INFILE))
+    refuse_other_program_file(st.INFILE, *version, "is a control file of dorekp: its line",
+                              "is the version line of a projection control file (.ctl).", "dorekp",
+                              console);
   st.OUTFILE = converter_output_name(st.INFILE);
   // Nothing is written into, or in place of, a directory, pipe or device.
   if (const std::string kind = special_file_kind(st.OUTFILE); !kind.empty()) {

@@ -145,6 +145,17 @@ std::string current_format(const std::string& in, int line, const std::string& t
          "       dorek7 reads it as it stands; dorek5to7 converts version-5 files only.\n"
          "       Program will end; the input file is left unchanged.\n";
 }
+// The stop on a control file of dorekp, by its version line.
+std::string dorekp_control(const std::string& in, int line, const std::string& text) {
+  return "ERROR: Input file {DIR}/" + in + " is a control file of dorekp: its line " +
+         std::to_string(line) + ", \"" + text +
+         "\", is the version line of a projection control file (.ctl).\n"
+         "       dorekp reads it as it stands; dorek5to7 converts version-5 files only.\n"
+         "       Program will end; the input file is left unchanged.\n";
+}
+const std::string kDorekpControl =
+    "DOREKP-V4\n\"Test projection\"\n\"stock-bot.bio\"\n0.0\nBC 1\n0\n0 1 0\n1234\n"
+    "x 5 0.8 FMSY\n%\n";
 // A .d7inp file of the current format.
 const std::string kCurrentFormat =
     "DOREK-V7\n\"Test stock\"\nFIT 0\nLOGISTIC YLD SSE\n5 1\n0 0\n1e-8 3e-8 1e-4\n";
@@ -520,6 +531,19 @@ const std::vector<Case>& cases() {
        .raw = kCurrentFormat,
        .args = {"STOCK.D7INP"},
        .input_name = "STOCK.D7INP"},
+      // A control file of dorekp is named so (its line 3, the .bio name,
+      // would be refused as an unsupported model type); nothing is written.
+      {.name = "DorekpControlFile",
+       .expected = reading("run.ctl") + dorekp_control("run.ctl", 1, "DOREKP-V4"),
+       .status = 1,
+       .raw = kDorekpControl,
+       .args = {"run.ctl"},
+       .input_name = "run.ctl",
+       .unchanged = {{"run.ctl", kDorekpControl}}},
+      {.name = "DorekpControlFileAfterAComment",
+       .expected = kStockRead + dorekp_control("stock.inp", 2, "dorekp-v4 projection"),
+       .status = 1,
+       .raw = "# by hand\n dorekp-v4 projection\n\"T\"\nrun.bio\n"},
       // A version-5 run type that only begins like the version tag is none.
       {.name = "RunTypeLikeTheTagIsNoVersionLine",
        .changes = {{"RUN", "DOREK-V5 FIT"}},

@@ -258,6 +258,41 @@ TEST(DorekpRun, ConsoleAndExitStatus) {
            " Input error on line 10 of control file - projected yield or effort.\n"
            "NOTE:  The control file ends after line 9, after 3 of the 5 projection years that "
            "line 6 gives.\n"},
+      // A comment above the version line makes the file one of the older
+      // format, which takes "DOREKP-V4" for the .bio name: a note says what
+      // line 1 is and where the current format begins.
+      {"a comment above the version line",
+       {"run"},
+       "run.ctl",
+       "# projection of the test stock\n" + control("%\n"),
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading +
+           "NOTE: Control file in old format. New format recommended. See User's Guide.\n"
+           "NOTE:  Line 1 of control file (run.ctl) is a comment, which the older format takes "
+           "for its title: the current format begins with the line DOREKP-V4 (line 2 here), "
+           "with no comment line before it; comments may stand among the projection years.\n"
+           "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+           "      Character value on line 3 of CTL file is still required but is ignored.\n\n"
+           " FATAL: BIO file (DOREKP-V4) not found.\n"},
+      // A .bio name with a directory, written with "\": the path looked
+      // for, and the file of its name beside the control file.
+      {"a .bio path with backslashes",
+       {"run"},
+       "run.ctl",
+       "DOREKP-V4\n\"Test projection\"\n\"..\\boot\\trial.bio\"\n0\nBC 1\n0\n0 1 1\n1234\n%\n",
+       small_bio(3, false),
+       false,
+       std::nullopt,
+       1,
+       banner + reading + "FATAL: BIO file (trial.bio) not found.\n" +
+           "NOTE:  Line 3 of control file (run.ctl) names \"..\\boot\\trial.bio\", looked for as "
+           "../boot/trial.bio (\"\\\" is read as \"/\"): a name with a directory is looked for "
+           "from the working directory, not from the control file's.\n"
+           "NOTE:  A file trial.bio lies beside the control file: to project it, give its name "
+           "alone on line 3 (\"trial.bio\").\n"},
       // Files that start with a byte-order mark run as without.
       {"byte-order marks",
        {"run"},

@@ -40,7 +40,9 @@ class FitReportRead {
     g_.projection_years = 0;
     return true;
   }
-  const std::string& refusal() const { return lines_.refusal(); }
+  // A line refused for what it holds, or the count beyond what vistel
+  // draws; empty otherwise.
+  const std::string& refusal() const { return limit_.empty() ? lines_.refusal() : limit_; }
   std::string end_text() const { return report_end_text(lines_, place_); }
 
  private:
@@ -48,17 +50,30 @@ class FitReportRead {
   // number of data series, each number in columns 46 to 53. The counts are
   // bounded before anything is allocated: 1 to 300 years (the fitting
   // program writes 5 to 150) and 1 to 10 series, as many as the program can
-  // show; a report beyond them is refused whole rather than shown in part.
+  // show; a report beyond them is refused whole rather than shown in part,
+  // with the count and the limit.
   bool read_sizes() {
     if (!lines_.find_anchor("Number of ye")) return false;
     const std::optional<int> nyr = read_integer(f_.count, columns(lines_.line(), 46, 53));
+    const int nyr_line = lines_.line_number();
     if (!nyr || !lines_.next()) return false;
     const std::optional<int> nq = read_integer(f_.count, columns(lines_.line(), 46, 53));
     if (!nq) return false;
-    if (*nyr < 1 || *nyr > kMaxGraphYears || *nq < 1 || *nq > kMaxGraphSeries) return false;
+    if (*nyr > kMaxGraphYears) return beyond_limit(*nyr, "years", nyr_line, kMaxGraphYears);
+    if (*nq > kMaxGraphSeries)
+      return beyond_limit(*nq, "data series", lines_.line_number(), kMaxGraphSeries);
+    if (*nyr < 1 || *nq < 1) return false;
     g_.NYR = *nyr;
     g_.NQ = *nq;
     return true;
+  }
+
+  // Ends the read of a report that holds more of what than vistel draws.
+  bool beyond_limit(int count, std::string_view what, int line, int most) {
+    limit_ =
+        fortran_format("('the report holds ',i0,1x,a,' (line ',i0,'); vistel draws at most ',i0)",
+                       count, std::string(what), line, most);
+    return false;
   }
 
   void allocate() {
@@ -234,6 +249,7 @@ class FitReportRead {
   // fitting program.
   ReportPlace place_;
   Formats f_;
+  std::string limit_;
   // Columns 21 to 24 of the second table-header line of each series.
   Array1<std::string, 1, kMaxGraphSeries> cpueflag_;
 };

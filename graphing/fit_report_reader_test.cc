@@ -153,6 +153,8 @@ struct FailureCase {
   // and what was expected there ("The report ends after line N, " before
   // it); none for a file that is no report or holds a damaged field.
   const char* end = nullptr;
+  // A count beyond what vistel draws: the refusal that names it.
+  std::string (*refusal)(const Landmarks& m) = nullptr;
 };
 
 const FailureCase kFailures[] = {
@@ -182,12 +184,20 @@ const FailureCase kFailures[] = {
      false},
     {"301 years",
      [](std::vector<std::string>& l, const Landmarks& m) { put_columns(l[m.sizes], 46, "   301"); },
-     false},
+     false, nullptr,
+     [](const Landmarks& m) {
+       return "the report holds 301 years (line " + std::to_string(m.sizes + 1) +
+              "); vistel draws at most 300";
+     }},
     {"a huge year count",
      [](std::vector<std::string>& l, const Landmarks& m) {
        put_columns(l[m.sizes], 46, "99999999");
      },
-     false},
+     false, nullptr,
+     [](const Landmarks& m) {
+       return "the report holds 99999999 years (line " + std::to_string(m.sizes + 1) +
+              "); vistel draws at most 300";
+     }},
     {"no series",
      [](std::vector<std::string>& l, const Landmarks& m) {
        put_columns(l[m.sizes + 1], 46, "     0");
@@ -202,7 +212,11 @@ const FailureCase kFailures[] = {
      [](std::vector<std::string>& l, const Landmarks& m) {
        put_columns(l[m.sizes + 1], 46, "    11");
      },
-     false},
+     false, nullptr,
+     [](const Landmarks& m) {
+       return "the report holds 11 data series (line " + std::to_string(m.sizes + 2) +
+              "); vistel draws at most 10";
+     }},
     // No trajectory header: the arrays are allocated but not filled.
     {"no trajectory header",
      [](std::vector<std::string>& l, const Landmarks& m) { l.resize(m.trajectory - 2); }, true,
@@ -285,6 +299,7 @@ TEST(Readafile, EveryFailureGivesStatusFourAndKeepsWhatWasRead) {
     EXPECT_EQ(g.read_end, c.end == nullptr ? std::string()
                                            : "The report ends after line " +
                                                  std::to_string(lines.size()) + ", " + c.end + ".");
+    EXPECT_EQ(g.read_refusal, c.refusal == nullptr ? std::string() : c.refusal(m));
     EXPECT_EQ(g.projection_years, 4);
     EXPECT_EQ(g.YEAR.allocated(), c.arrays_allocated);
     if (c.arrays_allocated) {

@@ -5,6 +5,7 @@
 #include "base/input_file.h"
 #include "base/platform.h"
 #include "base/text.h"
+#include "graphing/column_reader.h"
 #include "graphing/fit_report_reader.h"
 #include "graphing/projection_report_reader.h"
 #include "numerics/fortran_format.h"
@@ -39,6 +40,20 @@ size_t last_separator(const std::string& name) {
   return p == std::string::npos ? 0 : p + 1;
 }
 
+// Whether in holds nothing but blanks, tabs, form feeds and line ends (a
+// file of 0 bytes, or of a byte-order mark alone, included): a report as
+// empty as one of 0 bytes. Reads from the start and leaves in there; a
+// line that the readers refuse is no blank line.
+bool holds_blank_lines_only(std::istream& in) {
+  ReportLines lines(in);
+  bool blank = true;
+  while (blank && lines.next())
+    blank = lines.line().find_first_not_of(" \t\f") == std::string::npos;
+  blank = blank && lines.ended();
+  lines.rewind();
+  return blank;
+}
+
 // Runs the reader for the file type; false when the type is none of FIT,
 // BOT and PRJ.
 bool read_report(GraphState& g, const std::string& name, const ReportFiles& files) {
@@ -49,7 +64,7 @@ bool read_report(GraphState& g, const std::string& name, const ReportFiles& file
     g.file_status = 4;  // exists but cannot be read: as a report that ends at once
     if (const int error = files.open_error(name); error != 0)
       g.read_refusal = input_open_failure(name, error);
-  } else if (in->peek() == std::char_traits<char>::eof()) {
+  } else if (holds_blank_lines_only(*in)) {
     // Not a report of some other text: say so, and which file it is.
     g.file_status = 4;
     g.read_refusal = name + " is empty";

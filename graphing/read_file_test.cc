@@ -105,6 +105,12 @@ const NameCase kNames[] = {
     // A file that holds nothing is named, of either kind.
     {"runs/empty.fit", 4, "FIT", "runs/empty", "Error in file: runs/empty.fit is empty"},
     {"C:\\Runs\\Empty.PRJ", 4, "PRJ", "C:/Runs/empty", "Error in file: C:/Runs/Empty.PRJ is empty"},
+    // So is one of blank lines only (blanks, tabs, form feeds, CRLF line
+    // ends), or of a byte-order mark alone.
+    {"runs/blank.fit", 4, "FIT", "runs/blank", "Error in file: runs/blank.fit is empty"},
+    {"runs/blank.prj", 4, "PRJ", "runs/blank", "Error in file: runs/blank.prj is empty"},
+    {"runs/mark.bot", 4, "BOT", "runs/mark", "Error in file: runs/mark.bot is empty"},
+    {"runs/dot.fit", 4, "FIT", "runs/dot", "Error in file: non-DOREK or old format?"},
 };
 
 TEST(READFILE, TypesStemsAndMessagesByName) {
@@ -122,6 +128,13 @@ TEST(READFILE, TypesStemsAndMessagesByName) {
   const std::string empty;
   files.add("runs/empty.fit", &empty);
   files.add("C:/Runs/Empty.PRJ", &empty);
+  const std::string blank = "\n   \n\t \r\n\f\n  ";
+  files.add("runs/blank.fit", &blank);
+  files.add("runs/blank.prj", &blank);
+  const std::string mark = "\xEF\xBB\xBF";
+  files.add("runs/mark.bot", &mark);
+  const std::string dot = "\n\n   .\n\n";
+  files.add("runs/dot.fit", &dot);
   for (const NameCase& c : kNames) {
     SCOPED_TRACE(c.name);
     const Opened o = open_file(files, c.name);
@@ -149,6 +162,12 @@ TEST(READFILE, ACutReportSaysWhereItEnds) {
   files.add("cut.prj", &cut_prj);
   files.add("text.fit", &kNotAReport);
   files.add("good.fit", &fit_text());
+  // A report of more series than vistel draws.
+  std::vector<std::string> lines = testing::split_lines(fit_text());
+  const size_t sizes = find_line(lines, "Number of years analyzed:");
+  put_columns(lines[sizes + 1], 46, "      11");
+  const std::string eleven = join_lines(lines);
+  files.add("eleven.fit", &eleven);
   const struct {
     const char* name;
     std::string shown;
@@ -162,6 +181,8 @@ TEST(READFILE, ACutReportSaysWhereItEnds) {
                       ", before the table of F/Fmsy (its heading line \"Year      estimate\" "
                       "expected)."},
       {"text.fit", "Error in file: non-DOREK or old format?"},
+      {"eleven.fit", "Error in file: the report holds 11 data series (line " +
+                         std::to_string(sizes + 2) + "); vistel draws at most 10"},
       {"good.fit", "good.fit"},
   };
   GraphState g;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +170,22 @@ std::string dorek7_input_note(std::string_view name) {
          "the .bio file that a bootstrap run of dorek7 writes.";
 }
 
+// The note when the first line read, line, is a comment: the older format
+// takes it for its title, for the current format allows no comment above
+// its version line. Names that line where the file has one below the
+// comments; in is read from its start and left to be rewound.
+std::string comment_first_note(const ProjectionState& s, int line, std::istream& in) {
+  in.clear();
+  in.seekg(0);
+  const std::optional<Dorek7VersionLine> version = find_dorekp_version_line(in);
+  return fortran_format(
+      "('NOTE:  Line ',i0,' of control file (',a,') is a comment, which the older format takes "
+      "for its title: the current format begins with the line ',a,a,', with no comment line "
+      "before it; comments may stand among the projection years.')",
+      line, s.CTLSHORT, std::string(kDorekpControlVersion),
+      version ? fortran_format("(' (line ',i0,' here)')", version->line_number) : std::string());
+}
+
 // Adds one projection year; more than 100 stop the run.
 void add_projection_year(ProjectionState& s, Console& console) {
   if (s.NPROJ + 1 > kMaxProjYears)
@@ -199,16 +217,52 @@ void refuse_special_output(const std::string& name, const std::string& kind, Con
   fatal_stop(console, "NOTE:  Move it away or rename the control file.");
 }
 
-// A refused .bio file: the message, its note and cut_note, the note that
-// the name was cut short on its line (each none when empty). The
-// free-format read ends an unquoted name at a slash or a blank: the line
-// ../boot/run.bio names "..", a directory, and my run.bio names "my".
-[[noreturn]] void refuse_bio(Console& console, std::string_view message, std::string_view note,
-                             std::string_view cut_note) {
+// A refused .bio file: the message and its notes, the last of them the
+// note that the name was cut short on its line (each none when empty).
+// The free-format read ends an unquoted name at a slash or a blank: the
+// line ../boot/run.bio names "..", a directory, and my run.bio names "my".
+[[noreturn]] void refuse_bio(Console& console, std::string_view message,
+                             std::initializer_list<std::string_view> notes) {
   console.write_line(message);
-  if (!note.empty()) console.write_line(note);
-  if (!cut_note.empty()) console.write_line(cut_note);
+  for (std::string_view note : notes)
+    if (!note.empty()) console.write_line(note);
   stop_run();
+}
+
+// The note of a .bio name with a directory that names no file: the name
+// as its line gives it and the path looked for ("\" read as "/"), which
+// starts from the working directory, not from the control file's. Empty
+// for a name without a directory, which is looked for beside the control
+// file.
+std::string bio_path_note(const ProjectionState& s, const std::string& as_read) {
+  if (as_read.find_first_of("/\\") == std::string::npos) return {};
+  const std::string name(trim_right(s.BIOFILE));
+  std::string note =
+      fortran_format("('NOTE:  Line ',i0,' of control file (',a,') names \"',a,'\"')",
+                     s.bio_name_line, s.CTLSHORT, as_read);
+  if (as_read.find('\\') != std::string::npos)
+    note += ", looked for as " + name + " (\"\\\" is read as \"/\")";
+  if (name[0] != '/')
+    note +=
+        ": a name with a directory is looked for from the working directory, not from the "
+        "control file's";
+  return note + ".";
+}
+
+// Where the .bio name with a directory names no file but a file of its
+// own name (its last part) lies beside the control file, the note that
+// says so: most often that file is the one meant.
+std::string bio_beside_note(const ProjectionState& s) {
+  const std::string name(trim_right(s.BIOFILE));
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 == name.size()) return {};
+  const std::string own = name.substr(slash + 1);
+  const std::string beside = s.PATH + own;
+  if (!file_exists(beside) || !special_file_kind(beside).empty()) return {};
+  return fortran_format(
+      "('NOTE:  A file ',a,' lies beside the control file',a,': to project it, give its name "
+      "alone on line ',i0,' (\"',a,'\").')",
+      own, s.PATH.empty() ? std::string() : " (" + beside + ")", s.bio_name_line, own);
 }
 
 void refuse_unopened_bio(const ProjectionState& s, const std::string& lead,
@@ -216,7 +270,7 @@ void refuse_unopened_bio(const ProjectionState& s, const std::string& lead,
   const int error = input_open_error(s.BIOFILE);
   if (error == 0 || is_missing_file_error(error)) return;
   refuse_bio(console, lead + "FATAL: BIO file (" + s.BIOSHORT + ") cannot be opened.",
-             input_open_note(s.BIOFILE, error), cut_note);
+             {input_open_note(s.BIOFILE, error), cut_note});
 }
 
 // The note of a .bio name that an unquoted slash or blank ended before its
@@ -272,6 +326,7 @@ std::string read_bio_name(LineSource& lines, ProjectionState& s, std::string_vie
 void check_bio_and_report(ProjectionState& s, CtlFormat format, const std::string& line_text,
                           Console& console) {
   const std::string cut_note = cut_name_note(s, s.bio_name_line, s.BIOFILE, line_text);
+  const std::string as_read(trim_right(s.BIOFILE));
   s.BIOFILE = with_slashes(s.BIOFILE);
   s.PATH = directory_of(s.CTLFILE);
   if (s.BIOFILE.find('/') == std::string::npos)
@@ -281,11 +336,12 @@ void check_bio_and_report(ProjectionState& s, CtlFormat format, const std::strin
   if (const std::string kind = special_file_kind(s.BIOFILE); !kind.empty())
     refuse_bio(console,
                lead + "FATAL: BIO file (" + s.BIOSHORT + ") is " + kind + ", not a regular file.",
-               {}, cut_note);
+               {cut_note});
   refuse_unopened_bio(s, lead, cut_note, console);
   if (!file_exists(s.BIOFILE))
     refuse_bio(console, lead + ("FATAL: BIO file (" + s.BIOSHORT) + ") not found.",
-               bio_being_written_note(s.BIOFILE), cut_note);
+               {bio_being_written_note(s.BIOFILE), bio_path_note(s, as_read), bio_beside_note(s),
+                cut_note});
   refuse_special_output(s.PRJFILE, special_file_kind(s.PRJFILE), console);
   if (!file_exists(s.PRJFILE)) return;
   console.write_line("");
@@ -503,16 +559,20 @@ void read_control_file(const std::vector<std::string>& args, ProjectionState& s,
                            s.CTLSHORT, name_non_text_character(text)),
             text, line);
       });
-  std::string version;
+  std::string version, version_text;
   int version_line = 0;
-  read_or_stop(lines, {text_item(version, 9)}, "title or version string.", version_line, console);
+  read_or_stop(lines, {text_item(version, kDorekpControlVersion.size())},
+               "title or version string.", version_line, console, &version_text);
   upcase(version);
-  if (version == "DOREKP-V4") {
+  if (version == kDorekpControlVersion) {
     read_ctl_v4(lines, s, console);
   } else {
     console.write_line(
         "NOTE: Control file in old format. New format recommended. See User's Guide.");
-    if (holds_dorek7_input(in)) console.write_line(dorek7_input_note(s.CTLSHORT));
+    if (holds_dorek7_input(in))
+      console.write_line(dorek7_input_note(s.CTLSHORT));
+    else if (trim(version_text).starts_with('#'))
+      console.write_line(comment_first_note(s, version_line, in));
     lines.rewind();
     read_ctl_old(lines, s, console);
   }

@@ -80,6 +80,19 @@ const char kOldNote[] =
     "NOTE: Reading control file (run.ctl)....\n"
     "NOTE: Control file in old format. New format recommended. See User's Guide.\n";
 
+// The note when line 1 is a comment; version: where the version line is.
+std::string comment_first(const std::string& line, const std::string& version) {
+  return "NOTE:  Line " + line +
+         " of control file (run.ctl) is a comment, which the older format takes for its title: "
+         "the current format begins with the line DOREKP-V4" +
+         version +
+         ", with no comment line before it; comments may stand among the projection years.\n";
+}
+// The note on line 3 of an older-format file that names an output.
+const char kOutputNameNote[] =
+    "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+    "      Character value on line 3 of CTL file is still required but is ignored.\n\n";
+
 TEST(ControlFile, MessagesAndStops) {
   struct Case {
     const char* what;
@@ -291,6 +304,22 @@ TEST(ControlFile, MessagesAndStops) {
        std::string(kOldNote) + "Input error, line 3 of control file - output file name.\n"},
       {"old: no .bio file", "'Old run'\ntrial.bio\nx\n", false, false, "", 1,
        std::string(kOldNote) + " FATAL: BIO file (trial.bio) not found.\n"},
+      // A comment above the version line: the file is read in the older
+      // format, after a note on line 1 and where the current format begins.
+      {"a comment above the version line", "# Albacore\n" + v4("%\n"), true, false, "", 1,
+       std::string(kOldNote) + comment_first("1", " (line 2 here)") + kOutputNameNote +
+           " FATAL: BIO file (DOREKP-V4) not found.\n"},
+      {"a blank line and comments above it", "\n#  Albacore\n#2026\n" + v4("%\n"), true, false, "",
+       1,
+       std::string(kOldNote) + comment_first("2", " (line 4 here)") +
+           "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
+           "      Character value on line 4 of CTL file is still required but is ignored.\n\n"
+           " FATAL: BIO file (#2026) not found.\n"},
+      {"a comment and no version line", "#Old run\ntrial.bio\nx\nBC 1\n0\n0\n", true, false, "", 0,
+       std::string(kOldNote) + comment_first("1", "")},
+      // A quoted title that begins with "#" is a title.
+      {"a title beginning with #", "'#1 run'\ntrial.bio\nx\nBC 1\n0\n0\n", true, false, "", 0,
+       std::string(kOldNote)},
       {"old: output name given", "'Old run'\ntrial.bio\nrun.prj\nBC 1\n0\n0\n", true, false, "", 0,
        std::string(kOldNote) +
            "\nNOTE: DOREKP now derives PRJ file name from CTL file name.\n"
@@ -610,7 +639,9 @@ TEST(ControlFile, ABioNameCutShortByASlashOrBlankIsNamedWithItsLine) {
            cut("2", "data/trial.bio", "data", "slash", "\"data/trial.bio\"")},
       // Whole names: quoted, alone, or followed by a value or a comment.
       {"quoted", "DOREKP-V4\n'T'\n\"../boot/run.bio\"\n" + rest,
-       std::string(kReading) + "FATAL: BIO file (run.bio) not found.\n"},
+       std::string(kReading) + "FATAL: BIO file (run.bio) not found.\n" +
+           "NOTE:  Line 3 of control file (run.ctl) names \"../boot/run.bio\": a name with a "
+           "directory is looked for from the working directory, not from the control file's.\n"},
       {"alone", "DOREKP-V4\n'T'\nother.bio\n" + rest,
        std::string(kReading) + "FATAL: BIO file (other.bio) not found.\n"},
       {"a comment after it", "DOREKP-V4\n'T'\nother.bio   # the bootstrap\n" + rest,
@@ -623,6 +654,59 @@ TEST(ControlFile, ABioNameCutShortByASlashOrBlankIsNamedWithItsLine) {
     testing::ScopedTempDir temp;
     const fs::path& dir = temp.path();
     testing::write_file(dir / "run.ctl", c.ctl);
+    auto s = std::make_unique<ProjectionState>();
+    Outcome out = read_ctl(dir, *s);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output, with_dir(c.output, dir));
+  }
+}
+
+// A .bio name with a directory that names no file: the note gives the
+// name as read and as looked for ("\\" read as "/"), from the working
+// directory, and names a file of its own name beside the control file.
+TEST(ControlFile, BioPathNotFound) {
+  struct Case {
+    const char* what;
+    std::string ctl;
+    bool beside;  // base_bot.bio beside the control file
+    std::string output;
+  };
+  const std::string rest = "0\nBC 1\n0\n0 0 0\n1\n%\n";
+  const std::string backslashes =
+      "NOTE:  Line 3 of control file (run.ctl) names \"..\\boot\\base_bot.bio\", looked for as "
+      "../boot/base_bot.bio (\"\\\" is read as \"/\"): a name with a directory is looked for "
+      "from the working directory, not from the control file's.\n";
+  auto beside = [](const std::string& line) {
+    return "NOTE:  A file base_bot.bio lies beside the control file ({dir}/base_bot.bio): to "
+           "project it, give its name alone on line " +
+           line + " (\"base_bot.bio\").\n";
+  };
+  const Case cases[] = {
+      {"backslashes, the file beside", "DOREKP-V4\n'T'\n\"..\\boot\\base_bot.bio\"\n" + rest, true,
+       std::string(kReading) + "FATAL: BIO file (base_bot.bio) not found.\n" + backslashes +
+           beside("3")},
+      {"backslashes, unquoted", "DOREKP-V4\n'T'\n..\\boot\\base_bot.bio\n" + rest, true,
+       std::string(kReading) + "FATAL: BIO file (base_bot.bio) not found.\n" + backslashes +
+           beside("3")},
+      {"backslashes, none beside", "DOREKP-V4\n'T'\n\"..\\boot\\base_bot.bio\"\n" + rest, false,
+       std::string(kReading) + "FATAL: BIO file (base_bot.bio) not found.\n" + backslashes},
+      {"from the root", "DOREKP-V4\n'T'\n\"{dir}/boot/base_bot.bio\"\n" + rest, true,
+       std::string(kReading) + "FATAL: BIO file (base_bot.bio) not found.\n" +
+           "NOTE:  Line 3 of control file (run.ctl) names \"{dir}/boot/base_bot.bio\".\n" +
+           beside("3")},
+      {"older format", "'Old run'\n\"boot\\base_bot.bio\"\n-\nBC 1\n0\n0\n", true,
+       std::string(kOldNote) + " FATAL: BIO file (base_bot.bio) not found.\n" +
+           "NOTE:  Line 2 of control file (run.ctl) names \"boot\\base_bot.bio\", looked for as "
+           "boot/base_bot.bio (\"\\\" is read as \"/\"): a name with a directory is looked for "
+           "from the working directory, not from the control file's.\n" +
+           beside("2")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", with_dir(c.ctl, dir));
+    if (c.beside) testing::write_file(dir / "base_bot.bio", "");
     auto s = std::make_unique<ProjectionState>();
     Outcome out = read_ctl(dir, *s);
     EXPECT_EQ(out.status, 1);

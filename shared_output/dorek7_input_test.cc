@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -14,15 +15,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct VersionCase {
+  const char* comment;
+  std::string text;
+  int line;          // 0: no version line
+  const char* kept;  // the line's text
+};
+
+// Each text read by find: the version line found, or none.
+void expect_version_lines(std::span<const VersionCase> cases,
+                          std::optional<Dorek7VersionLine> (*find)(std::istream&)) {
+  for (const VersionCase& c : cases) {
+    SCOPED_TRACE(c.comment);
+    std::istringstream in(c.text);
+    const std::optional<Dorek7VersionLine> found = find(in);
+    ASSERT_EQ(found.has_value(), c.line != 0);
+    if (found) {
+      EXPECT_EQ(found->line_number, c.line);
+      EXPECT_EQ(found->text, c.kept);
+    }
+  }
+}
+
 // A file is told for a dorek7 input by its first line that is neither
 // blank nor a comment, read as dorek7 reads its version line.
 TEST(Dorek7Input, VersionLineAsTheReaderFindsIt) {
-  const struct {
-    const char* comment;
-    std::string text;
-    int line;          // 0: no version line
-    const char* kept;  // the line's text
-  } cases[] = {
+  const VersionCase cases[] = {
       {"the tag alone", "DOREK-V7\n'Stock'\n", 1, "DOREK-V7"},
       {"in any case, with a debug word", "dorek-v7 debug2\n", 1, "dorek-v7 debug2"},
       {"after comments, blank lines and blanks", "# notes\n\n \t\f\n  # more\n\t DOREK-V7  \n", 5,
@@ -46,16 +64,28 @@ TEST(Dorek7Input, VersionLineAsTheReaderFindsIt) {
        0, ""},
       {"a line too long before it", std::string(5000, ' ') + "\nDOREK-V7\n", 0, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.comment);
-    std::istringstream in(c.text);
-    const std::optional<Dorek7VersionLine> found = find_dorek7_version_line(in);
-    ASSERT_EQ(found.has_value(), c.line != 0);
-    if (found) {
-      EXPECT_EQ(found->line_number, c.line);
-      EXPECT_EQ(found->text, c.kept);
-    }
-  }
+  expect_version_lines(cases, find_dorek7_version_line);
+}
+
+// A control file of dorekp is told the same way, by its "DOREKP-V4" line:
+// judged by nine characters, in any case, from the whole line.
+TEST(Dorek7Input, ControlFileVersionLine) {
+  const VersionCase cases[] = {
+      {"the tag alone", "DOREKP-V4\n'Projection'\n", 1, "DOREKP-V4"},
+      {"in lower case, with words after it", "dorekp-v4  current format\n", 1,
+       "dorekp-v4  current format"},
+      {"below a comment and a blank line", "# my projection\n\n  DOREKP-V4\r\n", 3, "DOREKP-V4"},
+      {"judged by its first nine characters", "DOREKP-V4.1\n", 1, "DOREKP-V4.1"},
+      {"an input of dorek7", "DOREK-V7\n", 0, ""},
+      {"an older control file", "'Old run'\ntrial.bio\n", 0, ""},
+      {"another version", "DOREKP-V3\n", 0, ""},
+  };
+  expect_version_lines(cases, find_dorekp_version_line);
+  const testing::ScopedTempDir tmp;
+  testing::write_file(tmp.path() / "run.ctl", "DOREKP-V4\n");
+  fs::create_directory(tmp.path() / "folder.ctl");
+  EXPECT_TRUE(dorekp_version_line_of((tmp.path() / "run.ctl").string()).has_value());
+  EXPECT_FALSE(dorekp_version_line_of((tmp.path() / "folder.ctl").string()).has_value());
 }
 
 TEST(Dorek7Input, NamesEndingInD7inpInAnyCase) {

@@ -196,6 +196,51 @@ TEST(StartUp, ACutReportSaysWhereItEnds) {
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A report of blank lines only is named as empty, as one of 0 bytes is;
+// one of more data series than the window draws names the count and the
+// limit. The window is in the no-file state.
+TEST(StartUp, ABlankReportAndOneOfTooManySeriesAreNamed) {
+  testing::application();
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  std::vector<std::string> lines =
+      testing::split_lines(testing::read_file(testing::real_fit_report(dir)));
+  const auto sizes = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Number of years analyzed:", 0) == 0;
+  });
+  ASSERT_NE(sizes, lines.end());
+  std::string& series = *(sizes + 1);
+  ASSERT_GE(series.size(), 53u);
+  series.replace(45, 8, "      11");
+  const int series_line = static_cast<int>(sizes - lines.begin()) + 2;
+  std::string eleven;
+  for (const std::string& line : lines) eleven += line + "\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string box;
+  } cases[] = {
+      {"blank.fit", "\n  \n\t\r\n\n", "Error in file: blank.fit is empty"},
+      {"blank.prj", "   \n\n", "Error in file: blank.prj is empty"},
+      {"eleven.fit", eleven,
+       "Error in file: the report holds 11 data series (line " + std::to_string(series_line) +
+           "); vistel draws at most 10"},
+  };
+  testing::WorkingDirectory here(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(dir / c.name, c.text);
+    testing::ScriptedDialogs dialogs;
+    VistelWindow w(dialogs, 101);
+    w.start(c.name);
+    EXPECT_EQ(w.file_name_box().toStdString(), c.box);
+    EXPECT_EQ(w.state().NQ, 0);
+    EXPECT_EQ(w.series_count_box(), QString(" "));
+    EXPECT_FALSE(w.menu_entry(kCodeRelative)->isEnabled());
+    EXPECT_TRUE(dialogs.boxes.empty());
+  }
+}
+
 TEST(StartUp, TheEpsFontGoesIntoTheExports) {
   testing::application();
   const testing::ScopedTempDir tmp;
