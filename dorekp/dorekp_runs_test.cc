@@ -666,7 +666,9 @@ TEST(DorekpRun, AnInputThatIsOneOfItsOutputsOrLockFilesStopsTheRun) {
 // that was killed: no .bio file is there yet, and the message says why
 // (once a bare "not found"). The bootstrap is a real dorek7 run, stopped
 // (SIGSTOP) while it holds its locks, so that what dorekp finds cannot
-// change under it; dorekp only looks at the locks and takes none.
+// change under it; dorekp only looks at the locks and takes none. The
+// empty lock files that a bootstrap killed under an earlier build left
+// are held by no one too.
 TEST(DorekpRun, ABioFileThatABootstrapStillWritesIsNamedSo) {
   testing::ScopedTempDir temp;
   const fs::path& dir = temp.path();
@@ -705,6 +707,19 @@ TEST(DorekpRun, ABioFileThatABootstrapStillWritesIsNamedSo) {
       "under the temporary name \"boot.bio.incomplete\": run the bootstrap again.\n"))
       << killed.out;
   EXPECT_FALSE(fs::exists(dir / "run.prj"));
+  // Killed under an earlier build, whose lock files stayed empty: held by
+  // no one, so the bootstrap did not end, as before.
+  std::vector<std::string> locks;
+  for (const std::string& name : folder_entries(dir))
+    if (name.ends_with(".lock")) locks.push_back(name);
+  EXPECT_NE(std::find(locks.begin(), locks.end(), "boot.bio.lock"), locks.end());
+  for (const std::string& lock : locks) testing::write_file(dir / lock, "");
+  const std::vector<std::string> before = folder_entries(dir);
+  const testing::ProgramRun earlier = project();
+  EXPECT_EQ(earlier.status, 1);
+  EXPECT_EQ(earlier.out, killed.out);
+  EXPECT_EQ(folder_entries(dir), before);
+  for (const std::string& lock : locks) EXPECT_EQ(testing::read_file(dir / lock), "") << lock;
 }
 
 // While another run holds the lock on the outputs, a run stops at once
