@@ -96,9 +96,8 @@ MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls) {
   } else {
     // No mark now: gone with its holder, unless the holder wrote that it
     // could set none.
-    look.found = st.st_size == static_cast<off_t>(kUnmarkedSign.size())
-                     ? MarkLook::Found::kUnmarked
-                     : MarkLook::Found::kNoMark;
+    look.found = st.st_size == static_cast<off_t>(kUnmarkedSign.size()) ? MarkLook::Found::kUnmarked
+                                                                        : MarkLook::Found::kNoMark;
   }
   ::close(fd);
   return look;

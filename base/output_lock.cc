@@ -113,8 +113,7 @@ namespace {
 // names of a file that has others (EMLINK): the run would empty and write
 // the file behind it, which anyone who may write the folder could have put
 // there.
-[[noreturn]] void refuse_linked_lock(Console& console, const std::string& lock,
-                                     int error_number) {
+[[noreturn]] void refuse_linked_lock(Console& console, const std::string& lock, int error_number) {
   std::string reason = "It is a symbolic link";
   std::string gone = "only the link goes";
   if (error_number == ELOOP) {
@@ -129,10 +128,10 @@ namespace {
   }
   reason += ", not a lock file of its own";
   console.write_line(output_failure_message(lock, reason));
-  const std::string removal =
-      may_remove(lock) ? "remove \"" + lock + "\""
-                       : "have " + file_owner(lock, Links::kNotFollowed) +
-                             " or the system's administrator remove \"" + lock + "\"";
+  const std::string removal = may_remove(lock)
+                                  ? "remove \"" + lock + "\""
+                                  : "have " + file_owner(lock, Links::kNotFollowed) +
+                                        " or the system's administrator remove \"" + lock + "\"";
   console.write_line(
       "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
       "lock file and writes into it): " +

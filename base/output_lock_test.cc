@@ -101,9 +101,9 @@ TEST(OutputLock, ALinkAtTheNameIsRefusedAndTheFileBehindItLeftAsItIs) {
   const std::string live_sign = testing::read_file(dir / "other" / "live.bio.lock");
   const struct {
     const char* what;
-    const char* behind;    // the file behind the lock name (none: nothing)
-    bool hard;             // a second name of it, else a symbolic link to it
-    const char* link;      // as the symbolic link names it
+    const char* behind;          // the file behind the lock name (none: nothing)
+    bool hard;                   // a second name of it, else a symbolic link to it
+    const char* link;            // as the symbolic link names it
     const std::string* content;  // what the file behind it holds, before and after
     int error;
     std::string reason;  // {DIR}: the folder
@@ -122,8 +122,8 @@ TEST(OutputLock, ALinkAtTheNameIsRefusedAndTheFileBehindItLeftAsItIs) {
        "{DIR}/other/live.bio.lock", &live_sign, ELOOP,
        "It is a symbolic link to \"{DIR}/other/live.bio.lock\", not a lock file of its own",
        "only the link goes"},
-      {"a hard link to a killed run's lock file in another folder", "other/left.bio.lock", true,
-       "", &left_sign, EMLINK,
+      {"a hard link to a killed run's lock file in another folder", "other/left.bio.lock", true, "",
+       &left_sign, EMLINK,
        "It is one of 2 names (hard links) of one file, not a lock file of its own",
        "only that name goes"},
       {"a link that leads nowhere", nullptr, false, "nowhere.lock", nullptr, ELOOP,
@@ -152,8 +152,8 @@ TEST(OutputLock, ALinkAtTheNameIsRefusedAndTheFileBehindItLeftAsItIs) {
     StringConsole console;
     EXPECT_THROW(lock_file_failure(console, lock, refusal.error_number), OutputFailure);
     EXPECT_EQ(console.output(),
-              "FATAL: Cannot write output file \"" + lock + "\": " +
-                  testing::replace_all(c.reason, "{DIR}", dir.string()) +
+              "FATAL: Cannot write output file \"" + lock +
+                  "\": " + testing::replace_all(c.reason, "{DIR}", dir.string()) +
                   ".\nNOTE:  The run writes nothing, and the file behind it stays as it is (a run "
                   "empties its lock file and writes into it): remove \"" +
                   lock + "\" (" + c.gone + ") and run again.\n");

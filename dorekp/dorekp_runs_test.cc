@@ -378,8 +378,8 @@ TEST(DorekpRun, FailedOutputs) {
 TEST(DorekpRun, AFitsRFileOfTheSameNameIsRefused) {
   const std::string fits = testing::read_file(
       testing::example_path("expected/albacore-logistic/albacore-logistic.rdat"));
-  const std::string projections = testing::read_file(
-      testing::example_path("expected/albacore-fox-bot/albacore-fox-proj.rdat"));
+  const std::string projections =
+      testing::read_file(testing::example_path("expected/albacore-fox-bot/albacore-fox-proj.rdat"));
   const std::string refusal =
       "FATAL: Output file (run.rdat) is the R file of a dorek7 fit, not a projection's R file: "
       "this run would replace it.\n"
@@ -422,8 +422,7 @@ TEST(DorekpRun, AFitsRFileOfTheSameNameIsRefused) {
     }
     if (c.status == 1) {
       EXPECT_TRUE(run.out.ends_with(
-          (c.report ? "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) \n" : "") +
-          refusal))
+          (c.report ? "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) \n" : "") + refusal))
           << run.out;
       std::vector<std::string> left = {"run.ctl", "run.rdat", "trial.bio"};
       if (c.report) left.insert(left.begin() + 1, "run.prj");

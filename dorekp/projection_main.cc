@@ -82,8 +82,8 @@ void refuse_a_fits_r_file(const ProjectionState& s, Console& console) {
                      ") is the R file of a dorek7 fit, not a projection's R file: this run would "
                      "replace it.");
   console.write_line("NOTE:  Full path: " + s.RDATFILE);
-  fatal_stop(console, "NOTE:  dorekp names its files after the control file (" + s.CTLSHORT +
-                          ": " + short_name(s.PRJFILE) + ", " + short_name(s.PRBFILE) + ", " +
+  fatal_stop(console, "NOTE:  dorekp names its files after the control file (" + s.CTLSHORT + ": " +
+                          short_name(s.PRJFILE) + ", " + short_name(s.PRBFILE) + ", " +
                           short_name(s.RDATFILE) +
                           "), as dorek7 names its own after its input file (" + stem +
                           ".d7inp: " + stem + ".fit, " + stem +

@@ -364,11 +364,11 @@ std::vector<Row> rows() {
       const std::string lock = (name == "Dorek7Lock" ? "{DIR}/" : "") + slot.at;
       for (const SpecialKind& link : kLockLinks) {
         Slot linked_slot = slot;
-        linked_slot.expected = replace_all(
-            replace_all(linked_lock, "{GONE}",
-                        link.special == Special::kSecondName ? "only that name goes"
-                                                             : "only the link goes"),
-            "{LOCK}", lock);
+        linked_slot.expected =
+            replace_all(replace_all(linked_lock, "{GONE}",
+                                    link.special == Special::kSecondName ? "only that name goes"
+                                                                         : "only the link goes"),
+                        "{LOCK}", lock);
         all.push_back({linked_slot, link});
       }
     }
