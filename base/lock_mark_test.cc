@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/output_lock.h"
+#include "testing/failing_file_calls.h"
 #include "testing/other_user.h"
 #include "testing/test_files.h"
 
@@ -62,16 +63,6 @@ TEST(LockMark, SeenWhileHeldWithoutTakingTheLock) {
   EXPECT_FALSE(marked_held(tmp.path().string()));
 }
 
-// Calls on a file system that takes no open file description locks: a
-// holder can set no mark.
-class NoLockMarks : public FileCalls {
- public:
-  int set_lock(const std::string&, int, struct flock&) override {
-    errno = EINVAL;
-    return -1;
-  }
-};
-
 // Without a mark on it, a lock file tells a holder that is gone from one
 // that could set no mark (a file system that takes none) by the sign that
 // a holder writes into it as it takes the lock: a killed run's lock file
@@ -89,7 +80,7 @@ TEST(LockMark, ALockFileWithTheSignOfAHolderWithoutAMarkLeavesTheHolderUntold) {
   EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);
 
   int error = 0;
-  NoLockMarks no_marks;
+  testing::NoLockCalls no_marks(false);
   {
     OutputLock unmarked;  // a holder that can set no mark
     ASSERT_EQ(unmarked.acquire(lock, error), OutputLock::Outcome::kHeld);
@@ -128,13 +119,7 @@ TEST(LockMark, ALockFileWithTheSignOfAHolderWithoutAMarkLeavesTheHolderUntold) {
 // at as a third user; only where the test can act as another user). Where
 // nothing is there, no holder can be.
 TEST(LockMark, ALookThatCannotBeMadeIsUnseen) {
-  class NoLockLooks : public FileCalls {
-   public:
-    int look_at_lock(const std::string&, int, struct flock&) override {
-      errno = EINVAL;
-      return -1;
-    }
-  } no_looks;
+  testing::NoLockCalls no_looks(true);
   const testing::SharedTempDir shared(0777);
   const std::string name = shared.file("run.bio.lock");
   EXPECT_EQ(look_at_mark(name, no_looks).found, MarkLook::Found::kNoMark);

@@ -8,6 +8,7 @@
 
 #include "base/lock_mark.h"
 #include "base/output_lock.h"
+#include "testing/failing_file_calls.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -25,15 +26,6 @@ enum class Lock {
               // under an earlier build left it (without any sign)
 };
 
-// Calls on a file system that takes no open file description locks: a
-// holder can set no mark.
-class NoLockMarks : public FileCalls {
- public:
-  int set_lock(const std::string&, int, struct flock&) override {
-    errno = EINVAL;
-    return -1;
-  }
-};
 
 // The note on the .bio file of a folder of its own, with the lock of its
 // bootstrap as asked and its temporary when asked; the folder is {DIR} in
@@ -45,7 +37,7 @@ std::string note_beside(Lock lock, bool temporary, FileCalls& calls) {
   if (temporary) testing::write_file(tmp.path() / "trial.bio.incomplete", "");
   OutputLocks locks;
   OutputLock unmarked;
-  NoLockMarks no_marks;
+  testing::NoLockCalls no_marks(false);
   LockMark no_mark;
   int error = 0;
   switch (lock) {
@@ -119,16 +111,6 @@ TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
     EXPECT_EQ(note_beside(c.lock, c.temporary, system_file_calls()), c.note) << c.what;
 }
 
-// Calls on a file system that shows no open file description locks (some
-// network and FUSE file systems): every look at a lock fails.
-class NoLockLooks : public FileCalls {
- public:
-  int look_at_lock(const std::string&, int, struct flock&) override {
-    errno = EINVAL;
-    return -1;
-  }
-};
-
 // Where the holder's mark cannot be seen, a bootstrap that still runs and
 // one that was killed look alike: while its lock file or temporary is
 // there, the note says that which it is cannot be told and what to do in
@@ -158,7 +140,7 @@ TEST(BioBeingWritten, WhereTheMarkCannotBeSeenItSaysSo) {
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
   };
-  NoLockLooks calls;
+  testing::NoLockCalls calls(true);  // every look at a lock fails
   for (const auto& c : cases) EXPECT_EQ(note_beside(c.lock, c.temporary, calls), c.note) << c.what;
 }
 
