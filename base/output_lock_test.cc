@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/leftover_notes.h"
 #include "base/lock_mark.h"
 #include "base/output_failure.h"
+#include "testing/other_user.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -176,6 +178,48 @@ TEST(OutputLock, ALinkAtTheNameIsRefusedAndTheFileBehindItLeftAsItIs) {
   int error = 0;
   OutputLock busy;
   EXPECT_EQ(busy.acquire(tmp.file("other/live.bio.lock"), error), OutputLock::Outcome::kBusy);
+}
+
+// A link that another user planted under a lock file's name in a sticky
+// folder of that user's (where only a file's owner may remove it): the run
+// of the file's owner, root without the right to act on the files of
+// others here, is refused, its file behind the link left as it is, and the
+// note says to have the link's owner or the administrator remove it. Only
+// where the test can act as another user.
+TEST(OutputLock, ALinkThatAnotherUserPlantedIsNamedWithWhoMayRemoveIt) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const testing::SharedTempDir shared(01777);
+  if (!shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const std::string keep = shared.file("keep.txt"), lock = shared.file("b.bio.lock");
+  testing::write_file(keep, "the victim's file\n");
+  ASSERT_EQ(testing::run_as_other_user([&] { return ::symlink("keep.txt", lock.c_str()) == 0; }),
+            std::optional<bool>(true));
+  ASSERT_EQ(::chown(shared.path().c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+  const std::string owner = file_owner(lock, Links::kNotFollowed);
+  EXPECT_NE(owner, file_owner(keep));
+  const std::string expected =
+      "FATAL: Cannot write output file \"" + lock +
+      "\": It is a symbolic link to \"keep.txt\", not a lock file of its own.\n"
+      "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
+      "lock file and writes into it): have " +
+      owner + " or the system's administrator remove \"" + lock +
+      "\" (only the link goes) and run again.\n";
+  EXPECT_EQ(testing::run_as_root_without_fowner([&] {
+              OutputLocks run;
+              const OutputLocks::Refusal refusal =
+                  run.acquire({shared.file("b.bot"), shared.file("b.bio")});
+              StringConsole console;
+              try {
+                lock_file_failure(console, refusal.lock, refusal.error_number);
+              } catch (const OutputFailure&) {
+              }
+              return refusal.error_number == ELOOP && console.output() == expected;
+            }),
+            std::optional<bool>(true));
+  EXPECT_EQ(testing::read_file(keep), "the victim's file\n");
+  EXPECT_TRUE(fs::is_symlink(lock));
+  EXPECT_FALSE(fs::exists(shared.path() / "b.bot.lock"));
 }
 
 // The stop on an output's lock file that cannot be made or locked: the

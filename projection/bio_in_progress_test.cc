@@ -26,7 +26,6 @@ enum class Lock {
               // under an earlier build left it (without any sign)
 };
 
-
 // The note on the .bio file of a folder of its own, with the lock of its
 // bootstrap as asked and its temporary when asked; the folder is {DIR} in
 // it.
