@@ -34,6 +34,9 @@ int FileCalls::exchange(const std::string&, const std::string& from, const std::
 int FileCalls::look_at_lock(const std::string&, int fd, struct flock& range) {
   return ::fcntl(fd, F_OFD_GETLK, &range);
 }
+int FileCalls::set_lock(const std::string&, int fd, struct flock& range) {
+  return ::fcntl(fd, F_OFD_SETLK, &range);
+}
 int FileCalls::link(const std::string&, const std::string& from, const std::string& to) {
   return ::link(from.c_str(), to.c_str());
 }

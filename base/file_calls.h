@@ -40,6 +40,10 @@ class FileCalls {
   // F_OFD_GETLK does: range then tells what was found (l_type F_UNLCK:
   // none). A file system without such locks fails (EINVAL, ENOLCK).
   virtual int look_at_lock(const std::string& name, int fd, struct flock& range);
+  // Sets the lock range on the file fd for its open file description
+  // (name: the file's name), without waiting, as fcntl's F_OFD_SETLK does;
+  // a file system without such locks fails (EINVAL, ENOLCK).
+  virtual int set_lock(const std::string& name, int fd, struct flock& range);
   // Makes to, which must not be there, a copy of the regular file at from:
   // its bytes and permissions, synced to the disk. Several system calls;
   // on failure nothing is left at to.

@@ -22,9 +22,11 @@ std::string user_name(uid_t uid) {
 
 }  // namespace
 
-std::string file_owner(const std::string& path) {
+std::string file_owner(const std::string& path, Links links) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
+  const int looked =
+      links == Links::kFollowed ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (looked != 0) return {};
   const std::string name = user_name(st.st_uid);
   return name.empty() ? "uid " + std::to_string(st.st_uid) : "user " + name;
 }

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/same_file.h"
 
 namespace dorek {
 
-// The owner of the file at path (its links followed): "user NAME", or
-// "uid N" when the system knows no name for the user; empty when nothing
-// is there.
-std::string file_owner(const std::string& path);
+// The owner of the file at path (its links followed, unless links says
+// otherwise: then a link's own): "user NAME", or "uid N" when the system
+// knows no name for the user; empty when nothing is there.
+std::string file_owner(const std::string& path, Links links = Links::kFollowed);
 
 // The lines after the message of a stop on the leftover at path, each a
 // console line:

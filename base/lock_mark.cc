@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "base/locked_open.h"
 
@@ -23,40 +24,56 @@ struct flock whole_file(short type) {
   return range;
 }
 
-// What a holder that set its mark writes into its lock file: a lock file
-// that holds something was marked by its holder.
-constexpr char kMarkedSign[] = "marked by the run that holds this lock\n";
+// What a holder writes into its lock file once it has set its mark, or
+// found that it could set none. Of different lengths, so that a look tells
+// them apart by the file's size, even where it may only write the file.
+constexpr std::string_view kMarkedSign = "marked by the run that holds this lock\n";
+constexpr std::string_view kUnmarkedSign =
+    "held by a run that could set no mark on this lock (the file system takes none)\n";
+static_assert(kMarkedSign.size() != kUnmarkedSign.size());
 
 }  // namespace
 
-LockMark::LockMark(const std::string& lock_name) {
-  // Written by its holder, so open for writing: a write lock needs it.
-  const int fd = ::open(lock_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+LockMark::LockMark(int held_fd, const std::string& lock_name, FileCalls& calls) {
+  // The same open file description as the lock's, which is open for
+  // writing, as a write lock needs.
+  const int fd = ::fcntl(held_fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   struct flock range = whole_file(F_WRLCK);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+  const bool marked =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && calls.set_lock(lock_name, fd, range) == 0;
+  // After the mark, never before: a sign of a mark without one would tell
+  // a look that the holder is gone. A write that fails leaves the file
+  // empty, and a look then takes the holder for gone.
+  const std::string_view sign = marked ? kMarkedSign : kUnmarkedSign;
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd, sign.data(), sign.size(), 0);
+  if (!marked) {
     ::close(fd);
     return;
   }
   fd_ = fd;
-  // After the mark, never before: a sign without a mark would tell a look
-  // that the holder is gone. A write that fails leaves the file empty, and
-  // a look then cannot tell, which is true.
-  [[maybe_unused]] const ssize_t written = ::write(fd, kMarkedSign, sizeof kMarkedSign - 1);
 }
 
-LockMark::~LockMark() {
-  if (fd_ >= 0) ::close(fd_);  // the mark goes with the open file description
-}
+LockMark::~LockMark() { remove(); }
 
 LockMark& LockMark::operator=(LockMark&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    remove();
     fd_ = other.fd_;
     other.fd_ = -1;
   }
   return *this;
+}
+
+void LockMark::remove() noexcept {
+  if (fd_ < 0) return;
+  // Taken off here: the lock's descriptor keeps the open file description,
+  // which the mark would otherwise go with.
+  struct flock range = whole_file(F_UNLCK);
+  ::fcntl(fd_, F_OFD_SETLK, &range);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls) {
@@ -77,9 +94,10 @@ MarkLook look_at_mark(const std::string& lock_name, FileCalls& calls) {
   } else if (range.l_type != F_UNLCK) {
     look.found = MarkLook::Found::kMarked;
   } else {
-    // No mark now: gone with its holder when the holder wrote that it had
-    // set one, else perhaps never set.
-    look.found = st.st_size > 0 ? MarkLook::Found::kNoMark : MarkLook::Found::kUnmarked;
+    // No mark now: gone with its holder, unless the holder wrote that it
+    // could set none.
+    look.found = st.st_size == static_cast<off_t>(kUnmarkedSign.size()) ? MarkLook::Found::kUnmarked
+                                                                        : MarkLook::Found::kNoMark;
   }
   ::close(fd);
   return look;

@@ -24,14 +24,21 @@ namespace dorek {
 // where the look sees the flock lock itself) the object holds none, and
 // only the wording of a refusal depends on it.
 //
-// A holder that set its mark also writes a line into the lock file (which
-// the holder empties as it takes the lock, OutputLock): a lock file that
-// holds it and bears no mark was left by a holder that is gone, while an
-// empty one without a mark may belong to a holder that could set none.
+// The holder also writes a sign into the lock file (which the holder
+// empties as it takes the lock, OutputLock) of whether it set its mark: a
+// lock file that holds the sign of a mark and bears none was left by a
+// holder that is gone; one that holds the sign of a holder that could set
+// none may still be held; and an empty one without a mark is no holder's
+// (a holder writes its sign as soon as it takes the lock), as a lock file
+// that a run of an earlier build left behind is.
 class LockMark {
  public:
   LockMark() = default;
-  explicit LockMark(const std::string& lock_name);
+  // Sets the mark through held_fd, the descriptor of the lock file
+  // lock_name that this process holds the lock of (OutputLock::fd), never
+  // through the name, which another may have put another file under;
+  // calls (set_lock) sets it.
+  LockMark(int held_fd, const std::string& lock_name, FileCalls& calls = system_file_calls());
   ~LockMark();
   LockMark(LockMark&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   LockMark& operator=(LockMark&& other) noexcept;
@@ -40,18 +47,23 @@ class LockMark {
   bool set() const { return fd_ >= 0; }
 
  private:
+  void remove() noexcept;
+
   int fd_ = -1;
 };
 
 // What a look at the mark on a lock file found.
 struct MarkLook {
   enum class Found {
-    kNoMark,    // no regular file at the name, or one whose holder marked
-                // it and is gone: no holder is there
+    kNoMark,    // no regular file at the name, or one without a mark and
+                // without the sign of a holder that could set none (one
+                // whose holder marked it and is gone, an empty one that a
+                // run of an earlier build left): no holder is there
     kMarked,    // another holder's mark (or a lock that the look sees as one)
-    kUnmarked,  // a lock file without a mark that no holder ever set on it:
-                // a holder may be there that could set none (a file system
-                // that takes no such locks), so whether one is cannot be told
+    kUnmarked,  // a lock file without a mark whose holder wrote that it
+                // could set none (a file system that takes no such locks):
+                // that holder may still be there, so whether one is cannot
+                // be told
     kUnseen,    // the look cannot be made (error_number): the file cannot be
                 // opened, or its file system shows no such locks (some
                 // network and FUSE file systems), so a holder may be there

@@ -1,7 +1,10 @@
 #include "base/lock_mark.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "base/output_lock.h"
+#include "testing/failing_file_calls.h"
 #include "testing/other_user.h"
 #include "testing/test_files.h"
 
@@ -36,7 +40,7 @@ TEST(LockMark, SeenWhileHeldWithoutTakingTheLock) {
   ASSERT_EQ(lock.acquire(name, error), OutputLock::Outcome::kHeld);
   EXPECT_FALSE(marked_held(name));  // the flock lock alone is not seen
   {
-    LockMark mark(name);
+    LockMark mark(lock.fd(), name);
     EXPECT_TRUE(mark.set());
     EXPECT_TRUE(marked_held(name));
     LockMark moved = std::move(mark);
@@ -52,18 +56,22 @@ TEST(LockMark, SeenWhileHeldWithoutTakingTheLock) {
   EXPECT_FALSE(fs::exists(name));
 
   // Only a regular file bears a mark.
-  EXPECT_FALSE(LockMark(tmp.path().string()).set());
+  const int folder = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_FALSE(LockMark(folder, tmp.path().string()).set());
+  ::close(folder);
   EXPECT_FALSE(marked_held(tmp.path().string()));
 }
 
 // Without a mark on it, a lock file tells a holder that is gone from one
 // that could set no mark (a file system that takes none) by the sign that
-// a holder writes into it once its mark is set: a killed run's lock file
-// holds it and is seen as held by no one; a lock file without it, held
-// (here by a lock taken without a mark) or not, leaves it untold. A new
-// holder empties the file it takes over, so a killed run's sign does not
-// speak for it.
-TEST(LockMark, ALockFileWithoutTheSignOfItsMarkLeavesTheHolderUntold) {
+// a holder writes into it as it takes the lock: a killed run's lock file
+// holds the sign of its mark and is seen as held by no one, and so is an
+// empty one, which no holder signed (a run of an earlier build left it);
+// the sign of a holder that could set no mark, held or left, leaves it
+// untold. A new holder empties the file it takes over, so a killed run's
+// sign does not speak for it.
+TEST(LockMark, ALockFileWithTheSignOfAHolderWithoutAMarkLeavesTheHolderUntold) {
   const testing::ScopedTempDir tmp;
   const std::string bio = tmp.file("run.bio"), lock = output_lock_name(bio);
   testing::leave_locks_of_a_killed_run({tmp.file("run.bot"), bio});
@@ -72,16 +80,36 @@ TEST(LockMark, ALockFileWithoutTheSignOfItsMarkLeavesTheHolderUntold) {
   EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);
 
   int error = 0;
-  OutputLock unmarked;  // a holder that set no mark
-  ASSERT_EQ(unmarked.acquire(lock, error), OutputLock::Outcome::kHeld);
-  EXPECT_EQ(fs::file_size(lock), 0u);
-  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kUnmarked);
-  EXPECT_FALSE(marked_held(lock));
-  unmarked.release();
+  testing::NoLockCalls no_marks(false);
+  {
+    OutputLock unmarked;  // a holder that can set no mark
+    ASSERT_EQ(unmarked.acquire(lock, error), OutputLock::Outcome::kHeld);
+    EXPECT_EQ(fs::file_size(lock), 0u);
+    const LockMark mark(unmarked.fd(), lock, no_marks);
+    EXPECT_FALSE(mark.set());
+    EXPECT_GT(fs::file_size(lock), 0u);
+    EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kUnmarked);
+    EXPECT_FALSE(marked_held(lock));
+  }
   EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);  // nothing there
 
-  testing::write_file(lock, "");  // left by a holder that set no mark
+  // Left behind by a holder that could set no mark, killed outright.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputLock unmarked;
+    const bool held = unmarked.acquire(lock, error) == OutputLock::Outcome::kHeld;
+    const LockMark mark(unmarked.fd(), lock, no_marks);
+    ::_exit(held ? 0 : 1);  // ended before any release
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kUnmarked);
+  EXPECT_FALSE(marked_held(lock));
+
+  testing::write_file(lock, "");  // left by a run of an earlier build
+  EXPECT_EQ(look_at_mark(lock).found, MarkLook::Found::kNoMark);
   EXPECT_FALSE(marked_held(lock));
 }
 
@@ -91,13 +119,7 @@ TEST(LockMark, ALockFileWithoutTheSignOfItsMarkLeavesTheHolderUntold) {
 // at as a third user; only where the test can act as another user). Where
 // nothing is there, no holder can be.
 TEST(LockMark, ALookThatCannotBeMadeIsUnseen) {
-  class NoLockLooks : public FileCalls {
-   public:
-    int look_at_lock(const std::string&, int, struct flock&) override {
-      errno = EINVAL;
-      return -1;
-    }
-  } no_looks;
+  testing::NoLockCalls no_looks(true);
   const testing::SharedTempDir shared(0777);
   const std::string name = shared.file("run.bio.lock");
   EXPECT_EQ(look_at_mark(name, no_looks).found, MarkLook::Found::kNoMark);
@@ -105,7 +127,7 @@ TEST(LockMark, ALookThatCannotBeMadeIsUnseen) {
   const MarkLook failed = look_at_mark(name, no_looks);
   EXPECT_EQ(failed.found, MarkLook::Found::kUnseen);
   EXPECT_EQ(failed.error_number, EINVAL);
-  EXPECT_EQ(look_at_mark(name).found, MarkLook::Found::kUnmarked);
+  EXPECT_EQ(look_at_mark(name).found, MarkLook::Found::kNoMark);
   if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
   if (!shared.reachable())
     GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "base/same_file.h"
+
 namespace dorek {
 
 struct LockedOpen {
@@ -20,13 +22,15 @@ struct LockedOpen {
     kLocked,      // fd is open and holds the lock on the file at the name
     kBusy,        // another holds the lock (only without waiting)
     kNotRegular,  // something other than a regular file is there
+    kLinked,      // Links::kNotFollowed: a symbolic link is at the name (error_number
+                  // ELOOP), or the file there has other names too (EMLINK)
     kFailed,      // the file cannot be made, opened or locked (error_number)
   };
   Outcome outcome = Outcome::kFailed;
   int fd = -1;           // kLocked: the caller's to close
   bool created = false;  // kLocked: this call made the file
   off_t size = 0;        // kLocked: the file's size under the lock
-  int error_number = 0;  // kFailed
+  int error_number = 0;  // kFailed, kLinked
 };
 
 // Opens the file at path with access (O_WRONLY, O_WRONLY | O_APPEND),
@@ -37,7 +41,13 @@ struct LockedOpen {
 // to nothing fails (ENOENT). The open never blocks on a pipe. A file that
 // was removed between the creation's try and the open, or while this call
 // waited for its lock, is passed by for the one that now bears the name.
-LockedOpen open_locked(const std::string& path, int access, bool wait);
+// With Links::kNotFollowed only a file that is the name's alone is opened
+// (a lock file, which its holder empties and writes): a symbolic link at
+// the name is not followed, and neither it nor a file that has other names
+// too (hard links) is locked; the last look at the file is made on the
+// descriptor, under the lock.
+LockedOpen open_locked(const std::string& path, int access, bool wait,
+                       Links links = Links::kFollowed);
 
 // Takes the exclusive advisory lock (flock) of the open file fd, waiting
 // while another holds it when wait, else not (-1 with errno EWOULDBLOCK);

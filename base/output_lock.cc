@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_rights.h"
 #include "base/leftover_notes.h"
 #include "base/locked_open.h"
 #include "base/output_failure.h"
@@ -19,13 +20,16 @@ namespace dorek {
 
 OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error_number) {
   release();
-  const LockedOpen opened = open_locked(lock_name, O_WRONLY, false);
+  // The file is emptied and written: only one that is the name's alone,
+  // never the end of a link or a second name that another planted there.
+  const LockedOpen opened = open_locked(lock_name, O_WRONLY, false, Links::kNotFollowed);
   switch (opened.outcome) {
     case LockedOpen::Outcome::kLocked: {
       fd_ = opened.fd;
       name_ = lock_name;
-      // A file that a killed holder left may hold its sign that it had set
-      // its mark (base/lock_mark.h): that sign is not this holder's.
+      // A file that a killed holder left may hold its sign of its mark
+      // (base/lock_mark.h): that sign is not this holder's. Emptied
+      // through the descriptor held, so the file locked is the one emptied.
       [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
       return Outcome::kHeld;
     }
@@ -33,6 +37,7 @@ OutputLock::Outcome OutputLock::acquire(const std::string& lock_name, int& error
       error_number = opened.error_number;
       return Outcome::kBusy;
     case LockedOpen::Outcome::kNotRegular:
+    case LockedOpen::Outcome::kLinked:
     case LockedOpen::Outcome::kFailed:
       break;
   }
@@ -85,7 +90,7 @@ OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& output
     }
     report_held = report_held || wanted[i].order == report_order;
     locks_.push_back(std::move(lock));
-    marks_.emplace_back(wanted[i].lock);
+    marks_.emplace_back(locks_.back()->fd(), wanted[i].lock);
   }
   if (!refusal.refused()) return refusal;
   release();
@@ -102,7 +107,43 @@ OutputLocks::Refusal OutputLocks::acquire(const std::vector<std::string>& output
   return refusal;
 }
 
+namespace {
+
+// The stop on a lock name that is a symbolic link (ELOOP) or one of the
+// names of a file that has others (EMLINK): the run would empty and write
+// the file behind it, which anyone who may write the folder could have put
+// there.
+[[noreturn]] void refuse_linked_lock(Console& console, const std::string& lock, int error_number) {
+  std::string reason = "It is a symbolic link";
+  std::string gone = "only the link goes";
+  if (error_number == ELOOP) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(lock, ec).string();
+    if (!ec) reason += " to \"" + target + "\"";
+  } else {
+    struct stat st {};
+    const nlink_t names = ::lstat(lock.c_str(), &st) == 0 ? st.st_nlink : 2;
+    reason = "It is one of " + std::to_string(names) + " names (hard links) of one file";
+    gone = "only that name goes";
+  }
+  reason += ", not a lock file of its own";
+  console.write_line(output_failure_message(lock, reason));
+  const std::string removal = may_remove(lock)
+                                  ? "remove \"" + lock + "\""
+                                  : "have " + file_owner(lock, Links::kNotFollowed) +
+                                        " or the system's administrator remove \"" + lock + "\"";
+  console.write_line(
+      "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
+      "lock file and writes into it): " +
+      removal + " (" + gone + ") and run again.");
+  throw OutputFailure(error_number, reason);
+}
+
+}  // namespace
+
 void lock_file_failure(Console& console, const std::string& lock, int error_number) {
+  if (error_number == ELOOP || error_number == EMLINK)
+    refuse_linked_lock(console, lock, error_number);
   console.write_line(output_failure_message(lock, error_number));
   struct stat st {};
   if ((error_number == EACCES || error_number == EPERM) && ::stat(lock.c_str(), &st) == 0 &&

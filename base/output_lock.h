@@ -39,13 +39,19 @@ class OutputLock {
   // Takes the lock on lock_name, creating the file when missing, without
   // waiting. A lock file that its holder removed while this call waited
   // for it is passed by and the lock taken on the file that now bears the
-  // name, so two holders never hold two files of one name. Nothing is
-  // ever created at the target of a symbolic link at lock_name (a link
-  // that leads nowhere fails, ENOENT): the release removes the name only.
+  // name, so two holders never hold two files of one name. The lock file
+  // is emptied and written through the descriptor held, so a lock name
+  // must lead to a file of its own: a symbolic link there fails (ELOOP),
+  // whatever it leads to, and so does a file that has other names too, a
+  // hard link (EMLINK); neither is locked and the file they lead to is left
+  // as it is. The release removes the name only.
   Outcome acquire(const std::string& lock_name, int& error_number);
   // Removes the lock file and releases the lock; nothing when none is held.
   void release() noexcept;
   bool held() const { return fd_ >= 0; }
+  // The descriptor of the lock file held (-1 when none is), which its
+  // mark is set through (base/lock_mark.h).
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -83,8 +89,10 @@ class OutputLocks {
   Refusal acquire(const std::vector<std::string>& outputs);
   // Removes the lock files and releases the locks; nothing when none is held.
   void release() noexcept {
-    marks_.clear();
+    // The names go first: a mark shares its lock's open file description,
+    // which keeps the lock until the mark goes too.
     locks_.clear();
+    marks_.clear();
   }
   bool held() const { return !locks_.empty(); }
 
@@ -104,7 +112,17 @@ std::string lock_file_kind(const std::string& lock_name);
 // be made or locked ("FATAL: Cannot write output file "LOCK": REASON."),
 // followed by the notes on a leftover (base/leftover_notes.h) when a file
 // is there that the run may not open (EACCES, EPERM): a lock file that
-// another user's run left, or one whose mode lets nobody open it. Throws
+// another user's run left, or one whose mode lets nobody open it. A lock
+// name that OutputLock refused as a link (ELOOP, EMLINK) is named so, with
+// what to do:
+//   FATAL: Cannot write output file "LOCK": It is a symbolic link to
+//   "TARGET", not a lock file of its own.
+//   (or: It is one of N names (hard links) of one file, not ...)
+//   NOTE:  The run writes nothing, and the file behind it stays as it is
+//   (a run empties its lock file and writes into it): remove "LOCK" (only
+//   the link goes) and run again.
+// (each one line; "have OWNER or the system's administrator remove" where
+// this process may not remove it, base/leftover_notes.h). Throws
 // OutputFailure.
 [[noreturn]] void lock_file_failure(Console& console, const std::string& lock, int error_number);
 

@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/leftover_notes.h"
+#include "base/lock_mark.h"
 #include "base/output_failure.h"
+#include "testing/other_user.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -57,10 +60,10 @@ TEST(OutputLock, ALockFileLeftBehindIsTakenOver) {
   EXPECT_EQ(error, ENOENT);
 }
 
-// A link at the lock name: one to a regular file is locked through; one
-// that leads nowhere is refused (lock_file_kind says so, and acquire
-// fails) and nothing is made at its target.
-TEST(OutputLock, ALinkAtTheName) {
+// A link at the lock name: one that leads nowhere or to something other
+// than a regular file is a kind that the programs refuse before any work
+// (lock_file_kind); one to a regular file is none.
+TEST(OutputLock, TheKindOfALinkAtTheName) {
   const testing::ScopedTempDir tmp;
   testing::write_file(tmp.file("real.lock"), "");
   fs::create_symlink("real.lock", tmp.path() / "linked.lock");
@@ -77,17 +80,146 @@ TEST(OutputLock, ALinkAtTheName) {
       {"folder.lock", "a symbolic link to a directory"},
   };
   for (const auto& k : kinds) EXPECT_EQ(lock_file_kind(tmp.file(k.name)), k.kind) << k.name;
+}
 
+// A lock name that is a link is refused, whatever it leads to, and the file
+// behind it is neither emptied, written nor locked: a symbolic link to a
+// file of another's (which someone who may write the folder could plant
+// there), a second name of it (a hard link), a link to the lock file of
+// another folder's run (left by a killed run, or held), a link that leads
+// nowhere (nothing is made at its end). The stop names the lock file and
+// what to do.
+TEST(OutputLock, ALinkAtTheNameIsRefusedAndTheFileBehindItLeftAsItIs) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  fs::create_directory(dir / "other");
+  const std::string kept = "the victim's file\n";
+  testing::write_file(dir / "keep.txt", kept);
+  // Another folder's runs: one killed outright, one still running.
+  testing::leave_locks_of_a_killed_run({tmp.file("other/left.bot"), tmp.file("other/left.bio")});
+  const std::string left_sign = testing::read_file(dir / "other" / "left.bio.lock");
+  OutputLocks running;
+  ASSERT_FALSE(running.acquire({tmp.file("other/live.bot"), tmp.file("other/live.bio")}).refused());
+  const std::string live_sign = testing::read_file(dir / "other" / "live.bio.lock");
+  const struct {
+    const char* what;
+    const char* behind;          // the file behind the lock name (none: nothing)
+    bool hard;                   // a second name of it, else a symbolic link to it
+    const char* link;            // as the symbolic link names it
+    const std::string* content;  // what the file behind it holds, before and after
+    int error;
+    std::string reason;  // {DIR}: the folder
+    const char* gone;
+  } cases[] = {
+      {"a symbolic link to another's file", "keep.txt", false, "keep.txt", &kept, ELOOP,
+       "It is a symbolic link to \"keep.txt\", not a lock file of its own", "only the link goes"},
+      {"a hard link to another's file", "keep.txt", true, "", &kept, EMLINK,
+       "It is one of 2 names (hard links) of one file, not a lock file of its own",
+       "only that name goes"},
+      {"a link to a killed run's lock file in another folder", "other/left.bio.lock", false,
+       "other/left.bio.lock", &left_sign, ELOOP,
+       "It is a symbolic link to \"other/left.bio.lock\", not a lock file of its own",
+       "only the link goes"},
+      {"a link to a running run's lock file in another folder", "other/live.bio.lock", false,
+       "{DIR}/other/live.bio.lock", &live_sign, ELOOP,
+       "It is a symbolic link to \"{DIR}/other/live.bio.lock\", not a lock file of its own",
+       "only the link goes"},
+      {"a hard link to a killed run's lock file in another folder", "other/left.bio.lock", true, "",
+       &left_sign, EMLINK,
+       "It is one of 2 names (hard links) of one file, not a lock file of its own",
+       "only that name goes"},
+      {"a link that leads nowhere", nullptr, false, "nowhere.lock", nullptr, ELOOP,
+       "It is a symbolic link to \"nowhere.lock\", not a lock file of its own",
+       "only the link goes"},
+  };
+  const std::string lock = tmp.file("b.bio.lock");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string link = testing::replace_all(c.link, "{DIR}", dir.string());
+    if (c.hard)
+      fs::create_hard_link(dir / c.behind, lock);
+    else
+      fs::create_symlink(link, lock);
+    int error = 0;
+    OutputLock refused;
+    EXPECT_EQ(refused.acquire(lock, error), OutputLock::Outcome::kFailed);
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(refused.held());
+    OutputLocks run;
+    const OutputLocks::Refusal refusal = run.acquire({tmp.file("b.bot"), tmp.file("b.bio")});
+    EXPECT_EQ(refusal.outcome, OutputLock::Outcome::kFailed);
+    EXPECT_EQ(refusal.lock, lock);
+    EXPECT_EQ(refusal.error_number, c.error);
+    EXPECT_FALSE(run.held());
+    StringConsole console;
+    EXPECT_THROW(lock_file_failure(console, lock, refusal.error_number), OutputFailure);
+    EXPECT_EQ(console.output(),
+              "FATAL: Cannot write output file \"" + lock +
+                  "\": " + testing::replace_all(c.reason, "{DIR}", dir.string()) +
+                  ".\nNOTE:  The run writes nothing, and the file behind it stays as it is (a run "
+                  "empties its lock file and writes into it): remove \"" +
+                  lock + "\" (" + c.gone + ") and run again.\n");
+    // The lock name and the file behind it as they were; the run's own
+    // lock file is gone again.
+    if (c.behind != nullptr) {
+      EXPECT_EQ(testing::read_file(dir / c.behind), *c.content);
+      EXPECT_EQ(fs::hard_link_count(dir / c.behind), c.hard ? 2u : 1u);
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "nowhere.lock"));
+    }
+    EXPECT_EQ(fs::is_symlink(lock), !c.hard);
+    EXPECT_FALSE(fs::exists(dir / "b.bot.lock"));
+    fs::remove(lock);
+  }
+  // The other folder's runs keep their locks: the killed run's is free,
+  // the running run's held and marked.
+  EXPECT_TRUE(marked_held(tmp.file("other/live.bio.lock")));
+  EXPECT_FALSE(marked_held(tmp.file("other/left.bio.lock")));
   int error = 0;
-  OutputLock through, again;
-  EXPECT_EQ(through.acquire(tmp.file("linked.lock"), error), OutputLock::Outcome::kHeld);
-  EXPECT_EQ(again.acquire(tmp.file("real.lock"), error), OutputLock::Outcome::kBusy);
-  through.release();
-  OutputLock dangling;
-  EXPECT_EQ(dangling.acquire(tmp.file("dangling.lock"), error), OutputLock::Outcome::kFailed);
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(fs::exists(tmp.path() / "nowhere.lock"));
-  EXPECT_TRUE(fs::is_symlink(tmp.path() / "dangling.lock"));
+  OutputLock busy;
+  EXPECT_EQ(busy.acquire(tmp.file("other/live.bio.lock"), error), OutputLock::Outcome::kBusy);
+}
+
+// A link that another user planted under a lock file's name in a sticky
+// folder of that user's (where only a file's owner may remove it): the run
+// of the file's owner, root without the right to act on the files of
+// others here, is refused, its file behind the link left as it is, and the
+// note says to have the link's owner or the administrator remove it. Only
+// where the test can act as another user.
+TEST(OutputLock, ALinkThatAnotherUserPlantedIsNamedWithWhoMayRemoveIt) {
+  if (!testing::can_become_other_user()) GTEST_SKIP() << "needs root: files of another user";
+  const testing::SharedTempDir shared(01777);
+  if (!shared.reachable())
+    GTEST_SKIP() << "user " << testing::kOtherUser << " cannot reach " << shared.path();
+  const std::string keep = shared.file("keep.txt"), lock = shared.file("b.bio.lock");
+  testing::write_file(keep, "the victim's file\n");
+  ASSERT_EQ(testing::run_as_other_user([&] { return ::symlink("keep.txt", lock.c_str()) == 0; }),
+            std::optional<bool>(true));
+  ASSERT_EQ(::chown(shared.path().c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+  const std::string owner = file_owner(lock, Links::kNotFollowed);
+  EXPECT_NE(owner, file_owner(keep));
+  const std::string expected =
+      "FATAL: Cannot write output file \"" + lock +
+      "\": It is a symbolic link to \"keep.txt\", not a lock file of its own.\n"
+      "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
+      "lock file and writes into it): have " +
+      owner + " or the system's administrator remove \"" + lock +
+      "\" (only the link goes) and run again.\n";
+  EXPECT_EQ(testing::run_as_root_without_fowner([&] {
+              OutputLocks run;
+              const OutputLocks::Refusal refusal =
+                  run.acquire({shared.file("b.bot"), shared.file("b.bio")});
+              StringConsole console;
+              try {
+                lock_file_failure(console, refusal.lock, refusal.error_number);
+              } catch (const OutputFailure&) {
+              }
+              return refusal.error_number == ELOOP && console.output() == expected;
+            }),
+            std::optional<bool>(true));
+  EXPECT_EQ(testing::read_file(keep), "the victim's file\n");
+  EXPECT_TRUE(fs::is_symlink(lock));
+  EXPECT_FALSE(fs::exists(shared.path() / "b.bot.lock"));
 }
 
 // The stop on an output's lock file that cannot be made or locked: the

@@ -22,7 +22,14 @@ namespace dorek {
 // the header. Until it is kept the text can be taken back: the lock is
 // held from lock() to keep() or undo(), and undo() cuts the file back to
 // its size from before and removes a file that lock() created. A symbolic
-// link at the name is followed, as for an OutputFile.
+// link at the name is followed, as for an OutputFile. A file whose last
+// line has no line end (cut short by a full disk, or edited by hand) gets
+// one before the text, so that the text starts on a line of its own, and
+// the console a note after the append:
+//   NOTE:  Line N of "NAME" had no line end (it was cut short, or edited
+//   by hand): the run's line starts on a line of its own after it. Check
+//   that line: it may be incomplete.
+// (one line); an undo() takes that line end back with the text.
 class SharedFileAppend {
  public:
   SharedFileAppend(std::string name, Console& console, FileCalls& calls = system_file_calls());

@@ -70,6 +70,44 @@ TEST(SharedFile, TheHeaderOnlyWhenEmptyAndAFailedLineCutOff) {
   EXPECT_EQ(read_file(tmp.file("empty.sum")), "");
 }
 
+// A file whose last line has no line end (cut short, or edited by hand):
+// the text starts on a line of its own, and a note names the line; a line
+// that fails takes the line end back with it. A file that ends its lines
+// gets no note.
+TEST(SharedFile, ALastLineWithoutItsEndIsEndedFirst) {
+  const testing::ScopedTempDir tmp;
+  const std::string name = tmp.file("dorek.sum");
+  const struct {
+    const char* what;
+    const char* before;
+    const char* after;
+    int line;  // named in the note; 0: none
+  } cases[] = {
+      {"a line cut short", "header\nrun 1\nrun 2 cut", "header\nrun 1\nrun 2 cut\nrun 3\n", 3},
+      {"the header alone", "header", "header\nrun 3\n", 1},
+      {"a CRLF file cut after its CR", "header\r\nrun 1\r", "header\r\nrun 1\r\nrun 3\n", 2},
+      {"lines ended", "header\nrun 1\n", "header\nrun 1\nrun 3\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(name, c.before);
+    StringConsole console;
+    FailingFileCalls failing("dorek.sum", Step::kSync);
+    EXPECT_THROW(append_to_shared_file(name, "header\n", "run 3\n", console, failing),
+                 OutputFailure);
+    EXPECT_EQ(read_file(name), c.before);
+    console.clear();
+    append_to_shared_file(name, "header\n", "run 3\n", console);
+    EXPECT_EQ(read_file(name), c.after);
+    EXPECT_EQ(console.output(),
+              c.line == 0 ? std::string()
+                          : "NOTE:  Line " + std::to_string(c.line) + " of \"" + name +
+                                "\" had no line end (it was cut short, or edited by hand): the "
+                                "run's line starts on a line of its own after it. Check that "
+                                "line: it may be incomplete.\n");
+  }
+}
+
 // A run that waits for the lock of a summary file that another run has
 // just made, while that run's line fails and its file goes again: the
 // waiting run's line is not lost in the removed file, it makes the file

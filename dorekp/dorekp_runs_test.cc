@@ -24,6 +24,7 @@
 #include "dorekp/projection_main.h"
 #include "numerics/fortran_format.h"
 #include "projection/bio_file.h"
+#include "projection/rdat_file.h"
 #include "testing/failing_file_calls.h"
 #include "testing/fit_input.h"
 #include "testing/other_user.h"
@@ -403,6 +404,71 @@ TEST(DorekpRun, FailedOutputs) {
   }
 }
 
+// A control file named after a fit's input (run.ctl beside run.d7inp):
+// the R file of dorek7's fit (run.rdat) is refused before any work, after
+// the report's question when there is one, naming both programs' files
+// and how to keep them apart, and every file is left as it was. An R file
+// that a projection wrote, and any other file, is replaced as before; and
+// a fit's R file stays where the control file asks for no R file.
+TEST(DorekpRun, AFitsRFileOfTheSameNameIsRefused) {
+  const std::string fits = testing::read_file(
+      testing::example_path("expected/albacore-logistic/albacore-logistic.rdat"));
+  const std::string projections =
+      testing::read_file(testing::example_path("expected/albacore-fox-bot/albacore-fox-proj.rdat"));
+  const std::string refusal =
+      "FATAL: Output file (run.rdat) is the R file of a dorek7 fit, not a projection's R file: "
+      "this run would replace it.\n"
+      "NOTE:  Full path: run.rdat\n"
+      "NOTE:  dorekp names its files after the control file (run.ctl: run.prj, run.prb, "
+      "run.rdat), as dorek7 names its own after its input file (run.d7inp: run.fit, run.rdat). "
+      "The run writes nothing; give the control file a name of its own (such as run-proj.ctl), "
+      "or move the fit's R file away.\n";
+  const struct {
+    const char* what;
+    const std::string* rdat;  // run.rdat before the run
+    const char* switches;
+    bool report;  // an earlier run.prj, which the run asks before it replaces
+    int status;
+    bool replaced;  // run.rdat is the run's own after it
+  } cases[] = {
+      {"a fit's R file", &fits, "0 1 1", false, 1, false},
+      {"a fit's R file after the report's question", &fits, "0 1 1", true, 1, false},
+      {"a fit's R file, no R file asked", &fits, "0 1 0", false, 0, false},
+      {"a projection's R file", &projections, "0 1 1", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedTempDir temp;
+    const fs::path& dir = temp.path();
+    testing::write_file(dir / "run.ctl", control("x 3 1.0 FMSY\n%\n", c.switches));
+    testing::write_file(dir / "trial.bio", small_bio(3, false));
+    testing::write_file(dir / "run.rdat", *c.rdat);
+    if (c.report) testing::write_file(dir / "run.prj", "earlier report\n");
+    const testing::ProgramRun run =
+        testing::run_binary(testing::program_path("dorekp"), {"run"}, dir, "y\n");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    const std::string rdat = testing::read_file(dir / "run.rdat");
+    if (c.replaced) {
+      EXPECT_NE(rdat, *c.rdat);
+      EXPECT_EQ(r_file_writer((dir / "run.rdat").string()), RFileWriter::kProjection);
+    } else {
+      EXPECT_EQ(rdat, *c.rdat);
+    }
+    if (c.status == 1) {
+      EXPECT_TRUE(run.out.ends_with(
+          (c.report ? "\nWARNING: Output file run.prj exists  Overwrite? (Y/n) \n" : "") + refusal))
+          << run.out;
+      std::vector<std::string> left = {"run.ctl", "run.rdat", "trial.bio"};
+      if (c.report) left.insert(left.begin() + 1, "run.prj");
+      EXPECT_EQ(folder_entries(dir), left);
+      if (c.report) {
+        EXPECT_EQ(testing::read_file(dir / "run.prj"), "earlier report\n");
+      }
+    }
+  }
+}
+
 // The three outputs of an earlier run, each marked as such.
 const std::vector<std::pair<std::string, std::string>> kEarlierSet = {
     {"run.prj", "earlier report\n"},
@@ -634,7 +700,9 @@ TEST(DorekpRun, AnInputThatIsOneOfItsOutputsOrLockFilesStopsTheRun) {
 // that was killed: no .bio file is there yet, and the message says why
 // (once a bare "not found"). The bootstrap is a real dorek7 run, stopped
 // (SIGSTOP) while it holds its locks, so that what dorekp finds cannot
-// change under it; dorekp only looks at the locks and takes none.
+// change under it; dorekp only looks at the locks and takes none. The
+// empty lock files that a bootstrap killed under an earlier build left
+// are held by no one too.
 TEST(DorekpRun, ABioFileThatABootstrapStillWritesIsNamedSo) {
   testing::ScopedTempDir temp;
   const fs::path& dir = temp.path();
@@ -673,6 +741,19 @@ TEST(DorekpRun, ABioFileThatABootstrapStillWritesIsNamedSo) {
       "under the temporary name \"boot.bio.incomplete\": run the bootstrap again.\n"))
       << killed.out;
   EXPECT_FALSE(fs::exists(dir / "run.prj"));
+  // Killed under an earlier build, whose lock files stayed empty: held by
+  // no one, so the bootstrap did not end, as before.
+  std::vector<std::string> locks;
+  for (const std::string& name : folder_entries(dir))
+    if (name.ends_with(".lock")) locks.push_back(name);
+  EXPECT_NE(std::find(locks.begin(), locks.end(), "boot.bio.lock"), locks.end());
+  for (const std::string& lock : locks) testing::write_file(dir / lock, "");
+  const std::vector<std::string> before = folder_entries(dir);
+  const testing::ProgramRun earlier = project();
+  EXPECT_EQ(earlier.status, 1);
+  EXPECT_EQ(earlier.out, killed.out);
+  EXPECT_EQ(folder_entries(dir), before);
+  for (const std::string& lock : locks) EXPECT_EQ(testing::read_file(dir / lock), "") << lock;
 }
 
 // While another run holds the lock on the outputs, a run stops at once

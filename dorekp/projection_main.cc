@@ -1,6 +1,7 @@
 #include "dorekp/projection_main.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,28 @@ void write_outputs(ProjectionRun& run, Console& console,
   commit_together(outputs, spared_file_names(s));
 }
 
+// A control file named after a fit's input (run.ctl beside run.d7inp)
+// names the projection's R file as dorek7 named the fit's (run.rdat): the
+// run stops before any work rather than replace it. An R file that a
+// projection wrote is replaced as the report is; any other file there, as
+// it always was.
+void refuse_a_fits_r_file(const ProjectionState& s, Console& console) {
+  if (!s.DO_RDAT || r_file_writer(s.RDATFILE) != RFileWriter::kFitting) return;
+  const std::string stem = std::filesystem::path(s.RDATFILE).stem().string();
+  console.write_line("FATAL: Output file (" + short_name(s.RDATFILE) +
+                     ") is the R file of a dorek7 fit, not a projection's R file: this run would "
+                     "replace it.");
+  console.write_line("NOTE:  Full path: " + s.RDATFILE);
+  fatal_stop(console, "NOTE:  dorekp names its files after the control file (" + s.CTLSHORT + ": " +
+                          short_name(s.PRJFILE) + ", " + short_name(s.PRBFILE) + ", " +
+                          short_name(s.RDATFILE) +
+                          "), as dorek7 names its own after its input file (" + stem +
+                          ".d7inp: " + stem + ".fit, " + stem +
+                          ".rdat). The run writes nothing; give the control file a name of its "
+                          "own (such as " +
+                          stem + "-proj.ctl), or move the fit's R file away.");
+}
+
 // Makes sure that neither input is one of the outputs or their lock files,
 // which the run replaces or removes; takes the locks named after the files
 // that the outputs' names lead to, so that a second run on the same
@@ -117,6 +140,7 @@ void run_projection(const std::vector<std::string>& args, ProjectionRun& run, Co
                     const std::function<LocalDateTime()>& clock) {
   write_banner(console);
   read_control_file(args, run.settings, console);
+  refuse_a_fits_r_file(run.settings, console);
   lock_outputs(run, console);
   seed_random_generator(run);
   read_bio_file(run, console);

@@ -21,9 +21,10 @@ std::string bio_being_written_note(const std::string& bio_name, FileCalls& calls
   const std::string temporary = link_target(bio_name) + std::string(kPartialBioSuffix);
   const bool left = file_exists(temporary);
   if (mark.found == MarkLook::Found::kUnseen || mark.found == MarkLook::Found::kUnmarked) {
-    // Where the holder's mark cannot be seen, or a lock file is there that
-    // no holder marked (a bootstrap on a file system that takes no such
-    // mark), a running bootstrap looks like a lost one: say which it may be.
+    // Where the holder's mark cannot be seen, or a lock file is there whose
+    // holder could set no mark (a bootstrap on a file system that takes no
+    // such mark), a running bootstrap looks like a lost one: say which it
+    // may be.
     const std::string unseen =
         mark.found == MarkLook::Found::kUnseen
             ? "cannot be told, for the mark on its lock file \"" + lock +

@@ -19,10 +19,11 @@ namespace dorek {
 // a run that did not end left its temporary; empty when neither is so.
 // Where the mark cannot be seen (a file system without such locks, a lock
 // file that cannot be opened) while the lock file or the temporary is
-// there, or where the lock file is there without the mark and without its
-// holder's sign that it had set one (a bootstrap that could set none),
-// that whether a bootstrap still writes it cannot be told, and what to do
-// in either case. The lock is looked at (through calls), never
+// there, or where the lock file is there without the mark and with its
+// holder's sign that it could set none, that whether a bootstrap still
+// writes it cannot be told, and what to do in either case. A lock file
+// that no holder marked or signed (one that a run of an earlier build left
+// behind) is no running bootstrap's. The lock is looked at (through calls), never
 // taken: a lock taken even for a moment could make a bootstrap that starts
 // then find its outputs busy.
 std::string bio_being_written_note(const std::string& bio_name,

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/lock_mark.h"
 #include "base/output_lock.h"
+#include "testing/failing_file_calls.h"
 #include "testing/test_files.h"
 
 namespace dorek {
@@ -18,7 +20,10 @@ enum class Lock {
   kRunning,   // a running bootstrap's, with the holder's mark, as dorek7 holds it
   kKilled,    // a lock file that a bootstrap killed outright left, held by nobody
   kUnmarked,  // a running bootstrap's that could set no mark (some network
-              // file systems): the lock taken without the mark
+              // file systems): the lock taken without the mark, and the sign
+              // that it could set none
+  kEarlier,   // an empty lock file, held by nobody, as a bootstrap killed
+              // under an earlier build left it (without any sign)
 };
 
 // The note on the .bio file of a folder of its own, with the lock of its
@@ -31,6 +36,8 @@ std::string note_beside(Lock lock, bool temporary, FileCalls& calls) {
   if (temporary) testing::write_file(tmp.path() / "trial.bio.incomplete", "");
   OutputLocks locks;
   OutputLock unmarked;
+  testing::NoLockCalls no_marks(false);
+  LockMark no_mark;
   int error = 0;
   switch (lock) {
     case Lock::kNone:
@@ -43,6 +50,10 @@ std::string note_beside(Lock lock, bool temporary, FileCalls& calls) {
       break;
     case Lock::kUnmarked:
       EXPECT_EQ(unmarked.acquire(output_lock_name(bio), error), OutputLock::Outcome::kHeld);
+      no_mark = LockMark(unmarked.fd(), output_lock_name(bio), no_marks);
+      break;
+    case Lock::kEarlier:
+      testing::write_file(output_lock_name(bio), "");
       break;
   }
   return testing::replace_all(bio_being_written_note(bio, calls), tmp.path().string(), "{DIR}");
@@ -51,10 +62,12 @@ std::string note_beside(Lock lock, bool temporary, FileCalls& calls) {
 // What stands beside a .bio file that is not there, and the note dorekp
 // writes after its "not found": a running bootstrap's lock of its outputs
 // or of its temporary, a temporary left by a run that did not end, or
-// nothing. A lock file without the mark of a running bootstrap and without
-// the sign that its holder had set one (a bootstrap on a file system that
-// takes no such mark) leaves it untold whether a bootstrap still runs, as
-// where the mark cannot be seen.
+// nothing. A lock file without the mark of a running bootstrap and with
+// the sign of a holder that could set none (a bootstrap on a file system
+// that takes no such mark) leaves it untold whether a bootstrap still
+// runs, as where the mark cannot be seen; an empty lock file that nobody
+// holds, as a bootstrap killed under an earlier build left it, is a
+// bootstrap that did not end.
 TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
   const char* const unmarked_left =
       "NOTE:  A bootstrap run left it half written under the temporary name "
@@ -82,6 +95,10 @@ TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
       {"a killed bootstrap's lock file alone", Lock::kKilled, false, ""},
+      {"an earlier build's killed bootstrap's temporary and lock file", Lock::kEarlier, true,
+       "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
+       "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
+      {"an earlier build's killed bootstrap's lock file alone", Lock::kEarlier, false, ""},
       {"an unmarked bootstrap in its first fit", Lock::kUnmarked, false,
        "NOTE:  A bootstrap run may still be writing it; whether one does cannot be told, for its "
        "lock file \"{DIR}/trial.bio.lock\" is there without the mark that a running bootstrap "
@@ -92,16 +109,6 @@ TEST(BioBeingWritten, NamesARunningBootstrapOrWhatALostOneLeft) {
   for (const auto& c : cases)
     EXPECT_EQ(note_beside(c.lock, c.temporary, system_file_calls()), c.note) << c.what;
 }
-
-// Calls on a file system that shows no open file description locks (some
-// network and FUSE file systems): every look at a lock fails.
-class NoLockLooks : public FileCalls {
- public:
-  int look_at_lock(const std::string&, int, struct flock&) override {
-    errno = EINVAL;
-    return -1;
-  }
-};
 
 // Where the holder's mark cannot be seen, a bootstrap that still runs and
 // one that was killed look alike: while its lock file or temporary is
@@ -132,7 +139,7 @@ TEST(BioBeingWritten, WhereTheMarkCannotBeSeenItSaysSo) {
        "NOTE:  A bootstrap run that did not end (it was stopped or killed) left it half written "
        "under the temporary name \"{DIR}/trial.bio.incomplete\": run the bootstrap again."},
   };
-  NoLockLooks calls;
+  testing::NoLockCalls calls(true);  // every look at a lock fails
   for (const auto& c : cases) EXPECT_EQ(note_beside(c.lock, c.temporary, calls), c.note) << c.what;
 }
 

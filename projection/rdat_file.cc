@@ -1,12 +1,16 @@
 #include "projection/rdat_file.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "base/input_line.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -113,6 +117,23 @@ void write_rdat_file(const ProjectionRun& run, OutputFile& out, Console& console
   KelvoState st(out, console);
   st.clock = clock;
   write_rdat_file(run, st);
+}
+
+RFileWriter r_file_writer(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return RFileWriter::kOther;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  // The Kelvo heading, an empty line, the list's start, the info list's
+  // start and its date; the program's item opens the next line.
+  constexpr int kLinesBeforeTheProgram = 8;
+  for (int number = 1; number <= kLinesBeforeTheProgram + 1; ++number) {
+    if (read_bounded_line(in, line) != LineRead::kLine) break;
+    if (number == 1 && !line.starts_with("### This file written with Kelvo")) break;
+    if (line.starts_with(",\"DOREKP\",")) return RFileWriter::kProjection;
+    if (line.starts_with(",\"DOREK\",")) return RFileWriter::kFitting;
+  }
+  return RFileWriter::kOther;
 }
 
 }  // namespace dorek

@@ -36,6 +36,15 @@ void write_rdat_file(const ProjectionRun& run, KelvoState& st);
 void write_rdat_file(const ProjectionRun& run, OutputFile& out, Console& console,
                      const std::function<LocalDateTime()>& clock = local_now);
 
+// Which program wrote the R file at path, as the program item of its
+// "info" list, the first item after the date, says: dorekp ("DOREKP", this
+// file), dorek7 ("DOREK", the R file of a fit, which its input's name
+// gives the same base name as a control file of that name gives the
+// projection's), or neither (kOther: no Kelvo R file, or none there or
+// none that can be read). Only the first lines are read.
+enum class RFileWriter { kOther, kProjection, kFitting };
+RFileWriter r_file_writer(const std::string& path);
+
 }  // namespace dorek
 
 #endif  // DOREK_PROJECTION_RDAT_FILE_H_

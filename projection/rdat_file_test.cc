@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fit_input.h"
 #include "testing/outside_programs.h"
 #include "testing/test_files.h"
 
@@ -229,6 +230,34 @@ TEST(RdatFile, YieldsOfTrialOneAndNoProjection) {
     EXPECT_EQ(r.columns.at("Frel")[3], "204.1");
     EXPECT_EQ(r.columns.at("b").back(), "305.1");
   }
+}
+
+// Which program wrote an R file, by the program item of its info list: a
+// projection's and dorek7's (a fit's .rdat, a bootstrap's .rdatb), as the
+// stored examples hold them; anything else is neither, also a file that
+// holds such a line without the Kelvo heading above it.
+TEST(RFileWriter, ToldByTheProgramItemOfTheInfoList) {
+  const testing::ScopedTempDir tmp;
+  const std::string stored = testing::example_path("expected/").string();
+  const std::string fits = testing::read_file(stored + "albacore-logistic/albacore-logistic.rdat");
+  testing::write_file(tmp.file("no heading.rdat"),
+                      fits.substr(fits.find('\n') + 1));  // the heading's first line cut
+  testing::write_file(tmp.file("other.rdat"), "earlier R file\n");
+  testing::write_file(tmp.file("empty.rdat"), "");
+  const struct {
+    std::string path;
+    RFileWriter writer;
+  } cases[] = {
+      {stored + "albacore-fox-bot/albacore-fox-proj.rdat", RFileWriter::kProjection},
+      {stored + "albacore-logistic/albacore-logistic.rdat", RFileWriter::kFitting},
+      {stored + "albacore-fox-bot/albacore-fox-bot.rdatb", RFileWriter::kFitting},
+      {tmp.file("no heading.rdat"), RFileWriter::kOther},
+      {tmp.file("other.rdat"), RFileWriter::kOther},
+      {tmp.file("empty.rdat"), RFileWriter::kOther},
+      {tmp.file("missing.rdat"), RFileWriter::kOther},
+      {tmp.path().string(), RFileWriter::kOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(r_file_writer(c.path), c.writer) << c.path;
 }
 
 }  // namespace

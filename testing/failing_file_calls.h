@@ -5,9 +5,9 @@
 // swap alike, as a file that may not be replaced fails them; a rename or
 // swap among the output's own files beside it goes through). Every other
 // output is written as usual. A file system that lacks the swap of two
-// files, hard links or both, as FAT and exFAT do. And a file-size
-// limit of the test process, for writers that use the system's calls
-// directly.
+// files, hard links or both, as FAT and exFAT do. A file system without
+// open file description locks. And a file-size limit of the test process,
+// for writers that use the system's calls directly.
 #ifndef DOREK_TESTING_FAILING_FILE_CALLS_H_
 #define DOREK_TESTING_FAILING_FILE_CALLS_H_
 
@@ -76,6 +76,27 @@ class FailingFileCalls : public FileCalls {
   int failures_ = 0;
   Lacks lacks_;
   StepHook before_step_;
+};
+
+// Calls on a file system that takes no open file description locks (some
+// network and FUSE file systems): a lock's holder can set no mark on it
+// (set_lock fails, EINVAL), and with looks_fail every look at a lock fails
+// too, as where the file system does not show such locks.
+class NoLockCalls : public FileCalls {
+ public:
+  explicit NoLockCalls(bool looks_fail) : looks_fail_(looks_fail) {}
+  int set_lock(const std::string&, int, struct flock&) override {
+    errno = EINVAL;
+    return -1;
+  }
+  int look_at_lock(const std::string& name, int fd, struct flock& range) override {
+    if (!looks_fail_) return FileCalls::look_at_lock(name, fd, range);
+    errno = EINVAL;
+    return -1;
+  }
+
+ private:
+  bool looks_fail_;
 };
 
 // While the object lives, no write of this process takes a regular file

@@ -5,7 +5,9 @@
 // status 1 (vistel, a window program, shows the message in its file-name
 // box and goes on); the special file is left as it was. Rows of links at
 // the outputs of dorek7 and dorekp: a lock name that is a link to nothing,
-// refused as a special file is, and a report or a companion file (an R
+// refused as a special file is; one that is a link to another's file, a
+// second name of it, or a link to another folder's lock file, refused as a
+// link with the file behind it left as it was; and a report or a companion file (an R
 // file, a .prb file) that is a link to the file of a run that is still
 // running (it holds that file's lock), refused as that run's outputs are.
 // And the bounds of what a line of an input may be: at most 4096
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lock_mark.h"
 #include "base/output_lock.h"
 #include "base/text.h"
 #include "numerics/fortran_format.h"
@@ -41,7 +44,17 @@ namespace fs = std::filesystem;
 using testing::replace_all;
 
 // What stands in place of the file.
-enum class Special { kPipe, kDevZeroLink, kPipeLink, kDirectory, kDanglingLink, kLinkToLive };
+enum class Special {
+  kPipe,
+  kDevZeroLink,
+  kPipeLink,
+  kDirectory,
+  kDanglingLink,
+  kLinkToLive,
+  kLinkToFile,       // a symbolic link to another's regular file
+  kSecondName,       // a hard link: a second name of another's regular file
+  kLinkToOtherLock,  // a symbolic link to another folder's lock file, left by a killed run
+};
 
 struct SpecialKind {
   Special special;
@@ -58,6 +71,16 @@ const SpecialKind kSpecials[] = {
 
 const SpecialKind kDanglingLink = {Special::kDanglingLink, "dangling", "a dangling symbolic link"};
 const SpecialKind kLinkToLive = {Special::kLinkToLive, "linked", ""};
+// Links at a lock name, which the runs refuse as links: the kind is what the
+// message says the name is.
+const SpecialKind kLockLinks[] = {
+    {Special::kLinkToFile, "filelink", "a symbolic link to \"keep.txt\""},
+    {Special::kSecondName, "hardlink", "one of 2 names (hard links) of one file"},
+    {Special::kLinkToOtherLock, "otherlock", "a symbolic link to \"other/left.bio.lock\""},
+};
+
+// What the file behind a link at a lock name holds, before and after.
+constexpr const char* kKept = "the victim's file\n";
 
 // The pipe that a link points to lies beside the files, under this name.
 constexpr const char* kPipeElsewhere = "elsewhere.pipe";
@@ -94,7 +117,26 @@ void make_special(const fs::path& dir, const std::string& name, Special special)
       testing::write_file(dir / live_report(name), "the running run's report\n");
       fs::create_symlink(live_report(name), at);
       break;
+    case Special::kLinkToFile:
+      testing::write_file(dir / "keep.txt", kKept);
+      fs::create_symlink("keep.txt", at);
+      break;
+    case Special::kSecondName:
+      testing::write_file(dir / "keep.txt", kKept);
+      fs::create_hard_link(dir / "keep.txt", at);
+      break;
+    case Special::kLinkToOtherLock:
+      fs::create_directory(dir / "other");
+      testing::leave_locks_of_a_killed_run({(dir / "other" / "left.bio").string()});
+      fs::create_symlink("other/left.bio.lock", at);
+      break;
   }
+}
+
+// What the file behind a link at a lock name holds as make_special left it.
+std::string behind_link(const fs::path& dir, Special special) {
+  return special == Special::kLinkToOtherLock ? testing::read_file(dir / "other" / "left.bio.lock")
+                                              : kKept;
 }
 
 // The special file as it was made: same type, link target and content.
@@ -125,6 +167,22 @@ void expect_left_as_it_was(const fs::path& dir, const std::string& name, Special
       ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
       EXPECT_EQ(fs::read_symlink(at), live_report(name));
       EXPECT_EQ(testing::read_file(dir / live_report(name)), "the running run's report\n");
+      break;
+    case Special::kLinkToFile:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), "keep.txt");
+      EXPECT_EQ(testing::read_file(dir / "keep.txt"), kKept);
+      break;
+    case Special::kSecondName:
+      ASSERT_TRUE(S_ISREG(st.st_mode)) << name;
+      EXPECT_EQ(st.st_nlink, 2u);
+      EXPECT_TRUE(fs::equivalent(at, dir / "keep.txt"));
+      EXPECT_EQ(testing::read_file(dir / "keep.txt"), kKept);
+      break;
+    case Special::kLinkToOtherLock:
+      ASSERT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(fs::read_symlink(at), "other/left.bio.lock");
+      EXPECT_FALSE(marked_held((dir / "other" / "left.bio.lock").string()));
       break;
     case Special::kDirectory: {
       ASSERT_TRUE(S_ISDIR(st.st_mode)) << name;
@@ -292,9 +350,28 @@ std::vector<Row> rows() {
        "FATAL: Another run is writing run.prb (it holds the lock file live.prb.lock).\n"
        "NOTE:  This run stops and writes nothing; run it again when the other has ended.\n"},
   };
+  // A link at a lock name, to a file of another's (which anyone who may
+  // write the folder could plant there) or to another folder's lock file:
+  // refused as a link, naming the lock file and what to do.
+  const std::string linked_lock =
+      "FATAL: Cannot write output file \"{LOCK}\": It is {KIND}, not a lock file of its own.\n"
+      "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
+      "lock file and writes into it): remove \"{LOCK}\" ({GONE}) and run again.\n";
   for (Slot slot : slots()) {
     const std::string name = slot.name;
-    if (name == "Dorek7Lock" || name == "DorekpLock") all.push_back({slot, kDanglingLink});
+    if (name == "Dorek7Lock" || name == "DorekpLock") {
+      all.push_back({slot, kDanglingLink});
+      const std::string lock = (name == "Dorek7Lock" ? "{DIR}/" : "") + slot.at;
+      for (const SpecialKind& link : kLockLinks) {
+        Slot linked_slot = slot;
+        linked_slot.expected =
+            replace_all(replace_all(linked_lock, "{GONE}",
+                                    link.special == Special::kSecondName ? "only that name goes"
+                                                                         : "only the link goes"),
+                        "{LOCK}", lock);
+        all.push_back({linked_slot, link});
+      }
+    }
     for (const auto& l : linked) {
       if (name != l.slot) continue;
       slot.expected = l.expected;
@@ -377,6 +454,7 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   const fs::path& dir = tmp.path();
   for (const auto& [name, text] : row.slot.files) testing::write_file(dir / name, text);
   make_special(dir, row.slot.at, row.special.special);
+  const std::string behind = behind_link(dir, row.special.special);
   // The running run that the linked report's outputs belong to.
   OutputLock running;
   const std::string live_lock = live_report(row.slot.at) + ".lock";
@@ -394,6 +472,12 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   if (row.special.special == Special::kPipeLink) want.push_back(kPipeElsewhere);
   if (row.special.special == Special::kLinkToLive)
     want.insert(want.end(), {live_report(row.slot.at), live_lock});
+  if (row.special.special == Special::kLinkToFile || row.special.special == Special::kSecondName)
+    want.push_back("keep.txt");
+  if (row.special.special == Special::kLinkToOtherLock) {
+    want.push_back("other");
+    EXPECT_EQ(testing::read_file(dir / "other" / "left.bio.lock"), behind);
+  }
   if (row.slot.program == Program::kVistel) want.push_back("pictures");
   std::sort(want.begin(), want.end());
   EXPECT_EQ(entries(dir), want);

@@ -13,6 +13,7 @@
 #include "testing/failing_file_calls.h"
 #include "testing/outside_programs.h"
 #include "testing/report_test_fixture.h"
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -256,6 +257,29 @@ TEST_F(SummaryFile, AFileThatCannotBeWrittenStops) {
   EXPECT_EQ(console.output(), "FATAL: Cannot write output file \"" + files_.SUMFILE +
                                   "\": No space left on device.\n");
   EXPECT_EQ(read_lines(), before);
+}
+
+// A summary file whose last line lost its line end (a full disk cut it,
+// or it was edited by hand): the run's line starts on a line of its own
+// under it, and a note names that line; both records stay apart.
+TEST_F(SummaryFile, ALastLineWithoutItsEndKeepsTheRunsLineApart) {
+  auto s = make_fit_state();
+  set_summaries(*s);
+  s->DO_SUMFILE = true;
+  const std::string earlier = sum_record_line(*s, files_, 1, kNow);
+  const std::string before = sum_header() + earlier;  // no line end after the earlier line
+  testing::write_file(files_.SUMFILE, before);
+  StringConsole console;
+  write_sum_record(*s, files_, 0, kNow, console);
+  EXPECT_EQ(testing::read_file(files_.SUMFILE),
+            before + "\n" + sum_record_line(*s, files_, 0, kNow) + "\n");
+  EXPECT_EQ(console.output(), "NOTE:  Line 2 of \"" + files_.SUMFILE +
+                                  "\" had no line end (it was cut short, or edited by hand): the "
+                                  "run's line starts on a line of its own after it. Check that "
+                                  "line: it may be incomplete.\n");
+  const auto lines = read_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) EXPECT_EQ(fields(line).size(), 32u) << line;
 }
 
 // R reads the file as a table: one column per header name, NA where the
