@@ -344,6 +344,51 @@ const std::vector<Case>& cases() {
        .status = 1,
        .args = {"case.d7inp", "runs.sum"},
        .files = {{"runs.sum", "# a copy\n\n\tdorek-v7  DEBUG  \n'Test stock'\n"}}},
+      // A link is judged by what it leads to: the run's own input, or
+      // another input, named so at the link's end. Through a name used as
+      // the summary file as given (".sum") the check of the run's own
+      // files names it instead.
+      {.name = "SecondArgumentIsALinkToTheRunsInput",
+       .expected =
+           "FATAL: The second argument \"{DIR}/lnk\" is an input file (it leads to the run's "
+           "input file \"{DIR}/case.d7inp\").\n" +
+           kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "lnk"},
+       .links = {{"lnk", "case.d7inp"}}},
+      {.name = "SecondArgumentIsALinkToAnotherInput",
+       .expected = "FATAL: The second argument \"{DIR}/runs\" is an input file (it leads to "
+                   "\"{DIR}/sub/other.D7INP\", whose name ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs"},
+       .files = {{"sub/other.D7INP", make_input({})}},
+       .links = {{"runs", "sub/mid"}, {"sub/mid", "other.D7INP"}}},
+      {.name = "SecondArgumentIsALinkToAnInputNotThere",
+       .expected = "FATAL: The second argument \"runs\" is an input file (it leads to "
+                   "\"other.d7inp\", whose name ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs"},
+       .links = {{"runs", "other.d7inp"}}},
+      // An input and a summary file at most: a name with a blank, not
+      // quoted, comes as two arguments and would be passed over after its
+      // first word.
+      {.name = "ArgumentsAfterTheSummaryFile",
+       .expected =
+           "FATAL: The command line gives 3 arguments: \"case.d7inp\" \"my\" \"results.sum\"; "
+           "dorek7 takes an input file and a summary file.\n"
+           "NOTE:  Quote a name that holds blanks: dorek7 case.d7inp \"my results.sum\".\n",
+       .status = 1,
+       .args = {"case.d7inp", "my", "results.sum"}},
+      {.name = "ArgumentsAfterTheSummaryFileOfAnInputWithABlank",
+       .expected = "FATAL: The command line gives 4 arguments: \"my case.d7inp\" \"runs\" \"of\" "
+                   "\"2024\"; dorek7 takes an input file and a summary file.\n"
+                   "NOTE:  Quote a name that holds blanks: dorek7 \"my case.d7inp\" \"runs of "
+                   "2024\".\n",
+       .status = 1,
+       .args = {"my case.d7inp", "runs", "of", "2024"},
+       .input_name = "my case.d7inp"},
       // A summary file named after an input, given whole, is one.
       {.name = "SummaryNamedAfterAnInputInFull",
        .changes = {{"RUN", "FIT 10"}},
