@@ -88,12 +88,25 @@ std::string end1(const char* report) {
   return kEnd0 + "\nNOTE: DOREK v.7 ended normally.\nOutput file: {DIR}/" + report + "\n";
 }
 const std::string kFitEnd1 = end1("case.fit");
-// The end of a complete run whose fit ended at a bound (result codes 1 to
-// 39, 50, 51), at any level.
-const std::string kEndAtBound =
-    kEnd0 +
+// The warning of a fit that ended at a bound (result codes 1 to 39, 50,
+// 51), at any level, and the end of a complete run with it.
+const std::string kAtBound =
     "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
     "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
+const std::string kEndAtBound = kEnd0 + kAtBound;
+// The note after a fit that explains data series worse than their means,
+// at any level: each series as "N (\"TITLE\"): R-squared R", as the
+// report shows R.
+std::string worse_than_mean(const std::vector<std::string>& series) {
+  std::string note = series.size() == 1 ? "\nNOTE: The fit explains a data series worse than its "
+                                          "mean (R-squared below 0 in the report):\n"
+                                        : "\nNOTE: The fit explains data series worse than their "
+                                          "means (R-squared below 0 in the report):\n";
+  for (const std::string& s : series) note += "      Data series " + s + ".\n";
+  return note +
+         "      The fit may have ended away from the optimum: other starting guesses or search "
+         "mode 2 show whether a better fit is there.\n";
+}
 // The end of a complete run whose best Bmsy/K lies at an end of its range
 // (result codes 40 and 41), at any level.
 const std::string kEndAtRangeEnd =
@@ -1001,7 +1014,33 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "FixedParametersNeedNoBounds",
        .changes = {{"B1K", "B1K 1.0 0"}, {"Q", "q 1e-4 0 2.0"}},
-       .expected = kEndAtBound},  // q held far too low
+       .expected = kEnd0 + worse_than_mean({"1 (\"Index\"): R-squared -69.854"}) +
+                   kAtBound},  // q held far too low
+      // A fit that explains a series worse than its mean says so after the
+      // fit, naming each such series; after a MAP fit the note also
+      // proposes an MLE fit to compare. A survey that rises and falls
+      // where the CPUE stays: the CPUE, one value throughout, leaves its
+      // mean nothing to explain and is not named.
+      {.name = "MapFitExplainsASeriesWorseThanItsMean",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"SIZES", "5 2"},
+                   {"B1K", "B1K 0.8 1 0.2 1.2 prior lognormal 0.8 0.2"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q",
+                    "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0\n"
+                    "q 0.01 1 1.0 0.0001 1.0 prior uniform 0.0001 1.0"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "40 30 0.2") +
+                                  "\n'Survey'\nI0\n1990 1.0 0.3\n1991 1.5 0.3\n1992 1.2 0.3\n"
+                                  "1993 1.8 0.3\n1994 1.1 0.3"}},
+       .expected =
+           kEnd0 +
+           "\nNOTE: The fit explains a data series worse than its mean (R-squared below 0 "
+           "in the report):\n"
+           "      Data series 2 (\"Survey\"): R-squared -0.018.\n"
+           "      The fit may have ended away from the optimum: other starting guesses, "
+           "search mode 2 or an MLE fit to compare show whether a better fit is there.\n" +
+           kAtBound},
 
       // --- priors ---
       {.name = "PriorsShownInDebugMode",
@@ -1560,7 +1599,7 @@ const std::vector<Case>& cases() {
            "the first on line 26 (20); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
            "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
            "observations were almost unknown.\n" +
-           kEnd0},
+           kEnd0 + worse_than_mean({"2 (\"Survey\"): R-squared -0.369"})},
       {.name = "CvInPerCentOnOneLineWarns",
        .changes = {{"MODEL", "LOGISTIC YLD MAP"},
                    {"B1K", "B1K 0.8 0"},
@@ -2045,6 +2084,16 @@ std::string many_series_input(int nq, int nyr, const std::string& last_series,
   return make_input(changes);
 }
 
+// The nearly flat index series first to last of many_series_input(12,
+// 150, ...) with only MSY estimated: the fit explains each worse than its
+// mean.
+std::vector<std::string> flat_series_worse_than_mean(int first, int last) {
+  std::vector<std::string> series;
+  for (int i = first; i <= last; ++i)
+    series.push_back(std::to_string(i) + " (\"I\"): R-squared -792873.862");
+  return series;
+}
+
 const std::vector<Case>& generated_cases() {
   static const std::vector<Case> k = {
       // The series number of message 1575 has one column: 10 prints "*".
@@ -2067,7 +2116,7 @@ const std::vector<Case>& generated_cases() {
                                          years(6, "60 15")}})},
       // Only MSY is estimated, so that the fit of these flat data stays small.
       {.name = "TwelveSeriesOneHundredFiftyYears",
-       .expected = kEnd0,
+       .expected = kEnd0 + worse_than_mean(flat_series_worse_than_mean(2, 11)),
        .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
                                 {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
   };
@@ -2508,7 +2557,7 @@ const std::vector<Case>& hostile_cases() {
                    {"SERIES",
                     "'Index'\nCC\n1990 48.89 30\n1991 9223372036854775807 35\n"
                     "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
-       .expected = kEnd0,
+       .expected = kEnd0 + worse_than_mean({"1 (\"Index\"): R-squared -0.250"}),
        .seconds = kQuick},
       // A catch of 2^63 - 1 gives an effort that drives every stock the fit
       // tries to collapse: no convergence (code 1), said as such.
