@@ -111,8 +111,7 @@ void refuse_input_as_summary(const std::string& name, const std::string& infile,
     what = same_file(name, infile) ? "it leads to the run's input file \"" + *target + "\""
                                    : "it leads to \"" + *target + "\", whose name ends in \"" +
                                          std::string(kDorek7InputExtension) + "\"";
-  } else if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(name);
-             version && !same_file(name, infile)) {
+  } else if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(name)) {
     what = fortran_format("('its line',1x,i0,', \"',a,'\", is the version line of a .d7inp file')",
                           version->line_number, version->text);
   } else {
