@@ -183,6 +183,7 @@ struct Case {
   std::vector<std::string> dirs = {};     // directories present before the run, still after it
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
+  Lines hard_links = {};                  // second names (name, file) present before the run
   int seconds = 600;                         // the run fails when it takes longer
   std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
   // A run that stops (status 1) leaves the folder as it found it, unless
@@ -377,6 +378,14 @@ const std::vector<Case>& cases() {
        .args = {"case.d7inp", "runs"},
        .files = {{"sub/other.D7INP", make_input({})}},
        .links = {{"runs", "sub/mid"}, {"sub/mid", "other.D7INP"}}},
+      // A second name of the run's own input is told by its version line.
+      {.name = "SecondArgumentIsAHardLinkOfTheRunsInput",
+       .expected = "FATAL: The second argument \"{DIR}/copy\" is an input file (its line 1, "
+                   "\"DOREK-V7\", is the version line of a .d7inp file).\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "copy"},
+       .hard_links = {{"copy", "case.d7inp"}}},
       {.name = "SecondArgumentIsALinkToAnInputNotThere",
        .expected = "FATAL: The second argument \"runs\" is an input file (it leads to "
                    "\"other.d7inp\", whose name ends in \".d7inp\").\n" +
@@ -3426,6 +3435,7 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   for (const std::string& name : c.dirs) fs::create_directories(dir / name);
   for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
   for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  for (const auto& [name, file] : c.hard_links) fs::create_hard_link(dir / file, dir / name);
   const std::set<std::string> before = entries(dir);
   std::optional<std::string> input;
   if (c.console_input) input = c.console_input;
