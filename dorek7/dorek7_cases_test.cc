@@ -88,12 +88,25 @@ std::string end1(const char* report) {
   return kEnd0 + "\nNOTE: DOREK v.7 ended normally.\nOutput file: {DIR}/" + report + "\n";
 }
 const std::string kFitEnd1 = end1("case.fit");
-// The end of a complete run whose fit ended at a bound (result codes 1 to
-// 39, 50, 51), at any level.
-const std::string kEndAtBound =
-    kEnd0 +
+// The warning of a fit that ended at a bound (result codes 1 to 39, 50,
+// 51), at any level, and the end of a complete run with it.
+const std::string kAtBound =
     "\nWARNING: At least one parameter estimate is at or near a constraint.\n"
     "         Solution may be trivial--examine output file {DIR}/case.fit carefully.\n";
+const std::string kEndAtBound = kEnd0 + kAtBound;
+// The note after a fit that explains data series worse than their means,
+// at any level: each series as "N (\"TITLE\"): R-squared R", as the
+// report shows R.
+std::string worse_than_mean(const std::vector<std::string>& series) {
+  std::string note = series.size() == 1 ? "\nNOTE: The fit explains a data series worse than its "
+                                          "mean (R-squared below 0 in the report):\n"
+                                        : "\nNOTE: The fit explains data series worse than their "
+                                          "means (R-squared below 0 in the report):\n";
+  for (const std::string& s : series) note += "      Data series " + s + ".\n";
+  return note +
+         "      The fit may have ended away from the optimum: other starting guesses or search "
+         "mode 2 show whether a better fit is there.\n";
+}
 // The end of a complete run whose best Bmsy/K lies at an end of its range
 // (result codes 40 and 41), at any level.
 const std::string kEndAtRangeEnd =
@@ -170,6 +183,7 @@ struct Case {
   std::vector<std::string> dirs = {};     // directories present before the run, still after it
   std::vector<std::string> fifos = {};    // named pipes present before the run
   Lines links = {};                       // symbolic links (name, target) present before the run
+  Lines hard_links = {};                  // second names (name, file) present before the run
   int seconds = 600;                         // the run fails when it takes longer
   std::vector<std::string> utf8_files = {};  // files that must hold valid UTF-8 after the run
   // A run that stops (status 1) leaves the folder as it found it, unless
@@ -344,6 +358,59 @@ const std::vector<Case>& cases() {
        .status = 1,
        .args = {"case.d7inp", "runs.sum"},
        .files = {{"runs.sum", "# a copy\n\n\tdorek-v7  DEBUG  \n'Test stock'\n"}}},
+      // A link is judged by what it leads to: the run's own input, or
+      // another input, named so at the link's end. Through a name used as
+      // the summary file as given (".sum") the check of the run's own
+      // files names it instead.
+      {.name = "SecondArgumentIsALinkToTheRunsInput",
+       .expected =
+           "FATAL: The second argument \"{DIR}/lnk\" is an input file (it leads to the run's "
+           "input file \"{DIR}/case.d7inp\").\n" +
+           kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "lnk"},
+       .links = {{"lnk", "case.d7inp"}}},
+      {.name = "SecondArgumentIsALinkToAnotherInput",
+       .expected = "FATAL: The second argument \"{DIR}/runs\" is an input file (it leads to "
+                   "\"{DIR}/sub/other.D7INP\", whose name ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs"},
+       .files = {{"sub/other.D7INP", make_input({})}},
+       .links = {{"runs", "sub/mid"}, {"sub/mid", "other.D7INP"}}},
+      // A second name of the run's own input is told by its version line.
+      {.name = "SecondArgumentIsAHardLinkOfTheRunsInput",
+       .expected = "FATAL: The second argument \"{DIR}/copy\" is an input file (its line 1, "
+                   "\"DOREK-V7\", is the version line of a .d7inp file).\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "copy"},
+       .hard_links = {{"copy", "case.d7inp"}}},
+      {.name = "SecondArgumentIsALinkToAnInputNotThere",
+       .expected = "FATAL: The second argument \"runs\" is an input file (it leads to "
+                   "\"other.d7inp\", whose name ends in \".d7inp\").\n" +
+                   kSecondInputNote,
+       .status = 1,
+       .args = {"case.d7inp", "runs"},
+       .links = {{"runs", "other.d7inp"}}},
+      // An input and a summary file at most: a name with a blank, not
+      // quoted, comes as two arguments and would be passed over after its
+      // first word.
+      {.name = "ArgumentsAfterTheSummaryFile",
+       .expected =
+           "FATAL: The command line gives 3 arguments: \"case.d7inp\" \"my\" \"results.sum\"; "
+           "dorek7 takes an input file and a summary file.\n"
+           "NOTE:  Quote a name that holds blanks: dorek7 case.d7inp \"my results.sum\".\n",
+       .status = 1,
+       .args = {"case.d7inp", "my", "results.sum"}},
+      {.name = "ArgumentsAfterTheSummaryFileOfAnInputWithABlank",
+       .expected = "FATAL: The command line gives 4 arguments: \"my case.d7inp\" \"runs\" \"of\" "
+                   "\"2024\"; dorek7 takes an input file and a summary file.\n"
+                   "NOTE:  Quote a name that holds blanks: dorek7 \"my case.d7inp\" \"runs of "
+                   "2024\".\n",
+       .status = 1,
+       .args = {"my case.d7inp", "runs", "of", "2024"},
+       .input_name = "my case.d7inp"},
       // A summary file named after an input, given whole, is one.
       {.name = "SummaryNamedAfterAnInputInFull",
        .changes = {{"RUN", "FIT 10"}},
@@ -956,7 +1023,33 @@ const std::vector<Case>& cases() {
        .status = 1},
       {.name = "FixedParametersNeedNoBounds",
        .changes = {{"B1K", "B1K 1.0 0"}, {"Q", "q 1e-4 0 2.0"}},
-       .expected = kEndAtBound},  // q held far too low
+       .expected = kEnd0 + worse_than_mean({"1 (\"Index\"): R-squared -69.854"}) +
+                   kAtBound},  // q held far too low
+      // A fit that explains a series worse than its mean says so after the
+      // fit, naming each such series; after a MAP fit the note also
+      // proposes an MLE fit to compare. A survey that rises and falls
+      // where the CPUE stays: the CPUE, one value throughout, leaves its
+      // mean nothing to explain and is not named.
+      {.name = "MapFitExplainsASeriesWorseThanItsMean",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"SIZES", "5 2"},
+                   {"B1K", "B1K 0.8 1 0.2 1.2 prior lognormal 0.8 0.2"},
+                   {"MSY", "MSY 20 1 5 100 prior uniform 5 100"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q",
+                    "q 0.25 1 1.0 0.01 1.0 prior uniform 0.01 1.0\n"
+                    "q 0.01 1 1.0 0.0001 1.0 prior uniform 0.0001 1.0"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "40 30 0.2") +
+                                  "\n'Survey'\nI0\n1990 1.0 0.3\n1991 1.5 0.3\n1992 1.2 0.3\n"
+                                  "1993 1.8 0.3\n1994 1.1 0.3"}},
+       .expected =
+           kEnd0 +
+           "\nNOTE: The fit explains a data series worse than its mean (R-squared below 0 "
+           "in the report):\n"
+           "      Data series 2 (\"Survey\"): R-squared -0.018.\n"
+           "      The fit may have ended away from the optimum: other starting guesses, "
+           "search mode 2 or an MLE fit to compare show whether a better fit is there.\n" +
+           kAtBound},
 
       // --- priors ---
       {.name = "PriorsShownInDebugMode",
@@ -1515,7 +1608,7 @@ const std::vector<Case>& cases() {
            "the first on line 26 (20); a CV is a fraction (0.20 for 20 %), not a per cent.\n"
            "NOTE:  The run goes on with the CVs as read, which weight the series as if its "
            "observations were almost unknown.\n" +
-           kEnd0},
+           kEnd0 + worse_than_mean({"2 (\"Survey\"): R-squared -0.369"})},
       {.name = "CvInPerCentOnOneLineWarns",
        .changes = {{"MODEL", "LOGISTIC YLD MAP"},
                    {"B1K", "B1K 0.8 0"},
@@ -2000,6 +2093,16 @@ std::string many_series_input(int nq, int nyr, const std::string& last_series,
   return make_input(changes);
 }
 
+// The nearly flat index series first to last of many_series_input(12,
+// 150, ...) with only MSY estimated: the fit explains each worse than its
+// mean.
+std::vector<std::string> flat_series_worse_than_mean(int first, int last) {
+  std::vector<std::string> series;
+  for (int i = first; i <= last; ++i)
+    series.push_back(std::to_string(i) + " (\"I\"): R-squared -792873.862");
+  return series;
+}
+
 const std::vector<Case>& generated_cases() {
   static const std::vector<Case> k = {
       // The series number of message 1575 has one column: 10 prints "*".
@@ -2022,7 +2125,7 @@ const std::vector<Case>& generated_cases() {
                                          years(6, "60 15")}})},
       // Only MSY is estimated, so that the fit of these flat data stays small.
       {.name = "TwelveSeriesOneHundredFiftyYears",
-       .expected = kEnd0,
+       .expected = kEnd0 + worse_than_mean(flat_series_worse_than_mean(2, 11)),
        .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
                                 {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
   };
@@ -2463,7 +2566,7 @@ const std::vector<Case>& hostile_cases() {
                    {"SERIES",
                     "'Index'\nCC\n1990 48.89 30\n1991 9223372036854775807 35\n"
                     "1992 39.76 35\n1993 36.33 25\n1994 36.59 15"}},
-       .expected = kEnd0,
+       .expected = kEnd0 + worse_than_mean({"1 (\"Index\"): R-squared -0.250"}),
        .seconds = kQuick},
       // A catch of 2^63 - 1 gives an effort that drives every stock the fit
       // tries to collapse: no convergence (code 1), said as such.
@@ -3332,6 +3435,7 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   for (const std::string& name : c.dirs) fs::create_directories(dir / name);
   for (const std::string& name : c.fifos) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
   for (const auto& [name, target] : c.links) fs::create_symlink(target, dir / name);
+  for (const auto& [name, file] : c.hard_links) fs::create_hard_link(dir / file, dir / name);
   const std::set<std::string> before = entries(dir);
   std::optional<std::string> input;
   if (c.console_input) input = c.console_input;

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/leftover_temporaries.h"
 #include "base/output_checks.h"
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/platform.h"
+#include "base/text.h"
 #include "base/worker_pool.h"
 #include "dorek7/report_services.h"
 #include "dorek7/run_outputs.h"
@@ -266,6 +269,34 @@ void run_with_report(FittingRun& run, Console& console) {
   write_end_messages(run, console);
 }
 
+// After a fit, the series that it explains worse than their means
+// (R-squared below 0 in the report): a fit that ends normally may still
+// have stopped away from the optimum, deep in a curved valley that its
+// restarts and searches did not leave.
+void write_worse_than_mean_note(const FitState& fit, Console& console) {
+  const std::vector<int> worse = series_worse_than_mean(fit);
+  if (worse.empty()) return;
+  console.write_line(worse.size() == 1
+                         ? "\nNOTE: The fit explains a data series worse than its mean (R-squared "
+                           "below 0 in the report):"
+                         : "\nNOTE: The fit explains data series worse than their means (R-squared "
+                           "below 0 in the report):");
+  for (int i : worse) {
+    // As the report shows it, or in powers of ten where that has no room.
+    std::string r2(trim(fortran_format("(f11.3)", fit.RSQUARE(i))));
+    if (r2.starts_with('*')) r2 = trim(fortran_format("(es10.3)", fit.RSQUARE(i)));
+    console.write_line(
+        fortran_format("(6x,'Data series',1x,i0,1x,'(\"',a,'\"): R-squared',1x,a,'.')", i,
+                       trim_right(fit.QTITLE(i)), r2));
+  }
+  console.write_line(
+      fit.OBJFNTYPE == ObjFnType::kMAP
+          ? "      The fit may have ended away from the optimum: other starting guesses, search "
+            "mode 2 or an MLE fit to compare show whether a better fit is there."
+          : "      The fit may have ended away from the optimum: other starting guesses or "
+            "search mode 2 show whether a better fit is there.");
+}
+
 }  // namespace
 
 ClockReading read_system_clock() {
@@ -308,6 +339,7 @@ void write_end_messages(const FittingRun& run, Console& console) {
         "(/\"WARNING: Negative correlation(s) detected among data series.\"/t10,\"See output "
         "file\",1x,a,1x,\" for more information.\")",
         out));
+  if (run.fit.RUNTYPE == RunType::kFit) write_worse_than_mean_note(run.fit, console);
   const int rc = run.result_code;
   if (rc == kNotFiniteCode) {
     console.write_line(fortran_format(

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/same_file.h"
 #include "base/text.h"
 #include "numerics/free_format.h"
 
@@ -13,6 +14,15 @@ bool names_dorek7_input(std::string_view name) {
   std::string lower(trim_right(name));
   lowcase(lower);
   return lower.ends_with(kDorek7InputExtension);
+}
+
+std::optional<std::string> linked_dorek7_input(const std::string& name) {
+  if (names_dorek7_input(name)) return std::nullopt;
+  const std::string target = link_target(std::string(trim_right(name)));
+  if (!names_dorek7_input(target)) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
+  return error ? target : resolved.generic_string();
 }
 
 namespace {

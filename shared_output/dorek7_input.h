@@ -28,6 +28,13 @@ inline constexpr std::string_view kDorekpControlVersion = "DOREKP-V4";
 // Whether the name (trailing blanks aside) ends in ".d7inp", in any case.
 bool names_dorek7_input(std::string_view name);
 
+// Where name is a symbolic link whose name does not end in ".d7inp" and
+// the end of its chain of links (base/same_file.h: link_target) does:
+// that end, the input the link stands for, the folders in it resolved
+// where they are there. Nothing otherwise, also for a name that is no
+// link.
+std::optional<std::string> linked_dorek7_input(const std::string& name);
+
 // Whether line, without its leading blanks, is dorek7's version line: its
 // first value, read in free format, is "DOREK-V7" in any case, judged by
 // its first eight characters.

@@ -112,5 +112,29 @@ TEST(Dorek7Input, FilesOnDisk) {
   EXPECT_FALSE(dorek7_version_line_of((dir / "none").string()).has_value());
 }
 
+// A link stands for an input when the end of its chain of links is named
+// as one, there or not; a name that is one itself, or no link, is judged
+// by its own name.
+TEST(Dorek7Input, LinksAreJudgedByWhatTheyLeadTo) {
+  const testing::ScopedTempDir tmp;
+  const fs::path& dir = tmp.path();
+  testing::write_file(dir / "sub" / "stock.D7INP", "DOREK-V7\n");
+  testing::write_file(dir / "notes.txt", "notes\n");
+  fs::create_symlink("sub/stock.D7INP", dir / "lnk");
+  fs::create_symlink("lnk", dir / "chain");
+  fs::create_symlink("gone.d7inp", dir / "dangling");
+  fs::create_symlink("notes.txt", dir / "text");
+  fs::create_symlink("sub/stock.D7INP", dir / "also.d7inp");
+  const std::string canonical = fs::canonical(dir / "sub" / "stock.D7INP").generic_string();
+  EXPECT_EQ(linked_dorek7_input((dir / "lnk").string()), canonical);
+  EXPECT_EQ(linked_dorek7_input((dir / "chain").string()), canonical);
+  EXPECT_EQ(linked_dorek7_input((dir / "dangling").string()),
+            fs::weakly_canonical(dir / "gone.d7inp").generic_string());
+  EXPECT_EQ(linked_dorek7_input((dir / "text").string()), std::nullopt);
+  EXPECT_EQ(linked_dorek7_input((dir / "also.d7inp").string()), std::nullopt);
+  EXPECT_EQ(linked_dorek7_input((dir / "notes.txt").string()), std::nullopt);
+  EXPECT_EQ(linked_dorek7_input((dir / "none").string()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace dorek

@@ -95,16 +95,23 @@ void refuse_unopened_input(const std::string& name, Console& console) {
 // A second argument that is an input file ("dorek7 *.d7inp" puts every
 // input on one command line) would be taken as the summary file, named
 // with ".sum" added, and only the first input fitted: it is refused before
-// any work. An input is told by its name or by its version line
-// (shared_output/dorek7_input.h). The run's own input under another name
-// (a link) is left to the check of the summary file against the run's own
-// files, which names it so.
-void refuse_input_as_summary(const std::string& name, const std::string& infile, Console& console) {
+// any work. An input is told by its name, by the name that a link at it
+// leads to, or by its version line (shared_output/dorek7_input.h). The
+// run's own input under a name used as the summary file as given (one
+// ending in ".sum", through a link) is left to the check of the summary
+// file against the run's own files, which names it so; under any other
+// name it would be passed over, and a summary file beside it written.
+void refuse_input_as_summary(const std::string& name, const std::string& infile, bool used_as_given,
+                             Console& console) {
+  if (used_as_given && same_file(name, infile)) return;
   std::string what;
   if (names_dorek7_input(name)) {
     what = "its name ends in \"" + std::string(kDorek7InputExtension) + "\"";
-  } else if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(name);
-             version && !same_file(name, infile)) {
+  } else if (const std::optional<std::string> target = linked_dorek7_input(name)) {
+    what = same_file(name, infile) ? "it leads to the run's input file \"" + *target + "\""
+                                   : "it leads to \"" + *target + "\", whose name ends in \"" +
+                                         std::string(kDorek7InputExtension) + "\"";
+  } else if (const std::optional<Dorek7VersionLine> version = dorek7_version_line_of(name)) {
     what = fortran_format("('its line',1x,i0,', \"',a,'\", is the version line of a .d7inp file')",
                           version->line_number, version->text);
   } else {
@@ -115,6 +122,30 @@ void refuse_input_as_summary(const std::string& name, const std::string& infile,
                             trim_right(name), what),
              "NOTE:  dorek7 fits one input file a run; a second argument names the summary file. "
              "Run dorek7 once for each input file.");
+}
+
+// An argument as a command line gives it: in quotes when it holds a blank.
+std::string as_typed(const std::string& arg) {
+  return arg.find_first_of(" \t") == std::string::npos ? arg : "\"" + arg + "\"";
+}
+
+// More arguments than an input and a summary file: a name with a blank not
+// quoted ("dorek7 run.d7inp my results.sum") is split by the command line,
+// and all but its first word would be passed over. Refused before any
+// work, naming every argument and the command that the quotes would give.
+void refuse_extra_arguments(const std::vector<std::string>& args, Console& console) {
+  if (args.size() <= 2) return;
+  std::string given, summary;
+  for (size_t k = 0; k < args.size(); ++k) {
+    given += (k > 0 ? " \"" : "\"") + args[k] + "\"";
+    if (k >= 1) summary += (k > 1 ? " " : "") + args[k];
+  }
+  fatal_stop(console,
+             fortran_format("('FATAL: The command line gives',1x,i0,1x,'arguments: ',a,"
+                            "'; dorek7 takes an input file and a summary file.')",
+                            static_cast<int64_t>(args.size()), given),
+             "NOTE:  Quote a name that holds blanks: dorek7 " + as_typed(args[0]) + " \"" +
+                 summary + "\".");
 }
 
 }  // namespace
@@ -175,6 +206,7 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
       write_help_text(console);
       throw ProgramStop(0);
     }
+    refuse_extra_arguments(args, console);
     name = with_slashes(args[0]);
   }
   // File names hold at most 512 characters.
@@ -230,11 +262,12 @@ void get_input_file(const std::vector<std::string>& args, FitState& fit, RunFile
                                          "most',1x,i0,1x,'are allowed.')",
                                          static_cast<int64_t>(length), kFileNameLength));
     resolve_path(with_slashes(args[1]), sumname);  // a missing file keeps its name
-    refuse_input_as_summary(sumname, files.INFILE, console);
     PathParts sum_parts;
     split_path(sumname, sum_parts);
     lowcase(sum_parts.ext);
-    files.SUMFILE = sum_parts.ext == "sum" ? sumname : std::string(trim_right(sumname)) + ".sum";
+    const bool used_as_given = sum_parts.ext == "sum";
+    refuse_input_as_summary(sumname, files.INFILE, used_as_given, console);
+    files.SUMFILE = used_as_given ? sumname : std::string(trim_right(sumname)) + ".sum";
     console.write_line("NOTE: Using SUM file: " + files.SUMFILE);
   }
 

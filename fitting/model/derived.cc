@@ -146,6 +146,31 @@ void GETCPUEHAT(FitState& s, Console& console, const SeriesArray<double>& q) {
   }
 }
 
+namespace {
+
+// Whether the values of series i that its R-squared takes (the years with
+// an observed and an estimated CPUE above 0) differ: of one value alone
+// they leave its mean nothing to explain, and any fit falls short of it.
+bool values_differ(const FitState& s, int i) {
+  double first = 0;
+  for (int j = 1; j <= s.NYR; ++j) {
+    const double observed = s.CPUE(i, j);
+    if (!(observed > 0 && s.CPUEHAT(i, j) > 0)) continue;
+    if (first == 0) first = observed;
+    if (observed != first) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<int> series_worse_than_mean(const FitState& s) {
+  std::vector<int> worse;
+  for (int i = 1; i <= s.NQ; ++i)
+    if (s.NOBS(i, i) >= 2 && s.RSQUARE(i) < 0 && values_differ(s, i)) worse.push_back(i);
+  return worse;
+}
+
 void comp_contrast(FitState& s, Console& console) {
   std::array<double, kMaxYears> observed{}, estimated{};
   for (int i = 1; i <= s.NQ; ++i) {

@@ -5,6 +5,8 @@
 #ifndef DOREK_FITTING_MODEL_DERIVED_H_
 #define DOREK_FITTING_MODEL_DERIVED_H_
 
+#include <vector>
+
 #include "base/console.h"
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
@@ -35,6 +37,13 @@ void GETCPUEHAT(FitState& s, Console& console, const SeriesArray<double>& q);
 // B(1..NYR+1) against BMSY and K. A trajectory that no case fits (a value
 // that is not a number) prints an error and leaves both unchanged.
 void comp_contrast(FitState& s, Console& console);
+
+// The series, in order, whose RSQUARE is below 0 where the report shows
+// it (series of two observations or more): the fitted model explains
+// them worse than their means. A series whose values are all one (the
+// values that its R-squared takes) is none of them: no fit beats that
+// mean.
+std::vector<int> series_worse_than_mean(const FitState& s);
 
 // Fills the summary record of the shape ("L" LOG_SUMMARY, "G" or "F"
 // GEN_SUMMARY) and points fit_summary_pointer at it, from the fit's B1/K,

@@ -244,6 +244,28 @@ TEST(comp_contrast, RSquareOfEverySeries) {
   EXPECT_DOUBLE_EQ(s->RSQUARE(2), 1 - 1.0 / 8);
 }
 
+// Only the R-squared values that the report shows count: a series of
+// fewer than two observations has none, and one of a single value (in the
+// years that its R-squared takes) leaves its mean nothing to explain.
+TEST(series_worse_than_mean, SeriesWithRSquaredBelowZero) {
+  auto s = state_with(
+      4, {SeriesType::kCC, SeriesType::kI2, SeriesType::kI0, SeriesType::kB1, SeriesType::kI1});
+  const double r2[] = {0.8, -0.48, -3.0, -1e-9, -1e50};
+  const int n[] = {4, 4, 1, 2, 3};
+  // Series 5 gives 2 in every year that counts: year 2 has no estimate.
+  const double values[5][4] = {
+      {1, 2, 3, 4}, {4, 3, 3, 1}, {-1, 5, -1, -1}, {2, -1, 1, -1}, {2, 7, 2, 2}};
+  for (int i = 1; i <= 5; ++i) {
+    s->RSQUARE(i) = r2[i - 1], s->NOBS(i, i) = n[i - 1];
+    for (int j = 1; j <= 4; ++j) s->CPUE(i, j) = values[i - 1][j - 1], s->CPUEHAT(i, j) = 1;
+  }
+  s->CPUEHAT(5, 2) = -1;
+  EXPECT_EQ(series_worse_than_mean(*s), (std::vector<int>{2, 4}));
+  s->RSQUARE(2) = 0;
+  s->RSQUARE(4) = std::nan("");
+  EXPECT_TRUE(series_worse_than_mean(*s).empty());
+}
+
 TEST(store_results, LogisticRecord) {
   auto s = state_with(2, {SeriesType::kCE});
   s->K = 2000, s->BMSY = 1000;
