@@ -72,8 +72,8 @@ LookAlikeCharacter find_look_alike(std::string_view text) {
   static const struct {
     uint32_t code;
     const char* name;
-  } kNamed[] = {{0x00A0, "a no-break space"},  {0x2007, "a figure space"},
-                {0x2009, "a thin space"},      {0x202F, "a narrow no-break space"},
+  } kNamed[] = {{0x00A0, "a no-break space"},     {0x2007, "a figure space"},
+                {0x2009, "a thin space"},         {0x202F, "a narrow no-break space"},
                 {0x3000, "an ideographic space"}, {0x2212, "a minus sign"}};
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t length = utf8_sequence_length(text, i);

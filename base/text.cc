@@ -119,7 +119,8 @@ std::string_view utf8_first_characters(std::string_view text, size_t count) {
 
 int utf8_character_count(std::string_view text) {
   int count = 0;
-  for (size_t i = 0; i < text.size(); ++count) i += std::max<size_t>(utf8_sequence_length(text, i), 1);
+  for (size_t i = 0; i < text.size(); ++count)
+    i += std::max<size_t>(utf8_sequence_length(text, i), 1);
   return count;
 }
 

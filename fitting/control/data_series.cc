@@ -105,8 +105,7 @@ std::string unreadable_value_note(const InputReader& r, int series, int year_lin
   const std::string_view rest = std::string_view(r.line).substr(read.end);
   const size_t first = std::min(rest.find_first_not_of(' '), rest.size());
   const std::string_view unread = rest.substr(0, rest.find_first_of(" ,/", first));
-  if (const LookAlikeCharacter look = find_look_alike(unread);
-      look.at != std::string_view::npos) {
+  if (const LookAlikeCharacter look = find_look_alike(unread); look.at != std::string_view::npos) {
     const int column =
         static_cast<int>(r.indent) +
         utf8_character_count(std::string_view(r.line).substr(0, read.end + look.at)) + 1;
@@ -319,7 +318,8 @@ void note_cpue_without_catch(const InputReader& r, int i, const std::vector<Year
 // after it, which a point and digits may end ("085", "085.8").
 bool starts_thousands(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
-  return !text.empty() && text.size() <= 3 && text[0] != '0' && std::all_of(text.begin(), text.end(), is_digit);
+  return !text.empty() && text.size() <= 3 && text[0] != '0' &&
+         std::all_of(text.begin(), text.end(), is_digit);
 }
 bool thousands_group(std::string_view text) {
   if (text.size() < 3 || !std::all_of(text.begin(), text.begin() + 3, is_digit)) return false;
@@ -342,8 +342,8 @@ std::string blank_split(std::string_view line, int numbers) {
       ++end;
     if (end == k) continue;
     const size_t begin = static_cast<size_t>(values[k].data() - line.data());
-    return std::string(line.substr(begin, values[end].data() + values[end].size() -
-                                              values[k].data()));
+    return std::string(
+        line.substr(begin, values[end].data() + values[end].size() - values[k].data()));
   }
   return {};
 }
@@ -371,9 +371,9 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
     if (l.cv_not_needed || l.numbers == most) {
       if (l.blank_separated && !l.comma.written.empty() &&
           l.comma.comma != SplitNumber::Comma::kDecimal)
-        r.console.write_line(fortran_format(
-            "('NOTE:  Line',1x,i0,1x,'holds \"',a,'\", read as',1x,a,'.')", l.line,
-            l.comma.written, split_advice(l.comma)));
+        r.console.write_line(
+            fortran_format("('NOTE:  Line',1x,i0,1x,'holds \"',a,'\", read as',1x,a,'.')", l.line,
+                           l.comma.written, split_advice(l.comma)));
       continue;
     }
     r.console.write_line(fortran_format(
@@ -474,7 +474,8 @@ void warn_of_constant_index(const InputReader& r, int i, const std::vector<Yearl
 // most of its years that have both, which no stock can: most often a
 // relative index typed as a biomass. A year or two below the catch may be
 // a real, heavily fished stock. The run goes on.
-void warn_of_biomass_below_catch(const InputReader& r, int i, const std::vector<YearlyLine>& lines) {
+void warn_of_biomass_below_catch(const InputReader& r, int i,
+                                 const std::vector<YearlyLine>& lines) {
   const FitState& fit = r.fit;
   if (!is_biomass_series(fit.QTYPE(i))) return;
   int years = 0;

@@ -222,8 +222,7 @@ void note_bounds_not_read(const InputReader& r, const char* name, double guess,
   double after = 0;
   items.push_back(real_item(after));
   const ReadResult read = read_free_format(r.line, items);
-  if (read.outcome != ReadOutcome::kSuccess || read.values < static_cast<int>(items.size()))
-    return;
+  if (read.outcome != ReadOutcome::kSuccess || read.values < static_cast<int>(items.size())) return;
   r.console.write_line(fortran_format(
       "('NOTE:  Line',1x,i0,1x,'gives',1x,a,1x,'the flag 0, which fixes it at its guess (',a,'); "
       "the bounds after the flag are not read. Flag 1 estimates it.')",

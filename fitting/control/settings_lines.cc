@@ -41,7 +41,8 @@ void warn_of_percentile_not_whole(const InputReader& r) {
   std::string_view number = written;
   if (number.ends_with('%')) number.remove_suffix(1);
   double value = 0;
-  if (number.empty() || read_free_format(number, {real_item(value)}).outcome != ReadOutcome::kSuccess)
+  if (number.empty() ||
+      read_free_format(number, {real_item(value)}).outcome != ReadOutcome::kSuccess)
     return;
   r.console.write_line(
       fortran_format("('WARNING: Line',1x,i0,1x,'gives the user percentile as \"',a,'\", which "
