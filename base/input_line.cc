@@ -77,7 +77,14 @@ LookAlikeCharacter find_look_alike(std::string_view text) {
                 {0x3000, "an ideographic space"}, {0x2212, "a minus sign"}};
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t length = utf8_sequence_length(text, i);
-    if (length < 2 || length > 3) continue;
+    // A byte A0 of no UTF-8 character: the no-break space of a Latin-1 or
+    // Windows-1252 file.
+    if (length == 0 && static_cast<unsigned char>(text[i]) == 0xA0)
+      return {i, "the byte A0 (a no-break space in Latin-1)", false};
+    if (length < 2 || length > 3) {
+      i += length == 0 ? 0 : length - 1;
+      continue;
+    }
     // The payload bits of a two- or three-byte sequence.
     uint32_t code = static_cast<unsigned char>(text[i]) & (length == 2 ? 0x1F : 0x0F);
     for (size_t k = 1; k < length; ++k)

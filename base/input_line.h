@@ -57,7 +57,8 @@ bool starts_nul_run(std::string_view line);
 // that the readers take as a letter, so that the value it stands in is no
 // number: a Unicode space (U+00A0, U+2000 to U+200A, U+202F, U+205F,
 // U+3000, as spreadsheets and word processors write between values or
-// the digits of a number) or the minus sign U+2212.
+// the digits of a number, or the byte A0, Latin-1's no-break space) or
+// the minus sign U+2212.
 struct LookAlikeCharacter {
   size_t at = std::string_view::npos;  // its first byte; npos: none
   std::string name;                    // "a no-break space (U+00A0)"

@@ -256,7 +256,8 @@ TEST(ControlCharacters, RefusalWritesTheMessageAndTheNotes) {
 
 // The characters that look like a blank or a "-" and are letters to the
 // readers: where the first stands and its name; others are no such
-// character (an accented letter, an en dash, a Latin-1 byte A0).
+// character (an accented letter, an en dash, a character of four bytes
+// whose third is A0); a byte A0 of no UTF-8 character is Latin-1's.
 TEST(LookAlike, NamesUnicodeSpacesAndTheMinusSign) {
   const struct {
     std::string text;
@@ -272,7 +273,10 @@ TEST(LookAlike, NamesUnicodeSpacesAndTheMinusSign) {
       {"1\u2003 2", 1, "a Unicode space (U+2003)", false},
       {"1\u205F2", 1, "a Unicode space (U+205F)", false},
       {"1990 \u22121 35", 5, "a minus sign (U+2212)", true},
-      {"1990 \u20131 35 \xA0 caf\u00E9", std::string_view::npos, "", false},
+      {"1990\xA0"
+       "48.89",
+       4, "the byte A0 (a no-break space in Latin-1)", false},
+      {"1990 \u20131 35 caf\u00E9 \U0001F820", std::string_view::npos, "", false},
   };
   for (const auto& c : cases) {
     const LookAlikeCharacter look = find_look_alike(c.text);

@@ -1808,6 +1808,16 @@ const std::vector<Case>& cases() {
                    "NOTE:  Line 17 holds a no-break space (U+00A0) in column 5, which the reader "
                    "takes as a letter, not as a blank: separate the values with plain blanks.\n",
        .status = 1},
+      {.name = "Latin1NoBreakSpace",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60\xA0"
+                    "15\n" +
+                        years(4, "60 15", 1991)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n"
+                   "NOTE:  Line 17 holds the byte A0 (a no-break space in Latin-1) in column 8, "
+                   "which the reader takes as a letter, not as a blank: separate the values with "
+                   "plain blanks.\n",
+       .status = 1},
       {.name = "NarrowNoBreakSpaceOnAnIndentedLine",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n   1991 42.80\u202F35\n" + years(3, "60 15", 1992)}},
