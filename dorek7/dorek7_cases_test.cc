@@ -206,6 +206,14 @@ const std::string kBiomassIndexNote =
 const std::string kNegativeCorrelation =
     "\nWARNING: Negative correlation(s) detected among data series.\n"
     "         See output file {DIR}/case.fit  for more information.\n";
+// The note after the message of a yearly line that holds a character
+// that looks like a blank, named as it is, in the file's column column.
+std::string blank_look_alike(int line, const char* name, int column) {
+  return "NOTE:  Line " + std::to_string(line) + " holds " + name + " in column " +
+         std::to_string(column) +
+         ", which the reader takes as a letter, not as a blank: separate the values with plain "
+         "blanks.\n";
+}
 // The note of a FIT line without its verbosity.
 std::string fit_without_verbosity(int line) {
   return "NOTE:  Line " + std::to_string(line) +
@@ -1804,36 +1812,30 @@ const std::vector<Case>& cases() {
       // (leading blanks counted).
       {.name = "NoBreakSpacesBetweenValues",
        .changes = {{"SERIES", "'Index'\nCC\n1990\u00A048.89\u00A030\n" + years(4, "60 15", 1991)}},
-       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n"
-                   "NOTE:  Line 17 holds a no-break space (U+00A0) in column 5, which the reader "
-                   "takes as a letter, not as a blank: separate the values with plain blanks.\n",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n" +
+                   blank_look_alike(17, "a no-break space (U+00A0)", 5),
        .status = 1},
       {.name = "Latin1NoBreakSpace",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60\xA0"
                     "15\n" +
                         years(4, "60 15", 1991)}},
-       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n"
-                   "NOTE:  Line 17 holds the byte A0 (a no-break space in Latin-1) in column 8, "
-                   "which the reader takes as a letter, not as a blank: separate the values with "
-                   "plain blanks.\n",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n" +
+                   blank_look_alike(17, "the byte A0 (a no-break space in Latin-1)", 8),
        .status = 1},
       {.name = "NarrowNoBreakSpaceOnAnIndentedLine",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n   1991 42.80\u202F35\n" + years(3, "60 15", 1992)}},
-       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
-                   "NOTE:  Line 18 holds a narrow no-break space (U+202F) in column 14, which the "
-                   "reader takes as a letter, not as a blank: separate the values with plain "
-                   "blanks.\n",
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n" +
+                   blank_look_alike(18, "a narrow no-break space (U+202F)", 14),
        .status = 1},
       {.name = "ThinSpaceInAnIndex",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 10"},
                    {"SERIES", kSeries + "\n'Survey'\nI1\n1990\u20093.9\n" + years(4, "3", 1991)}},
        .expected = "FATAL: Data error on line 25 of input file {DIR}/case.d7inp.\n"
-                   "       Data series 2 needs year and value on every yearly line.\n"
-                   "NOTE:  Line 25 holds a thin space (U+2009) in column 5, which the reader "
-                   "takes as a letter, not as a blank: separate the values with plain blanks.\n",
+                   "       Data series 2 needs year and value on every yearly line.\n" +
+                   blank_look_alike(25, "a thin space (U+2009)", 5),
        .status = 1},
       {.name = "UnicodeMinusSign",
        .changes = {{"SERIES",
