@@ -1,6 +1,10 @@
 #include "base/input_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/text.h"
 
 namespace dorek {
 
@@ -62,6 +66,43 @@ std::string non_text_hint(std::string_view line) {
   if (starts_nul_run(line))
     return "it starts a run of NUL bytes (zeros), as a crash or a full disk leaves in a file";
   return "";
+}
+
+LookAlikeCharacter find_look_alike(std::string_view text) {
+  static const struct {
+    uint32_t code;
+    const char* name;
+  } kNamed[] = {{0x00A0, "a no-break space"},     {0x2007, "a figure space"},
+                {0x2009, "a thin space"},         {0x202F, "a narrow no-break space"},
+                {0x3000, "an ideographic space"}, {0x2212, "a minus sign"}};
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t length = utf8_sequence_length(text, i);
+    // A byte A0 of no UTF-8 character: the no-break space of a Latin-1 or
+    // Windows-1252 file.
+    if (length == 0 && static_cast<unsigned char>(text[i]) == 0xA0)
+      return {i, "the byte A0 (a no-break space in Latin-1)", false};
+    if (length < 2 || length > 3) {
+      i += length == 0 ? 0 : length - 1;
+      continue;
+    }
+    // The payload bits of a two- or three-byte sequence.
+    uint32_t code = static_cast<unsigned char>(text[i]) & (length == 2 ? 0x1F : 0x0F);
+    for (size_t k = 1; k < length; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool space = code == 0x00A0 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F ||
+                       code == 0x205F || code == 0x3000;
+    if (!space && code != 0x2212) {
+      i += length - 1;
+      continue;
+    }
+    std::string name = "a Unicode space";
+    for (const auto& n : kNamed)
+      if (n.code == code) name = n.name;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code));
+    return {i, name + " (U+" + hex + ")", code == 0x2212};
+  }
+  return {};
 }
 
 void refuse_non_text_line(Console& console, std::string_view message, std::string_view line,

@@ -53,6 +53,20 @@ bool looks_like_utf16(std::string_view line);
 // UTF-16: a stretch of zeros, as a crash or a full disk leaves in a file.
 bool starts_nul_run(std::string_view line);
 
+// A character that a person takes for a blank or for the sign "-" but
+// that the readers take as a letter, so that the value it stands in is no
+// number: a Unicode space (U+00A0, U+2000 to U+200A, U+202F, U+205F,
+// U+3000, as spreadsheets and word processors write between values or
+// the digits of a number, or the byte A0, Latin-1's no-break space) or
+// the minus sign U+2212.
+struct LookAlikeCharacter {
+  size_t at = std::string_view::npos;  // its first byte; npos: none
+  std::string name;                    // "a no-break space (U+00A0)"
+  bool minus = false;                  // it stands for "-", not for a blank
+};
+// The first such character of text (in UTF-8).
+LookAlikeCharacter find_look_alike(std::string_view text);
+
 // The line after the message that refuses a line of an input for a
 // control character.
 inline constexpr std::string_view kControlCharacterNote =

@@ -254,5 +254,37 @@ TEST(ControlCharacters, RefusalWritesTheMessageAndTheNotes) {
   }
 }
 
+// The characters that look like a blank or a "-" and are letters to the
+// readers: where the first stands and its name; others are no such
+// character (an accented letter, an en dash, a character of four bytes
+// whose third is A0); a byte A0 of no UTF-8 character is Latin-1's.
+TEST(LookAlike, NamesUnicodeSpacesAndTheMinusSign) {
+  const struct {
+    std::string text;
+    size_t at;
+    const char* name;
+    bool minus;
+  } cases[] = {
+      {"1990\u00A048.89", 4, "a no-break space (U+00A0)", false},
+      {"\u00E9 1\u2009000", 4, "a thin space (U+2009)", false},
+      {"1\u202F085.8", 1, "a narrow no-break space (U+202F)", false},
+      {"1\u2007085.8", 1, "a figure space (U+2007)", false},
+      {"1\u3000 2", 1, "an ideographic space (U+3000)", false},
+      {"1\u2003 2", 1, "a Unicode space (U+2003)", false},
+      {"1\u205F2", 1, "a Unicode space (U+205F)", false},
+      {"1990 \u22121 35", 5, "a minus sign (U+2212)", true},
+      {"1990\xA0"
+       "48.89",
+       4, "the byte A0 (a no-break space in Latin-1)", false},
+      {"1990 \u20131 35 caf\u00E9 \U0001F820", std::string_view::npos, "", false},
+  };
+  for (const auto& c : cases) {
+    const LookAlikeCharacter look = find_look_alike(c.text);
+    EXPECT_EQ(look.at, c.at) << c.text;
+    EXPECT_EQ(look.name, c.name) << c.text;
+    EXPECT_EQ(look.minus, c.minus) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace dorek

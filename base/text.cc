@@ -65,6 +65,28 @@ std::string right_align(std::string_view text, size_t width) {
   return std::string(width - body.size(), ' ') + std::string(body);
 }
 
+std::string and_list(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t k = 0; k < items.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
+  return text;
+}
+
+std::string number_list(const std::vector<int>& numbers) {
+  std::vector<std::string> runs;
+  for (size_t k = 0; k < numbers.size();) {
+    size_t end = k;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    if (end >= k + 2) {
+      runs.push_back(std::to_string(numbers[k]) + " to " + std::to_string(numbers[end]));
+      k = end + 1;
+    } else {
+      runs.push_back(std::to_string(numbers[k++]));
+    }
+  }
+  return and_list(runs);
+}
+
 std::string_view month_abbreviation(int month) {
   static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
   if (month < 1 || month > 12) return "   ";
@@ -93,6 +115,13 @@ std::string_view utf8_first_characters(std::string_view text, size_t count) {
   for (size_t n = 0; n < count && end < text.size(); ++n)
     end += std::max<size_t>(utf8_sequence_length(text, end), 1);
   return text.substr(0, end);
+}
+
+int utf8_character_count(std::string_view text) {
+  int count = 0;
+  for (size_t i = 0; i < text.size(); ++count)
+    i += std::max<size_t>(utf8_sequence_length(text, i), 1);
+  return count;
 }
 
 size_t utf8_sequence_length(std::string_view s, size_t i) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/console.h"
 
@@ -36,6 +37,13 @@ std::string fixed_length(std::string_view text, size_t width);
 // moved to the front: a fixed-length text printed right-aligned.
 std::string right_align(std::string_view text, size_t width);
 
+// Items as a message lists them: "a", "a and b", "a, b and c".
+std::string and_list(const std::vector<std::string>& items);
+// Whole numbers in rising order as a message lists them (lines, years):
+// "19", "17 and 18", "17, 19 and 23 to 25"; a run of three or more that
+// follow one another is given by its ends.
+std::string number_list(const std::vector<int>& numbers);
+
 // Three-letter month name of month 1..12 ("Jan".."Dec"); three blanks for
 // any other number.
 std::string_view month_abbreviation(int month);
@@ -49,6 +57,9 @@ std::string_view utf8_prefix(std::string_view text, size_t width);
 // whole text when it has no more. A text held in UTF-8 (text_as_utf8) is
 // so cut by the characters a reader sees, never inside one.
 std::string_view utf8_first_characters(std::string_view text, size_t count);
+// The characters of text as a reader sees them: a well-formed UTF-8
+// sequence is one, any other byte one too.
+int utf8_character_count(std::string_view text);
 // Whether the byte continues a UTF-8 character (10xxxxxx).
 inline bool utf8_continuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace dorek {
 namespace {
 
@@ -141,6 +144,26 @@ TEST(Text, TitlesAsUtf8AndAsLatin1) {
     EXPECT_EQ(text_as_utf8(c.utf8), c.utf8) << c.what;
   }
   EXPECT_EQ(text_as_latin1("\xE2\x82\xAC", '*'), "*");
+}
+
+// The lists of the messages: the last item joined by "and", and of
+// numbers in rising order a run of three or more by its ends.
+TEST(Text, ListsItemsAndNumbersAsMessagesDo) {
+  EXPECT_EQ(and_list({}), "");
+  EXPECT_EQ(and_list({"35"}), "35");
+  EXPECT_EQ(and_list({"35", "5"}), "35 and 5");
+  EXPECT_EQ(and_list({"1", "234", "567"}), "1, 234 and 567");
+  const struct {
+    std::vector<int> numbers;
+    const char* text;
+  } cases[] = {
+      {{19}, "19"},
+      {{17, 18}, "17 and 18"},
+      {{17, 18, 19}, "17 to 19"},
+      {{17, 19, 23, 24, 25}, "17, 19 and 23 to 25"},
+      {{1990, 1991, 1995, 1996, 1997, 1999}, "1990, 1991, 1995 to 1997 and 1999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(number_list(c.numbers), c.text) << c.text;
 }
 
 }  // namespace

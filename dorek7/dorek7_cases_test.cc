@@ -189,6 +189,8 @@ struct Case {
   // A run that stops (status 1) leaves the folder as it found it, unless
   // its fit ran and the outputs record how it failed.
   bool writes_on_stop = false;
+  // When given, the folder holds these entries after the run, and no other.
+  std::optional<std::set<std::string>> entries_after = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -203,6 +205,35 @@ const std::string kBadFactor =
 const std::string kOddLine19 =
     "WARNING: Line 19, a yearly line of data series 1, holds 5 numbers; most yearly lines of the "
     "series hold 4.\n";
+
+// The note of a line whose value a thousands separator splits.
+std::string thousands_note(int line, const char* written, const char* read, const char* bare) {
+  return "NOTE:  Line " + std::to_string(line) + " holds \"" + written + "\", read as the two " +
+         "values " + read + ": a comma separates values, so a number is written without a " +
+         "thousands separator (" + bare + ").\n";
+}
+// The note after the warning of a biomass series below the catches.
+const std::string kBiomassIndexNote =
+    "NOTE:  The run goes on with the series as read; a relative index, which the fit scales by its "
+    "q, is typed I0, I1 or I2.\n";
+// The warning after the end of a fit whose series correlate negatively.
+const std::string kNegativeCorrelation =
+    "\nWARNING: Negative correlation(s) detected among data series.\n"
+    "         See output file {DIR}/case.fit  for more information.\n";
+// The note after the message of a yearly line that holds a character
+// that looks like a blank, named as it is, in the file's column column.
+std::string blank_look_alike(int line, const char* name, int column) {
+  return "NOTE:  Line " + std::to_string(line) + " holds " + name + " in column " +
+         std::to_string(column) +
+         ", which the reader takes as a letter, not as a blank: separate the values with plain "
+         "blanks.\n";
+}
+// The note of a FIT line without its verbosity.
+std::string fit_without_verbosity(int line) {
+  return "NOTE:  Line " + std::to_string(line) +
+         " gives no verbosity after FIT, so the run is at level 0: it writes the .fit report "
+         "alone, with no R file, no table and no summary line (FIT 111 writes them all).\n";
+}
 
 // The notes of the titles cut: the run title of accented_title(60) as
 // line 2 has 121 bytes, 61 characters, counted as the file holds them
@@ -567,7 +598,9 @@ const std::vector<Case>& cases() {
        .after_start = {{"case.fit", "Test stock" + std::string(103, ' ') + "Page 1"}}},
 
       // --- run-type line ---
-      {.name = "RunTypeAloneInLowerCase", .changes = {{"RUN", "fit"}}, .expected = kEnd0},
+      {.name = "RunTypeAloneInLowerCase",
+       .changes = {{"RUN", "fit"}},
+       .expected = fit_without_verbosity(3) + kEnd0},
       {.name = "RunTypeUnreadableVerbosity",
        .changes = {{"RUN", "FIT x"}},
        .expected = "FATAL input error: DOREK input file, line 3\nExpecting pgm mode, verbosity.\n",
@@ -1512,8 +1545,7 @@ const std::vector<Case>& cases() {
                     "1992 39.76 0.2\n1993 36.33 25 0.2\n1994 36.59 15 0.2"}},
        .expected = "WARNING: Line 19, a yearly line of data series 1, holds 3 numbers; most "
                    "yearly lines of the series hold 4.\n"
-                   "NOTE:  A value may be missing from the line; a comma separates values, so a "
-                   "decimal comma must be written as a point.\n" +
+                   "NOTE:  A value may be missing from the line.\n" +
                    kEndAtBound},
       // A comma between values with a blank after it is a separator as
       // written: the warning has no decimal comma to show.
@@ -1816,6 +1848,169 @@ const std::vector<Case>& cases() {
                    "separates values, so a decimal comma must be written as a point (35.500), and "
                    "a number is written without a thousands separator (35500).\n" +
                    kEnd0},
+      // A thousands separator in a line whose values blanks separate is
+      // noted on every line where it stands, also where every line holds
+      // one number more and none is odd; a line written with commas between
+      // its values is read as it stands, and four digits before the comma
+      // make no thousands separator.
+      {.name = "ThousandsSeparatorOnEveryLine",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 1,030.0\n1991 42.80 1,035.0\n1992 39.76 1,035.5\n"
+                    "1993 36.33 1,025.0\n1994 36.59 1,015.0"}},
+       .expected = thousands_note(17, "1,030.0", "1 and 030.0", "1030.0") +
+                   thousands_note(18, "1,035.0", "1 and 035.0", "1035.0") +
+                   thousands_note(19, "1,035.5", "1 and 035.5", "1035.5") +
+                   thousands_note(20, "1,025.0", "1 and 025.0", "1025.0") +
+                   thousands_note(21, "1,015.0", "1 and 015.0", "1015.0") + kEndAtBound},
+      {.name = "CommasBetweenValues",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990,48.89,30\n1991,42.80,35\n1992,39.76,35\n1993,36.33,25\n"
+                    "1994,36.59,15"}},
+       .expected = kEnd0},
+      {.name = "FourDigitsBeforeTheCommaOnEveryLine",
+       .changes = {{"SERIES", "'Index'\nCC\n" + years(5, "40 1030,500.0")}},
+       .expected = kEndAtBound},
+      {.name = "FourDigitsBeforeTheCommaIsADecimalComma",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 1035,500.0\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 4 numbers; most "
+                   "yearly lines of the series hold 3.\n"
+                   "NOTE:  The line holds \"1035,500.0\", read as the two values 1035 and 500.0: "
+                   "a comma separates values, so a decimal comma must be written as a point "
+                   "(1035.500.0).\n" +
+                   kEndAtBound},
+      // A line with a number too many and no comma: a blank inside a
+      // number, or a value written twice.
+      {.name = "BlankAsThousandsSeparator",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 1 035.0\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 4 numbers; most "
+                   "yearly lines of the series hold 3.\n"
+                   "NOTE:  The line holds \"1 035.0\", which may be one number with a blank inside "
+                   "it: a blank separates values, so a number is written without a thousands "
+                   "separator (1035.0).\n" +
+                   kEndAtBound},
+      {.name = "ValueWrittenTwice",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 48.89 30\n1991 42.80 35\n1992 39.76 35 35\n"
+                    "1993 36.33 25\n1994 36.59 15"}},
+       .expected = "WARNING: Line 19, a yearly line of data series 1, holds 4 numbers; most "
+                   "yearly lines of the series hold 3.\n"
+                   "NOTE:  A value may be written twice on the line, or a number split by a "
+                   "blank: a blank separates values.\n" +
+                   kEnd0},
+      // A Unicode space or minus sign is named with its column in the file
+      // (leading blanks counted).
+      {.name = "NoBreakSpacesBetweenValues",
+       .changes = {{"SERIES", "'Index'\nCC\n1990\u00A048.89\u00A030\n" + years(4, "60 15", 1991)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n" +
+                   blank_look_alike(17, "a no-break space (U+00A0)", 5),
+       .status = 1},
+      {.name = "Latin1NoBreakSpace",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60\xA0"
+                    "15\n" +
+                        years(4, "60 15", 1991)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 17\n" +
+                   blank_look_alike(17, "the byte A0 (a no-break space in Latin-1)", 8),
+       .status = 1},
+      {.name = "NarrowNoBreakSpaceOnAnIndentedLine",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60 15\n   1991 42.80\u202F35\n" + years(3, "60 15", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n" +
+                   blank_look_alike(18, "a narrow no-break space (U+202F)", 14),
+       .status = 1},
+      {.name = "ThinSpaceInAnIndex",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 10"},
+                   {"SERIES", kSeries + "\n'Survey'\nI1\n1990\u20093.9\n" + years(4, "3", 1991)}},
+       .expected = "FATAL: Data error on line 25 of input file {DIR}/case.d7inp.\n"
+                   "       Data series 2 needs year and value on every yearly line.\n" +
+                   blank_look_alike(25, "a thin space (U+2009)", 5),
+       .status = 1},
+      {.name = "UnicodeMinusSign",
+       .changes = {{"SERIES",
+                    "'Index'\nCC\n1990 60 15\n1991 \u22121 35\n" + years(3, "60 15", 1992)}},
+       .expected = " Data error: fishery # 1: {DIR}/case.d7inp, line 18\n"
+                   "NOTE:  Line 18 holds a minus sign (U+2212) in column 6, which the reader "
+                   "takes as a letter, not as the sign -: write the sign with the plain - (a "
+                   "missing value is -1).\n",
+       .status = 1},
+      // A biomass series below the year's catch in most of its years with
+      // one: most often a relative index typed as a biomass. Below in a
+      // year or two is no slip.
+      {.name = "BiomassBelowTheCatches",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 1 0 1.0"},
+                   {"SERIES", kSeries + "\n'Survey'\nB0\n" + years(5, "0.03")}},
+       .expected = "WARNING: Data series 2 (\"Survey\"), a biomass series (B0), lies below the "
+                   "year's catch in 5 of its 5 years with a catch (lines 25 to 29), which no "
+                   "stock can: a biomass series gives the biomass itself, on the scale of the "
+                   "catches.\n" +
+                   kBiomassIndexNote + kEndAtBound},
+      {.name = "BiomassBelowTheCatchesInMostYears",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 1 0 1.0"},
+                   {"SERIES",
+                    kSeries + "\n'Survey'\nB2\n1990 0.05\n1991 -1\n1992 0.04\n1993 90\n1994 0.02"}},
+       .expected = "WARNING: Data series 2 (\"Survey\"), a biomass series (B2), lies below the "
+                   "year's catch in 3 of its 4 years with a catch (lines 25, 27 and 29), which no "
+                   "stock can: a biomass series gives the biomass itself, on the scale of the "
+                   "catches.\n" +
+                   kBiomassIndexNote + kEnd0 + kNegativeCorrelation},
+      {.name = "BiomassBelowTheCatchesInAFewYears",
+       .changes = {{"SIZES", "5 2"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0\nq 1 0 1.0"},
+                   {"SERIES",
+                    kSeries + "\n'Survey'\nB0\n1990 20\n1991 40\n1992 300\n1993 250\n1994 200"}},
+       .expected = kEnd0 + kNegativeCorrelation + kEndAtBound.substr(kEnd0.size())},
+      // MSY or Fmsy fixed with its bounds on the line: most often a flag 0
+      // where 1 was meant. A word after the flag is no bound.
+      {.name = "MsyFixedWithBounds",
+       .changes = {{"MSY", "MSY 20 0 5 100"}},
+       .expected = "NOTE:  Line 11 gives MSY the flag 0, which fixes it at its guess (20); the "
+                   "bounds after the flag are not read. Flag 1 estimates it.\n" +
+                   kEnd0},
+      {.name = "FmsyFixedWithBounds",
+       .changes = {{"FMSY", "Fmsy 0.16 0 0.01 1.5"}},
+       .expected = "NOTE:  Line 12 gives Fmsy the flag 0, which fixes it at its guess (0.16); "
+                   "the bounds after the flag are not read. Flag 1 estimates it.\n" +
+                   kEnd0},
+      {.name = "MsyFixedWithARemark", .changes = {{"MSY", "MSY 20 0 fixed"}}, .expected = kEnd0},
+      // A lognormal prior's standard deviation of ln x written in per cent.
+      {.name = "LognormalPriorSdInPerCent",
+       .changes = {{"MODEL", "LOGISTIC YLD MAP"},
+                   {"B1K", "B1K 0.8 0"},
+                   {"MSY", "MSY 20 1 5 100 prior lognormal 20 50"},
+                   {"FMSY", "Fmsy 0.16 1 0.01 1.5 prior uniform 0.01 1.5"},
+                   {"Q", "q 0.25 1 1.0 0.01 1.0 prior lognormal 0.25 3"},
+                   {"SERIES", "'Index'\nCC\n" + years(5, "60 15 0.3")}},
+       .expected = "WARNING: Line 11 gives the lognormal prior of MSY a standard deviation of ln "
+                   "x of 50, above 3: it is a standard deviation of the log (0.5 for about 50 %), "
+                   "not a per cent.\n"
+                   "NOTE:  The run goes on with the prior as read, which spreads over so many "
+                   "orders of magnitude that it hardly weighs on the estimates.\n" +
+                   kEnd0},
+      // A FIT line without its verbosity, wherever the line stands.
+      {.name = "FitWithoutVerbosity",
+       .changes = {{"RUN", "FIT"}},
+       .expected = fit_without_verbosity(3) + kEnd0,
+       .entries_after = std::set<std::string>{"case.d7inp", "case.fit"}},
+      {.name = "FitWithoutVerbosityAfterAComment",
+       .changes = {{"TITLE", "'Test stock'\n# the run type"}, {"RUN", "fit"}},
+       .expected = fit_without_verbosity(4) + kEnd0},
+      // A word or a lone sign after the trials is no percentile.
+      {.name = "BootstrapTrialsWithARemark",
+       .changes = {{"RUN", "BOT 0 3 - trials"}},
+       .expected = kEnd0},
+      {.name = "BootstrapPercentileInExponentForm",
+       .changes = {{"RUN", "BOT 0 3 8e1"}},
+       .expected = "WARNING: Line 3 gives the user percentile as \"8e1\", which does not read as "
+                   "a whole number; it is set to 50. The percentile is a whole per cent from 30 to "
+                   "95.\n" +
+                   kEnd0},
       // Positions written as Bmsy/K fractions, or a bound not whole: the
       // note says what a position is.
       {.name = "PosLineInFractions",
@@ -2001,9 +2196,13 @@ const std::vector<Case>& cases() {
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 0.5 1 1.0 0.01 1.0"},
                    {"SERIES", "'A'\nCC\n" + years(5, "60 15") + "\n'B'\nb1\n" + years(4, "2") +
                                   "\n1994 -999"}},
+       // A biomass of 2 beside catches of 15 is warned of too.
        .expected = "NOTE:  Line 29 gives the biomass -999, which is taken as missing: a negative "
-                   "value marks a missing one (written -1).\n" +
-                   kEndAtBound},  // flat data
+                   "value marks a missing one (written -1).\n"
+                   "WARNING: Data series 2 (\"B\"), a biomass series (B1), lies below the year's "
+                   "catch in 4 of its 4 years with a catch (lines 25 to 28), which no stock can: a "
+                   "biomass series gives the biomass itself, on the scale of the catches.\n" +
+                   kBiomassIndexNote + kEndAtBound},  // flat data
       {.name = "YearsNotContiguous",
        .changes = {{"SERIES",
                     "'Index'\nCC\n1990 60 15\n1991 55 20\n1993 50 25\n1994 45 25\n"
@@ -2125,7 +2324,11 @@ const std::vector<Case>& generated_cases() {
                                          years(6, "60 15")}})},
       // Only MSY is estimated, so that the fit of these flat data stays small.
       {.name = "TwelveSeriesOneHundredFiftyYears",
-       .expected = kEnd0 + worse_than_mean(flat_series_worse_than_mean(2, 11)),
+       .expected = "WARNING: Data series 12 (\"L\"), a biomass series (B0), lies below the year's "
+                   "catch in 150 of its 150 years with a catch (lines 1700 to 1849), which no "
+                   "stock can: a biomass series gives the biomass itself, on the scale of the "
+                   "catches.\n" +
+                   kBiomassIndexNote + kEnd0 + worse_than_mean(flat_series_worse_than_mean(2, 11)),
        .raw = many_series_input(12, 150, "'L'\nB0\n" + years(150, "5"), "q 0.5 0 1.0",
                                 {{"B1K", "B1K 0.8 0"}, {"FMSY", "Fmsy 0.16 0"}})},
   };
@@ -3450,6 +3653,9 @@ TEST_P(Dorek7Case, ConsoleTextAndStatus) {
   EXPECT_EQ(run.err, "");
   if (run.status == 1 && !c.writes_on_stop) {
     EXPECT_EQ(entries(dir), before) << "files written";
+  }
+  if (c.entries_after) {
+    EXPECT_EQ(entries(dir), *c.entries_after) << "files after the run";
   }
   for (const auto& [name, text] : c.after)
     EXPECT_EQ(mask_time(read_file(dir / name)), replace_all(text, "{DIR}", dir.string())) << name;

@@ -110,29 +110,6 @@ std::string written_type(const ProjectionState& s, int k) {
   return std::string(trim_right(s.PTYPE(k)));
 }
 
-// The years in order as a short list: a run of three or more years as
-// "1990 to 1999", the others one by one, the last joined by "and":
-// "1990, 1993 and 1995 to 1999".
-std::string year_list(const std::vector<int>& years) {
-  std::vector<std::string> parts;
-  for (size_t a = 0; a < years.size();) {
-    size_t b = a;
-    while (b + 1 < years.size() && years[b + 1] == years[b] + 1) ++b;
-    if (b - a >= 2) {
-      parts.push_back(fortran_format("(i0,' to ',i0)", years[a], years[b]));
-    } else {
-      for (size_t k = a; k <= b; ++k) parts.push_back(std::to_string(years[k]));
-    }
-    a = b + 1;
-  }
-  std::string text;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) text += k + 1 == parts.size() ? " and " : ", ";
-    text += parts[k];
-  }
-  return text;
-}
-
 // The last projection year that the line of year k gives.
 int last_year_of_line(const ProjectionState& s, int k) {
   int last = k;
@@ -232,7 +209,7 @@ void report_catch_years_at_the_cap(const ProjectionRun& run, Console& console) {
         "(a,'Line ',i0,' of control file (',a,') gives ',a,1x,a,': a catch that the stock could "
         "not give in ',a,', in ',a,', where F was held at the cap of ',i0,' times Fmsy.')",
         std::string(with_1 ? "WARNING: " : "NOTE:  "), s.data_line(k), s.CTLSHORT,
-        shown_value(s.DATA(k)), written_type(s, k), in_trials, year_list(years),
+        shown_value(s.DATA(k)), written_type(s, k), in_trials, number_list(years),
         static_cast<int>(kCatchYearFcapFmsy)));
     any = true;
     trial_1 = trial_1 || with_1;

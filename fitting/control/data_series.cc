@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/input_line.h"
 #include "base/text.h"
 #include "fitting/control/input_reader.h"
 #include "fitting/control/prior_terms.h"
@@ -98,6 +99,23 @@ std::string end_in_series_note(const InputReader& r, int series, int years_read)
 // among the values, a missing value written as "NA" or the like.
 std::string unreadable_value_note(const InputReader& r, int series, int year_line,
                                   const ReadResult& read, bool with_cv) {
+  // A Unicode space or minus sign in the value, which looks like a blank
+  // or a "-" and is neither to the reader, is named with its column in
+  // the file.
+  const std::string_view rest = std::string_view(r.line).substr(read.end);
+  const size_t first = std::min(rest.find_first_not_of(' '), rest.size());
+  const std::string_view unread = rest.substr(0, rest.find_first_of(" ,/", first));
+  if (const LookAlikeCharacter look = find_look_alike(unread); look.at != std::string_view::npos) {
+    const int column =
+        static_cast<int>(r.indent) +
+        utf8_character_count(std::string_view(r.line).substr(0, read.end + look.at)) + 1;
+    return fortran_format(
+        "('NOTE:  Line',1x,i0,1x,'holds',1x,a,1x,'in column',1x,i0,', which the reader takes as "
+        "a letter, not',1x,a)",
+        r.fit.ILINE, look.name, column,
+        look.minus ? "as the sign -: write the sign with the plain - (a missing value is -1)."
+                   : "as a blank: separate the values with plain blanks.");
+  }
   std::string value;
   read_free_format(std::string_view(r.line).substr(read.end), {text_item(value, 40)});
   if (read.next_item == 0)
@@ -213,9 +231,7 @@ std::string split_advice(const SplitNumber& number) {
   std::string read = values.size() - 2 < std::size(kCounts)
                          ? std::string(kCounts[values.size() - 2])
                          : std::to_string(values.size());
-  read = "the " + read + " values";
-  for (size_t v = 0; v < values.size(); ++v)
-    read += (v == 0 ? " " : v + 1 == values.size() ? " and " : ", ") + values[v];
+  read = "the " + read + " values " + and_list(values);
   std::string point = number.written, bare = number.written;
   point[point.find(',')] = '.';
   std::erase(bare, ',');
@@ -257,6 +273,11 @@ struct YearlyLine {
   int line;
   int numbers;
   SplitNumber comma;  // a number that a comma splits on it ("793,3"), or none
+  // Blanks separate the line's values ("1990 48.89 30"), not commas alone
+  // ("1990,48.89,30").
+  bool blank_separated;
+  bool holds_comma;         // a comma anywhere on the line
+  std::string blank_split;  // a number that blanks split ("1 085.8"), or empty
   // The line holds just the values the objective reads, and no observation
   // that enters it: under SSE and LAV, which read no CV, such a line (a
   // missing value, a year without fishing) may leave the CV column out
@@ -267,24 +288,9 @@ struct YearlyLine {
 };
 
 // The lines named in a note: "line 19", "lines 17 to 21", "lines 17, 19
-// and 23 to 25" (a run of three or more lines that follow one another is
-// given by its ends).
+// and 23 to 25".
 std::string line_list(const std::vector<int>& numbers) {
-  std::vector<std::string> runs;
-  for (size_t k = 0; k < numbers.size();) {
-    size_t end = k;
-    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
-    if (end >= k + 2) {
-      runs.push_back(std::to_string(numbers[k]) + " to " + std::to_string(numbers[end]));
-      k = end + 1;
-    } else {
-      runs.push_back(std::to_string(numbers[k++]));
-    }
-  }
-  std::string text = numbers.size() == 1 ? "line" : "lines";
-  for (size_t k = 0; k < runs.size(); ++k)
-    text += (k == 0 ? " " : k + 1 == runs.size() ? " and " : ", ") + runs[k];
-  return text;
+  return (numbers.size() == 1 ? "line " : "lines ") + number_list(numbers);
 }
 
 // After the yearly lines of "CC" series i: a note naming the lines that
@@ -306,12 +312,51 @@ void note_cpue_without_catch(const InputReader& r, int i, const std::vector<Year
           : "write the catch, or -1 for the CPUE"));
 }
 
+// Whether text starts a number that blanks split as thousands
+// separators: an optionally signed whole number of one to three digits,
+// the first not 0 ("1", "-85"); and whether it is a group of three digits
+// after it, which a point and digits may end ("085", "085.8").
+bool starts_thousands(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return !text.empty() && text.size() <= 3 && text[0] != '0' &&
+         std::all_of(text.begin(), text.end(), is_digit);
+}
+bool thousands_group(std::string_view text) {
+  if (text.size() < 3 || !std::all_of(text.begin(), text.begin() + 3, is_digit)) return false;
+  return text.size() == 3 ||
+         (text[3] == '.' && std::all_of(text.begin() + 4, text.end(), is_digit));
+}
+
+// A number written with blanks as thousands separators among the values
+// of line, which hold no comma ("1 085.8", "12 345 678"): one to three
+// digits, then groups of three digits, each a value of its own, the last
+// of which may end in a point and digits. Empty when there is none.
+std::string blank_split(std::string_view line, int numbers) {
+  std::vector<std::string_view> values;
+  for (int k = 0; k < numbers; ++k) values.push_back(trim_right(value_text(line, k)));
+  for (size_t k = 0; k + 1 < values.size(); ++k) {
+    if (!starts_thousands(values[k])) continue;
+    size_t end = k;
+    while (end + 1 < values.size() && values[end].find('.') == std::string_view::npos &&
+           thousands_group(values[end + 1]))
+      ++end;
+    if (end == k) continue;
+    const size_t begin = static_cast<size_t>(values[k].data() - line.data());
+    return std::string(
+        line.substr(begin, values[end].data() + values[end].size() - values[k].data()));
+  }
+  return {};
+}
+
 // After the yearly lines of series i: a warning for every line that holds
 // more or fewer numbers than most lines of the series do (on a tie, the
 // count of the first of them), which is how a decimal comma, or a value
 // left out, shows. A line that may leave out the CV column is not
 // compared: it differs from the others only by a column that the
-// objective does not read. The run goes on.
+// objective does not read. A thousands separator in a line whose values
+// blanks separate is noted on every line where it stands, whatever the
+// count: on a column of such values every line holds one number more
+// and none is odd. The run goes on.
 void warn_of_odd_lines(const InputReader& r, int series, const std::vector<YearlyLine>& lines) {
   int most = 0, most_lines = 0;
   for (const YearlyLine& l : lines) {
@@ -323,7 +368,14 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
     if (n > most_lines) most = l.numbers, most_lines = n;
   }
   for (const YearlyLine& l : lines) {
-    if (l.cv_not_needed || l.numbers == most) continue;
+    if (l.cv_not_needed || l.numbers == most) {
+      if (l.blank_separated && !l.comma.written.empty() &&
+          l.comma.comma != SplitNumber::Comma::kDecimal)
+        r.console.write_line(
+            fortran_format("('NOTE:  Line',1x,i0,1x,'holds \"',a,'\", read as',1x,a,'.')", l.line,
+                           l.comma.written, split_advice(l.comma)));
+      continue;
+    }
     r.console.write_line(fortran_format(
         "('WARNING: Line',1x,i0,', a yearly line of data series',1x,i0,', holds',1x,i0,1x,"
         "'numbers; most yearly lines of the series hold',1x,i0,'.')",
@@ -332,11 +384,26 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
       r.console.write_line(fortran_format("('NOTE:  The line holds \"',a,'\", read as',1x,a,'.')",
                                           l.comma.written, split_advice(l.comma)));
     } else if (l.numbers < most) {
-      r.console.write_line(std::string("NOTE:  A value may be missing from the line; ") +
-                           kDecimalCommaRule + ".");
-    } else {
+      r.console.write_line(l.holds_comma ? std::string("NOTE:  A value may be missing from the "
+                                                       "line; ") +
+                                               kDecimalCommaRule + "."
+                                         : std::string("NOTE:  A value may be missing from the "
+                                                       "line."));
+    } else if (l.holds_comma) {
       r.console.write_line(std::string("NOTE:  In a value, ") + kDecimalCommaRule +
                            " (1.5, not 1,5).");
+    } else if (!l.blank_split.empty()) {
+      std::string bare = l.blank_split;
+      std::erase(bare, ' ');
+      r.console.write_line(fortran_format(
+          "('NOTE:  The line holds \"',a,'\", which may be one number with a blank inside it: a "
+          "blank separates values, so a number is written without a thousands separator (',a,"
+          "').')",
+          l.blank_split, bare));
+    } else {
+      r.console.write_line(
+          "NOTE:  A value may be written twice on the line, or a number split by a blank: a blank "
+          "separates values.");
     }
   }
 }
@@ -400,6 +467,37 @@ void warn_of_constant_index(const InputReader& r, int i, const std::vector<Yearl
       "('NOTE:  The run goes on with the series as read; give the index of each year, or leave "
       "the series out with its q line and lower the number of series on line',1x,i0,'.')",
       r.sizes_line));
+}
+
+// After the last data series: a warning when biomass series i (B0, B1,
+// B2, whose q is 1) gives a biomass below the total catch of the year in
+// most of its years that have both, which no stock can: most often a
+// relative index typed as a biomass. A year or two below the catch may be
+// a real, heavily fished stock. The run goes on.
+void warn_of_biomass_below_catch(const InputReader& r, int i,
+                                 const std::vector<YearlyLine>& lines) {
+  const FitState& fit = r.fit;
+  if (!is_biomass_series(fit.QTYPE(i))) return;
+  int years = 0;
+  std::vector<int> below;
+  for (int j = 1; j <= fit.NYR; ++j) {
+    double catches = 0;
+    for (int c = 1; c <= fit.NQ; ++c)
+      if (is_catch_series(fit.QTYPE(c)) && fit.OBS(c, j) > 0) catches += fit.OBS(c, j);
+    if (!(fit.CPUE(i, j) > 0) || !(catches > 0)) continue;
+    ++years;
+    if (fit.CPUE(i, j) < catches) below.push_back(lines[j - 1].line);
+  }
+  if (2 * static_cast<int>(below.size()) <= years) return;
+  r.console.write_line(fortran_format(
+      "('WARNING: Data series',1x,i0,1x,'(\"',a,'\"), a biomass series (',a,'), lies below the "
+      "year''s catch in',1x,i0,1x,'of its',1x,i0,1x,'years with a catch (',a,'), which no stock "
+      "can: a biomass series gives the biomass itself, on the scale of the catches.')",
+      i, trim_right(fit.QTITLE(i)), keyword(fit.QTYPE(i)), static_cast<int>(below.size()), years,
+      line_list(below)));
+  r.console.write_line(
+      "NOTE:  The run goes on with the series as read; a relative index, which the fit scales by "
+      "its q, is typed I0, I1 or I2.");
 }
 
 // A catch, or a biomass value (q 1), above the largest biomass the model
@@ -568,6 +666,7 @@ void read_data_series(InputReader& r) {
   FitState& fit = r.fit;
   const bool with_cv = likelihood_objective(fit.OBJFNTYPE);
   fit.NCESERIES = 0;
+  std::vector<std::vector<YearlyLine>> yearly_lines;  // of every series
   for (int i = 1; i <= fit.NQ; ++i) {
     r.next_line([&] { return end_before_series_note(r, i); });
     fit.QLINE(i) = fit.ILINE;
@@ -644,10 +743,14 @@ void read_data_series(InputReader& r) {
       }
       check_year(r, i, j, year);
       const int numbers = leading_numbers(r.line);
+      const bool holds_comma = r.line.find(',') != std::string::npos;
       yearly.push_back({fit.ILINE, numbers, comma_split(r.line),
+                        trim_right(r.line).find(' ') != std::string_view::npos, holds_comma,
+                        holds_comma ? std::string() : blank_split(r.line, numbers),
                         !with_cv && numbers == needed && !observation_used(fit, i, j),
                         type == SeriesType::kCC && is_positive(a) && is_zero(b)});
     }
+    yearly_lines.push_back(yearly);
     warn_of_odd_lines(r, i, yearly);
     if (with_cv) warn_of_per_cent_cvs(r, i, yearly);
     note_cpue_without_catch(r, i, yearly);
@@ -656,6 +759,7 @@ void read_data_series(InputReader& r) {
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "
                                          "'CC.'  At least one such series is required.\")"));
+  for (int i = 1; i <= fit.NQ; ++i) warn_of_biomass_below_catch(r, i, yearly_lines[i - 1]);
   fit.YEAR(fit.NYR + 1) = fit.YEAR(fit.NYR) + 1;
 }
 

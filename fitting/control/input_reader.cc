@@ -21,7 +21,8 @@ enum class InputLine { kEnd, kTooLong, kNotText, kSkipped, kText };
 // byte-order mark) stands in the first 120 characters (line holds them as
 // read, for the message that names it); kTooLong: the line is longer than
 // kMaxInputLineLength characters and nothing after it can be read.
-InputLine next_input_line(std::istream& in, std::string& line, std::string* whole = nullptr) {
+InputLine next_input_line(std::istream& in, std::string& line, std::string* whole = nullptr,
+                          size_t* indent = nullptr) {
   // Only the characters the reader can use are stored (120, and one more
   // for the CR of a CRLF line end), and the whole line where it is asked
   // for.
@@ -46,7 +47,9 @@ InputLine next_input_line(std::istream& in, std::string& line, std::string* whol
   // cut off below anyway.
   if (line.size() <= kInputLineLength + 1 && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kInputLineLength) line.resize(kInputLineLength);
+  const size_t length = line.size();
   blanks(line);
+  if (indent != nullptr) *indent = length - line.size();
   if (line.empty() || line[0] == '#') return InputLine::kSkipped;
   return InputLine::kText;
 }
@@ -55,7 +58,7 @@ InputLine next_input_line(std::istream& in, std::string& line, std::string* whol
 
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
                           const std::function<std::string()>& end_note, std::string_view file_name,
-                          std::string* whole) {
+                          std::string* whole, size_t* indent) {
   // The file of a line refused for what it holds, as dorekp's and
   // dorek5to7's refusals name theirs.
   const std::string file_note =
@@ -63,7 +66,7 @@ void read_noncomment_line(std::istream& in, int& iline, std::string& line, Conso
                         : "\nNOTE:  The input file is \"" + std::string(file_name) + "\".";
   for (;;) {
     ++iline;
-    switch (next_input_line(in, line, whole)) {
+    switch (next_input_line(in, line, whole, indent)) {
       case InputLine::kEnd:
         fatal_stop(
             console,
@@ -149,21 +152,6 @@ std::string curly_quote_note(const std::string& line, int line_number, std::stri
   return {};
 }
 
-namespace {
-
-// Characters as a reader sees them: a well-formed UTF-8 sequence is one,
-// any other byte one too.
-int character_count(std::string_view text) {
-  int count = 0;
-  for (size_t i = 0; i < text.size(); ++count) {
-    const size_t length = utf8_sequence_length(text, i);
-    i += length == 0 ? 1 : length;
-  }
-  return count;
-}
-
-}  // namespace
-
 std::string title_cut_note(const std::string& whole_line, int line_number, std::string_view what,
                            size_t width) {
   std::string whole;
@@ -174,11 +162,12 @@ std::string title_cut_note(const std::string& whole_line, int line_number, std::
   return fortran_format(
       "('NOTE:  The',1x,a,1x,'on line',1x,i0,1x,'has',1x,i0,1x,'characters; it was cut to its "
       "first',1x,i0,'.')",
-      what, line_number, character_count(title), character_count(utf8_prefix(title, width)));
+      what, line_number, utf8_character_count(title),
+      utf8_character_count(utf8_prefix(title, width)));
 }
 
 void readinp_seven(std::istream& in, FitState& fit, RunFileNames& files, Console& console) {
-  InputReader r{in, fit, files, console, {}, {}, {}, {}, 0, 0};
+  InputReader r{in, fit, files, console, {}, {}, 0, {}, {}, 0, 0};
   read_settings_lines(r);
   read_parameter_lines(r);
   read_data_series(r);

@@ -38,10 +38,13 @@ inline constexpr size_t kInputLineLength = kDorek7LineLength;
 // reader was reading then: a line "NOTE:  ..." that names the cause. A
 // refused line's message names file_name (the input's full name) in a
 // note, when it is given. whole, when given, receives the line as line
-// does but not cut at column 120: the line as the file holds it.
+// does but not cut at column 120: the line as the file holds it. indent,
+// when given, receives the number of leading blanks taken off the line, so
+// that a column of line is the file's column less indent.
 void read_noncomment_line(std::istream& in, int& iline, std::string& line, Console& console,
                           const std::function<std::string()>& end_note = {},
-                          std::string_view file_name = {}, std::string* whole = nullptr);
+                          std::string_view file_name = {}, std::string* whole = nullptr,
+                          size_t* indent = nullptr);
 
 // The first line after the last one the reader took that it would not
 // pass over as blank or comment: one it would read, or refuse.
@@ -64,6 +67,7 @@ struct InputReader {
   Console& console;
   std::string line;        // the current line
   std::string whole_line;  // the current line past column 120, as the file holds it
+  size_t indent = 0;       // the leading blanks taken off the current line
   std::string word;        // the first word of a parameter, "POS" or "DATA" line
   // Written after the run-type line's notes: the title line holds more
   // than the title read (title_rest_note); empty when it does not.
@@ -77,7 +81,8 @@ struct InputReader {
   // The next line, counted in fit.ILINE; end_note as read_noncomment_line
   // takes it.
   void next_line(const std::function<std::string()>& end_note = {}) {
-    read_noncomment_line(in, fit.ILINE, line, console, end_note, files.INFILE, &whole_line);
+    read_noncomment_line(in, fit.ILINE, line, console, end_note, files.INFILE, &whole_line,
+                         &indent);
   }
 };
 

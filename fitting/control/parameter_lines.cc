@@ -211,6 +211,24 @@ struct ParameterLine {
   double* weight = nullptr;  // EMPH(i) of a "q" line, always read
 };
 
+// After an MSY or Fmsy line with the flag 0 that goes on with a number
+// (items: what the line has given so far): a note that the parameter is
+// fixed, most often a 0 where 1 was meant. The B1K and q lines are left
+// out: a fixed B1/K of 1 and a fixed q are written with their bounds
+// kept, in the shipped examples and by dorek5to7, and are meant as they
+// stand.
+void note_bounds_not_read(const InputReader& r, const char* name, double guess,
+                          std::vector<FreeItem> items) {
+  double after = 0;
+  items.push_back(real_item(after));
+  const ReadResult read = read_free_format(r.line, items);
+  if (read.outcome != ReadOutcome::kSuccess || read.values < static_cast<int>(items.size())) return;
+  r.console.write_line(fortran_format(
+      "('NOTE:  Line',1x,i0,1x,'gives',1x,a,1x,'the flag 0, which fixes it at its guess (',a,'); "
+      "the bounds after the flag are not read. Flag 1 estimates it.')",
+      r.fit.ILINE, name, free_format_real(guess)));
+}
+
 // label guess flag [weight]; when the flag is not 0 also min max and, in a
 // "MAP" run, the prior. A fixed parameter has both bounds at its guess.
 // The prior of an estimated MSY or Fmsy is checked here; that of a q once
@@ -234,6 +252,8 @@ void read_parameter_line(InputReader& r, const ParameterLine& line) {
   if (p.flag == 0) {
     p.lower = p.guess;
     p.upper = p.guess;
+    if (line.slot == kMSYSlot || line.slot == kFmsySlot)
+      note_bounds_not_read(r, p.name, p.guess, items);
     return;
   }
   p.flag = 1;  // read again below as written; clamped after "DATA"
@@ -513,12 +533,38 @@ void check_prior(const InputReader& r, const std::string& parameter, const Prior
                      line, r.files.INFILE, trim_right(keyword(prior.dist)), parameter, fault));
 }
 
+namespace {
+
+// A standard deviation of ln x above this is far above any real prior's:
+// it spreads the prior over a factor of e^3 = 20 either way of its mode,
+// as a CV above 3 does an observation; one written in per cent (50 for
+// 0.5) lies above it.
+constexpr double kLargestLikelySdOfLn = 3;
+
+// The run goes on with the prior as read, which then hardly weighs on the
+// fit.
+void warn_of_wide_lognormal(const InputReader& r, const std::string& parameter,
+                            const PriorSpec& prior, int line) {
+  if (prior.dist != PriorDist::kLognormal || !(prior.parms[1] > kLargestLikelySdOfLn)) return;
+  r.console.write_line(fortran_format(
+      "('WARNING: Line',1x,i0,1x,'gives the lognormal prior of',1x,a,1x,'a standard deviation of "
+      "ln x of',1x,a,', above 3: it is a standard deviation of the log (0.5 for about 50 %), "
+      "not a per cent.')",
+      line, parameter, free_format_real(prior.parms[1])));
+  r.console.write_line(
+      "NOTE:  The run goes on with the prior as read, which spreads over so many orders of "
+      "magnitude that it hardly weighs on the estimates.");
+}
+
+}  // namespace
+
 void check_used_prior(const InputReader& r, int k, const std::string& parameter, int line) {
   const FitState& fit = r.fit;
   if (!run_uses_prior(fit, k)) return;
   const ParameterRow<const FitState> p = parameter_row(fit, k);
   const PriorSpec& prior = p.prior;
   check_prior(r, parameter, prior, line);
+  warn_of_wide_lognormal(r, parameter, prior, line);
   if (!prior_narrows_bounds(fit, k)) return;
   // A bound at or below 2^-51 may still be replaced by a default from the
   // starting guesses; that side is checked with it before the fit.

@@ -30,15 +30,19 @@ void read_title(InputReader& r) {
 
 // After a bootstrap line whose percentile cannot be read as a whole
 // number: a warning when it is written as a number all the same (0.9 or
-// 90.0 for 90 %, 90%), which the run replaces by 50. A word after the
-// trials is no percentile and is passed over, as words after the values
-// are on every line.
+// 90.0 for 90 %, 8e1, 90%), which the run replaces by 50. A word or a lone
+// sign after the trials ("- trials") is no percentile and is passed over,
+// as words after the values are on every line.
 void warn_of_percentile_not_whole(const InputReader& r) {
   std::string skip, written;
   read_free_format(r.line,
                    {text_item(skip, kInputLineLength), text_item(skip, kInputLineLength),
                     text_item(skip, kInputLineLength), text_item(written, kInputLineLength)});
-  if (written.empty() || std::string_view("0123456789+-.").find(written[0]) == std::string::npos)
+  std::string_view number = written;
+  if (number.ends_with('%')) number.remove_suffix(1);
+  double value = 0;
+  if (number.empty() ||
+      read_free_format(number, {real_item(value)}).outcome != ReadOutcome::kSuccess)
     return;
   r.console.write_line(
       fortran_format("('WARNING: Line',1x,i0,1x,'gives the user percentile as \"',a,'\", which "
@@ -55,8 +59,8 @@ void read_run_type(InputReader& r) {
   r.next_line();
   std::string runtype;
   int verbose = 0;
-  if (read_free_format(r.line, {text_item(runtype, 3), int_item(verbose)}).outcome ==
-      ReadOutcome::kError)
+  const ReadResult read = read_free_format(r.line, {text_item(runtype, 3), int_item(verbose)});
+  if (read.outcome == ReadOutcome::kError)
     fatal_stop(r.console, fortran_format("('FATAL input error: DOREK input file, line ',i0/"
                                          "'Expecting pgm mode, verbosity.')",
                                          fit.ILINE));
@@ -93,6 +97,15 @@ void read_run_type(InputReader& r) {
     r.console.write_line(fortran_format("(\"NOTE: Reading input file\",1x,a/\"TITLE: \",a/)",
                                         r.files.INFILE, fit.TITLE));
   if (!r.title_note.empty()) r.console.write_line(r.title_note);
+  // A "FIT" line may leave its verbosity out (a "BOT" line needs it for
+  // the trials after it): the run is then at level 0, which is easily
+  // taken for a run that writes everything.
+  if (fit.RUNTYPE == RunType::kFit && read.values < 2)
+    r.console.write_line(fortran_format(
+        "('NOTE:  Line',1x,i0,1x,'gives no verbosity after FIT, so the run is at level 0: it "
+        "writes the .fit report alone, with no R file, no table and no summary line (FIT 111 "
+        "writes them all).')",
+        fit.ILINE));
 
   if (fit.RUNTYPE == RunType::kBot) {
     std::string scratch;

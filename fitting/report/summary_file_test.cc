@@ -178,6 +178,9 @@ TEST(SummaryHeader, TellsAHeaderLineFromOtherText) {
       // to err.2 alone
       {"day month year time inpfile runtype modeltype objfntype err.2     pwr.b1r.2", true},
       {"day month year time inpfile runtype modeltype objfntype err.2", true},
+      // and so with a CRLF line end right after its last word
+      {"day month year time inpfile runtype modeltype objfntype err.2\r", true},
+      {"day month year time inpfile runtype modeltype objfntype err.22\r", false},
       {"day month year time inpfile runtype modeltype objfntype err.22", false},
       {" " + header, false},
       {"DAY MONTH YEAR TIME INPFILE RUNTYPE MODELTYPE OBJFNTYPE ERR.2", false},
