@@ -1949,7 +1949,8 @@ const std::vector<Case>& cases() {
                    "year's catch in 5 of its 5 years with a catch (lines 25 to 29), which no "
                    "stock can: a biomass series gives the biomass itself, on the scale of the "
                    "catches.\n" +
-                   kBiomassIndexNote + kEndAtBound},
+                   kBiomassIndexNote + kEnd0 +
+                   worse_than_mean({"1 (\"Index\"): R-squared -32.411"}) + kAtBound},
       {.name = "BiomassBelowTheCatchesInMostYears",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 1 0 1.0"},
@@ -1959,13 +1960,16 @@ const std::vector<Case>& cases() {
                    "year's catch in 3 of its 4 years with a catch (lines 25, 27 and 29), which no "
                    "stock can: a biomass series gives the biomass itself, on the scale of the "
                    "catches.\n" +
-                   kBiomassIndexNote + kEnd0 + kNegativeCorrelation},
+                   kBiomassIndexNote + kEnd0 + kNegativeCorrelation +
+                   worse_than_mean({"1 (\"Index\"): R-squared -39.360",
+                                    "2 (\"Survey\"): R-squared -0.321"})},
       {.name = "BiomassBelowTheCatchesInAFewYears",
        .changes = {{"SIZES", "5 2"},
                    {"Q", "q 0.25 1 1.0 0.01 1.0\nq 1 0 1.0"},
                    {"SERIES",
                     kSeries + "\n'Survey'\nB0\n1990 20\n1991 40\n1992 300\n1993 250\n1994 200"}},
-       .expected = kEnd0 + kNegativeCorrelation + kEndAtBound.substr(kEnd0.size())},
+       .expected = kEnd0 + kNegativeCorrelation +
+                   worse_than_mean({"1 (\"Index\"): R-squared -11.664"}) + kAtBound},
       // MSY or Fmsy fixed with its bounds on the line: most often a flag 0
       // where 1 was meant. A word after the flag is no bound.
       {.name = "MsyFixedWithBounds",
