@@ -1,12 +1,14 @@
 #include "windowed_console/windowed_main.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "base/platform.h"
 #include "base/stop_signals.h"
+#include "windowed_console/display.h"
 
 namespace dorek {
 
@@ -21,6 +23,11 @@ bool close_at_end() {
 
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program) {
+  // Qt cannot name the way out: it aborts without a display.
+  if (const std::string cause = display_missing(); !cause.empty()) {
+    std::fprintf(stderr, "%s\n", no_display_message(settings, cause).c_str());
+    return 1;
+  }
   ignore_file_size_signal();
   // While the program runs, its own thread is the only one that takes a
   // stop signal sent to the process (a closed terminal, a logout), as a
@@ -46,6 +53,12 @@ int windowed_main(int argc, char** argv, const WindowSettings& settings,
   window.start([&program, args](Console& console) {
     const StopSignalsTaken taken;
     return program(args, console);
+  });
+  // The window's display gone: the process ends as below, from within
+  // Qt's event processing, after the program's end.
+  const DisplayLoss display_loss(settings, window, [&held_for_the_program](int status) {
+    held_for_the_program.reset();
+    std::exit(status);
   });
   app.exec();
   // The window is closed: a program still running gets end of input for
