@@ -323,24 +323,33 @@ TEST(WindowedMain, AStopSignalDuringTheCommitWaitsUntilTheOutputsAreInPlace) {
   }
 }
 
-// Ends the X server of the window and waits until the window's thread has
-// found its display gone: its note in the run's standard error (in
-// notes).
-std::function<void()> lose_display(const testing::XServer& server, const WindowSettings& settings,
-                                   const fs::path& notes) {
-  return [&server, &settings, err = notes / kErrorFile] {
+// A run of r in dir (its inputs and earlier files put there first, as
+// inputs then lists them) on an X server of its own, which ends as the
+// step-th step of the commit begins, or as the program asks its first
+// question when step is 0: the run goes on once the window's thread has
+// found its display gone (its note on standard error). Then standard
+// error holds Qt's warning and the note as its last line. The child's
+// wait status.
+int run_losing_display(const WindowedRun& r, const fs::path& dir, int step,
+                       std::vector<std::string>& inputs) {
+  const ScopedTempDir notes;
+  const std::vector<std::string> args = prepare_in(r, dir);
+  inputs = testing::folder_entries(dir);
+  const testing::XServer server;
+  const std::string note = display_lost_note(r.settings);
+  const fs::path err_file = notes.path() / kErrorFile;
+  const auto lose_display = [&] {
     server.end();
-    testing::wait_until(
-        [&] { return read_file(err).find(display_lost_note(settings)) != std::string::npos; });
+    testing::wait_until([&] { return read_file(err_file).find(note) != std::string::npos; });
   };
-}
-
-// What the run wrote to standard error once its display was gone: Qt's
-// warning, then the note (the last line).
-void expect_display_lost(const fs::path& notes, const WindowSettings& settings) {
-  const std::string err = read_file(notes / kErrorFile);
+  const int status = windowed_run(
+      r, args,
+      {.step = step, .at_question = step == 0, .act = lose_display, .display = server.display()},
+      notes.path());
+  const std::string err = read_file(err_file);
   EXPECT_NE(err.find("The X11 connection broke"), std::string::npos) << err;
-  EXPECT_TRUE(err.ends_with("\n" + display_lost_note(settings) + "\n")) << err;
+  EXPECT_TRUE(err.ends_with("\n" + note + "\n")) << err;
+  return status;
 }
 
 // The X display of the window lost (its server ended, as at a logout or
@@ -358,17 +367,10 @@ TEST(WindowedMain, TheDisplaysLossDuringTheCommitWaitsForTheProgramsEnd) {
     }();
     for (int step = 1; step <= whole.steps; ++step) {
       SCOPED_TRACE(std::string(r.what) + ": display lost at step " + std::to_string(step));
-      const ScopedTempDir dir, notes;
-      const std::vector<std::string> args = prepare_in(r, dir.path());
-      const std::vector<std::string> inputs = testing::folder_entries(dir.path());
-      const testing::XServer server;
-      const int status = windowed_run(r, args,
-                                      {.step = step,
-                                       .act = lose_display(server, r.settings, notes.path()),
-                                       .display = server.display()},
-                                      notes.path());
+      const ScopedTempDir dir;
+      std::vector<std::string> inputs;
+      const int status = run_losing_display(r, dir.path(), step, inputs);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-      expect_display_lost(notes.path(), r.settings);
       expect_whole_new_set(r, dir.path(), inputs, whole, false);
     }
   }
@@ -391,17 +393,10 @@ TEST(WindowedMain, TheDisplaysLossAtAQuestionIsItsEndOfInput) {
                            {"run.fit"},
                            true,
                            false};
-  const ScopedTempDir dir, notes;
-  const std::vector<std::string> args = prepare_in(fit, dir.path());
-  const std::vector<std::string> inputs = testing::folder_entries(dir.path());
-  const testing::XServer server;
-  const int status = windowed_run(fit, args,
-                                  {.at_question = true,
-                                   .act = lose_display(server, fit.settings, notes.path()),
-                                   .display = server.display()},
-                                  notes.path());
+  const ScopedTempDir dir;
+  std::vector<std::string> inputs;
+  const int status = run_losing_display(fit, dir.path(), 0, inputs);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  expect_display_lost(notes.path(), fit.settings);
   EXPECT_EQ(read_file(dir.path() / "run.fit"), earlier_content("run.fit"));
   EXPECT_EQ(read_file(dir.path() / "dorek.sum"), kEarlierSummary);
   EXPECT_EQ(testing::folder_entries(dir.path()), inputs);
