@@ -36,13 +36,14 @@ std::string display_lost_note(const WindowSettings& settings);
 // process at once (exit(1)), even while the program's thread puts its
 // outputs in place. The message handler that the object installs sees
 // that warning first, and every other message of Qt, and passes them on
-// to the handler before it; on the window's thread with the connection in
-// error, it writes display_lost_note, ends the program's input (its
-// questions get end of input), sends its later console output nowhere,
-// waits for its thread to end (its commit, or the whole run) and gives the
-// program's exit status to end, which ends the process. On a platform
-// other than X (offscreen) it does nothing. Made once the program has
-// started, on the window's thread; one at a time.
+// to the handler before it. At the first message on the window's thread
+// with the connection in error (Qt's warning, or that of a drawing that
+// failed before it), it writes display_lost_note, ends the program's
+// input (its questions get end of input), sends its later console output
+// nowhere, waits for its thread to end (its commit, or the whole run) and
+// gives the program's exit status to end, which ends the process. On a
+// platform other than X (offscreen) it does nothing. Made once the
+// program has started, on the window's thread; one at a time.
 class DisplayLoss {
  public:
   // Must not return: it ends the process with the status.
