@@ -24,14 +24,6 @@ std::string variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// True when the X server of DISPLAY takes a connection from this process.
-bool x_display_reached() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return reached;
-}
-
 // True when the Wayland compositor's socket of name takes a connection.
 bool wayland_display_reached(const std::string& name) {
   std::string path = name;
@@ -92,17 +84,26 @@ void on_message(QtMsgType type, const QMessageLogContext& context, const QString
 
 }  // namespace
 
-std::string display_missing() {
-  if (!variable("QT_QPA_PLATFORM").empty()) return "";
+DisplayCheck::DisplayCheck() {
+  if (!variable("QT_QPA_PLATFORM").empty()) return;
   const std::string x = variable("DISPLAY");
+  if (!x.empty()) {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_) == 0) return;
+  }
   const std::string wayland = variable("WAYLAND_DISPLAY");
-  if (!x.empty() && x_display_reached()) return "";
-  if (!wayland.empty() && wayland_display_reached(wayland)) return "";
+  if (!wayland.empty() && wayland_display_reached(wayland)) return;
   const std::string x_display = "the X display \"" + x + "\" (DISPLAY)";
   const std::string wayland_display = "the Wayland display \"" + wayland + "\" (WAYLAND_DISPLAY)";
-  if (wayland.empty()) return x.empty() ? "DISPLAY is not set" : x_display + " cannot be reached";
-  return (x.empty() ? "DISPLAY is not set and " : x_display + " and ") + wayland_display +
-         " cannot be reached";
+  if (wayland.empty())
+    missing_ = x.empty() ? "DISPLAY is not set" : x_display + " cannot be reached";
+  else
+    missing_ = (x.empty() ? "DISPLAY is not set and " : x_display + " and ") + wayland_display +
+               " cannot be reached";
+}
+
+DisplayCheck::~DisplayCheck() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
 }
 
 std::string no_display_message(const WindowSettings& settings, const std::string& cause) {

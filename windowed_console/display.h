@@ -9,20 +9,39 @@
 
 #include "windowed_console/console_window.h"
 
+struct xcb_connection_t;
+
 namespace dorek {
 
-// Why Qt would find no display for the window, as a clause ("DISPLAY is
-// not set"); empty when a Qt platform is named (QT_QPA_PLATFORM, as
-// offscreen is for a run without a display) or a display can be reached:
-// the X display of DISPLAY, reached as Qt reaches it (with its
-// authorization), or the Wayland display of WAYLAND_DISPLAY (its socket,
-// a name in XDG_RUNTIME_DIR or a path). Qt itself would abort on the
-// missing display with advice that does not help here.
-std::string display_missing();
+// The look for a display for the window, before Qt starts. While the
+// object lives, it holds the connection that it made to the X display:
+// an X server with no other client (a bare Xvfb) resets as its last
+// client leaves and refuses connections for that moment, which could be
+// the one when Qt connects.
+class DisplayCheck {
+ public:
+  DisplayCheck();
+  ~DisplayCheck();
+  DisplayCheck(const DisplayCheck&) = delete;
+  DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+  // Why Qt would find no display for the window, as a clause ("DISPLAY is
+  // not set"); empty when a Qt platform is named (QT_QPA_PLATFORM, as
+  // offscreen is for a run without a display) or a display can be
+  // reached: the X display of DISPLAY, reached as Qt reaches it (with its
+  // authorization), or the Wayland display of WAYLAND_DISPLAY (its
+  // socket, a name in XDG_RUNTIME_DIR or a path). Qt itself would abort on
+  // the missing display with advice that does not help here.
+  const std::string& missing() const { return missing_; }
+
+ private:
+  xcb_connection_t* connection_ = nullptr;
+  std::string missing_;
+};
 
 // The line that a windowed build writes to standard error when it has no
-// display for its window (cause as display_missing gives it), before it
-// ends with status 1: what to run instead.
+// display for its window (cause as DisplayCheck::missing gives it),
+// before it ends with status 1: what to run instead.
 std::string no_display_message(const WindowSettings& settings, const std::string& cause);
 
 // The line on standard error when the display of a window whose program

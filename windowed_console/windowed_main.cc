@@ -23,9 +23,11 @@ bool close_at_end() {
 
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program) {
-  // Qt cannot name the way out: it aborts without a display.
-  if (const std::string cause = display_missing(); !cause.empty()) {
-    std::fprintf(stderr, "%s\n", no_display_message(settings, cause).c_str());
+  // Without a display Qt aborts with advice that does not fit: say what
+  // to run instead, before Qt starts.
+  std::optional<DisplayCheck> display(std::in_place);
+  if (!display->missing().empty()) {
+    std::fprintf(stderr, "%s\n", no_display_message(settings, display->missing()).c_str());
     return 1;
   }
   ignore_file_size_signal();
@@ -44,6 +46,8 @@ int windowed_main(int argc, char** argv, const WindowSettings& settings,
   int qt_argc = 1;
   char* qt_argv[] = {argc > 0 ? argv[0] : fallback_name, nullptr};
   QApplication app(qt_argc, qt_argv);
+  // Qt holds a connection of its own to the display now.
+  display.reset();
 
   ConsoleWindow window(settings);
   window.set_close_at_end(close_at_end());

@@ -31,8 +31,9 @@ constexpr const char* kCloseAtEndVariable = "DOREK_CLOSE_AT_END";
 // argument is taken as one of Qt's options). The window stays open after
 // the program ends; closing it ends the program's input. Returns the
 // program's exit status once the window is closed and the program has
-// ended; so does the loss of the window's display, after which the
-// process ends with that status. While the program runs, only its own
+// ended. The loss of the window's display ends the window only: the
+// process ends with the program's exit status once the program has ended
+// (windowed_main does not return then). While the program runs, only its own
 // thread takes the stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM), so that
 // its commit holds them for the whole process; afterwards the calling
 // thread takes them. Without a display, unless a Qt platform is named,
