@@ -70,9 +70,10 @@ void on_message(QtMsgType type, const QMessageLogContext& context, const QString
   else
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
   ConsoleWindow* window = w.window.load();
-  // Qt's X platform says that the connection broke, and ends the process
-  // as soon as this handler returns: it must not return before the
-  // program has ended.
+  // With the connection broken, Qt's X platform ends the process as soon
+  // as it is done with its message ("The X11 connection broke", or that
+  // of a drawing that failed first): the handler must not return before
+  // the program has ended.
   if (window == nullptr || QThread::currentThread() != window->thread() ||
       xcb_connection_has_error(w.connection) == 0 || w.lost.exchange(true))
     return;
