@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev
       libbenchmark-dev gfortran r-base-core ghostscript libwmf-bin libuemf-dev
-      qt6-base-dev libcairo2-dev xvfb xauth poppler-utils python3)
+      qt6-base-dev libxcb1-dev libcairo2-dev xvfb xauth poppler-utils python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,12 +9,14 @@ void ConsoleChannel::write(std::string_view text) {
 
 void ConsoleChannel::flush() {
   if (pending_.empty()) return;
-  bool post;
+  bool post = false;
   {
     std::lock_guard lock(mutex_);
-    ready_.append(pending_);
-    post = !notified_;
-    notified_ = true;
+    if (!output_dropped_) {
+      ready_.append(pending_);
+      post = !notified_;
+      notified_ = true;
+    }
   }
   pending_.clear();
   if (post) notify_();
@@ -26,7 +28,7 @@ bool ConsoleChannel::read_line(std::string& line) {
   std::unique_lock lock(mutex_);
   if (input_.empty() && !input_ended_) {
     reading_ = true;
-    const bool post = !notified_;
+    const bool post = !notified_ && !output_dropped_;
     notified_ = true;
     if (post) {
       lock.unlock();
@@ -66,6 +68,12 @@ void ConsoleChannel::end_input() {
     input_.clear();
   }
   input_ready_.notify_all();
+}
+
+void ConsoleChannel::drop_output() {
+  std::lock_guard lock(mutex_);
+  output_dropped_ = true;
+  ready_.clear();
 }
 
 }  // namespace dorek

@@ -46,6 +46,10 @@ class ConsoleChannel : public Console {
   // Ends the input: the read that waits, and every later one, returns
   // false. Lines already given but not yet read are dropped.
   void end_input();
+  // Drops the output from now on, also what was handed over and not yet
+  // taken, and asks the window to take nothing more: for a window that is
+  // gone.
+  void drop_output();
 
  private:
   std::function<void()> notify_;
@@ -58,6 +62,7 @@ class ConsoleChannel : public Console {
   bool notified_ = false;
   std::deque<std::string> input_;
   bool input_ended_ = false;
+  bool output_dropped_ = false;
 };
 
 }  // namespace dorek

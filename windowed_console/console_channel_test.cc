@@ -104,5 +104,29 @@ TEST(ConsoleChannel, EndOfInputEndsTheWaitingReadAndEveryLaterOne) {
   EXPECT_EQ(line, "");
 }
 
+// A window that is gone (its display lost): what was ready and every
+// later line of output go nowhere, and the window is asked for nothing
+// more, also by a read, which meets the end of input.
+TEST(ConsoleChannel, DroppedOutputGoesNowhere) {
+  int notified = 0;
+  ConsoleChannel channel([&notified] { ++notified; });
+  channel.write("ready before\n");
+  EXPECT_EQ(notified, 1);
+  channel.drop_output();
+  channel.end_input();
+  channel.write("later line\n");
+  channel.write("Overwrite? ---> ");
+  std::string line;
+  EXPECT_FALSE(channel.read_line(line));
+  channel.flush();
+  EXPECT_EQ(notified, 1);
+  const ConsoleChannel::Batch batch = channel.take();
+  EXPECT_EQ(batch.output, "");
+  EXPECT_FALSE(batch.reading);
+  channel.write("after a take\n");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(channel.take().output, "");
+}
+
 }  // namespace
 }  // namespace dorek

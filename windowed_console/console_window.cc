@@ -198,6 +198,11 @@ int ConsoleWindow::finish() {
   return status_;
 }
 
+int ConsoleWindow::finish_unseen() {
+  if (channel_) channel_->drop_output();
+  return finish();
+}
+
 QString ConsoleWindow::text() const { return view_->toPlainText(); }
 
 void ConsoleWindow::take_output() {

@@ -32,12 +32,13 @@ struct WindowSettings {
   const char* title;  // the program's name, the main window's title
   int width;          // main window, pixels
   int height;
-  int font_points;  // size of the text windows' font
+  int font_points;              // size of the text windows' font
+  const char* console_program;  // the same program's console build
 };
 
-constexpr WindowSettings kDorek7gWindow{"dorek7g", 800, 600, 10};
-constexpr WindowSettings kDorekpgWindow{"dorekpg", 760, 360, 12};
-constexpr WindowSettings kDorek5to7gWindow{"dorek5to7g", 960, 400, 12};
+constexpr WindowSettings kDorek7gWindow{"dorek7g", 800, 600, 10, "dorek7"};
+constexpr WindowSettings kDorekpgWindow{"dorekpg", 760, 360, 12, "dorekp"};
+constexpr WindowSettings kDorek5to7gWindow{"dorek5to7g", 960, 400, 12, "dorek5to7"};
 
 // The first text window takes this share of the main window's width and
 // height.
@@ -70,6 +71,9 @@ class ConsoleWindow : public QMainWindow {
   // waits for the worker to end and returns the program's exit status
   // (-1 when no program was started).
   int finish();
+  // finish() for a window that can no longer be shown (its display is
+  // gone): the program's console output goes nowhere from now on.
+  int finish_unseen();
   bool program_ended() const { return ended_; }
   // The program's exit status once it has ended, else -1.
   int exit_status() const { return ended_ ? status_.load() : -1; }

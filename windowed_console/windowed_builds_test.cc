@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dorek5to7/converter_main.h"
@@ -215,6 +218,100 @@ TEST(WindowedBuilds, EndWithTheProgramsExitStatus) {
   }
   // Nothing was written.
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// Environment variables set (or, given no value, unset) while the object
+// lives, put back as it goes.
+class ScopedVariables {
+ public:
+  explicit ScopedVariables(std::vector<std::pair<std::string, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* before = std::getenv(name.c_str());
+      before_.emplace_back(name,
+                           before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+      set(name, value);
+    }
+  }
+  ~ScopedVariables() {
+    for (const auto& [name, value] : before_) set(name, value ? value->c_str() : nullptr);
+  }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+ private:
+  static void set(const std::string& name, const char* value) {
+    if (value != nullptr)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
+// A windowed build that finds no display for its window, and no Qt
+// platform named, says so in one line on standard error before Qt starts,
+// with the console build to run instead and the offscreen platform, and
+// ends with status 1 before any work. An empty variable counts as unset,
+// as for Qt; a display that does not take a connection as none. A named
+// platform runs without a display.
+TEST(WindowedBuilds, WithoutADisplayNameTheConsoleBuildAndTheOffscreenPlatform) {
+  const ScopedTempDir runtime;
+  struct Case {
+    const char* windowed;
+    const char* platform;  // QT_QPA_PLATFORM
+    const char* display;   // DISPLAY
+    const char* wayland;   // WAYLAND_DISPLAY
+    const char* message;   // on standard error; none: the run goes ahead
+  };
+  const Case cases[] = {
+      {"dorek7g", nullptr, nullptr, nullptr,
+       "FATAL: dorek7g has no display for its window: DISPLAY is not set. Run dorek7, its "
+       "console build, instead, or set QT_QPA_PLATFORM=offscreen (with DOREK_CLOSE_AT_END=1 to "
+       "end when the program ends)."},
+      {"dorekpg", "", "", "",
+       "FATAL: dorekpg has no display for its window: DISPLAY is not set. Run dorekp, its "
+       "console build, instead, or set QT_QPA_PLATFORM=offscreen (with DOREK_CLOSE_AT_END=1 to "
+       "end when the program ends)."},
+      {"dorek5to7g", nullptr, ":99999", nullptr,
+       "FATAL: dorek5to7g has no display for its window: the X display \":99999\" (DISPLAY) "
+       "cannot be reached. Run dorek5to7, its console build, instead, or set "
+       "QT_QPA_PLATFORM=offscreen (with DOREK_CLOSE_AT_END=1 to end when the program ends)."},
+      {"dorek7g", nullptr, nullptr, "wayland-99999",
+       "FATAL: dorek7g has no display for its window: DISPLAY is not set and the Wayland "
+       "display \"wayland-99999\" (WAYLAND_DISPLAY) cannot be reached. Run dorek7, its console "
+       "build, instead, or set QT_QPA_PLATFORM=offscreen (with DOREK_CLOSE_AT_END=1 to end when "
+       "the program ends)."},
+      {"dorekpg", nullptr, ":99999", "/no/such/wayland-0",
+       "FATAL: dorekpg has no display for its window: the X display \":99999\" (DISPLAY) and "
+       "the Wayland display \"/no/such/wayland-0\" (WAYLAND_DISPLAY) cannot be reached. Run "
+       "dorekp, its console build, instead, or set QT_QPA_PLATFORM=offscreen (with "
+       "DOREK_CLOSE_AT_END=1 to end when the program ends)."},
+      {"dorek7g", "offscreen", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windowed + std::string(c.message ? " without a display" : " offscreen"));
+    const Build& build = *std::find_if(std::begin(kBuilds), std::end(kBuilds), [&](const Build& b) {
+      return std::string_view(b.windowed) == c.windowed;
+    });
+    const ScopedVariables variables({{"QT_QPA_PLATFORM", c.platform},
+                                     {"DISPLAY", c.display},
+                                     {"WAYLAND_DISPLAY", c.wayland},
+                                     {"XDG_RUNTIME_DIR", runtime.path().c_str()}});
+    ScopedTempDir folder;
+    const std::vector<std::string> args = build.prepare(folder);
+    const std::vector<std::string> inputs = testing::folder_entries(folder.path());
+    const testing::ProgramRun run = run_to_end(c.windowed, args, folder.path());
+    EXPECT_EQ(run.out, "");
+    if (c.message == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_GT(testing::folder_entries(folder.path()).size(), inputs.size());
+      continue;
+    }
+    EXPECT_EQ(run.err, c.message + std::string("\n"));
+    EXPECT_EQ(run.status, 1);
+    // Nothing was written.
+    EXPECT_EQ(testing::folder_entries(folder.path()), inputs);
+  }
 }
 
 // The stop signals, as a process gets them from a closed terminal or a

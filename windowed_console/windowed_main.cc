@@ -1,12 +1,14 @@
 #include "windowed_console/windowed_main.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "base/platform.h"
 #include "base/stop_signals.h"
+#include "windowed_console/display.h"
 
 namespace dorek {
 
@@ -21,6 +23,13 @@ bool close_at_end() {
 
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program) {
+  // Without a display Qt aborts with advice that does not fit: say what
+  // to run instead, before Qt starts.
+  std::optional<DisplayCheck> display(std::in_place);
+  if (!display->missing().empty()) {
+    std::fprintf(stderr, "%s\n", no_display_message(settings, display->missing()).c_str());
+    return 1;
+  }
   ignore_file_size_signal();
   // While the program runs, its own thread is the only one that takes a
   // stop signal sent to the process (a closed terminal, a logout), as a
@@ -37,6 +46,8 @@ int windowed_main(int argc, char** argv, const WindowSettings& settings,
   int qt_argc = 1;
   char* qt_argv[] = {argc > 0 ? argv[0] : fallback_name, nullptr};
   QApplication app(qt_argc, qt_argv);
+  // Qt holds a connection of its own to the display now.
+  display.reset();
 
   ConsoleWindow window(settings);
   window.set_close_at_end(close_at_end());
@@ -46,6 +57,12 @@ int windowed_main(int argc, char** argv, const WindowSettings& settings,
   window.start([&program, args](Console& console) {
     const StopSignalsTaken taken;
     return program(args, console);
+  });
+  // The window's display gone: the process ends as below, from within
+  // Qt's event processing, after the program's end.
+  const DisplayLoss display_loss(settings, window, [&held_for_the_program](int status) {
+    held_for_the_program.reset();
+    std::exit(status);
   });
   app.exec();
   // The window is closed: a program still running gets end of input for

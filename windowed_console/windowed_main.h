@@ -31,9 +31,14 @@ constexpr const char* kCloseAtEndVariable = "DOREK_CLOSE_AT_END";
 // argument is taken as one of Qt's options). The window stays open after
 // the program ends; closing it ends the program's input. Returns the
 // program's exit status once the window is closed and the program has
-// ended. While the program runs, only its own thread takes the stop
-// signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM), so that its commit holds
-// them for the whole process; afterwards the calling thread takes them.
+// ended. The loss of the window's display ends the window only: the
+// process ends with the program's exit status once the program has ended
+// (windowed_main does not return then). While the program runs, only its own
+// thread takes the stop signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM), so that
+// its commit holds them for the whole process; afterwards the calling
+// thread takes them. Without a display, unless a Qt platform is named,
+// it writes one line on standard error that says what to run instead and
+// returns 1 before Qt starts.
 int windowed_main(int argc, char** argv, const WindowSettings& settings,
                   const ProgramMain& program);
 
