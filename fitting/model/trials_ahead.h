@@ -40,6 +40,7 @@
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_choice.h"
+#include "fitting/model/load_follower.h"
 #include "fitting/model/trial_draw.h"
 #include "numerics/random.h"
 
@@ -62,14 +63,17 @@ inline constexpr int kMaxTrialWorkers = 64;
 // commit took, those dropped (their fits' processor time), and whether
 // running ahead was given up.
 struct TrialsAheadCounts {
-  int workers = 0;                 // draws fitted at once at the most; 0: one after another
-  long fitted = 0;                 // draws fitted on a lane to their end
-  long taken = 0;                  // draws the commit took from a lane
-  long dropped = 0;                // draws dropped, cancelled or not
-  long missed = 0;                 // draws run ahead whose start turned out wrong
-  long fitted_by_commit = 0;       // draws fitted on the commit's own thread
-  long taken_over = 0;             // of them, draws that a worker had begun
+  int workers = 0;              // draws fitted at once at the most; 0: one after another
+  long fitted = 0;              // draws fitted on a lane to their end
+  long taken = 0;               // draws the commit took from a lane
+  long dropped = 0;             // draws dropped, cancelled or not
+  long missed = 0;              // draws run ahead whose start turned out wrong
+  long taken_from_workers = 0;  // of the draws taken, those a worker fitted
+  long taken_from_commit = 0;   // and those the commit fitted on its own thread
+  long fitted_by_commit = 0;    // draws fitted on the commit's own thread
+  long taken_over = 0;          // of them, draws that a worker had begun and lost its processor on
   double dropped_cpu_seconds = 0;  // processor time of the dropped draws' fits
+  double waited_seconds = 0;       // the commit's time waiting for a worker's fit
   bool gave_up = false;            // running ahead stopped for the rest of the run
 };
 
@@ -94,6 +98,9 @@ struct TrialsAheadSettings {
   // it waits for whose worker lost its processor; else each of the other
   // threads fits one at the priority of the program, whatever the load.
   bool follow_load = false;
+  // What the machine shows of its load, when following it (nullptr: the
+  // machine's own, machine_load()); tests give one of their own.
+  LoadProbe* load = nullptr;
 };
 
 class TrialsAhead {
