@@ -252,8 +252,8 @@ class TrialsAhead::Ahead {
   // the fits taken, spread over the threads that fit, against that of
   // every fit and what running ahead lost besides: the fits dropped at a
   // restart or at their end, the commit's copies of draws taken over that
-  // their workers ended first, and the commit's time waiting for a worker
-  // that did not fit meanwhile. (One after another, with their helper
+  // their workers ended first, and following the load, the commit's time waiting
+  // for a worker that did not fit meanwhile. (One after another, with their helper
   // threads, the fits go about kSequentialGain times as fast as on a
   // lane, which has none; a worker that gets no processor drops nothing.)
   bool not_paying() {
@@ -606,7 +606,10 @@ class TrialsAhead::Ahead {
     done_.wait_for(lock, LoadFollower::watch_interval(fit_cpu_ns_));
     const std::int64_t waited = now_ns() - wall;
     counts_.waited_seconds += 1e-9 * static_cast<double>(waited);
-    idle_wait_ns_ += std::max<std::int64_t>(waited - (cpu_ns_of(clock) - cpu), 0);
+    // Not following the load, the run was given its workers whatever the
+    // load: a worker that shares its processor keeps the commit waiting,
+    // and running ahead is not given up for that.
+    if (follow_load_) idle_wait_ns_ += std::max<std::int64_t>(waited - (cpu_ns_of(clock) - cpu), 0);
   }
 
   // The draw of lane l, which a worker fits and which the commit waits
