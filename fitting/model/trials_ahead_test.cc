@@ -180,8 +180,8 @@ struct Pace {
 
 // A machine for following the load whose processors a test sets and whose
 // clock stands still or moves on by `step` at every reading, read under
-// the trials ahead's mutex; the readings are counted for a test to wait
-// on.
+// the trials ahead's mutex; the readings, and those of the thread that
+// made it (the commit's), are counted for a test to wait on.
 class ScriptedLoad final : public LoadProbe {
  public:
   explicit ScriptedLoad(std::int64_t step, int spare = 8) : step_(step), spare_(spare) {}
@@ -191,6 +191,7 @@ class ScriptedLoad final : public LoadProbe {
       const std::lock_guard<std::mutex> lock(mutex);
       now = now_ += step_;
       ++readings;
+      if (std::this_thread::get_id() == main_) ++main_readings;
     }
     changed.notify_all();
     return now;
@@ -201,8 +202,10 @@ class ScriptedLoad final : public LoadProbe {
   std::mutex mutex;
   std::condition_variable changed;
   long readings = 0;
+  long main_readings = 0;
 
  private:
+  const std::thread::id main_ = std::this_thread::get_id();
   const std::int64_t step_;
   const int spare_;
   std::int64_t now_ = 0;
@@ -213,7 +216,8 @@ class ScriptedLoad final : public LoadProbe {
 // own fit of the first draw (first_key) ends only once that worker's fit
 // has begun, so that the draw held becomes the one the commit waits for
 // while a worker fits it. The worker's fit goes on once the commit's own
-// fit of the same draw has ended (until_copy), or once the load's clock
+// fit of the same draw has ended and the commit has read the clock after
+// it (it has taken that fit then: until_copy), or once the load's clock
 // has been read `readings` times more.
 struct Hold {
   double first_key = -1, held_key = -1;
@@ -225,6 +229,7 @@ struct Hold {
   std::condition_variable changed;
   bool worker_began = false;
   bool copy_ended = false;
+  long copy_ended_at = 0;  // the commit's readings of the clock then
 
   void before_fit(double key, bool on_main) {
     if (on_main && key == first_key) {
@@ -244,9 +249,16 @@ struct Hold {
     }
     changed.notify_all();
     if (until_copy) {
-      std::unique_lock<std::mutex> lock(mutex);
-      if (!changed.wait_for(lock, kGuard, [this] { return copy_ended; }))
-        ADD_FAILURE() << "never came: the commit's fit of the draw held";
+      long at = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, kGuard, [this] { return copy_ended; }))
+          ADD_FAILURE() << "never came: the commit's fit of the draw held";
+        at = copy_ended_at;
+      }
+      std::unique_lock<std::mutex> lock(load->mutex);
+      if (!load->changed.wait_for(lock, kGuard, [&] { return load->main_readings > at; }))
+        ADD_FAILURE() << "never came: the commit's look after its fit of the draw held";
     } else {
       std::unique_lock<std::mutex> lock(load->mutex);
       if (!load->changed.wait_for(lock, kGuard,
@@ -256,9 +268,15 @@ struct Hold {
   }
   void after_fit(double key, bool on_main) {
     if (!on_main || key != held_key) return;
+    long at = 0;
+    {
+      const std::lock_guard<std::mutex> lock(load->mutex);
+      at = load->main_readings;
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex);
       copy_ended = true;
+      copy_ended_at = at;
     }
     changed.notify_all();
   }
