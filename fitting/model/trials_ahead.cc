@@ -252,10 +252,11 @@ class TrialsAhead::Ahead {
   // the fits taken, spread over the threads that fit, against that of
   // every fit and what running ahead lost besides: the fits dropped at a
   // restart or at their end, the commit's copies of draws taken over that
-  // their workers ended first, and following the load, the commit's time waiting
-  // for a worker that did not fit meanwhile. (One after another, with their helper
-  // threads, the fits go about kSequentialGain times as fast as on a
-  // lane, which has none; a worker that gets no processor drops nothing.)
+  // their workers ended first, and, following the load, the commit's time
+  // waiting for a worker that did not fit meanwhile. (One after another,
+  // with their helper threads, the fits go about kSequentialGain times as
+  // fast as on a lane, which has none; a worker that gets no processor
+  // drops nothing.)
   bool not_paying() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;

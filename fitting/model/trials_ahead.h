@@ -22,9 +22,11 @@
 //
 // The commit's own thread fits the draw it waits for whenever no worker
 // has begun it, so that this draw always runs first; following the load
-// (TrialsAheadSettings::follow_load), the draws ahead run at the lowest
-// priority, on the processors that nothing else wants, no more at once
-// than the processors that other programs leave.
+// (TrialsAheadSettings::follow_load, load_follower.h), the draws ahead run
+// at the lowest priority, on the processors that nothing else wants, no
+// more at once than the processors that other programs leave, no worker
+// begins the draw the commit waits for, and one that a worker began ahead
+// and that lost its processor is fitted on the commit's thread too.
 //
 // Running ahead is given up for the rest of the run when the draws run
 // ahead start wrong so often that the processor time of the fits dropped,
@@ -94,9 +96,10 @@ struct TrialsAheadSettings {
   // Whether the draws ahead take only the processors that nothing else
   // wants (the lowest priority there is), no more of them at once than
   // the processors that other programs leave (looked at every 25 ms, the
-  // most of the last 0.1 s), the commit's own thread fitting again a draw
-  // it waits for whose worker lost its processor; else each of the other
-  // threads fits one at the priority of the program, whatever the load.
+  // most of the last 0.1 s), the commit's own thread fitting the draw it
+  // waits for (beside a worker that began it and lost its processor);
+  // else each of the other threads fits one at the priority of the
+  // program, whatever the load.
   bool follow_load = false;
   // What the machine shows of its load, when following it (nullptr: the
   // machine's own, machine_load()); tests give one of their own.

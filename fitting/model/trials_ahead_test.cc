@@ -261,8 +261,7 @@ struct Hold {
         ADD_FAILURE() << "never came: the commit's look after its fit of the draw held";
     } else {
       std::unique_lock<std::mutex> lock(load->mutex);
-      if (!load->changed.wait_for(lock, kGuard,
-                                  [&] { return load->readings >= from + readings; }))
+      if (!load->changed.wait_for(lock, kGuard, [&] { return load->readings >= from + readings; }))
         ADD_FAILURE() << "never came: the commit's looks at the draw held";
     }
   }
@@ -781,7 +780,8 @@ TEST(TrialsAhead, FollowingTheLoadTheDrawWaitedForIsTheCommits) {
     const Ended follow = run_script(script, 60, 4, following);
     expect_same(one, follow);
     EXPECT_EQ(follow.counts.workers, 4);
-    EXPECT_EQ(follow.counts.taken, follow.counts.taken_from_workers + follow.counts.taken_from_commit);
+    EXPECT_EQ(follow.counts.taken,
+              follow.counts.taken_from_workers + follow.counts.taken_from_commit);
     EXPECT_EQ(follow.counts.taken_over, 0);
     if (spare <= 1) {
       EXPECT_EQ(follow.off_main, 0);
