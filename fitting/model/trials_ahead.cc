@@ -330,7 +330,8 @@ class TrialsAhead::Ahead {
     // The commit's copy of a draw taken over gives up once the worker has
     // ended it.
     if (l.rival != nullptr && l.rival->state == State::kDone) throw FitCancelled{};
-    if (wrong && !l.abandoned) {
+    // Looked at again: the other lane of a race may have dropped them.
+    if (wrong && !l.abandoned && earliest > l.next_wrong_after.load(std::memory_order_relaxed)) {
       // For both lanes of a race: the draws after it are dropped once.
       for (Lane* one : {&l, l.rival})
         if (one != nullptr)
