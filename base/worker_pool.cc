@@ -4,9 +4,12 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace dorek {
 namespace {
@@ -30,12 +33,6 @@ constexpr std::uint64_t kEnd = ~std::uint64_t{0};
 
 constexpr int parts_of(std::uint64_t work) { return static_cast<int>((work >> 16) & 0xffff); }
 constexpr int next_of(std::uint64_t work) { return static_cast<int>(work & 0xffff); }
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A piece is held up when it took longer than twice its longest part's
 // processor time and this much more (a helper's wake-up included).
@@ -170,11 +167,13 @@ bool WorkerPool::parallel() const {
          now_ns() >= serial_until_ns_.load(std::memory_order_relaxed);
 }
 
-std::int64_t thread_cpu_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+
+std::int64_t thread_cpu_ns() { return cpu_ns_of(CLOCK_THREAD_CPUTIME_ID); }
 
 clockid_t thread_cpu_clock() {
   clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
@@ -185,7 +184,7 @@ clockid_t thread_cpu_clock() {
 std::int64_t cpu_ns_of(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
-  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+  return timespec_ns(t);
 }
 
 bool lower_thread_priority() {
@@ -198,11 +197,102 @@ bool lower_thread_priority() {
 #endif
 }
 
+int quota_processors(long long quota, long long period) {
+  if (quota <= 0 || period <= 0) return 0;
+  const long long n = quota / period + (quota % period != 0 ? 1 : 0);
+  return static_cast<int>(std::min<long long>(n, 1 << 20));
+}
+
+namespace {
+
+// The whole of text as a number; false for anything else.
+bool whole_number(std::string_view text, long long& n) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, n);
+  return error == std::errc{} && at == end;
+}
+
+// The first line of a small file, without its line end; empty when it
+// cannot be read.
+std::string first_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (in) std::getline(in, line);
+  return line;
+}
+
+// The quota of a v1 cgroup directory (0: none).
+int cfs_quota_processors(const std::string& dir) {
+  long long quota = 0, period = 0;
+  if (!whole_number(first_line(dir + "/cpu.cfs_quota_us"), quota) ||
+      !whole_number(first_line(dir + "/cpu.cfs_period_us"), period))
+    return 0;
+  return quota_processors(quota, period);
+}
+
+// The strictest of two quotas, 0 being none.
+int stricter(int a, int b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); }
+
+// The strictest quota of the cgroup at `path` under the directory `root`
+// and of its parents, read by `quota_of` (a directory's quota, 0: none).
+template <class QuotaOf>
+int quota_up_from(const std::string& root, std::string_view path, QuotaOf quota_of) {
+  int quota = 0;
+  for (;;) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    quota = stricter(quota, quota_of(root + std::string(path)));
+    if (path.empty()) return quota;
+    path = path.substr(0, path.rfind('/') + 1);
+  }
+}
+
+}  // namespace
+
+int cpu_max_processors(std::string_view text) {
+  const size_t space = text.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long long quota = 0, period = 0;
+  if (!whole_number(text.substr(space + 1), period)) return 0;
+  if (!whole_number(text.substr(0, space), quota)) return 0;  // "max" among them
+  return quota_processors(quota, period);
+}
+
+int cgroup_quota_processors(std::string_view proc_cgroup, const std::string& mount_root) {
+  int quota = 0;
+  std::istringstream lines{std::string(proc_cgroup)};
+  for (std::string line; std::getline(lines, line);) {
+    // "hierarchy:controllers:path"
+    const size_t first = line.find(':');
+    const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string_view path = std::string_view(line).substr(second + 1);
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      quota = stricter(quota, quota_up_from(mount_root, path, [](const std::string& dir) {
+                         return cpu_max_processors(first_line(dir + "/cpu.max"));
+                       }));
+      continue;
+    }
+    // A v1 hierarchy of the cpu controller, mounted under its own name
+    // ("cpu,cpuacct") or under "cpu".
+    const std::string listed = "," + controllers + ",";
+    if (listed.find(",cpu,") == std::string::npos) continue;
+    for (const std::string& name : {controllers, std::string("cpu")})
+      quota = stricter(quota, quota_up_from(mount_root + "/" + name, path, cfs_quota_processors));
+  }
+  return quota;
+}
+
 int usable_processors() {
   cpu_set_t cpus;
   int usable = 0;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
   if (usable <= 0) usable = static_cast<int>(std::thread::hardware_concurrency());
+  std::ifstream in("/proc/self/cgroup");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const int quota = cgroup_quota_processors(text.str(), "/sys/fs/cgroup");
+  if (quota > 0) usable = std::min(usable, quota);
   return std::max(usable, 1);
 }
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,14 @@ class WorkerPool {
   std::atomic<bool> busy_{false};
 };
 
+// The steady clock's reading, in nanoseconds.
+std::int64_t now_ns();
+
+// A clock's reading t in nanoseconds.
+constexpr std::int64_t timespec_ns(const timespec& t) {
+  return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 // Processor time of the calling thread, in nanoseconds.
 std::int64_t thread_cpu_ns();
 
@@ -107,7 +117,26 @@ std::int64_t cpu_ns_of(clockid_t clock);
 // (that may need a privilege). Whether it could.
 bool lower_thread_priority();
 
-// The processors the program may use (its affinity mask).
+// The processors that a CPU quota of `quota` microseconds every `period`
+// gives, rounded up (a quota of 1.5 processors lets a second one run part
+// of the time); 0 when there is no quota (either not above 0).
+int quota_processors(long long quota, long long period);
+
+// The processors of a cgroup's CPU quota: from the text of its cpu.max
+// (cgroup v2: "max 100000", or "200000 100000"); 0 for none or a text
+// that is not one.
+int cpu_max_processors(std::string_view text);
+
+// The processors of the strictest CPU quota over the cgroups of a
+// process, given the text of its /proc/self/cgroup and where the cgroup
+// file systems are mounted (/sys/fs/cgroup): each cgroup's and each of its
+// parents' cpu.max (v2) or cpu.cfs_quota_us over cpu.cfs_period_us (v1),
+// as far as they can be read; 0 when none sets a quota.
+int cgroup_quota_processors(std::string_view proc_cgroup, const std::string& mount_root);
+
+// The processors the program may use: those of its affinity mask, no more
+// than its cgroups' CPU quota gives (as in a container given two cores on
+// a large host). Read anew at every call.
 int usable_processors();
 
 // The processors the program may use that other programs do not keep

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
+
+#include "testing/test_files.h"
 
 namespace dorek {
 namespace {
@@ -184,6 +187,58 @@ TEST(WorkerPool, ProcessorsToSpareLeaveOutTheProgramsOwnThreads) {
   EXPECT_EQ(processors_to_spare(1 << 20), usable_processors());
   EXPECT_GE(processors_to_spare(1), 0);
   EXPECT_LE(processors_to_spare(1), usable_processors());
+}
+
+// A CPU quota gives its processors rounded up; none, or a text that is
+// not a quota, gives 0 (no limit).
+TEST(WorkerPool, AQuotaGivesItsProcessorsRoundedUp) {
+  EXPECT_EQ(quota_processors(200000, 100000), 2);
+  EXPECT_EQ(quota_processors(150000, 100000), 2);
+  EXPECT_EQ(quota_processors(50000, 100000), 1);
+  EXPECT_EQ(quota_processors(-1, 100000), 0);
+  EXPECT_EQ(quota_processors(100000, 0), 0);
+  EXPECT_EQ(cpu_max_processors("200000 100000"), 2);
+  EXPECT_EQ(cpu_max_processors("250000 100000"), 3);
+  EXPECT_EQ(cpu_max_processors("max 100000"), 0);
+  EXPECT_EQ(cpu_max_processors(""), 0);
+  EXPECT_EQ(cpu_max_processors("200000"), 0);
+  EXPECT_EQ(cpu_max_processors("2e5 100000"), 0);
+}
+
+// The quota of a process's cgroups is the strictest of its own cgroup's
+// and its parents', in the unified hierarchy (cpu.max) and in a v1
+// hierarchy of the cpu controller (cpu.cfs_quota_us over
+// cpu.cfs_period_us, mounted under its own name or under "cpu"); a cgroup
+// without the files, or a process whose cgroups set none, has none.
+TEST(WorkerPool, TheStrictestQuotaOfTheCgroupsAndTheirParents) {
+  namespace fs = std::filesystem;
+  const testing::ScopedTempDir tmp;
+  const fs::path& root = tmp.path();
+  fs::create_directories(root / "run/job");
+  testing::write_file(root / "cpu.max", "max 100000\n");
+  testing::write_file(root / "run/cpu.max", "300000 100000\n");
+  testing::write_file(root / "run/job/cpu.max", "max 100000\n");
+  EXPECT_EQ(cgroup_quota_processors("0::/run/job\n", root.string()), 3);
+  EXPECT_EQ(cgroup_quota_processors("0::/\n", root.string()), 0);
+  EXPECT_EQ(cgroup_quota_processors("0::/elsewhere\n", root.string()), 0);
+  testing::write_file(root / "run/job/cpu.max", "150000 100000\n");
+  EXPECT_EQ(cgroup_quota_processors("0::/run/job\n", root.string()), 2);
+
+  fs::create_directories(root / "cpu,cpuacct/box");
+  testing::write_file(root / "cpu,cpuacct/box/cpu.cfs_quota_us", "100000\n");
+  testing::write_file(root / "cpu,cpuacct/box/cpu.cfs_period_us", "100000\n");
+  testing::write_file(root / "cpu,cpuacct/cpu.cfs_quota_us", "-1\n");
+  testing::write_file(root / "cpu,cpuacct/cpu.cfs_period_us", "100000\n");
+  EXPECT_EQ(cgroup_quota_processors("4:memory:/box\n2:cpu,cpuacct:/box\n", root.string()), 1);
+  EXPECT_EQ(cgroup_quota_processors("2:cpu,cpuacct:/\n", root.string()), 0);
+  EXPECT_EQ(cgroup_quota_processors("4:memory:/box\n", root.string()), 0);
+  fs::create_directories(root / "cpu/box");
+  testing::write_file(root / "cpu/box/cpu.cfs_quota_us", "400000\n");
+  testing::write_file(root / "cpu/box/cpu.cfs_period_us", "100000\n");
+  EXPECT_EQ(cgroup_quota_processors("1:cpu:/box\n", root.string()), 4);
+  // Both hierarchies: the stricter.
+  EXPECT_EQ(cgroup_quota_processors("1:cpu:/box\n0::/run/job\n", root.string()), 2);
+  EXPECT_EQ(cgroup_quota_processors("", root.string()), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "dorek7/fitting_main.h"
 #include "fitting/model/boot_files.h"
 #include "fitting/model/trials_ahead.h"
@@ -333,10 +335,10 @@ TEST(HelperThreads, ChangeNoOutput) {
 }
 
 // A table of inputs, each run with its trials one after another and ahead
-// with the trial workers of each case; each says whether its trials run
-// ahead (the run's counts: a draw taken from a lane) or stay one after
-// another (no worker), and may be run again with kOtherSeed in place of
-// its seed line.
+// with the trial workers of each case (kAsTheRunTakes: the default mode,
+// following the load); each says whether its trials run ahead (the run's
+// counts: draws taken that workers fitted) or stay one after another (no
+// worker), and may be run again with kOtherSeed in place of its seed line.
 struct AheadCase {
   const char* what;
   const char* example;
@@ -349,6 +351,14 @@ struct AheadCase {
 };
 
 const char* const kOtherSeed = "20260607\n";
+
+// A case's trial workers: as the run takes them when nothing sets them, a
+// worker for each processor that it may use, following the load.
+constexpr int kAsTheRunTakes = -1;
+
+// Whether a run of the default mode takes its workers as kAsTheRunTakes
+// means: the environment sets none.
+bool default_mode() { return std::getenv("DOREK_TRIAL_WORKERS") == nullptr; }
 
 // Returns the runs one after another (of the example's seed).
 std::vector<RunResult> expect_same_ahead(const std::vector<AheadCase>& cases) {
@@ -371,9 +381,21 @@ std::vector<RunResult> expect_same_ahead(const std::vector<AheadCase>& cases) {
         SCOPED_TRACE(workers);
         const RunResult ahead = run_and_collect(input, -1, workers);
         expect_same_run(one, ahead);
-        if (c.ahead) {
+        if (workers == kAsTheRunTakes) {
+          // Following the load, the workers fit at the lowest priority: on
+          // a test machine shared with other tests (ctest -j), as CI's is,
+          // they may get no processor during a whole run, and the commit
+          // fits every draw itself. So the run asserts only that it ran
+          // ahead where it could: a worker for each processor it may use.
+          if (default_mode() && c.ahead && usable_processors() > 1) {
+            EXPECT_GE(ahead.counts.workers, 2);
+          }
+          EXPECT_EQ(ahead.counts.taken,
+                    ahead.counts.taken_from_workers + ahead.counts.taken_from_commit);
+        } else if (c.ahead) {
           EXPECT_EQ(ahead.counts.workers, workers);
           EXPECT_GT(ahead.counts.taken, 0);
+          EXPECT_GT(ahead.counts.taken_from_workers, 0);
         } else {
           EXPECT_EQ(ahead.counts.workers, 0);
         }
@@ -396,7 +418,8 @@ const Replaced kFewestAgreeLogistic{"5.0 8\n", "5.0 3\n"};
 // trials replaced at a bound, all of search mode 1, whose refits do not
 // search: their trials run ahead, some of them with a second seed. In
 // search mode 2, whose refits search, and with the fewest runs that must
-// agree, the trials stay one after another.
+// agree, the trials stay one after another. The first case runs in the
+// default mode too, following the load.
 TEST(TrialsAheadRuns, LogisticSameFilesAndConsoleAsOneAfterAnother) {
   expect_same_ahead({
       {"logistic",
@@ -404,7 +427,7 @@ TEST(TrialsAheadRuns, LogisticSameFilesAndConsoleAsOneAfterAnother) {
        "BOT 111 500 50",
        "BOT 111 60 50",
        {},
-       {2, 3, 7},
+       {kAsTheRunTakes, 2, 3, 7},
        true,
        "6140893\n"},
       {"logistic under effort, level 2",
@@ -517,6 +540,7 @@ TEST(HelperThreads, TrialsAheadInTheirCheckingMode) {
     expect_same_run(run_and_collect(input, -1, 1), checked);
     EXPECT_EQ(checked.counts.workers, 3);
     EXPECT_GT(checked.counts.taken, 0);
+    EXPECT_GT(checked.counts.taken_from_workers, 0);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/worker_pool.h"
 #include "fitting/model/fit.h"
+#include "fitting/model/load_follower.h"
 #include "fitting/model/restart_simplex.h"
 #include "fitting/model/trials_ahead_check.h"
 #include "numerics/random.h"
@@ -35,29 +36,9 @@ constexpr int kFirstJudged = 4;
 // How much faster the fits go one after another, with their helper
 // threads, than on a lane, which has none.
 constexpr double kSequentialGain = 1.5;
-// How often the processors to spare are looked at (nanoseconds), and how
-// many of the last looks count: the most processors to spare that they
-// saw. Other programs' work comes and goes (a build's compiler runs take
-// a second or less): what a look sees for an instant is busy for a while
-// only when every look sees it, and the fits run ahead take no processor
-// from them meanwhile.
-constexpr std::int64_t kLookAtLoadNs = 25000000;
-constexpr int kLooksThatCount = 4;
-// The commit fits the draw it waits for again on its own thread once the
-// worker that fits it is expected to end it more than this many times
-// later than a fit takes; it looks first after a quarter of a fit's
-// processor time, and after this long at the least (nanoseconds).
-constexpr double kTakeOver = 1.5;
-constexpr std::int64_t kLeastWatchNs = 500000;
 // The largest number of restarts whose draws are counted to predict the
 // next draw's (more are as good as unpredictable).
 constexpr int kMostPredictedRestarts = 256;
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The fewest restarts a refit can end after: NRNEED0 - 1 runs after the
 // first that agree with it (one when every run must agree with itself).
@@ -96,20 +77,31 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // fitting thread's while kRunning and the commit's otherwise.
 //
 // The draw the commit waits for comes first: the commit fits it on its
-// own thread when no worker has begun it. Following the load, the
-// workers run at the lowest priority, no more draws run ahead than the
-// processors that other programs leave (look_at_load), and the commit
-// fits the draw it waits for again from its start when the worker that
-// has begun it is expected to end it much later than that (a worker that
-// lost its processor; take_over).
+// own thread when no worker has begun it, at the program's priority and
+// with the fits' helper threads. Following the load (load_follower.h),
+// the workers run at the lowest priority there is (SCHED_IDLE), no more
+// draws run ahead than the processors that other programs leave, and no
+// worker begins the draw the commit waits for: the commit's thread is the
+// one sure of a processor. A draw that a worker began ahead and that has
+// become the one waited for is kept while its worker makes progress;
+// once its worker has lost its processor (LoadFollower::lost_processor)
+// the commit fits it too, from its start, on a copy of its own (race):
+// the first of the two to end is the draw taken, and the other gives up
+// at its next restart, or is dropped at its end. (Continuing the
+// worker's fit from its last restart would need the fit's own state at
+// each restart, which only the fit itself holds.)
 //
-// The helpers marked "Needs mutex_ held" read or change the lanes' states
-// and the commit's counters: they must be called with the mutex taken.
-// Two of them do real work with it held, inside issue: the replay of the
-// draws of each predicted start on the predictor (predicted_end) and the
-// fit of a lane made anew before its next draw (rebuild). Meanwhile a
-// worker that ends a draw, or looks for the next one, waits; both are
-// short beside a fit.
+// The mutex is held by every lane's thread at most for a few stores
+// (begin_fit, fitted, a restart that drops the draws after it), so that a
+// worker at the lowest priority that loses its processor while it holds
+// it keeps the commit waiting no longer than that. The helpers marked
+// "Needs mutex_ held" read or change the lanes' states and the commit's
+// counters: they must be called with the mutex taken. Only the commit
+// does real work with it held, in issue (from take, or from a restart of
+// its own fit): the replay of the draws of each predicted start on the
+// predictor (predicted_end), and the lanes it makes or makes anew (in
+// take, in race and in reset_lane, which makes anew a lane whose fit
+// ended part way).
 class TrialsAhead::Ahead {
  public:
   enum class State { kFree, kIssued, kRunning, kDone, kHeld };
@@ -137,10 +129,14 @@ class TrialsAhead::Ahead {
 
     State state = State::kFree;
     bool abandoned = false;  // dropped while a worker fits it
-    long draw = -1;          // 0: the first draw after trial 1
-    RandomState start;       // the stream it starts from
-    FitOutcome handed;       // the outcome handed to its fit (the last draw's as far as known)
-    int trial = 0;           // the trial its records are formatted for
+    // In a race (Ahead::race): the other lane of the same draw; the
+    // commit's copy, which lane_of never returns, has `copy` set.
+    Lane* rival = nullptr;
+    bool copy = false;
+    long draw = -1;     // 0: the first draw after trial 1
+    RandomState start;  // the stream it starts from
+    FitOutcome handed;  // the outcome handed to its fit (the last draw's as far as known)
+    int trial = 0;      // the trial its records are formatted for
     TrialDraw result;
     std::exception_ptr fault;
     bool cancelled = false;
@@ -152,11 +148,12 @@ class TrialsAhead::Ahead {
     std::int64_t began_ns = 0, began_cpu_ns = 0;
   };
 
-  Ahead(TrialsAhead& owner, int workers, bool check, bool follow_load)
+  Ahead(TrialsAhead& owner, int workers, bool check, bool follow_load, LoadProbe& load)
       : run_s_(owner.s_),
         run_random_(owner.random_),
         plan_(owner.plan_),
-        follow_load_(follow_load) {
+        follow_load_(follow_load),
+        follower_(load, workers - 1) {
     const FitState& s = run_s_;
     fewest_ = fewest_restarts(s);
     most_predicted_ = restarts_without_search(s, plan_.refit);
@@ -204,12 +201,12 @@ class TrialsAhead::Ahead {
       if (lane->state == State::kRunning) {
         // A worker at the program's priority shares the processors with
         // this thread: fitted again here, the draw would end no sooner.
-        if (follow_load_ && slower_than_here(*lane)) {
-          take_over(*lane, lock);
+        if (follow_load_ && lost_processor(*lane)) {
+          race(*lane, lock);
         } else {
           // A worker ends it, or drops it; meanwhile it may lose its
           // processor.
-          done_.wait_for(lock, watch_interval());
+          wait_for_worker(*lane, lock);
         }
         continue;
       }
@@ -230,9 +227,10 @@ class TrialsAhead::Ahead {
     lane->state = State::kHeld;
     ++next_draw_;
     ++counts_.taken;
+    ++(lane->on_commit ? counts_.taken_from_commit : counts_.taken_from_workers);
     true_start_ = lane->rng;
     true_handed_ = lane->result.fit;
-    if (lane->fault == nullptr && lane->result.fit.restarts <= most_predicted_)
+    if (lane->result.fit.restarts <= most_predicted_)
       ++restart_counts_[static_cast<size_t>(lane->result.fit.restarts)];
     judge_next();
     lock.unlock();
@@ -243,25 +241,30 @@ class TrialsAhead::Ahead {
       lane->result.records = boot_trial_records(lane->s, lane->result.fit);
     }
     if (checker_)
-      checker_->check({lane->draw, lane->start, lane->rng, lane->s, lane->console.output(),
-                       lane->fault != nullptr, lane->result},
-                      trial);
+      checker_->check(
+          {lane->draw, lane->start, lane->rng, lane->s, lane->console.output(), lane->result},
+          trial);
     return *lane;
   }
 
   // Whether the draws run ahead start wrong too often for running ahead to
   // pay, once kFirstJudged draws have been taken: the processor time of
   // the fits taken, spread over the threads that fit, against that of
-  // every fit, those dropped at a restart or at their end included. (One
-  // after another, with their helper threads, the fits go about
-  // kSequentialGain times as fast as on a lane, which has none; a worker
-  // that gets no processor drops nothing.)
+  // every fit and what running ahead lost besides: the fits dropped at a
+  // restart or at their end, the commit's copies of draws taken over that
+  // their workers ended first, and, following the load, the commit's time
+  // waiting for a worker that did not fit meanwhile. (One after another,
+  // with their helper threads, the fits go about kSequentialGain times as
+  // fast as on a lane, which has none; a worker that gets no processor
+  // drops nothing.)
   bool not_paying() {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (counts_.taken < kFirstJudged || counts_.missed == 0) return false;
     const double taken = 1e-9 * static_cast<double>(taken_cpu_ns_);
     const double threads = static_cast<double>(threads_.size());
-    return threads * taken < kSequentialGain * (taken + counts_.dropped_cpu_seconds);
+    const double lost =
+        counts_.dropped_cpu_seconds + 1e-9 * static_cast<double>(lost_copies_ns_ + idle_wait_ns_);
+    return threads * taken < kSequentialGain * (taken + lost);
   }
 
   // Stops and joins the workers; the lanes stay as they are.
@@ -324,8 +327,15 @@ class TrialsAhead::Ahead {
     // The commit's own fit issues the draws whose lanes came free meanwhile.
     if (!wrong && !l.on_commit) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (wrong && !l.abandoned) {
-      l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+    // The commit's copy of a draw taken over gives up once the worker has
+    // ended it.
+    if (l.rival != nullptr && l.rival->state == State::kDone) throw FitCancelled{};
+    // Looked at again: the other lane of a race may have dropped them.
+    if (wrong && !l.abandoned && earliest > l.next_wrong_after.load(std::memory_order_relaxed)) {
+      // For both lanes of a race: the draws after it are dropped once.
+      for (Lane* one : {&l, l.rival})
+        if (one != nullptr)
+          one->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
       if (lane_of(l.draw + 1) != nullptr) {
         ++counts_.missed;
         drop_from(l.draw + 1);
@@ -339,7 +349,7 @@ class TrialsAhead::Ahead {
   // none. Needs mutex_ held.
   Lane* lane_of(long draw) {
     for (auto& l : lanes_)
-      if (l->draw == draw && l->state != State::kFree && !l->abandoned) return l.get();
+      if (l->draw == draw && l->state != State::kFree && !l->abandoned && !l->copy) return l.get();
     return nullptr;
   }
 
@@ -350,13 +360,15 @@ class TrialsAhead::Ahead {
     return nullptr;
   }
 
-  // The issued lane of the earliest draw, which a worker fits next. Needs
-  // mutex_ held.
+  // The issued lane of the earliest draw, which a worker fits next;
+  // following the load, never the draw the commit waits for, which the
+  // commit fits. Needs mutex_ held.
   Lane* first_issued() {
     Lane* first = nullptr;
-    for (auto& l : lanes_)
-      if (l->state == State::kIssued && (first == nullptr || l->draw < first->draw))
-        first = l.get();
+    for (auto& l : lanes_) {
+      if (l->state != State::kIssued || (follow_load_ && l->draw == next_draw_)) continue;
+      if (first == nullptr || l->draw < first->draw) first = l.get();
+    }
     return first;
   }
 
@@ -425,21 +437,7 @@ class TrialsAhead::Ahead {
           before.next_wrong_after.store(restarts, std::memory_order_relaxed);
         }
       }
-      if (l->rebuild) {
-        l->fit = plan_.lane_fit(l->s, l->rng, l->console, l);
-        l->rebuild = false;
-      }
-      l->draw = next_issue_;
-      l->start = start;
-      l->handed = *handed;
-      l->trial = static_cast<int>(trial + ahead);
-      l->abandoned = false;
-      l->cancelled = false;
-      l->fault = nullptr;
-      l->cancel.store(false, std::memory_order_relaxed);
-      l->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-      l->earliest.store(0, std::memory_order_relaxed);
-      l->state = State::kIssued;
+      reset_lane(*l, next_issue_, start, *handed, static_cast<int>(trial + ahead));
       ++next_issue_;
       // The commit fits the draw it waits for itself (take).
       if (ahead > 0) {
@@ -450,29 +448,47 @@ class TrialsAhead::Ahead {
     if (issued) work_.notify_all();
   }
 
-  // The draws that may run ahead: as many as the processors to spare
-  // besides the one that fits the draw the commit waits for, looked at
-  // again every kLookAtLoadNs; when the run does not follow the load, one
-  // for every worker but one. (Whether the commit fits that draw itself or
-  // waits while a worker fits it, the workers' threads and the commit's
-  // keep every processor busy but none twice.) Needs mutex_ held.
+  // Lane l set for `draw`, from `start` with the outcome `handed`, its
+  // records for `trial`, its fit made anew if it ended part way: issued,
+  // with nothing of its last draw left. Needs mutex_ held.
+  void reset_lane(Lane& l, long draw, const RandomState& start, const FitOutcome& handed,
+                  int trial) {
+    if (l.rebuild) {
+      l.fit = plan_.lane_fit(l.s, l.rng, l.console, &l);
+      l.rebuild = false;
+    }
+    l.draw = draw;
+    l.start = start;
+    l.handed = handed;
+    l.trial = trial;
+    l.abandoned = false;
+    l.rival = nullptr;
+    l.copy = false;
+    l.cancelled = false;
+    l.fault = nullptr;
+    l.cancel.store(false, std::memory_order_relaxed);
+    l.next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+    l.earliest.store(0, std::memory_order_relaxed);
+    l.state = State::kIssued;
+  }
+
+  // The draws that may run ahead: following the load, as the load
+  // follower has them, from the processors to spare besides the one that
+  // fits the draw the commit waits for; else one for every worker but
+  // one. (Whether the commit fits that draw itself or waits while a worker
+  // fits it, the workers' threads and the commit's keep every processor
+  // busy but none twice.) Needs mutex_ held.
   void look_at_load() {
-    const int most_ahead = static_cast<int>(threads_.size()) - 1;
     if (!follow_load_) {
-      limit_ = most_ahead;
+      limit_ = static_cast<int>(threads_.size()) - 1;
       return;
     }
-    const std::int64_t now = now_ns();
-    if (now < next_look_ns_) return;
-    next_look_ns_ = now + kLookAtLoadNs;
     // The run's own threads ready to run: this one and every worker that
     // fits.
     int own = 1;
     for (auto& l : lanes_)
       if (l->state == State::kRunning && !l->on_commit) ++own;
-    spare_seen_[looks_++ % kLooksThatCount] = processors_to_spare(own);
-    const int spare = *std::max_element(spare_seen_.begin(), spare_seen_.end());
-    limit_ = std::clamp(spare - 1, 0, most_ahead);
+    limit_ = follower_.limit(own);
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
@@ -537,11 +553,11 @@ class TrialsAhead::Ahead {
 
   // Lane l's fit begins on the thread whose processor clock this is.
   // Needs mutex_ held.
-  static void begin_fit(Lane& l, clockid_t clock, bool on_commit) {
+  void begin_fit(Lane& l, clockid_t clock, bool on_commit) {
     l.state = State::kRunning;
     l.on_commit = on_commit;
     l.clock = clock;
-    l.began_ns = now_ns();
+    l.began_ns = follower_.now_ns();
     l.began_cpu_ns = cpu_ns_of(clock);
   }
 
@@ -574,56 +590,60 @@ class TrialsAhead::Ahead {
     fitted(l);
   }
 
-  // Whether the draw that the commit waits for, which a worker fits, would
-  // end later there than fitted again from its start on the commit's own
-  // thread: its worker lost its processor to other work. Needs mutex_
-  // held.
-  bool slower_than_here(const Lane& l) const {
-    const std::int64_t wall = now_ns() - l.began_ns;
-    const std::int64_t expected = fit_cpu_ns_;
-    if (wall < std::max<std::int64_t>(expected / 4, kLeastWatchNs)) return false;
-    const double cpu = static_cast<double>(cpu_ns_of(l.clock) - l.began_cpu_ns);
-    const double share = std::max(cpu / static_cast<double>(wall), 1e-3);
-    if (expected == 0) return share < 0.25;
-    const double remaining =
-        std::max(static_cast<double>(expected) - cpu, static_cast<double>(expected) / 8);
-    return remaining / share > kTakeOver * static_cast<double>(expected);
+  // Whether the worker that fits lane l, the draw that the commit waits
+  // for, lost its processor to other work. Needs mutex_ held.
+  bool lost_processor(const Lane& l) {
+    const FitProgress progress{follower_.now_ns() - l.began_ns,
+                               cpu_ns_of(l.clock) - l.began_cpu_ns};
+    return LoadFollower::lost_processor(progress, fit_cpu_ns_);
   }
 
-  // How long the commit waits for a worker's fit before it looks at its
-  // progress again: a quarter of a fit's processor time, from 0.2 to 20 ms.
-  std::chrono::nanoseconds watch_interval() const {
-    return std::chrono::nanoseconds(std::clamp<std::int64_t>(fit_cpu_ns_ / 4, 200000, 20000000));
+  // The commit waits for the worker that fits lane l, the draw it waits
+  // for, to end it or drop it, and looks at its progress again after a
+  // while; the wait counts what the worker did not fit meanwhile. Needs
+  // mutex_ held.
+  void wait_for_worker(Lane& l, std::unique_lock<std::mutex>& lock) {
+    const clockid_t clock = l.clock;
+    const std::int64_t wall = now_ns(), cpu = cpu_ns_of(clock);
+    done_.wait_for(lock, LoadFollower::watch_interval(fit_cpu_ns_));
+    const std::int64_t waited = now_ns() - wall;
+    counts_.waited_seconds += 1e-9 * static_cast<double>(waited);
+    // Not following the load, the run was given its workers whatever the
+    // load: a worker that shares its processor keeps the commit waiting,
+    // and running ahead is not given up for that.
+    if (follow_load_) idle_wait_ns_ += std::max<std::int64_t>(waited - (cpu_ns_of(clock) - cpu), 0);
   }
 
-  // The draw of lane l, which a worker fits, fitted again from its start
-  // on the commit's own thread: the worker gives it up at its next
-  // restart. Needs mutex_ held.
-  void take_over(Lane& l, std::unique_lock<std::mutex>& lock) {
+  // The draw of lane l, which a worker fits and which the commit waits
+  // for, fitted also on the commit's own thread, from its start, on a
+  // copy of the lane: the first of the two to end is the lane of the
+  // draw. The worker's fit goes on meanwhile; the copy gives up at its
+  // next restart once the worker has ended it, and the worker's fit at
+  // its next restart once the copy has. Needs mutex_ held.
+  void race(Lane& l, std::unique_lock<std::mutex>& lock) {
     Lane* here = free_lane();
     if (here == nullptr) {
       lanes_.push_back(make_lane());
       here = lanes_.back().get();
     }
-    if (here->rebuild) {
-      here->fit = plan_.lane_fit(here->s, here->rng, here->console, here);
-      here->rebuild = false;
-    }
-    here->draw = l.draw;
-    here->start = l.start;
-    here->handed = l.handed;
-    here->trial = l.trial;
-    here->abandoned = false;
-    here->cancelled = false;
-    here->fault = nullptr;
-    here->cancel.store(false, std::memory_order_relaxed);
+    reset_lane(*here, l.draw, l.start, l.handed, l.trial);
     here->next_wrong_after.store(l.next_wrong_after.load(std::memory_order_relaxed),
                                  std::memory_order_relaxed);
-    here->earliest.store(0, std::memory_order_relaxed);
-    l.abandoned = true;
-    l.cancel.store(true, std::memory_order_relaxed);
+    here->copy = true;
+    here->rival = &l;
+    l.rival = here;
     ++counts_.taken_over;
     fit_here(*here, lock);
+    l.rival = here->rival = nullptr;
+    here->copy = false;
+    if (l.state == State::kDone || here->cancelled) {
+      // The worker ended it first.
+      here->state = State::kFree;
+      lost_copies_ns_ += here->cpu_ns;
+    } else {
+      l.abandoned = true;
+      l.cancel.store(true, std::memory_order_relaxed);
+    }
   }
 
   // Fits the lane's draw: everything it writes is the lane's own.
@@ -672,12 +692,16 @@ class TrialsAhead::Ahead {
   // first), and of all fits taken.
   std::int64_t fit_cpu_ns_ = 0;
   std::int64_t taken_cpu_ns_ = 0;
+  // What running ahead lost besides the draws dropped: the processor time
+  // of the commit's copies of draws taken over that their workers ended
+  // first, and the commit's time waiting for a worker beyond what that
+  // worker fitted meanwhile.
+  std::int64_t lost_copies_ns_ = 0;
+  std::int64_t idle_wait_ns_ = 0;
   int trial_ = 0;  // the trial of the draw the commit waits for
   const bool follow_load_;
+  LoadFollower follower_;
   int limit_ = 0;  // draws that may run ahead (look_at_load)
-  std::int64_t next_look_ns_ = 0;
-  std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
-  long looks_ = 0;
   TrialsAheadCounts counts_;
 };
 
@@ -686,7 +710,8 @@ TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, con
     : s_(s), random_(random), console_(console), plan_(plan), settings_(settings), handed_(last) {
   const int threads = std::clamp(settings.workers, 1, kMaxTrialWorkers);
   if (threads > 1 && plan.lane_fit && s.NBOOT > 2 && draws_can_run_ahead(s, plan.refit)) {
-    ahead_ = std::make_unique<Ahead>(*this, threads, settings.check, settings.follow_load);
+    LoadProbe& load = settings.load != nullptr ? *settings.load : machine_load();
+    ahead_ = std::make_unique<Ahead>(*this, threads, settings.check, settings.follow_load, load);
     if (!ahead_->running()) ahead_.reset();
   }
 }

@@ -22,9 +22,11 @@
 //
 // The commit's own thread fits the draw it waits for whenever no worker
 // has begun it, so that this draw always runs first; following the load
-// (TrialsAheadSettings::follow_load), the draws ahead run at the lowest
-// priority, on the processors that nothing else wants, no more at once
-// than the processors that other programs leave.
+// (TrialsAheadSettings::follow_load, load_follower.h), the draws ahead run
+// at the lowest priority, on the processors that nothing else wants, no
+// more at once than the processors that other programs leave, no worker
+// begins the draw the commit waits for, and one that a worker began ahead
+// and that lost its processor is fitted on the commit's thread too.
 //
 // Running ahead is given up for the rest of the run when the draws run
 // ahead start wrong so often that the processor time of the fits dropped,
@@ -40,6 +42,7 @@
 #include "fitting/control/fit_results.h"
 #include "fitting/control/fit_state.h"
 #include "fitting/model/fit_choice.h"
+#include "fitting/model/load_follower.h"
 #include "fitting/model/trial_draw.h"
 #include "numerics/random.h"
 
@@ -62,14 +65,17 @@ inline constexpr int kMaxTrialWorkers = 64;
 // commit took, those dropped (their fits' processor time), and whether
 // running ahead was given up.
 struct TrialsAheadCounts {
-  int workers = 0;                 // draws fitted at once at the most; 0: one after another
-  long fitted = 0;                 // draws fitted on a lane to their end
-  long taken = 0;                  // draws the commit took from a lane
-  long dropped = 0;                // draws dropped, cancelled or not
-  long missed = 0;                 // draws run ahead whose start turned out wrong
-  long fitted_by_commit = 0;       // draws fitted on the commit's own thread
-  long taken_over = 0;             // of them, draws that a worker had begun
+  int workers = 0;              // draws fitted at once at the most; 0: one after another
+  long fitted = 0;              // draws fitted on a lane to their end
+  long taken = 0;               // draws the commit took from a lane
+  long dropped = 0;             // draws dropped, cancelled or not
+  long missed = 0;              // draws run ahead whose start turned out wrong
+  long taken_from_workers = 0;  // of the draws taken, those a worker fitted
+  long taken_from_commit = 0;   // and those the commit fitted on its own thread
+  long fitted_by_commit = 0;    // draws fitted on the commit's own thread
+  long taken_over = 0;          // of them, draws that a worker had begun and lost its processor on
   double dropped_cpu_seconds = 0;  // processor time of the dropped draws' fits
+  double waited_seconds = 0;       // the commit's time waiting for a worker's fit
   bool gave_up = false;            // running ahead stopped for the rest of the run
 };
 
@@ -90,10 +96,14 @@ struct TrialsAheadSettings {
   // Whether the draws ahead take only the processors that nothing else
   // wants (the lowest priority there is), no more of them at once than
   // the processors that other programs leave (looked at every 25 ms, the
-  // most of the last 0.1 s), the commit's own thread fitting again a draw
-  // it waits for whose worker lost its processor; else each of the other
-  // threads fits one at the priority of the program, whatever the load.
+  // most of the last 0.1 s), the commit's own thread fitting the draw it
+  // waits for (beside a worker that began it and lost its processor);
+  // else each of the other threads fits one at the priority of the
+  // program, whatever the load.
   bool follow_load = false;
+  // What the machine shows of its load, when following it (nullptr: the
+  // machine's own, machine_load()); tests give one of their own.
+  LoadProbe* load = nullptr;
 };
 
 class TrialsAhead {

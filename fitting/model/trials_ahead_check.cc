@@ -93,8 +93,7 @@ void TrialsAheadCheck::check(const LaneDraw& d, int trial) {
   }
   handed_ = result_.fit;
   if (console_.output() != d.console) fail(d, "console text");
-  if ((fault == nullptr) == d.fault) fail(d, "fault");
-  if (fault != nullptr) return;
+  if (fault != nullptr) fail(d, "fault");
   if (!same_stream(rng_, d.end)) fail(d, "stream at its end");
   if (!same_outcome(result_.fit, d.result.fit)) fail(d, "fit outcome");
   if (!same_fit_results(s_, d.s)) fail(d, "fit state");

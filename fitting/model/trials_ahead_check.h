@@ -2,7 +2,8 @@
 // the commit takes from a lane is fitted again one after another, on the
 // checker's own stores, from where the draw checked before it ended, and
 // compared with the lane's bit for bit: its start, its console text,
-// whether it ended in a fault, the stream at its end, the fit's outcome,
+// that it ended in no fault (the commit takes no draw that did), the
+// stream at its end, the fit's outcome,
 // what the fit wrote of the fit state, its acceptance, records and values.
 // Any difference is a fault of the trials ahead, which stops the program
 // at once (abort), naming the draw and what differs.
@@ -32,7 +33,6 @@ struct LaneDraw {
   const RandomState& end;      // the stream as its fit left it
   const FitState& s;           // the fit state as its fit left it
   const std::string& console;  // its console text
-  bool fault;                  // its fit ended in a fault
   const TrialDraw& result;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "fitting/model/trial_draw.h"
@@ -15,13 +16,16 @@ namespace dorek {
 namespace {
 
 // A refit that takes no time: one uniform draw, a console line and an
-// outcome and reference points from its pseudo data and that draw.
+// outcome and reference points from its pseudo data and that draw; one
+// that fails throws after its console line.
 class StubFit : public LaneFit {
  public:
-  StubFit(FitState& s, RandomState& rng, Console& console) : s_(s), rng_(rng), console_(console) {}
+  StubFit(FitState& s, RandomState& rng, Console& console, bool fails = false)
+      : s_(s), rng_(rng), console_(console), fails_(fails) {}
   void fit(const FitChoice&, FitOutcome& fit) override {
     const double u = ran_uniform(rng_);
     console_.write_line("Stub fit, draw " + std::to_string(u));
+    if (fails_) throw std::runtime_error("a stub fault");
     fit.objfn = s_.EFFORT(1, 1) + u;
     fit.restarts = 4;
     fit.evaluations = 100;
@@ -38,6 +42,7 @@ class StubFit : public LaneFit {
   FitState& s_;
   RandomState& rng_;
   Console& console_;
+  bool fails_;
 };
 
 // One draw as a lane makes it, on stores of its own.
@@ -69,6 +74,12 @@ TEST(TrialsAheadCheckDeathTest, ADrawThatDiffersStopsTheProgram) {
     return std::unique_ptr<LaneFit>(std::make_unique<StubFit>(ls, rng, console));
   };
   const DrawPlan plan{base, run_choice(*s), start, no_sum_catch, no_fit, stub_fits};
+  // The checker's fit fails where the lane's did not.
+  const MakeLaneFit failing_fits = [](FitState& ls, RandomState& rng, Console& console,
+                                      FitWatch*) {
+    return std::unique_ptr<LaneFit>(std::make_unique<StubFit>(ls, rng, console, true));
+  };
+  const DrawPlan failing_plan{base, run_choice(*s), start, no_sum_catch, no_fit, failing_fits};
   RandomState random;
   ran_seed(random, 9360214u, 3535945074u, 128850317u, 4123163889u);
   const FitOutcome handed;
@@ -106,8 +117,8 @@ TEST(TrialsAheadCheckDeathTest, ADrawThatDiffersStopsTheProgram) {
     auto m = std::make_unique<Made>(*made);
     c.change(*m);
     const bool fault = std::string(c.what) == "fault";
-    const LaneDraw d{6, m->start, m->end, m->s, m->console.output(), fault, m->result};
-    TrialsAheadCheck checker(*s, random, handed, plan);
+    const LaneDraw d{6, m->start, m->end, m->s, m->console.output(), m->result};
+    TrialsAheadCheck checker(*s, random, handed, fault ? failing_plan : plan);
     if (*c.what == '\0') {
       checker.check(d, 2);
     } else {

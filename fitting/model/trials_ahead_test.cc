@@ -178,6 +178,109 @@ struct Pace {
   int worker_ended = 0;  // fits ended on the workers
 };
 
+// A machine for following the load whose processors a test sets and whose
+// clock stands still or moves on by `step` at every reading, read under
+// the trials ahead's mutex; the readings, and those of the thread that
+// made it (the commit's), are counted for a test to wait on.
+class ScriptedLoad final : public LoadProbe {
+ public:
+  explicit ScriptedLoad(std::int64_t step, int spare = 8) : step_(step), spare_(spare) {}
+  std::int64_t now_ns() override {
+    std::int64_t now;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      now = now_ += step_;
+      ++readings;
+      if (std::this_thread::get_id() == main_) ++main_readings;
+    }
+    changed.notify_all();
+    return now;
+  }
+  int usable() override { return spare_; }
+  int to_spare(int) override { return spare_; }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  long readings = 0;
+  long main_readings = 0;
+
+ private:
+  const std::thread::id main_ = std::this_thread::get_id();
+  const std::int64_t step_;
+  const int spare_;
+  std::int64_t now_ = 0;
+};
+
+// Holds a worker's fit of the draw after the first (held_key) before it
+// begins, until its worker would have lost its processor: the commit's
+// own fit of the first draw (first_key) ends only once that worker's fit
+// has begun, so that the draw held becomes the one the commit waits for
+// while a worker fits it. The worker's fit goes on once the commit's own
+// fit of the same draw has ended and the commit has read the clock after
+// it (it has taken that fit then: until_copy), or once the load's clock
+// has been read `readings` times more.
+struct Hold {
+  double first_key = -1, held_key = -1;
+  ScriptedLoad* load = nullptr;
+  bool until_copy = true;
+  long readings = 5;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool worker_began = false;
+  bool copy_ended = false;
+  long copy_ended_at = 0;  // the commit's readings of the clock then
+
+  void before_fit(double key, bool on_main) {
+    if (on_main && key == first_key) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!changed.wait_for(lock, kGuard, [this] { return worker_began; }))
+        ADD_FAILURE() << "never came: a worker's fit of the draw held";
+    }
+    if (on_main || key != held_key) return;
+    long from = 0;
+    {
+      const std::lock_guard<std::mutex> lock(load->mutex);
+      from = load->readings;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      worker_began = true;
+    }
+    changed.notify_all();
+    if (until_copy) {
+      long at = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, kGuard, [this] { return copy_ended; }))
+          ADD_FAILURE() << "never came: the commit's fit of the draw held";
+        at = copy_ended_at;
+      }
+      std::unique_lock<std::mutex> lock(load->mutex);
+      if (!load->changed.wait_for(lock, kGuard, [&] { return load->main_readings > at; }))
+        ADD_FAILURE() << "never came: the commit's look after its fit of the draw held";
+    } else {
+      std::unique_lock<std::mutex> lock(load->mutex);
+      if (!load->changed.wait_for(lock, kGuard, [&] { return load->readings >= from + readings; }))
+        ADD_FAILURE() << "never came: the commit's looks at the draw held";
+    }
+  }
+  void after_fit(double key, bool on_main) {
+    if (!on_main || key != held_key) return;
+    long at = 0;
+    {
+      const std::lock_guard<std::mutex> lock(load->mutex);
+      at = load->main_readings;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      copy_ended = true;
+      copy_ended_at = at;
+    }
+    changed.notify_all();
+  }
+};
+
 // The scripted fit on the stores (s, rng, console); watch, when given, is
 // told of every restart as FIT tells it (the runs before it that agreed
 // in a row: the fewest last ones of the fit), and gate, when given, holds
@@ -269,7 +372,7 @@ struct LanesSeen {
 class ScriptedLane : public LaneFit {
  public:
   ScriptedLane(const Script& script, FitState& s, RandomState& rng, Console& console,
-               FitWatch* watch, LanesSeen& seen, Gate* gate, Pace* pace)
+               FitWatch* watch, LanesSeen& seen, Gate* gate, Pace* pace, Hold* hold)
       : script_(script),
         s_(s),
         rng_(rng),
@@ -277,7 +380,8 @@ class ScriptedLane : public LaneFit {
         watch_(watch),
         seen_(seen),
         gate_(gate),
-        pace_(pace) {}
+        pace_(pace),
+        hold_(hold) {}
   void fit(const FitChoice& choice, FitOutcome& fit) override {
     // A fit that was cancelled left its stores part way: its lane is
     // made anew before it fits again.
@@ -294,8 +398,11 @@ class ScriptedLane : public LaneFit {
       const std::lock_guard<std::mutex> lock(pace_->mutex);
       nth = ++pace_->commit_fits;
     }
+    const double key = data_key(s_);
+    if (hold_ != nullptr) hold_->before_fit(key, on_main);
     try {
       scripted_fit(script_, s_, rng_, console_, choice, fit, &seen_.threads, watch_, gate_);
+      if (hold_ != nullptr) hold_->after_fit(key, on_main);
     } catch (const FitCancelled&) {
       cancelled_ = true;
       ++seen_.cancels;
@@ -327,6 +434,7 @@ class ScriptedLane : public LaneFit {
   LanesSeen& seen_;
   Gate* gate_;
   Pace* pace_;
+  Hold* hold_;
   bool cancelled_ = false;
 };
 
@@ -391,6 +499,8 @@ struct RunSetup {
   bool follow_load = false;
   Gate* gate = nullptr;
   Pace* pace = nullptr;
+  LoadProbe* load = nullptr;  // following the load: the machine's, or this
+  Hold* hold = nullptr;
 };
 
 // A bootstrap of the logistic (or Fox) model of a small data set, its
@@ -439,9 +549,10 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
     // The lanes of the trials ahead watch their fits; the checker's fit
     // has no watch, and no pace.
     Pace* pace = watch != nullptr ? setup.pace : nullptr;
+    Hold* hold = watch != nullptr ? setup.hold : nullptr;
     if (!script.tells_watch) watch = nullptr;
     return std::unique_ptr<LaneFit>(
-        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate, pace));
+        std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate, pace, hold));
   };
   routines.write_aborted_summary = [&] { console.write_line("ABORTED summary"); };
   FitOutcome& fit = e.fit;
@@ -453,7 +564,7 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
                    e.random,
                    report,
                    trial_files,
-                   {workers, setup.check, &e.counts, setup.follow_load}};
+                   {workers, setup.check, &e.counts, setup.follow_load, setup.load}};
   try {
     run_bootstrap(run, console, routines, fit, 0, e.bootres);
     trial_files.bio.commit();
@@ -648,6 +759,74 @@ TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
   expect_same(one, fixed);
   EXPECT_EQ(fixed.off_main_lowered, 0);
   EXPECT_TRUE(fixed.main_policy_kept);
+}
+
+// Following the load, the draw the commit waits for is the commit's own:
+// with no processor to spare no draw runs ahead and every draw is fitted
+// on the commit's thread; with processors to spare the workers' draws are
+// taken too (the scripted machine shows them whatever the real one's
+// load; the clock stands still, so that the commit never takes a draw
+// over). The results are the same.
+TEST(TrialsAhead, FollowingTheLoadTheDrawWaitedForIsTheCommits) {
+  Script script;
+  script.restart_us = 20;
+  const Ended one = run_script(script, 60, 1);
+  for (int spare : {0, 1, 8}) {
+    SCOPED_TRACE(spare);
+    ScriptedLoad load(0, spare);
+    RunSetup following;
+    following.follow_load = true;
+    following.load = &load;
+    const Ended follow = run_script(script, 60, 4, following);
+    expect_same(one, follow);
+    EXPECT_EQ(follow.counts.workers, 4);
+    EXPECT_EQ(follow.counts.taken,
+              follow.counts.taken_from_workers + follow.counts.taken_from_commit);
+    EXPECT_EQ(follow.counts.taken_over, 0);
+    if (spare <= 1) {
+      EXPECT_EQ(follow.off_main, 0);
+      EXPECT_EQ(follow.counts.taken_from_workers, 0);
+    }
+  }
+}
+
+// Following the load, a draw that a worker began ahead and that has
+// become the one the commit waits for: kept while its worker may still
+// make progress (the clock stands still: the commit looks at it again and
+// again, then takes the worker's draw), and fitted on the commit's thread
+// too once its worker has lost its processor (the clock runs on while the
+// worker's fit holds): the commit's fit ends first and is taken, and the
+// worker's gives up at its next restart. The results are the same.
+TEST(TrialsAhead, ADrawWhoseWorkerLostItsProcessor) {
+  Script script{0, 0};
+  script.restart_us = 20;
+  const Ended one = run_script(script, 8, 1);
+  ASSERT_GE(one.refit_keys.size(), 2u);
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "lost its processor" : "making progress");
+    ScriptedLoad load(lost ? 10'000'000 : 0);
+    Hold hold;
+    hold.first_key = one.refit_keys[0];
+    hold.held_key = one.refit_keys[1];
+    hold.load = &load;
+    hold.until_copy = lost;
+    RunSetup following;
+    following.follow_load = true;
+    following.load = &load;
+    following.hold = &hold;
+    const Ended follow = run_script(script, 8, 2, following);
+    expect_same(one, follow);
+    EXPECT_TRUE(hold.worker_began);
+    if (lost) {
+      EXPECT_TRUE(hold.copy_ended);
+      EXPECT_GE(follow.counts.taken_over, 1);
+      EXPECT_GE(follow.cancels, 1);
+      EXPECT_GE(follow.counts.dropped, 1);
+    } else {
+      EXPECT_EQ(follow.counts.taken_over, 0);
+      EXPECT_GE(follow.counts.taken_from_workers, 1);
+    }
+  }
 }
 
 // Draws run ahead only where no refit searches: the refits search a mode

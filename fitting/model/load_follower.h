@@ -1,0 +1,124 @@
+// How the trials ahead of a bootstrap follow the machine's load
+// (TrialsAheadSettings::follow_load): how many draws may run ahead of the
+// one the commit waits for, from the processors the run may use and those
+// that other programs leave it, looked at now and then; and when a worker
+// fitting the draw the commit waits for has lost its processor, so that
+// the commit fits that draw on its own thread beside it. What the machine
+// shows comes through a probe, which tests replace by one of their own.
+#ifndef DOREK_FITTING_MODEL_LOAD_FOLLOWER_H_
+#define DOREK_FITTING_MODEL_LOAD_FOLLOWER_H_
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+namespace dorek {
+
+// What the machine shows the load follower.
+class LoadProbe {
+ public:
+  virtual ~LoadProbe() = default;
+  // A steady clock, in nanoseconds.
+  virtual std::int64_t now_ns() = 0;
+  // The processors the run may use: its affinity, no more than its CPU
+  // quota (usable_processors).
+  virtual int usable() = 0;
+  // Of them, those that other programs do not keep busy, `own` of the
+  // run's threads ready to run counted as its own (processors_to_spare).
+  virtual int to_spare(int own) = 0;
+};
+
+// The machine's own: the steady clock, usable_processors and
+// processors_to_spare.
+LoadProbe& machine_load();
+
+// How often the processors to spare are looked at (nanoseconds): a look
+// reads a few small files, far less than a fit, and load that comes or
+// goes is seen within a few of the shortest fits.
+inline constexpr std::int64_t kLookAtLoadNs = 25'000'000;
+// How many of the last looks count: the most processors to spare that
+// they saw. Other programs' work comes and goes (a build's compiler runs
+// take a second or less): what a look sees for an instant is busy for a
+// while only when every look sees it, and the fits run ahead take no
+// processor from them meanwhile (they run at the lowest priority).
+inline constexpr int kLooksThatCount = 4;
+
+// What a worker's fit of the draw the commit waits for has done since it
+// began: the wall time, and its thread's processor time.
+struct FitProgress {
+  std::int64_t wall_ns = 0;
+  std::int64_t cpu_ns = 0;
+};
+
+// The commit looks at a worker's fit of the draw it waits for once a
+// quarter of a fit's processor time has passed: sooner, a fit that has
+// just begun, or just got its processor back, shows no share worth
+// judging.
+inline constexpr double kFirstLookShare = 0.25;
+// And not before this long (nanoseconds): the scheduler gives a woken
+// thread its processor within a fraction of that.
+inline constexpr std::int64_t kLeastWatchNs = 500'000;
+// The worker lost its processor when it is expected to end the fit more
+// than this many fits' processor time from now: the commit, sure of a
+// processor, would end it in one, with the fits' helper threads sooner.
+inline constexpr double kTakeOver = 1.5;
+// Before any fit has been timed: when its thread has had less than this
+// share of the wall time.
+inline constexpr double kLostShare = 0.25;
+// The least share taken for a thread that got none (a share of 0 would
+// predict no end at all).
+inline constexpr double kLeastShare = 1e-3;
+// A fit is taken to have at least this part of a fit's processor time
+// left, however long it has run: its restarts may go on past the usual
+// count.
+inline constexpr double kLeastLeft = 1.0 / 8;
+// How long the commit waits for a worker's fit before it looks at its
+// progress again: this part of a fit's processor time, from
+// kLeastWatchIntervalNs (a wake-up costs about as much as a short fit
+// gains) to kMostWatchIntervalNs (a lost processor is seen within a
+// scheduler's time slice or two).
+inline constexpr double kWatchShare = 0.25;
+inline constexpr std::int64_t kLeastWatchIntervalNs = 200'000;
+inline constexpr std::int64_t kMostWatchIntervalNs = 20'000'000;
+
+class LoadFollower {
+ public:
+  // Following the probe's machine, with at most `most_ahead` draws ahead
+  // (the workers but one).
+  LoadFollower(LoadProbe& probe, int most_ahead) : probe_(probe), most_ahead_(most_ahead) {}
+
+  // The draws that may run ahead: one fewer than the processors to spare
+  // (the one left fits the draw the commit waits for) and than those the
+  // run may use, as the last looks saw them, at most most_ahead and at
+  // least 0; the probe is looked at again once kLookAtLoadNs have passed
+  // since the last look, `own` of the run's threads ready to run. The
+  // processors the run may use count as the last look saw them: a quota
+  // or an affinity cut holds until it is lifted.
+  int limit(int own);
+
+  std::int64_t now_ns() { return probe_.now_ns(); }
+
+  // Whether a worker whose fit has made `progress` lost its processor to
+  // other work: it is expected to end the fit later than the commit would
+  // on its own thread. fit_cpu_ns: what a fit takes of processor time (0:
+  // not known yet).
+  static bool lost_processor(FitProgress progress, std::int64_t fit_cpu_ns);
+
+  // How long the commit waits for a worker's fit before it looks at its
+  // progress again.
+  static std::chrono::nanoseconds watch_interval(std::int64_t fit_cpu_ns);
+
+ private:
+  LoadProbe& probe_;
+  const int most_ahead_;
+  int limit_ = 0;
+  bool looked_ = false;
+  std::int64_t next_look_ns_ = 0;
+  int usable_ = 1;
+  std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
+  long looks_ = 0;
+};
+
+}  // namespace dorek
+
+#endif  // DOREK_FITTING_MODEL_LOAD_FOLLOWER_H_

@@ -1,0 +1,112 @@
+#include "fitting/model/load_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace dorek {
+namespace {
+
+// A machine whose clock and processors a test sets; it counts its looks.
+class SetLoad final : public LoadProbe {
+ public:
+  std::int64_t now_ns() override { return now; }
+  int usable() override { return usable_now; }
+  int to_spare(int own) override {
+    ++looks;
+    last_own = own;
+    return spare;
+  }
+
+  std::int64_t now = 0;
+  int usable_now = 8;
+  int spare = 8;
+  int looks = 0;
+  int last_own = 0;
+};
+
+// The limit, once the clock has moved to the next look.
+int next_look(LoadFollower& follower, SetLoad& load, int own = 1) {
+  load.now += kLookAtLoadNs;
+  return follower.limit(own);
+}
+
+// The draws that may run ahead follow the processors to spare, one fewer
+// than they are (the one left fits the draw the commit waits for), at
+// most the workers but one: up at once, down once every one of the last
+// kLooksThatCount looks saw fewer (a busy instant is not a busy while),
+// to none when no processor is to spare; a quota or an affinity cut of
+// the processors the run may use holds at the next look. Between looks
+// the limit stays, and the probe is not asked.
+TEST(LoadFollower, TheLimitFollowsTheProcessors) {
+  SetLoad load;
+  LoadFollower follower(load, 6);
+  EXPECT_EQ(follower.limit(3), 6);  // 8 to spare, 6 workers but one at most
+  EXPECT_EQ(load.last_own, 3);
+  load.spare = 2;
+  load.now += kLookAtLoadNs - 1;
+  EXPECT_EQ(follower.limit(1), 6);
+  EXPECT_EQ(load.looks, 1);
+  // Down only when every counted look saw it.
+  for (int look = 1; look < kLooksThatCount; ++look) EXPECT_EQ(next_look(follower, load), 6);
+  EXPECT_EQ(next_look(follower, load), 1);
+  load.spare = 0;
+  for (int look = 1; look < kLooksThatCount; ++look) EXPECT_EQ(next_look(follower, load), 1);
+  EXPECT_EQ(next_look(follower, load), 0);
+  // Up at once.
+  load.spare = 4;
+  EXPECT_EQ(next_look(follower, load), 3);
+  // A quota of two processors, or an affinity cut to one, at once.
+  load.spare = 8;
+  EXPECT_EQ(next_look(follower, load), 6);
+  load.usable_now = 2;
+  EXPECT_EQ(next_look(follower, load), 1);
+  load.usable_now = 1;
+  EXPECT_EQ(next_look(follower, load), 0);
+  load.usable_now = 8;
+  EXPECT_EQ(next_look(follower, load), 6);
+  EXPECT_EQ(load.looks, 2 * kLooksThatCount + 6);
+  // One worker: none ahead, whatever is to spare.
+  LoadFollower alone(load, 0);
+  EXPECT_EQ(alone.limit(1), 0);
+}
+
+// A worker that fits the draw the commit waits for has lost its processor
+// when it is expected to end the fit more than kTakeOver fits' processor
+// time from now, judged once a quarter of a fit (and kLeastWatchNs) has
+// passed; before any fit was timed, when its share of the wall time is
+// below kLostShare. A fit that took its processor all along is kept,
+// however long it runs.
+TEST(LoadFollower, AWorkerLostItsProcessor) {
+  const std::int64_t fit = 4'000'000;  // 4 ms of processor time a fit
+  struct Case {
+    const char* what;
+    FitProgress progress;
+    std::int64_t fit_cpu_ns;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"too early to judge", {fit / 4 - 1, 0}, fit, false},
+      {"too early even for a short fit", {kLeastWatchNs - 1, 0}, 1000, false},
+      {"no processor since it began", {fit / 4, 0}, fit, true},
+      {"its processor all along", {fit / 2, fit / 2}, fit, false},
+      {"its processor all along, past a fit", {3 * fit, 3 * fit}, fit, false},
+      {"half a processor, half done", {fit, fit / 2}, fit, false},
+      {"a fifth of a processor", {fit, fit / 5}, fit, true},
+      {"no fit timed yet, a fair share", {kLeastWatchNs, kLeastWatchNs / 2}, 0, false},
+      {"no fit timed yet, little share", {kLeastWatchNs, kLeastWatchNs / 5}, 0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LoadFollower::lost_processor(c.progress, c.fit_cpu_ns), c.lost) << c.what;
+}
+
+// The commit looks at a worker's progress again after a quarter of a
+// fit, within 0.2 to 20 ms.
+TEST(LoadFollower, TheWatchIntervalIsAQuarterOfAFit) {
+  EXPECT_EQ(LoadFollower::watch_interval(4'000'000).count(), 1'000'000);
+  EXPECT_EQ(LoadFollower::watch_interval(0).count(), kLeastWatchIntervalNs);
+  EXPECT_EQ(LoadFollower::watch_interval(1'000'000'000).count(), kMostWatchIntervalNs);
+}
+
+}  // namespace
+}  // namespace dorek
