@@ -128,7 +128,11 @@ constexpr auto kGuard = std::chrono::seconds(60);
 //    hears that it goes on past the fewest restarts, until a fit holds;
 //    after it, it tells its watch of restart 2 again and again (where the
 //    commit's own fit issues the draws whose lanes came free) until
-//    `ended_after` more fits have ended since the first cancel.
+//    `ended_after` more fits have ended since a fit held and the held
+//    fit's lane has been made anew. (Counted from the hold, not from the
+//    cancel that the held fit hears: its worker may hear it only after
+//    every other draw has ended, on a loaded machine. Until its lane is
+//    made anew for a later draw, which it is once its worker has heard.)
 struct Gate {
   std::set<double> true_keys;  // of the sequential run's refits
   double longer_key = -1;
@@ -140,13 +144,13 @@ struct Gate {
   int told = 0;              // restarts 2 of the fit of longer_key told
   int cancels = 0;           // fits that their watch ended
   int ended = 0;             // fits that ended
-  int ended_at_cancel = -1;  // ended when the first cancel came
+  int ended_at_hold = -1;    // ended when the first fit held
   int made = 0;              // lane fits made
   int made_at_first_fit = -1;
 
   bool holds() {
     const std::lock_guard<std::mutex> lock(mutex);
-    return ended_at_cancel < 0 || ended < ended_at_cancel + ended_after;
+    return ended_at_hold < 0 || ended < ended_at_hold + ended_after || made <= made_at_first_fit;
   }
   template <class Pred>
   void wait(const char* what, Pred pred) {
@@ -157,7 +161,7 @@ struct Gate {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       ++(this->*counter);
-      if (counter == &Gate::cancels && ended_at_cancel < 0) ended_at_cancel = ended;
+      if (counter == &Gate::holding && ended_at_hold < 0) ended_at_hold = ended;
     }
     changed.notify_all();
   }
