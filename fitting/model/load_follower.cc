@@ -1,6 +1,7 @@
 #include "fitting/model/load_follower.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/worker_pool.h"
 
@@ -12,6 +13,11 @@ class MachineLoad final : public LoadProbe {
   std::int64_t now_ns() override { return dorek::now_ns(); }
   int usable() override { return usable_processors(); }
   int to_spare(int own) override { return processors_to_spare(own); }
+  std::int64_t cpu_ns(const std::vector<clockid_t>& clocks) override {
+    std::int64_t sum = 0;
+    for (clockid_t clock : clocks) sum += cpu_ns_of(clock);
+    return sum;
+  }
 };
 
 }  // namespace
@@ -21,15 +27,34 @@ LoadProbe& machine_load() {
   return machine;
 }
 
-int LoadFollower::limit(int own) {
+int LoadFollower::limit(int own, const std::vector<clockid_t>& workers) {
   const std::int64_t now = probe_.now_ns();
   if (looked_ && now < next_look_ns_) return limit_;
+  const std::int64_t workers_cpu = workers.empty() ? LoadProbe::kNotRead : probe_.cpu_ns(workers);
+  // The workers that fitted from the last look to this one.
+  const int fitting = std::min(own - 1, last_fitting_);
+  if (workers_cpu != LoadProbe::kNotRead && last_workers_cpu_ns_ != LoadProbe::kNotRead &&
+      fitting > 0 && now > last_look_ns_) {
+    const double got = static_cast<double>(workers_cpu - last_workers_cpu_ns_) /
+                       static_cast<double>(now - last_look_ns_);
+    if (got < kWorkersLostShare * fitting) {
+      got_cap_ = static_cast<int>(std::lround(got));
+      if (got_cap_ == 0) none_until_ns_ = now + kNoneAheadNs;
+    } else {
+      got_cap_ = std::numeric_limits<int>::max();
+    }
+  } else if (got_cap_ == 0 && now >= none_until_ns_) {
+    got_cap_ = 1;
+  }
+  last_look_ns_ = now;
+  last_workers_cpu_ns_ = workers_cpu;
+  last_fitting_ = own - 1;
   looked_ = true;
   next_look_ns_ = now + kLookAtLoadNs;
   usable_ = probe_.usable();
   spare_seen_[static_cast<size_t>(looks_++ % kLooksThatCount)] = probe_.to_spare(own);
   const int spare = std::min(*std::max_element(spare_seen_.begin(), spare_seen_.end()), usable_);
-  limit_ = std::clamp(spare - 1, 0, std::max(most_ahead_, 0));
+  limit_ = std::clamp(std::min(spare - 1, got_cap_), 0, std::max(most_ahead_, 0));
   return limit_;
 }
 

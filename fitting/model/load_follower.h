@@ -11,6 +11,9 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <limits>
+#include <vector>
 
 namespace dorek {
 
@@ -26,6 +29,14 @@ class LoadProbe {
   // Of them, those that other programs do not keep busy, `own` of the
   // run's threads ready to run counted as its own (processors_to_spare).
   virtual int to_spare(int own) = 0;
+  // The processor time that the threads of these clocks (the workers')
+  // have had in all, in nanoseconds; kNotRead where the probe does not
+  // tell (then the limit follows the processors to spare alone).
+  static constexpr std::int64_t kNotRead = -1;
+  virtual std::int64_t cpu_ns(const std::vector<clockid_t>& clocks) {
+    (void)clocks;
+    return kNotRead;
+  }
 };
 
 // The machine's own: the steady clock, usable_processors and
@@ -81,6 +92,21 @@ inline constexpr double kWatchShare = 0.25;
 inline constexpr std::int64_t kLeastWatchIntervalNs = 200'000;
 inline constexpr std::int64_t kMostWatchIntervalNs = 20'000'000;
 
+// Work that the processors to spare do not show (a virtual machine's
+// neighbours, a container whose /proc/loadavg is its own) takes the
+// processors of the workers, which run at the lowest priority. Their fits
+// then cost the commit what a draw run ahead costs it (its start's
+// replay, the draws raced and dropped, the waits) and give it nothing. So
+// when, between two looks, the workers that fitted had less than this
+// share of the wall time each, the draws ahead are no more than the
+// processors they did get, rounded.
+inline constexpr double kWorkersLostShare = 0.5;
+// When that is none, none runs ahead for this long (nanoseconds); then
+// one does, whose processor time at the next look shows whether the
+// processors have come back: a fit or two, for a run that fits 10 to 100
+// draws a second, and the look again within a fiftieth of the run's time.
+inline constexpr std::int64_t kNoneAheadNs = 500'000'000;
+
 class LoadFollower {
  public:
   // Following the probe's machine, with at most `most_ahead` draws ahead
@@ -94,7 +120,11 @@ class LoadFollower {
   // since the last look, `own` of the run's threads ready to run. The
   // processors the run may use count as the last look saw them: a quota
   // or an affinity cut holds until it is lifted.
-  int limit(int own);
+  // workers: the clocks of the workers' processor time, read at a look
+  // (LoadProbe::cpu_ns): where the workers that fitted since the last
+  // look got less than kWorkersLostShare of the wall time each, the limit
+  // is no more than the processors they got.
+  int limit(int own, const std::vector<clockid_t>& workers = {});
 
   std::int64_t now_ns() { return probe_.now_ns(); }
 
@@ -117,6 +147,14 @@ class LoadFollower {
   int usable_ = 1;
   std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
   long looks_ = 0;
+  // The draws ahead that the workers' own processor time allows, and
+  // until when it allows none; at the last look, its time, the workers'
+  // processor time and the workers fitting.
+  int got_cap_ = std::numeric_limits<int>::max();
+  std::int64_t none_until_ns_ = 0;
+  std::int64_t last_look_ns_ = 0;
+  std::int64_t last_workers_cpu_ns_ = LoadProbe::kNotRead;
+  int last_fitting_ = 0;
 };
 
 }  // namespace dorek

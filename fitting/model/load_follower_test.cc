@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
+#include <vector>
 
 namespace dorek {
 namespace {
@@ -17,12 +19,17 @@ class SetLoad final : public LoadProbe {
     last_own = own;
     return spare;
   }
+  std::int64_t cpu_ns(const std::vector<clockid_t>& clocks) override {
+    (void)clocks;
+    return workers_cpu;
+  }
 
   std::int64_t now = 0;
   int usable_now = 8;
   int spare = 8;
   int looks = 0;
   int last_own = 0;
+  std::int64_t workers_cpu = LoadProbe::kNotRead;
 };
 
 // The limit, once the clock has moved to the next look.
@@ -69,6 +76,50 @@ TEST(LoadFollower, TheLimitFollowsTheProcessors) {
   // One worker: none ahead, whatever is to spare.
   LoadFollower alone(load, 0);
   EXPECT_EQ(alone.limit(1), 0);
+}
+
+// Work that the processors to spare do not show: where the workers that
+// fitted from one look to the next got less than kWorkersLostShare of the
+// wall time each, the draws ahead are no more than the processors they
+// got, rounded; none, for kNoneAheadNs, when they got none to speak of,
+// then one, whose processor time at the next look lifts the cap when it
+// had its processor. A probe that does not tell the workers' processor
+// time leaves the limit to the processors to spare.
+TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
+  SetLoad load;
+  load.workers_cpu = 0;
+  LoadFollower follower(load, 6);
+  const std::vector<clockid_t> workers(6, CLOCK_THREAD_CPUTIME_ID);
+  EXPECT_EQ(follower.limit(7, workers), 6);  // no look before to judge by
+  // Six fitting from look to look, 2.4 processors got: 2 ahead.
+  load.workers_cpu += 24 * kLookAtLoadNs / 10;
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(7, workers), 2);
+  // Two fitting, about none got: none ahead for kNoneAheadNs.
+  load.workers_cpu += kLookAtLoadNs / 100;
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(3, workers), 0);
+  load.now += kNoneAheadNs - kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(1, workers), 0);
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(1, workers), 1);
+  // Its worker began after that look: not judged yet.
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(2, workers), 1);
+  // It had its processor: the cap is lifted.
+  load.workers_cpu += kLookAtLoadNs;
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(2, workers), 6);
+  // Four fitting, each with its processor more than half the time: kept.
+  load.workers_cpu += 3 * kLookAtLoadNs;
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(5, workers), 6);
+  // A probe that does not tell.
+  SetLoad blind;
+  LoadFollower follows_spare(blind, 6);
+  EXPECT_EQ(follows_spare.limit(7, workers), 6);
+  blind.now += kLookAtLoadNs;
+  EXPECT_EQ(follows_spare.limit(7, workers), 6);
 }
 
 // A worker that fits the draw the commit waits for has lost its processor

@@ -488,7 +488,7 @@ class TrialsAhead::Ahead {
     int own = 1;
     for (auto& l : lanes_)
       if (l->state == State::kRunning && !l->on_commit) ++own;
-    limit_ = follower_.limit(own);
+    limit_ = follower_.limit(own, worker_clocks_);
   }
 
   // Drops every draw from `draw` on: each one not yet fitting goes at
@@ -539,6 +539,7 @@ class TrialsAhead::Ahead {
     if (follow_load_) lower_thread_priority();
     const clockid_t clock = thread_cpu_clock();
     std::unique_lock<std::mutex> lock(mutex_);
+    worker_clocks_.push_back(clock);
     for (;;) {
       Lane* l = nullptr;
       work_.wait(lock, [&] { return stopping_ || (l = first_issued()) != nullptr; });
@@ -701,6 +702,7 @@ class TrialsAhead::Ahead {
   int trial_ = 0;  // the trial of the draw the commit waits for
   const bool follow_load_;
   LoadFollower follower_;
+  std::vector<clockid_t> worker_clocks_;  // of the workers' processor time
   int limit_ = 0;  // draws that may run ahead (look_at_load)
   TrialsAheadCounts counts_;
 };
