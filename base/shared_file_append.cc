@@ -20,7 +20,8 @@ namespace {
 // path, size bytes long) when that line has no line end; 0 when it has
 // one, when the file is empty, and when it cannot be read (the text is
 // then appended as it comes). Read through a descriptor of its own, for fd
-// only appends, and only from the file that fd holds.
+// only appends, and only from the file that fd holds; the lines are
+// counted only where the last byte is no line end.
 int unended_last_line(const std::string& path, int fd, off_t size) {
   if (size == 0) return 0;
   const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -29,13 +30,13 @@ int unended_last_line(const std::string& path, int fd, off_t size) {
   struct stat opened {};
   int lines = 0;
   char last = '\n';
-  if (::fstat(fd, &held) == 0 && ::fstat(in, &opened) == 0 && same_file(held, opened)) {
+  if (::fstat(fd, &held) == 0 && ::fstat(in, &opened) == 0 && same_file(held, opened) &&
+      ::pread(in, &last, 1, size - 1) == 1 && last != '\n') {
     char buffer[65536];
     off_t at = 0;
     for (ssize_t n; at < size && (n = ::pread(in, buffer, sizeof buffer, at)) > 0; at += n) {
       const ssize_t used = std::min<off_t>(n, size - at);
       for (ssize_t i = 0; i < used; ++i) lines += buffer[i] == '\n';
-      last = buffer[used - 1];
     }
     if (at < size) last = '\n';  // not read whole
   }

@@ -296,8 +296,7 @@ int usable_processors() {
   return std::max(usable, 1);
 }
 
-int processors_to_spare(int own) {
-  const int usable = usable_processors();
+int processors_to_spare(int own, int usable) {
   // Processors that other programs keep busy now are not to spare: the
   // tasks ready to run, from the fourth field of /proc/loadavg
   // ("running/all"), the program's own not counted.

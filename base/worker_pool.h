@@ -141,8 +141,10 @@ int usable_processors();
 
 // The processors the program may use that other programs do not keep
 // busy at the moment, `own` of the program's threads ready to run (the
-// caller's among them) counted as its own (at least 0).
-int processors_to_spare(int own);
+// caller's among them) counted as its own (at least 0); of `usable`
+// processors, as usable_processors() gave them.
+int processors_to_spare(int own, int usable);
+inline int processors_to_spare(int own) { return processors_to_spare(own, usable_processors()); }
 
 // Helper threads for a run's pool: one fewer than the processors to spare
 // (at least 0), at most `most`.

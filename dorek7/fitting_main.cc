@@ -276,11 +276,10 @@ void run_with_report(FittingRun& run, Console& console) {
 void write_worse_than_mean_note(const FitState& fit, Console& console) {
   const std::vector<int> worse = series_worse_than_mean(fit);
   if (worse.empty()) return;
-  console.write_line(worse.size() == 1
-                         ? "\nNOTE: The fit explains a data series worse than its mean (R-squared "
-                           "below 0 in the report):"
-                         : "\nNOTE: The fit explains data series worse than their means (R-squared "
-                           "below 0 in the report):");
+  console.write_line(std::string("\nNOTE: The fit explains ") +
+                     (worse.size() == 1 ? "a data series worse than its mean"
+                                        : "data series worse than their means") +
+                     " (R-squared below 0 in the report):");
   for (int i : worse) {
     // As the report shows it, or in powers of ten where that has no room.
     std::string r2(trim(fortran_format("(f11.3)", fit.RSQUARE(i))));
@@ -289,12 +288,11 @@ void write_worse_than_mean_note(const FitState& fit, Console& console) {
         fortran_format("(6x,'Data series',1x,i0,1x,'(\"',a,'\"): R-squared',1x,a,'.')", i,
                        trim_right(fit.QTITLE(i)), r2));
   }
-  console.write_line(
-      fit.OBJFNTYPE == ObjFnType::kMAP
-          ? "      The fit may have ended away from the optimum: other starting guesses, search "
-            "mode 2 or an MLE fit to compare show whether a better fit is there."
-          : "      The fit may have ended away from the optimum: other starting guesses or "
-            "search mode 2 show whether a better fit is there.");
+  console.write_line(std::string("      The fit may have ended away from the optimum: other "
+                                 "starting guesses") +
+                     (fit.OBJFNTYPE == ObjFnType::kMAP ? ", search mode 2 or an MLE fit to compare"
+                                                       : " or search mode 2") +
+                     " show whether a better fit is there.");
 }
 
 }  // namespace

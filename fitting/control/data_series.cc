@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/input_line.h"
@@ -384,11 +385,8 @@ void warn_of_odd_lines(const InputReader& r, int series, const std::vector<Yearl
       r.console.write_line(fortran_format("('NOTE:  The line holds \"',a,'\", read as',1x,a,'.')",
                                           l.comma.written, split_advice(l.comma)));
     } else if (l.numbers < most) {
-      r.console.write_line(l.holds_comma ? std::string("NOTE:  A value may be missing from the "
-                                                       "line; ") +
-                                               kDecimalCommaRule + "."
-                                         : std::string("NOTE:  A value may be missing from the "
-                                                       "line."));
+      r.console.write_line(std::string("NOTE:  A value may be missing from the line") +
+                           (l.holds_comma ? std::string("; ") + kDecimalCommaRule : "") + ".");
     } else if (l.holds_comma) {
       r.console.write_line(std::string("NOTE:  In a value, ") + kDecimalCommaRule +
                            " (1.5, not 1,5).");
@@ -750,11 +748,11 @@ void read_data_series(InputReader& r) {
                         !with_cv && numbers == needed && !observation_used(fit, i, j),
                         type == SeriesType::kCC && is_positive(a) && is_zero(b)});
     }
-    yearly_lines.push_back(yearly);
     warn_of_odd_lines(r, i, yearly);
     if (with_cv) warn_of_per_cent_cvs(r, i, yearly);
     note_cpue_without_catch(r, i, yearly);
     warn_of_constant_index(r, i, yearly);
+    yearly_lines.push_back(std::move(yearly));
   }
   if (fit.NCESERIES == 0)
     fatal_stop(r.console, fortran_format("(/\"FATAL: No data series have qtype of 'CE' or\",\" "

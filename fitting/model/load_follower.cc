@@ -12,7 +12,7 @@ class MachineLoad final : public LoadProbe {
  public:
   std::int64_t now_ns() override { return dorek::now_ns(); }
   int usable() override { return usable_processors(); }
-  int to_spare(int own) override { return processors_to_spare(own); }
+  int to_spare(int own, int usable) override { return processors_to_spare(own, usable); }
   std::int64_t cpu_ns(const std::vector<clockid_t>& clocks) override {
     std::int64_t sum = 0;
     for (clockid_t clock : clocks) sum += cpu_ns_of(clock);
@@ -52,7 +52,7 @@ int LoadFollower::limit(int own, const std::vector<clockid_t>& workers) {
   looked_ = true;
   next_look_ns_ = now + kLookAtLoadNs;
   usable_ = probe_.usable();
-  spare_seen_[static_cast<size_t>(looks_++ % kLooksThatCount)] = probe_.to_spare(own);
+  spare_seen_[static_cast<size_t>(looks_++ % kLooksThatCount)] = probe_.to_spare(own, usable_);
   const int spare = std::min(*std::max_element(spare_seen_.begin(), spare_seen_.end()), usable_);
   limit_ = std::clamp(std::min(spare - 1, got_cap_), 0, std::max(most_ahead_, 0));
   return limit_;

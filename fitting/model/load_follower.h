@@ -26,9 +26,10 @@ class LoadProbe {
   // The processors the run may use: its affinity, no more than its CPU
   // quota (usable_processors).
   virtual int usable() = 0;
-  // Of them, those that other programs do not keep busy, `own` of the
-  // run's threads ready to run counted as its own (processors_to_spare).
-  virtual int to_spare(int own) = 0;
+  // Of the `usable` processors that usable() gave at this look, those
+  // that other programs do not keep busy, `own` of the run's threads ready
+  // to run counted as its own (processors_to_spare).
+  virtual int to_spare(int own, int usable) = 0;
   // The processor time that the threads of these clocks (the workers')
   // have had in all, in nanoseconds; kNotRead where the probe does not
   // tell (then the limit follows the processors to spare alone).

@@ -14,7 +14,7 @@ class SetLoad final : public LoadProbe {
  public:
   std::int64_t now_ns() override { return now; }
   int usable() override { return usable_now; }
-  int to_spare(int own) override {
+  int to_spare(int own, int) override {
     ++looks;
     last_own = own;
     return spare;

@@ -201,7 +201,7 @@ class ScriptedLoad final : public LoadProbe {
     return now;
   }
   int usable() override { return spare_; }
-  int to_spare(int) override { return spare_; }
+  int to_spare(int, int) override { return spare_; }
 
   std::mutex mutex;
   std::condition_variable changed;
