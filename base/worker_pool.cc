@@ -1,7 +1,10 @@
 #include "base/worker_pool.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace dorek {
@@ -195,6 +199,23 @@ bool lower_thread_priority() {
 #else
   return false;
 #endif
+}
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+void Doorbell::ring() {
+  count_.fetch_add(1, std::memory_order_release);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count_), FUTEX_WAKE_PRIVATE,
+          std::numeric_limits<int>::max(), nullptr, nullptr, 0);
+}
+
+void Doorbell::wait(std::uint32_t seen, std::int64_t most_ns) {
+  timespec most{static_cast<time_t>(most_ns / 1000000000), static_cast<long>(most_ns % 1000000000)};
+  // The kernel compares the count with `seen` and sleeps in one step: a
+  // ring between the caller's rung() and this wait is never missed.
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count_), FUTEX_WAIT_PRIVATE, seen,
+          most_ns < 0 ? nullptr : &most, nullptr, 0);
 }
 
 int quota_processors(long long quota, long long period) {

@@ -117,6 +117,28 @@ std::int64_t cpu_ns_of(clockid_t clock);
 // (that may need a privilege). Whether it could.
 bool lower_thread_priority();
 
+// A bell that one thread waits on until another rings it. The waiter
+// reads rung() where it finds nothing to do (under the lock that guards
+// what it waits for), lets the lock go and waits while the bell has not
+// rung since; the other thread changes what is waited for and rings.
+// Ringing never waits: a condition variable's notify may wait until the
+// threads it woke before have run, which for a thread at the lowest
+// priority beside other work can take most of a second, and so kept the
+// program's own thread waiting on its idlest worker. A wait may also end
+// without a ring: the waiter looks again at what it waits for.
+class Doorbell {
+ public:
+  std::uint32_t rung() const { return count_.load(std::memory_order_acquire); }
+  void ring();
+  // Until the bell rings after `seen` was read from rung() (at once when
+  // it has rung already), or at most `most_ns` nanoseconds (below 0: no
+  // limit).
+  void wait(std::uint32_t seen, std::int64_t most_ns = -1);
+
+ private:
+  std::atomic<std::uint32_t> count_{0};
+};
+
 // The processors that a CPU quota of `quota` microseconds every `period`
 // gives, rounded up (a quota of 1.5 processors lets a second one run part
 // of the time); 0 when there is no quota (either not above 0).

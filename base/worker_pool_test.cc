@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -153,6 +156,39 @@ TEST(WorkerPool, NestedWorkRunsOnTheCallingThread) {
   pool.run(4, part);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(inner[i][j], outer[i]);
+}
+
+// A thread waiting on a doorbell sleeps until it rings, and wakes then; a
+// wait for a ring it has not seen yet ends at once, and a wait with a limit
+// ends without one.
+TEST(WorkerPool, ADoorbellWakesTheThreadWaitingOnIt) {
+  Doorbell bell;
+  const std::uint32_t seen = bell.rung();
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    tid = gettid();
+    bell.wait(seen);
+    woke = true;
+  });
+  // Until the waiter sleeps in its wait (its state "S" in the kernel's
+  // view), or has returned from it.
+  auto state = [&] {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid.load()) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
+  };
+  while (tid == 0) std::this_thread::yield();
+  while (!woke && state() != 'S') std::this_thread::yield();
+  EXPECT_FALSE(woke) << "the wait ended before the bell rang";
+  bell.ring();
+  waiter.join();
+  EXPECT_TRUE(woke);
+  EXPECT_NE(bell.rung(), seen);
+  bell.wait(seen);
+  bell.wait(bell.rung(), 1'000'000);
 }
 
 // A thread that lowers its priority runs at the lowest policy there is,

@@ -60,12 +60,16 @@ int LoadFollower::limit(int own, const std::vector<clockid_t>& workers) {
 
 bool LoadFollower::lost_processor(FitProgress progress, std::int64_t fit_cpu_ns) {
   const auto expected = static_cast<double>(fit_cpu_ns);
-  const auto wall = static_cast<double>(progress.wall_ns);
-  if (progress.wall_ns <
-      std::max<std::int64_t>(static_cast<std::int64_t>(kFirstLookShare * expected), kLeastWatchNs))
-    return false;
+  const std::int64_t judged =
+      std::max<std::int64_t>(static_cast<std::int64_t>(kFirstLookShare * expected), kLeastWatchNs);
+  if (progress.wall_ns < judged) return false;
   const auto cpu = static_cast<double>(progress.cpu_ns);
-  const double share = std::max(cpu / wall, kLeastShare);
+  const bool watched = progress.watched_wall_ns >= judged;
+  const double share = std::max(
+      watched ? static_cast<double>(progress.watched_cpu_ns) /
+                    static_cast<double>(progress.watched_wall_ns)
+              : cpu / static_cast<double>(progress.wall_ns),
+      kLeastShare);
   if (fit_cpu_ns == 0) return share < kLostShare;
   const double left = std::max(expected - cpu, kLeastLeft * expected);
   return left / share > kTakeOver * expected;

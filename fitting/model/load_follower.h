@@ -56,10 +56,13 @@ inline constexpr std::int64_t kLookAtLoadNs = 25'000'000;
 inline constexpr int kLooksThatCount = 4;
 
 // What a worker's fit of the draw the commit waits for has done since it
-// began: the wall time, and its thread's processor time.
+// began: the wall time, and its thread's processor time; and the same
+// since the commit began to wait for it (0 and 0 before).
 struct FitProgress {
   std::int64_t wall_ns = 0;
   std::int64_t cpu_ns = 0;
+  std::int64_t watched_wall_ns = 0;
+  std::int64_t watched_cpu_ns = 0;
 };
 
 // The commit looks at a worker's fit of the draw it waits for once a
@@ -131,8 +134,12 @@ class LoadFollower {
 
   // Whether a worker whose fit has made `progress` lost its processor to
   // other work: it is expected to end the fit later than the commit would
-  // on its own thread. fit_cpu_ns: what a fit takes of processor time (0:
-  // not known yet).
+  // on its own thread, at the share of the wall time it got since the
+  // commit began to wait for it, once that is as long as the first look
+  // waits (kFirstLookShare), else since the fit began. (A worker that had
+  // its processor before other work came shows the loss in its last
+  // share: the share since it began stays high long after.) fit_cpu_ns:
+  // what a fit takes of processor time (0: not known yet).
   static bool lost_processor(FitProgress progress, std::int64_t fit_cpu_ns);
 
   // How long the commit waits for a worker's fit before it looks at its

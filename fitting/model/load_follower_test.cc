@@ -125,9 +125,10 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
 // A worker that fits the draw the commit waits for has lost its processor
 // when it is expected to end the fit more than kTakeOver fits' processor
 // time from now, judged once a quarter of a fit (and kLeastWatchNs) has
-// passed; before any fit was timed, when its share of the wall time is
-// below kLostShare. A fit that took its processor all along is kept,
-// however long it runs.
+// passed, at its share of the wall time since the commit began to watch it
+// once that watch is as long, else since it began; before any fit was
+// timed, when that share is below kLostShare. A fit that took its
+// processor all along is kept, however long it runs.
 TEST(LoadFollower, AWorkerLostItsProcessor) {
   const std::int64_t fit = 4'000'000;  // 4 ms of processor time a fit
   struct Case {
@@ -146,6 +147,14 @@ TEST(LoadFollower, AWorkerLostItsProcessor) {
       {"a fifth of a processor", {fit, fit / 5}, fit, true},
       {"no fit timed yet, a fair share", {kLeastWatchNs, kLeastWatchNs / 2}, 0, false},
       {"no fit timed yet, little share", {kLeastWatchNs, kLeastWatchNs / 5}, 0, true},
+      {"its processor until watched, none since", {fit, fit / 2, fit / 4, 0}, fit, true},
+      {"none since, watched too briefly", {fit, fit / 2, fit / 4 - 1, 0}, fit, false},
+      {"slow before, its processor since watched", {2 * fit, fit / 2, fit / 2, fit / 2}, fit,
+       false},
+      {"no fit timed yet, none since watched",
+       {2 * kLeastWatchNs, kLeastWatchNs, kLeastWatchNs, 0},
+       0,
+       true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LoadFollower::lost_processor(c.progress, c.fit_cpu_ns), c.lost) << c.what;

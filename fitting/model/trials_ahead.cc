@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -94,7 +93,10 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // The mutex is held by every lane's thread at most for a few stores
 // (begin_fit, fitted, a restart that drops the draws after it), so that a
 // worker at the lowest priority that loses its processor while it holds
-// it keeps the commit waiting no longer than that. The helpers marked
+// it keeps the commit waiting no longer than that. The threads wait on
+// doorbells (base/worker_pool.h), the workers for issued draws and the
+// commit for fitted ones, which a worker rings only once it has let the
+// mutex go: a ring never waits for the thread it wakes. The helpers marked
 // "Needs mutex_ held" read or change the lanes' states and the commit's
 // counters: they must be called with the mutex taken. Only the commit
 // does real work with it held, in issue (from take, or from a restart of
@@ -143,9 +145,11 @@ class TrialsAhead::Ahead {
     std::int64_t cpu_ns = 0;
     bool on_commit = false;  // fitted on the commit's own thread
     // While it fits: the clock of its thread's processor time, and the
-    // wall time and that clock's reading when its fit began.
+    // wall time and that clock's reading when its fit began and when the
+    // commit began to wait for it (watched_ns below 0: not yet).
     clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
     std::int64_t began_ns = 0, began_cpu_ns = 0;
+    std::int64_t watched_ns = -1, watched_cpu_ns = 0;
   };
 
   Ahead(TrialsAhead& owner, int workers, bool check, bool follow_load, LoadProbe& load)
@@ -267,15 +271,21 @@ class TrialsAhead::Ahead {
     return threads * taken < kSequentialGain * (taken + lost);
   }
 
-  // Stops and joins the workers; the lanes stay as they are.
-  void stop() noexcept {
+  // Tells the workers to stop: each fit they run gives up at its next
+  // restart, and none begins another. The lanes stay as they are.
+  void stop_soon() noexcept {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
       for (auto& l : lanes_)
         if (l->state == State::kRunning) l->cancel.store(true, std::memory_order_relaxed);
     }
-    work_.notify_all();
+    work_.ring();
+  }
+
+  // Stops and joins the workers; the lanes stay as they are.
+  void stop() noexcept {
+    stop_soon();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
   }
@@ -291,7 +301,7 @@ class TrialsAhead::Ahead {
     held_->fit->hand_over();
   }
 
-  // What the draws run ahead cost; once the workers have stopped.
+  // What the draws run ahead cost; once the workers have been joined.
   const TrialsAheadCounts& counts() const { return counts_; }
 
  private:
@@ -326,23 +336,28 @@ class TrialsAhead::Ahead {
     const bool wrong = earliest > l.next_wrong_after.load(std::memory_order_relaxed);
     // The commit's own fit issues the draws whose lanes came free meanwhile.
     if (!wrong && !l.on_commit) return;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    // The commit's copy of a draw taken over gives up once the worker has
-    // ended it.
-    if (l.rival != nullptr && l.rival->state == State::kDone) throw FitCancelled{};
-    // Looked at again: the other lane of a race may have dropped them.
-    if (wrong && !l.abandoned && earliest > l.next_wrong_after.load(std::memory_order_relaxed)) {
-      // For both lanes of a race: the draws after it are dropped once.
-      for (Lane* one : {&l, l.rival})
-        if (one != nullptr)
-          one->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
-      if (lane_of(l.draw + 1) != nullptr) {
-        ++counts_.missed;
-        drop_from(l.draw + 1);
-        done_.notify_one();  // the commit issues it again
+    bool dropped = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      // The commit's copy of a draw taken over gives up once the worker has
+      // ended it.
+      if (l.rival != nullptr && l.rival->state == State::kDone) throw FitCancelled{};
+      // Looked at again: the other lane of a race may have dropped them.
+      if (wrong && !l.abandoned && earliest > l.next_wrong_after.load(std::memory_order_relaxed)) {
+        // For both lanes of a race: the draws after it are dropped once.
+        for (Lane* one : {&l, l.rival})
+          if (one != nullptr)
+            one->next_wrong_after.store(std::numeric_limits<int>::max(), std::memory_order_relaxed);
+        if (lane_of(l.draw + 1) != nullptr) {
+          ++counts_.missed;
+          drop_from(l.draw + 1);
+          dropped = true;
+        }
       }
+      if (l.on_commit) issue(trial_, false);
     }
-    if (l.on_commit) issue(trial_, false);
+    // The commit issues it again (rung with the mutex free: see fitted).
+    if (dropped) done_.ring();
   }
 
   // The lane of `draw`, issued and not dropped; nullptr when there is
@@ -445,7 +460,7 @@ class TrialsAhead::Ahead {
         issued = true;
       }
     }
-    if (issued) work_.notify_all();
+    if (issued) work_.ring();
   }
 
   // Lane l set for `draw`, from `start` with the outcome `handed`, its
@@ -542,13 +557,25 @@ class TrialsAhead::Ahead {
     worker_clocks_.push_back(clock);
     for (;;) {
       Lane* l = nullptr;
-      work_.wait(lock, [&] { return stopping_ || (l = first_issued()) != nullptr; });
+      while (!stopping_ && (l = first_issued()) == nullptr) {
+        const std::uint32_t seen = work_.rung();
+        lock.unlock();
+        work_.wait(seen);
+        lock.lock();
+      }
       if (stopping_) return;
       begin_fit(*l, clock, false);
       lock.unlock();
       fit_on(*l);
       lock.lock();
       fitted(*l);
+      // Rung with the mutex free: the commit, woken at the program's
+      // priority, takes the processor of a worker at the lowest at once,
+      // and would then wait for the mutex that the worker still held until
+      // the worker got a processor again.
+      lock.unlock();
+      done_.ring();
+      lock.lock();
     }
   }
 
@@ -560,9 +587,11 @@ class TrialsAhead::Ahead {
     l.clock = clock;
     l.began_ns = follower_.now_ns();
     l.began_cpu_ns = cpu_ns_of(clock);
+    l.watched_ns = -1;
   }
 
-  // Lane l's fit has ended, or given up. Needs mutex_ held.
+  // Lane l's fit has ended, or given up; the commit is to be woken
+  // (done_). Needs mutex_ held.
   void fitted(Lane& l) {
     if (!l.cancelled) ++counts_.fitted;
     if (l.cancelled || l.fault != nullptr) l.rebuild = true;
@@ -574,7 +603,6 @@ class TrialsAhead::Ahead {
     } else {
       l.state = State::kDone;
     }
-    done_.notify_one();
   }
 
   // Fits the draw of lane l, which the commit waits for, on the commit's
@@ -594,8 +622,12 @@ class TrialsAhead::Ahead {
   // Whether the worker that fits lane l, the draw that the commit waits
   // for, lost its processor to other work. Needs mutex_ held.
   bool lost_processor(const Lane& l) {
-    const FitProgress progress{follower_.now_ns() - l.began_ns,
-                               cpu_ns_of(l.clock) - l.began_cpu_ns};
+    const std::int64_t now = follower_.now_ns(), cpu = cpu_ns_of(l.clock);
+    FitProgress progress{now - l.began_ns, cpu - l.began_cpu_ns};
+    if (l.watched_ns >= 0) {
+      progress.watched_wall_ns = now - l.watched_ns;
+      progress.watched_cpu_ns = cpu - l.watched_cpu_ns;
+    }
     return LoadFollower::lost_processor(progress, fit_cpu_ns_);
   }
 
@@ -606,7 +638,14 @@ class TrialsAhead::Ahead {
   void wait_for_worker(Lane& l, std::unique_lock<std::mutex>& lock) {
     const clockid_t clock = l.clock;
     const std::int64_t wall = now_ns(), cpu = cpu_ns_of(clock);
-    done_.wait_for(lock, LoadFollower::watch_interval(fit_cpu_ns_));
+    if (l.watched_ns < 0) {
+      l.watched_ns = follower_.now_ns();
+      l.watched_cpu_ns = cpu;
+    }
+    const std::uint32_t seen = done_.rung();
+    lock.unlock();
+    done_.wait(seen, LoadFollower::watch_interval(fit_cpu_ns_).count());
+    lock.lock();
     const std::int64_t waited = now_ns() - wall;
     counts_.waited_seconds += 1e-9 * static_cast<double>(waited);
     // Not following the load, the run was given its workers whatever the
@@ -672,8 +711,8 @@ class TrialsAhead::Ahead {
   const DrawPlan& plan_;
 
   std::mutex mutex_;
-  std::condition_variable work_;  // the workers wait for issued draws
-  std::condition_variable done_;  // the commit waits for fitted draws
+  Doorbell work_;  // the workers wait for issued draws
+  Doorbell done_;  // the commit waits for fitted draws
   bool stopping_ = false;
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::thread> threads_;
@@ -721,19 +760,24 @@ TrialsAhead::TrialsAhead(FitState& s, RandomState& random, Console& console, con
 TrialsAhead::~TrialsAhead() { finish_workers(); }
 
 void TrialsAhead::finish_workers() noexcept {
-  if (ahead_) ahead_->stop();
-}
-
-void TrialsAhead::finish() {
   if (!ahead_) return;
   ahead_->stop();
-  ahead_->hand_over();
-  if (settings_.counts != nullptr) *settings_.counts = ahead_->counts();
+  if (settings_.counts != nullptr) {
+    *settings_.counts = ahead_->counts();
+    settings_.counts->gave_up = gave_up_;
+  }
   ahead_.reset();
 }
 
+void TrialsAhead::finish() {
+  if (!ahead_ || finished_) return;
+  ahead_->stop_soon();
+  ahead_->hand_over();
+  finished_ = true;
+}
+
 const TrialDraw& TrialsAhead::next() {
-  if (!ahead_) return next_one_after_another();
+  if (!ahead_ || finished_) return next_one_after_another();
   Ahead::Lane& lane = ahead_->take(s_.trial_counter);
   if (lane.fault != nullptr) {
     // The run's stores become what the sequential run has before this
@@ -752,7 +796,7 @@ const TrialDraw& TrialsAhead::next() {
     // The fits go on one after another on the run's stores, with their own
     // helper threads.
     finish();
-    if (settings_.counts != nullptr) settings_.counts->gave_up = true;
+    gave_up_ = true;
   }
   return draw_;
 }

@@ -91,7 +91,7 @@ struct TrialsAheadSettings {
   // again one after another and compared (trials_ahead_check.h).
   bool check = false;
   // When given, what the trials ahead cost (for benchmarks and tests),
-  // set when they end.
+  // set when the TrialsAhead ends.
   TrialsAheadCounts* counts = nullptr;
   // Whether the draws ahead take only the processors that nothing else
   // wants (the lowest priority there is), no more of them at once than
@@ -116,7 +116,7 @@ class TrialsAhead {
   // plan.fit on the run's stores.
   TrialsAhead(FitState& s, RandomState& random, Console& console, const DrawPlan& plan,
               const TrialsAheadSettings& settings, const FitOutcome& last);
-  // Stops every worker (finish_workers).
+  // Stops and joins every worker (finish_workers); sets the counts.
   ~TrialsAhead();
   TrialsAhead(const TrialsAhead&) = delete;
   TrialsAhead& operator=(const TrialsAhead&) = delete;
@@ -127,13 +127,19 @@ class TrialsAhead {
   // fatal stop, an exception) is made again on the run's stores after
   // finish(), from the state the sequential run has before it: the fault
   // is then thrown here as the sequential run throws it, after the same
-  // console text, with every worker joined.
+  // console text (the workers told to stop, and joined as the TrialsAhead
+  // ends on the way out).
   const TrialDraw& next();
 
-  // Ends running ahead, if it runs: every worker stopped and joined, and
-  // the run's stores (fit state, stream, and through the lane's fit the
-  // others) those that the sequential run has after the last draw taken.
-  // The trial counter is the run's. Does nothing the second time.
+  // Ends running ahead, if it runs: the run's stores (fit state, stream,
+  // and through the lane's fit the others) those that the sequential run
+  // has after the last draw taken, and every worker told to stop. The
+  // trial counter is the run's. A worker gives up its fit at the fit's
+  // next restart, which for a worker at the lowest priority beside other
+  // work can be most of a second away: it is joined when the TrialsAhead
+  // ends, and the run goes on meanwhile, its draws one after another on
+  // its own stores (the workers touch only their lanes). Does nothing the
+  // second time.
   void finish();
 
  private:
@@ -149,6 +155,8 @@ class TrialsAhead {
   FitOutcome handed_;  // the last draw's outcome, handed to the next fit
   TrialDraw draw_;
   std::unique_ptr<Ahead> ahead_;
+  bool finished_ = false;  // finish() was called: the workers stop, the draws go on here
+  bool gave_up_ = false;   // running ahead did not pay
 };
 
 }  // namespace dorek

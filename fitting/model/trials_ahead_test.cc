@@ -133,10 +133,15 @@ constexpr auto kGuard = std::chrono::seconds(60);
 //    cancel that the held fit hears: its worker may hear it only after
 //    every other draw has ended, on a loaded machine. Until its lane is
 //    made anew for a later draw, which it is once its worker has heard.)
+//  - With `stall`, the fit held, once the longer fit has told its watch,
+//    reaches no restart until the run has written its results (`results`),
+//    as a worker at the lowest priority beside other work gets no
+//    processor; the longer fit goes on at once.
 struct Gate {
   std::set<double> true_keys;  // of the sequential run's refits
   double longer_key = -1;
   int ended_after = 0;
+  bool stall = false;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -147,9 +152,11 @@ struct Gate {
   int ended_at_hold = -1;    // ended when the first fit held
   int made = 0;              // lane fits made
   int made_at_first_fit = -1;
+  int results = 0;  // the run's results written
 
   bool holds() {
     const std::lock_guard<std::mutex> lock(mutex);
+    if (stall) return false;
     return ended_at_hold < 0 || ended < ended_at_hold + ended_after || made <= made_at_first_fit;
   }
   template <class Pred>
@@ -312,6 +319,7 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
     if (held && r == 1) {
       gate->note(&Gate::holding);
       gate->wait("the longer fit told", [gate] { return gate->told > 0; });
+      if (gate->stall) gate->wait("the run's results", [gate] { return gate->results > 0; });
       for (;;) {
         watch->restart(r, nagree);
         std::this_thread::yield();
@@ -559,6 +567,10 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
         std::make_unique<ScriptedLane>(script, ls, rng, lc, watch, seen, setup.gate, pace, hold));
   };
   routines.write_aborted_summary = [&] { console.write_line("ABORTED summary"); };
+  if (setup.gate != nullptr)
+    routines.write_boot_results = [&](const BootTable&, double, double) {
+      setup.gate->note(&Gate::results);
+    };
   FitOutcome& fit = e.fit;
   fit.est.b1k = 0.8, fit.est.msy = 120, fit.est.fmsy = 0.25;
   fit.est.q(1) = 0.0011, fit.est.q(2) = 0.0009;
@@ -739,6 +751,35 @@ TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
   EXPECT_EQ(ahead.fits_after_cancel, 0);
   // One lane made anew, the cancelled draw's, besides those made at the start.
   EXPECT_EQ(gate.made, gate.made_at_first_fit + 1);
+  EXPECT_EQ(ahead.handed_over, 1);
+}
+
+// Ending the trials ahead waits for no worker whose fit reaches no restart,
+// as a worker at the lowest priority beside other work gets no processor:
+// the run takes its last draws, writes its results, and the worker gives
+// its fit up at its next restart and is joined as the trials ahead end.
+// The gate holds the draw run ahead from a wrong start, once it has been
+// dropped, until the results are written.
+TEST(TrialsAhead, EndsWithoutWaitingForAWorkerThatGetsNoProcessor) {
+  Script script{0, 0};
+  script.one_more = true;
+  script.restart_us = 200;
+  const Ended one = run_script(script, 6, 1);
+  ASSERT_EQ(one.refit_keys.size(), 5u);
+
+  Gate gate;
+  gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
+  gate.longer_key = one.refit_keys[0];
+  gate.stall = true;
+  RunSetup gated;
+  gated.gate = &gate;
+  const Ended ahead = run_script(script, 6, 2, gated);
+  expect_same(one, ahead);
+  EXPECT_EQ(gate.holding, 1);
+  EXPECT_EQ(gate.results, 1);
+  EXPECT_EQ(ahead.cancels, 1);
+  EXPECT_EQ(ahead.counts.taken, 5);
+  EXPECT_EQ(ahead.counts.dropped, 1);  // the stalled draw, once its worker gave it up
   EXPECT_EQ(ahead.handed_over, 1);
 }
 
