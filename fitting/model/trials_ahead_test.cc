@@ -705,6 +705,25 @@ TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
   expect_same(bad, bad_one);
 }
 
+// The script of the gated runs: every fit ends after one restart more
+// than the fewest, which the trials ahead guess until a draw has been
+// taken, so that the draw run ahead of the first starts wrong. The fits
+// taken outweigh the one held, which holds without work: running ahead is
+// not given up.
+Script one_more_script() {
+  Script script{0, 0};
+  script.one_more = true;
+  script.restart_us = 200;
+  return script;
+}
+
+// The gate of a run of that script, from its sequential run `one`: the
+// refits' keys are the true ones, the first of them the longer fit's.
+void gate_after(const Ended& one, Gate& gate) {
+  gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
+  gate.longer_key = one.refit_keys[0];
+}
+
 // A draw run ahead from a wrong start is cancelled while it is fitting,
 // as soon as the fit of the draw before it goes on past the restarts that
 // start was predicted with, and its lane is made anew before its next
@@ -721,18 +740,13 @@ TEST(TrialsAhead, GivesUpWhereItDoesNotPay) {
 // cancelled draw's, made anew. Not following the load, the commit never
 // takes over a draw that a worker fits.
 TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
-  Script script{0, 0};
-  script.one_more = true;
-  // The fits taken outweigh the cancelled one, which held without work:
-  // running ahead is not given up.
-  script.restart_us = 200;
+  const Script script = one_more_script();
   const Ended one = run_script(script, 6, 1);
   ASSERT_EQ(one.refit_keys.size(), 5u);
   EXPECT_EQ(one.fit.restarts, 5);
 
   Gate gate;
-  gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
-  gate.longer_key = one.refit_keys[0];
+  gate_after(one, gate);
   gate.ended_after = 2;
   RunSetup gated;
   gated.gate = &gate;
@@ -761,15 +775,12 @@ TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
 // The gate holds the draw run ahead from a wrong start, once it has been
 // dropped, until the results are written.
 TEST(TrialsAhead, EndsWithoutWaitingForAWorkerThatGetsNoProcessor) {
-  Script script{0, 0};
-  script.one_more = true;
-  script.restart_us = 200;
+  const Script script = one_more_script();
   const Ended one = run_script(script, 6, 1);
   ASSERT_EQ(one.refit_keys.size(), 5u);
 
   Gate gate;
-  gate.true_keys.insert(one.refit_keys.begin(), one.refit_keys.end());
-  gate.longer_key = one.refit_keys[0];
+  gate_after(one, gate);
   gate.stall = true;
   RunSetup gated;
   gated.gate = &gate;
