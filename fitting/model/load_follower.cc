@@ -64,7 +64,7 @@ bool LoadFollower::lost_processor(FitProgress progress, std::int64_t fit_cpu_ns)
       std::max<std::int64_t>(static_cast<std::int64_t>(kFirstLookShare * expected), kLeastWatchNs);
   if (progress.wall_ns < judged) return false;
   const auto cpu = static_cast<double>(progress.cpu_ns);
-  const bool watched = progress.watched_wall_ns >= judged;
+  const bool watched = progress.watched_wall_ns >= std::min(judged, kWatchedShareNs);
   const double share = std::max(
       watched ? static_cast<double>(progress.watched_cpu_ns) /
                     static_cast<double>(progress.watched_wall_ns)
@@ -75,10 +75,11 @@ bool LoadFollower::lost_processor(FitProgress progress, std::int64_t fit_cpu_ns)
   return left / share > kTakeOver * expected;
 }
 
-std::chrono::nanoseconds LoadFollower::watch_interval(std::int64_t fit_cpu_ns) {
-  return std::chrono::nanoseconds(
+std::chrono::nanoseconds LoadFollower::watch_interval(std::int64_t fit_cpu_ns, bool watched) {
+  const std::int64_t interval =
       std::clamp(static_cast<std::int64_t>(kWatchShare * static_cast<double>(fit_cpu_ns)),
-                 kLeastWatchIntervalNs, kMostWatchIntervalNs));
+                 kLeastWatchIntervalNs, kMostWatchIntervalNs);
+  return std::chrono::nanoseconds(watched ? interval : std::min(interval, kWatchedShareNs));
 }
 
 }  // namespace dorek

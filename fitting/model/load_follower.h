@@ -73,6 +73,14 @@ inline constexpr double kFirstLookShare = 0.25;
 // And not before this long (nanoseconds): the scheduler gives a woken
 // thread its processor within a fraction of that.
 inline constexpr std::int64_t kLeastWatchNs = 500'000;
+// The share of the wall time that a worker got since the commit began to
+// wait for it counts once the commit has waited a quarter of a fit, or
+// this long (nanoseconds) when that is shorter: a thread that another
+// program at the program's priority took the processor from gets nothing
+// of a scheduler's slice (a few milliseconds), and one that has its
+// processor shows it within a fraction of that. So the commit's first
+// wait is no longer: a long fit that lost its processor is seen at once.
+inline constexpr std::int64_t kWatchedShareNs = 2'000'000;
 // The worker lost its processor when it is expected to end the fit more
 // than this many fits' processor time from now: the commit, sure of a
 // processor, would end it in one, with the fits' helper threads sooner.
@@ -136,15 +144,17 @@ class LoadFollower {
   // other work: it is expected to end the fit later than the commit would
   // on its own thread, at the share of the wall time it got since the
   // commit began to wait for it, once that is as long as the first look
-  // waits (kFirstLookShare), else since the fit began. (A worker that had
-  // its processor before other work came shows the loss in its last
-  // share: the share since it began stays high long after.) fit_cpu_ns:
-  // what a fit takes of processor time (0: not known yet).
+  // waits (kFirstLookShare) or kWatchedShareNs, else since the fit began.
+  // (A worker that had its processor before other work came shows the
+  // loss in its last share: the share since it began stays high long
+  // after.) fit_cpu_ns: what a fit takes of processor time (0: not known
+  // yet).
   static bool lost_processor(FitProgress progress, std::int64_t fit_cpu_ns);
 
   // How long the commit waits for a worker's fit before it looks at its
-  // progress again.
-  static std::chrono::nanoseconds watch_interval(std::int64_t fit_cpu_ns);
+  // progress again; the first time (`watched` false) at most
+  // kWatchedShareNs.
+  static std::chrono::nanoseconds watch_interval(std::int64_t fit_cpu_ns, bool watched = true);
 
  private:
   LoadProbe& probe_;

@@ -126,9 +126,10 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
 // when it is expected to end the fit more than kTakeOver fits' processor
 // time from now, judged once a quarter of a fit (and kLeastWatchNs) has
 // passed, at its share of the wall time since the commit began to watch it
-// once that watch is as long, else since it began; before any fit was
-// timed, when that share is below kLostShare. A fit that took its
-// processor all along is kept, however long it runs.
+// once that watch is as long (or kWatchedShareNs, for a long fit), else
+// since it began; before any fit was timed, when that share is below
+// kLostShare. A fit that took its processor all along is kept, however
+// long it runs.
 TEST(LoadFollower, AWorkerLostItsProcessor) {
   const std::int64_t fit = 4'000'000;  // 4 ms of processor time a fit
   struct Case {
@@ -151,6 +152,14 @@ TEST(LoadFollower, AWorkerLostItsProcessor) {
       {"none since, watched too briefly", {fit, fit / 2, fit / 4 - 1, 0}, fit, false},
       {"slow before, its processor since watched", {2 * fit, fit / 2, fit / 2, fit / 2}, fit,
        false},
+      {"a long fit, none since watched for a while",
+       {100 * fit, 50 * fit, kWatchedShareNs, 0},
+       100 * fit,
+       true},
+      {"a long fit, none since watched too briefly",
+       {100 * fit, 50 * fit, kWatchedShareNs - 1, 0},
+       100 * fit,
+       false},
       {"no fit timed yet, none since watched",
        {2 * kLeastWatchNs, kLeastWatchNs, kLeastWatchNs, 0},
        0,
@@ -161,11 +170,13 @@ TEST(LoadFollower, AWorkerLostItsProcessor) {
 }
 
 // The commit looks at a worker's progress again after a quarter of a
-// fit, within 0.2 to 20 ms.
+// fit, within 0.2 to 20 ms; the first time after kWatchedShareNs at most.
 TEST(LoadFollower, TheWatchIntervalIsAQuarterOfAFit) {
   EXPECT_EQ(LoadFollower::watch_interval(4'000'000).count(), 1'000'000);
   EXPECT_EQ(LoadFollower::watch_interval(0).count(), kLeastWatchIntervalNs);
   EXPECT_EQ(LoadFollower::watch_interval(1'000'000'000).count(), kMostWatchIntervalNs);
+  EXPECT_EQ(LoadFollower::watch_interval(4'000'000, false).count(), 1'000'000);
+  EXPECT_EQ(LoadFollower::watch_interval(1'000'000'000, false).count(), kWatchedShareNs);
 }
 
 }  // namespace

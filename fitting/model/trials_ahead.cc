@@ -638,13 +638,14 @@ class TrialsAhead::Ahead {
   void wait_for_worker(Lane& l, std::unique_lock<std::mutex>& lock) {
     const clockid_t clock = l.clock;
     const std::int64_t wall = now_ns(), cpu = cpu_ns_of(clock);
-    if (l.watched_ns < 0) {
+    const bool watched = l.watched_ns >= 0;
+    if (!watched) {
       l.watched_ns = follower_.now_ns();
       l.watched_cpu_ns = cpu;
     }
     const std::uint32_t seen = done_.rung();
     lock.unlock();
-    done_.wait(seen, LoadFollower::watch_interval(fit_cpu_ns_).count());
+    done_.wait(seen, LoadFollower::watch_interval(fit_cpu_ns_, watched).count());
     lock.lock();
     const std::int64_t waited = now_ns() - wall;
     counts_.waited_seconds += 1e-9 * static_cast<double>(waited);
