@@ -81,14 +81,8 @@ LookAlikeCharacter find_look_alike(std::string_view text) {
     // Windows-1252 file.
     if (length == 0 && static_cast<unsigned char>(text[i]) == 0xA0)
       return {i, "the byte A0 (a no-break space in Latin-1)", false};
-    if (length < 2 || length > 3) {
-      i += length == 0 ? 0 : length - 1;
-      continue;
-    }
-    // The payload bits of a two- or three-byte sequence.
-    uint32_t code = static_cast<unsigned char>(text[i]) & (length == 2 ? 0x1F : 0x0F);
-    for (size_t k = 1; k < length; ++k)
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (length < 2) continue;
+    const uint32_t code = code_point(text, i, length);
     const bool space = code == 0x00A0 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F ||
                        code == 0x205F || code == 0x3000;
     if (!space && code != 0x2212) {

@@ -31,6 +31,12 @@ std::string file_owner(const std::string& path, Links links) {
   return name.empty() ? "uid " + std::to_string(st.st_uid) : "user " + name;
 }
 
+std::string removal_advice(const std::string& path, Links links) {
+  return may_remove(path) ? "remove \"" + path + "\""
+                          : "have " + file_owner(path, links) +
+                                " or the system's administrator remove \"" + path + "\"";
+}
+
 std::vector<std::string> leftover_notes(const std::string& path) {
   struct stat named {};
   struct stat st {};
@@ -38,9 +44,7 @@ std::vector<std::string> leftover_notes(const std::string& path) {
   const std::string owner = file_owner(path);
   const std::string name = user_name(st.st_uid);
   const std::string who = name.empty() ? std::to_string(st.st_uid) : name;  // as ps takes it
-  const std::string removal =
-      may_remove(path) ? "remove \"" + path + "\""
-                       : "have " + owner + " or the system's administrator remove \"" + path + "\"";
+  const std::string removal = removal_advice(path);
   return {"NOTE:  \"" + path + "\" belongs to " + owner +
               ": a dorek7 or dorekp run that is still working may be using it, or one that was "
               "killed outright left it behind.",

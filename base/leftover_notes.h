@@ -22,6 +22,11 @@ namespace dorek {
 // knows no name for the user; empty when nothing is there.
 std::string file_owner(const std::string& path, Links links = Links::kFollowed);
 
+// How to clear the file at path: `remove "PATH"`, or, where this process
+// may not remove it, `have OWNER or the system's administrator remove
+// "PATH"` (the owner as file_owner gives it, links as it takes them).
+std::string removal_advice(const std::string& path, Links links = Links::kFollowed);
+
 // The lines after the message of a stop on the leftover at path, each a
 // console line:
 //   NOTE:  "PATH" belongs to OWNER: a dorek7 or dorekp run that is still

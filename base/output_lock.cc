@@ -128,10 +128,7 @@ namespace {
   }
   reason += ", not a lock file of its own";
   console.write_line(output_failure_message(lock, reason));
-  const std::string removal = may_remove(lock)
-                                  ? "remove \"" + lock + "\""
-                                  : "have " + file_owner(lock, Links::kNotFollowed) +
-                                        " or the system's administrator remove \"" + lock + "\"";
+  const std::string removal = removal_advice(lock, Links::kNotFollowed);
   console.write_line(
       "NOTE:  The run writes nothing, and the file behind it stays as it is (a run empties its "
       "lock file and writes into it): " +

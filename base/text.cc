@@ -153,9 +153,6 @@ size_t utf8_sequence_length(std::string_view s, size_t i) {
   return len;
 }
 
-namespace {
-
-// The code point of the well-formed sequence of len bytes at text[i].
 uint32_t code_point(std::string_view text, size_t i, size_t len) {
   const auto b = static_cast<unsigned char>(text[i]);
   uint32_t cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
@@ -163,6 +160,8 @@ uint32_t code_point(std::string_view text, size_t i, size_t len) {
     cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
   return cp;
 }
+
+namespace {
 
 // Where text stops being UTF-8: its size when all of it is, npos when a
 // byte in it is not UTF-8. A sequence cut off at the end, and only there,

@@ -3,6 +3,7 @@
 #ifndef DOREK_BASE_TEXT_H_
 #define DOREK_BASE_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,9 @@ inline bool utf8_continuation(char byte) {
 // sequence cut off by the end of text, an overlong form, a surrogate or a
 // code point above U+10FFFF).
 size_t utf8_sequence_length(std::string_view text, size_t i);
+// The code point of the well-formed sequence of len bytes at text[i], len
+// as utf8_sequence_length gives it (2 to 4).
+uint32_t code_point(std::string_view text, size_t i, size_t len);
 
 // A text of a file whose encoding no one declared (a report title): as it
 // stands when it is UTF-8, ASCII included, where a multi-byte character

@@ -133,12 +133,6 @@ void make_special(const fs::path& dir, const std::string& name, Special special)
   }
 }
 
-// What the file behind a link at a lock name holds as make_special left it.
-std::string behind_link(const fs::path& dir, Special special) {
-  return special == Special::kLinkToOtherLock ? testing::read_file(dir / "other" / "left.bio.lock")
-                                              : kKept;
-}
-
 // The special file as it was made: same type, link target and content.
 void expect_left_as_it_was(const fs::path& dir, const std::string& name, Special special) {
   const fs::path at = dir / name;
@@ -454,7 +448,10 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
   const fs::path& dir = tmp.path();
   for (const auto& [name, text] : row.slot.files) testing::write_file(dir / name, text);
   make_special(dir, row.slot.at, row.special.special);
-  const std::string behind = behind_link(dir, row.special.special);
+  // The other folder's lock file behind a link, as make_special left it.
+  const std::string other_lock = row.special.special == Special::kLinkToOtherLock
+                                     ? testing::read_file(dir / "other" / "left.bio.lock")
+                                     : "";
   // The running run that the linked report's outputs belong to.
   OutputLock running;
   const std::string live_lock = live_report(row.slot.at) + ".lock";
@@ -476,7 +473,7 @@ TEST_P(NonRegularFile, IsRefusedAndLeftAsItWas) {
     want.push_back("keep.txt");
   if (row.special.special == Special::kLinkToOtherLock) {
     want.push_back("other");
-    EXPECT_EQ(testing::read_file(dir / "other" / "left.bio.lock"), behind);
+    EXPECT_EQ(testing::read_file(dir / "other" / "left.bio.lock"), other_lock);
   }
   if (row.slot.program == Program::kVistel) want.push_back("pictures");
   std::sort(want.begin(), want.end());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/report_fixtures.h"
 #include "testing/vistel_testing.h"
 #include "vistel/vistel_window.h"
 
@@ -205,16 +206,11 @@ TEST(StartUp, ABlankReportAndOneOfTooManySeriesAreNamed) {
   const fs::path& dir = tmp.path();
   std::vector<std::string> lines =
       testing::split_lines(testing::read_file(testing::real_fit_report(dir)));
-  const auto sizes = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.rfind("Number of years analyzed:", 0) == 0;
-  });
-  ASSERT_NE(sizes, lines.end());
-  std::string& series = *(sizes + 1);
-  ASSERT_GE(series.size(), 53u);
-  series.replace(45, 8, "      11");
-  const int series_line = static_cast<int>(sizes - lines.begin()) + 2;
-  std::string eleven;
-  for (const std::string& line : lines) eleven += line + "\n";
+  const size_t sizes = testing::find_line(lines, "Number of years analyzed:");
+  ASSERT_LT(sizes + 1, lines.size());
+  testing::put_columns(lines[sizes + 1], 46, "      11");
+  const int series_line = static_cast<int>(sizes) + 2;
+  const std::string eleven = testing::join_lines(lines);
   const struct {
     const char* name;
     std::string text;
