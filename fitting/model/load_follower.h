@@ -138,6 +138,11 @@ class LoadFollower {
   // is no more than the processors they got.
   int limit(int own, const std::vector<clockid_t>& workers = {});
 
+  // Whether the limit is held to the processors the workers got (they got
+  // less than kWorkersLostShare of the wall time each since a look): work
+  // that the processors to spare do not show has taken theirs.
+  bool workers_short() const { return got_cap_ != std::numeric_limits<int>::max(); }
+
   std::int64_t now_ns() { return probe_.now_ns(); }
 
   // Whether a worker whose fit has made `progress` lost its processor to

@@ -83,7 +83,8 @@ TEST(LoadFollower, TheLimitFollowsTheProcessors) {
 // wall time each, the draws ahead are no more than the processors they
 // got, rounded; none, for kNoneAheadNs, when they got none to speak of,
 // then one, whose processor time at the next look lifts the cap when it
-// had its processor. A probe that does not tell the workers' processor
+// had its processor; the workers are short of processors while the cap
+// holds. A probe that does not tell the workers' processor
 // time leaves the limit to the processors to spare.
 TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   SetLoad load;
@@ -91,10 +92,12 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   LoadFollower follower(load, 6);
   const std::vector<clockid_t> workers(6, CLOCK_THREAD_CPUTIME_ID);
   EXPECT_EQ(follower.limit(7, workers), 6);  // no look before to judge by
+  EXPECT_FALSE(follower.workers_short());
   // Six fitting from look to look, 2.4 processors got: 2 ahead.
   load.workers_cpu += 24 * kLookAtLoadNs / 10;
   load.now += kLookAtLoadNs;
   EXPECT_EQ(follower.limit(7, workers), 2);
+  EXPECT_TRUE(follower.workers_short());
   // Two fitting, about none got: none ahead for kNoneAheadNs.
   load.workers_cpu += kLookAtLoadNs / 100;
   load.now += kLookAtLoadNs;
@@ -103,6 +106,7 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   EXPECT_EQ(follower.limit(1, workers), 0);
   load.now += kLookAtLoadNs;
   EXPECT_EQ(follower.limit(1, workers), 1);
+  EXPECT_TRUE(follower.workers_short());
   // Its worker began after that look: not judged yet.
   load.now += kLookAtLoadNs;
   EXPECT_EQ(follower.limit(2, workers), 1);
@@ -110,6 +114,7 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   load.workers_cpu += kLookAtLoadNs;
   load.now += kLookAtLoadNs;
   EXPECT_EQ(follower.limit(2, workers), 6);
+  EXPECT_FALSE(follower.workers_short());
   // Four fitting, each with its processor more than half the time: kept.
   load.workers_cpu += 3 * kLookAtLoadNs;
   load.now += kLookAtLoadNs;

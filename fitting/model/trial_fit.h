@@ -72,9 +72,9 @@ class BootstrapFit {
 // The lanes' fits of the run whose simplex store and drivers' state these
 // are (BootstrapRoutines::lane_fit): each a BootstrapFit on the lane's fit
 // state, stream and console with copies of both, without helper threads
-// but while the commit's own thread fits on it, which takes `helpers`,
-// those of the run's own fits (LaneFit::use_helpers); check_ahead the
-// checking mode of their work ahead.
+// but where the commit's own thread fits on it and asks for them:
+// `helpers`, those of the run's own fits (LaneFit::use_helpers);
+// check_ahead the checking mode of their work ahead.
 MakeLaneFit model_lane_fits(SimplexState& simplex, GenDriverState& gen, bool check_ahead,
                             WorkerPool* helpers = nullptr);
 

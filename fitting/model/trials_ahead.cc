@@ -76,12 +76,15 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // fitting thread's while kRunning and the commit's otherwise.
 //
 // The draw the commit waits for comes first: the commit fits it on its
-// own thread when no worker has begun it, at the program's priority and
-// with the fits' helper threads. Following the load (load_follower.h),
-// the workers run at the lowest priority there is (SCHED_IDLE), no more
-// draws run ahead than the processors that other programs leave, and no
-// worker begins the draw the commit waits for: the commit's thread is the
-// one sure of a processor. A draw that a worker began ahead and that has
+// own thread when no worker has begun it, at the program's priority, with
+// the fits' helper threads only where no draw may run ahead (helpers
+// beside draws ahead take the processors the workers fit them on) or
+// where other work has the workers' processors (a race, below, or workers
+// short of processors, LoadFollower::workers_short). Following the load
+// (load_follower.h), the workers run at the lowest priority there is
+// (SCHED_IDLE), no more draws run ahead than the processors that other
+// programs leave, and no worker begins the draw the commit waits for: the
+// commit's thread is the one sure of a processor. A draw that a worker began ahead and that has
 // become the one waited for is kept while its worker makes progress;
 // once its worker has lost its processor (LoadFollower::lost_processor)
 // the commit fits it too, from its start, on a copy of its own (race):
@@ -610,9 +613,19 @@ class TrialsAhead::Ahead {
   void fit_here(Lane& l, std::unique_lock<std::mutex>& lock) {
     begin_fit(l, thread_cpu_clock(), true);
     ++counts_.fitted_by_commit;
+    // With the helper threads of the run's own fits, as one after another,
+    // where no draw may run ahead, and where other work has the workers'
+    // processors: a draw whose worker lost its processor (its copy), or
+    // workers short of processors (LoadFollower::workers_short). Else
+    // beside the draws ahead they would take the processors that the
+    // workers fit those on (at the lowest priority, following the load),
+    // where each processor a worker has fits a whole draw, and a helper
+    // adds much less than that (the fits go about kSequentialGain times as
+    // fast on the commit's thread and its helpers together as on one
+    // thread).
+    const bool helped = limit_ == 0 || l.copy || follower_.workers_short();
     lock.unlock();
-    // With the helper threads of the run's own fits, as one after another.
-    l.fit->use_helpers(true);
+    l.fit->use_helpers(helped);
     fit_on(l);
     l.fit->use_helpers(false);
     lock.lock();

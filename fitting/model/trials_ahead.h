@@ -21,7 +21,9 @@
 // true start. A wrong prediction costs time, never a bit.
 //
 // The commit's own thread fits the draw it waits for whenever no worker
-// has begun it, so that this draw always runs first; following the load
+// has begun it, so that this draw always runs first (with the fits' helper
+// threads where no draw may run ahead, or where other work has the
+// workers' processors); following the load
 // (TrialsAheadSettings::follow_load, load_follower.h), the draws ahead run
 // at the lowest priority, on the processors that nothing else wants, no
 // more at once than the processors that other programs leave, no worker

@@ -379,6 +379,10 @@ struct LanesSeen {
   std::atomic<int> handed_over{0};
   std::atomic<int> cancels{0};
   std::atomic<int> fits_after_cancel{0};  // fits asked of a lane fit that was cancelled
+  // The lanes' fits on the commit's thread, with the run's helper threads
+  // and without.
+  std::atomic<int> commit_fits_helped{0};
+  std::atomic<int> commit_fits_alone{0};
 };
 
 class ScriptedLane : public LaneFit {
@@ -405,6 +409,7 @@ class ScriptedLane : public LaneFit {
     if (s_.trial_counter > 1 && frac(31 * data_key(s_)) < script_.lane_fault)
       throw std::bad_alloc();
     const bool on_main = std::this_thread::get_id() == seen_.threads.main;
+    if (on_main) ++(helped_ ? seen_.commit_fits_helped : seen_.commit_fits_alone);
     int nth = 0;
     if (pace_ != nullptr && on_main) {
       const std::lock_guard<std::mutex> lock(pace_->mutex);
@@ -436,6 +441,7 @@ class ScriptedLane : public LaneFit {
     for (int r = 0; r <= restarts; ++r) simplex_draws(rng_, sum);
   }
   void hand_over() override { ++seen_.handed_over; }
+  void use_helpers(bool use) override { helped_ = use; }
 
  private:
   Script script_;
@@ -448,6 +454,7 @@ class ScriptedLane : public LaneFit {
   Pace* pace_;
   Hold* hold_;
   bool cancelled_ = false;
+  bool helped_ = false;
 };
 
 // What a bootstrap of the script leaves: everything the run writes and
@@ -469,6 +476,7 @@ struct Ended {
   int off_main = 0, off_main_unblocked = 0;
   int cancels = 0, fits_after_cancel = 0;
   int off_main_lowered = 0, on_main_lowered = 0;
+  int commit_fits_helped = 0, commit_fits_alone = 0;
   bool main_policy_kept = false;  // after the run
 };
 
@@ -602,6 +610,8 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
   e.cancels = seen.cancels;
   e.fits_after_cancel = seen.fits_after_cancel;
   e.off_main_lowered = seen.threads.off_main_lowered;
+  e.commit_fits_helped = seen.commit_fits_helped;
+  e.commit_fits_alone = seen.commit_fits_alone;
   e.on_main_lowered = seen.threads.on_main_lowered;
   e.main_policy_kept = thread_policy() == seen.threads.main_policy;
   return std::move(*ended);
@@ -819,10 +829,12 @@ TEST(TrialsAhead, FollowingTheLoadLowersTheWorkersAlone) {
 
 // Following the load, the draw the commit waits for is the commit's own:
 // with no processor to spare no draw runs ahead and every draw is fitted
-// on the commit's thread; with processors to spare the workers' draws are
-// taken too (the scripted machine shows them whatever the real one's
-// load; the clock stands still, so that the commit never takes a draw
-// over). The results are the same.
+// on the commit's thread, with the run's helper threads; with processors
+// to spare the workers' draws are taken too, and the commit fits without
+// the helpers, which would take the workers' processors (the scripted
+// machine shows them whatever the real one's load; the clock stands
+// still, so that the commit never takes a draw over). The results are the
+// same.
 TEST(TrialsAhead, FollowingTheLoadTheDrawWaitedForIsTheCommits) {
   Script script;
   script.restart_us = 20;
@@ -842,6 +854,10 @@ TEST(TrialsAhead, FollowingTheLoadTheDrawWaitedForIsTheCommits) {
     if (spare <= 1) {
       EXPECT_EQ(follow.off_main, 0);
       EXPECT_EQ(follow.counts.taken_from_workers, 0);
+      EXPECT_GT(follow.commit_fits_helped, 0);
+      EXPECT_EQ(follow.commit_fits_alone, 0);
+    } else {
+      EXPECT_EQ(follow.commit_fits_helped, 0);
     }
   }
 }
