@@ -84,8 +84,8 @@ TEST(LoadFollower, TheLimitFollowsTheProcessors) {
 // got, rounded; none, for kNoneAheadNs, when they got none to speak of,
 // then one, whose processor time at the next look lifts the cap when it
 // had its processor; the workers are short of processors while the cap
-// holds. A probe that does not tell the workers' processor
-// time leaves the limit to the processors to spare.
+// holds. A probe that does not tell the workers' processor time leaves
+// the limit to the processors to spare.
 TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   SetLoad load;
   load.workers_cpu = 0;

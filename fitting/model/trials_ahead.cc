@@ -84,14 +84,14 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // (load_follower.h), the workers run at the lowest priority there is
 // (SCHED_IDLE), no more draws run ahead than the processors that other
 // programs leave, and no worker begins the draw the commit waits for: the
-// commit's thread is the one sure of a processor. A draw that a worker began ahead and that has
-// become the one waited for is kept while its worker makes progress;
-// once its worker has lost its processor (LoadFollower::lost_processor)
-// the commit fits it too, from its start, on a copy of its own (race):
-// the first of the two to end is the draw taken, and the other gives up
-// at its next restart, or is dropped at its end. (Continuing the
-// worker's fit from its last restart would need the fit's own state at
-// each restart, which only the fit itself holds.)
+// commit's thread is the one sure of a processor. A draw that a worker
+// began ahead and that has become the one waited for is kept while its
+// worker makes progress; once its worker has lost its processor
+// (LoadFollower::lost_processor) the commit fits it too, from its start,
+// on a copy of its own (race): the first of the two to end is the draw
+// taken, and the other gives up at its next restart, or is dropped at its
+// end. (Continuing the worker's fit from its last restart would need the
+// fit's own state at each restart, which only the fit itself holds.)
 //
 // The mutex is held by every lane's thread at most for a few stores
 // (begin_fit, fitted, a restart that drops the draws after it), so that a

@@ -610,9 +610,9 @@ Ended run_script(const Script& script, int nboot, int workers, const RunSetup& s
   e.cancels = seen.cancels;
   e.fits_after_cancel = seen.fits_after_cancel;
   e.off_main_lowered = seen.threads.off_main_lowered;
+  e.on_main_lowered = seen.threads.on_main_lowered;
   e.commit_fits_helped = seen.commit_fits_helped;
   e.commit_fits_alone = seen.commit_fits_alone;
-  e.on_main_lowered = seen.threads.on_main_lowered;
   e.main_policy_kept = thread_policy() == seen.threads.main_policy;
   return std::move(*ended);
 }
