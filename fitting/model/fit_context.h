@@ -81,9 +81,20 @@ struct FitContext {
 // nrest + NRNEED0 - 2 - nagree unless a run fails). It may end the fit
 // there by throwing FitCancelled (fit.h), for a fit whose result is no
 // longer wanted. It must not touch the fit's stores.
+//
+// evaluating() is called before each evaluation, or batch of evaluations,
+// of the fit's objective (BatchObjective::set_watch), on whichever thread
+// makes it: a fit that is no longer wanted may end there too, between two
+// evaluations, by throwing FitCancelled on the fit's own thread (never on
+// a helper thread). A fit whose thread gets a processor only now and then
+// (one at the lowest priority beside other work) then ends at its next
+// time slice, not at its next restart, which can be many slices away:
+// meanwhile its thread, ready to run, takes what the scheduler gives the
+// program's other threads whenever they wait.
 class FitWatch {
  public:
   virtual void restart(int nrest, int nagree) = 0;
+  virtual void evaluating() {}
 
  protected:
   ~FitWatch() = default;

@@ -13,6 +13,7 @@ void ModelFitEngine::fit(const FitChoice& choice, FitOutcome& fit) {
   BatchObjective batch(s_, console_, objective, &evaluations_);
   batch.set_workers(workers_);
   batch.set_check_ahead(check_ahead_);
+  batch.set_watch(watch_);
   BatchObjective* ahead = batched_ ? batch_if_it_pays(batch) : nullptr;
   FitContext ctx{s_,    choice,   rng_,  console_, simplex_, ObjectiveRef(batch),
                  ahead, workers_, watch_};

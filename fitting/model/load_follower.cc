@@ -39,12 +39,18 @@ int LoadFollower::limit(int own, const std::vector<clockid_t>& workers) {
                        static_cast<double>(now - last_look_ns_);
     if (got < kWorkersLostShare * fitting) {
       got_cap_ = static_cast<int>(std::lround(got));
-      if (got_cap_ == 0) none_until_ns_ = now + kNoneAheadNs;
+      if (got_cap_ == 0) {
+        // After a draw ahead that got none either, twice the last pause.
+        none_ahead_ns_ = probing_ ? std::min(2 * none_ahead_ns_, kMostNoneAheadNs) : kNoneAheadNs;
+        none_until_ns_ = now + none_ahead_ns_;
+      }
     } else {
       got_cap_ = std::numeric_limits<int>::max();
     }
+    probing_ = false;
   } else if (got_cap_ == 0 && now >= none_until_ns_) {
     got_cap_ = 1;
+    probing_ = true;
   }
   last_look_ns_ = now;
   last_workers_cpu_ns_ = workers_cpu;

@@ -118,6 +118,14 @@ inline constexpr double kWorkersLostShare = 0.5;
 // processors have come back: a fit or two, for a run that fits 10 to 100
 // draws a second, and the look again within a fiftieth of the run's time.
 inline constexpr std::int64_t kNoneAheadNs = 500'000'000;
+// Each time that draw's worker too gets none, the pause before the next
+// one is twice the last, up to this long (nanoseconds): while such load
+// stays, a draw ahead costs the run (its worker, ready to run, takes the
+// time the scheduler gives the program's session whenever the commit's
+// thread or its helpers wait, and the draw is raced and dropped), less
+// and less often; load that leaves is seen within this long, a small part
+// of a run that long load has kept going one draw after another.
+inline constexpr std::int64_t kMostNoneAheadNs = 8'000'000'000;
 
 class LoadFollower {
  public:
@@ -171,10 +179,13 @@ class LoadFollower {
   std::array<int, kLooksThatCount> spare_seen_{};  // the last looks' processors to spare
   long looks_ = 0;
   // The draws ahead that the workers' own processor time allows, and
-  // until when it allows none; at the last look, its time, the workers'
-  // processor time and the workers fitting.
+  // until when it allows none, after a pause of none_ahead_ns_ (probing:
+  // the one draw ahead after it is fitting); at the last look, its time,
+  // the workers' processor time and the workers fitting.
   int got_cap_ = std::numeric_limits<int>::max();
   std::int64_t none_until_ns_ = 0;
+  std::int64_t none_ahead_ns_ = kNoneAheadNs;
+  bool probing_ = false;
   std::int64_t last_look_ns_ = 0;
   std::int64_t last_workers_cpu_ns_ = LoadProbe::kNotRead;
   int last_fitting_ = 0;

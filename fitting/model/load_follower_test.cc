@@ -127,6 +127,54 @@ TEST(LoadFollower, WorkersThatGetNoProcessorRunNoneAhead) {
   EXPECT_EQ(follows_spare.limit(7, workers), 6);
 }
 
+// While the workers get no processor, the one draw ahead after each pause
+// finds none either, and the next pause is twice the last, from
+// kNoneAheadNs up to kMostNoneAheadNs; once a worker has had its processor
+// the pauses begin again at kNoneAheadNs.
+TEST(LoadFollower, PausesGrowWhileTheWorkersGetNoProcessor) {
+  SetLoad load;
+  load.workers_cpu = 0;
+  LoadFollower follower(load, 6);
+  const std::vector<clockid_t> workers(6, CLOCK_THREAD_CPUTIME_ID);
+  EXPECT_EQ(follower.limit(7, workers), 6);
+  // How long none runs ahead from a look that finds `fitting` workers
+  // that got nothing: the limit is 0 until the pause has passed, then 1;
+  // the draw ahead's worker then begins (judged at the next look).
+  auto pause_after = [&](int fitting) {
+    load.now += kLookAtLoadNs;
+    EXPECT_EQ(follower.limit(fitting + 1, workers), 0);
+    std::int64_t paused = 0;
+    for (;;) {
+      load.now += kLookAtLoadNs;
+      paused += kLookAtLoadNs;
+      const int limit = follower.limit(1, workers);
+      if (limit != 0) {
+        EXPECT_EQ(limit, 1);
+        break;
+      }
+      if (paused > 2 * kMostNoneAheadNs) {
+        ADD_FAILURE() << "no draw ahead after the pause";
+        break;
+      }
+    }
+    load.now += kLookAtLoadNs;
+    EXPECT_EQ(follower.limit(2, workers), 1);  // its worker began after that look
+    return paused;
+  };
+  EXPECT_EQ(pause_after(6), kNoneAheadNs);
+  std::vector<std::int64_t> pauses;
+  for (int probe = 0; probe < 6; ++probe) pauses.push_back(pause_after(1));
+  EXPECT_EQ(pauses, (std::vector<std::int64_t>{2 * kNoneAheadNs, 4 * kNoneAheadNs,
+                                                8 * kNoneAheadNs, kMostNoneAheadNs,
+                                                kMostNoneAheadNs, kMostNoneAheadNs}));
+  // The last draw ahead had its processor: the cap is lifted, and the
+  // next pause is the first again.
+  load.workers_cpu += kLookAtLoadNs;
+  load.now += kLookAtLoadNs;
+  EXPECT_EQ(follower.limit(2, workers), 6);
+  EXPECT_EQ(pause_after(1), kNoneAheadNs);
+}
+
 // A worker that fits the draw the commit waits for has lost its processor
 // when it is expected to end the fit more than kTakeOver fits' processor
 // time from now, judged once a quarter of a fit (and kLeastWatchNs) has

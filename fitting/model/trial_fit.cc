@@ -20,6 +20,7 @@ BootstrapFit::BootstrapFit(const TrialFitStores& stores, WorkerPool* helpers, bo
       engine_(stores.s, stores.rng, stores.console, stores.simplex),
       gen_{stores.s, stores.gen, engine_, stores.console, stores.report, stores.genfile} {
   batch_.set_check_ahead(check_ahead);
+  batch_.set_watch(watch);
   ahead_ = batch_if_it_pays(batch_);
   engine_.set_workers(helpers);
   engine_.set_check_ahead(check_ahead);

@@ -89,7 +89,8 @@ bool draws_can_run_ahead(const FitState& s, const FitChoice& refit) {
 // worker makes progress; once its worker has lost its processor
 // (LoadFollower::lost_processor) the commit fits it too, from its start,
 // on a copy of its own (race): the first of the two to end is the draw
-// taken, and the other gives up at its next restart, or is dropped at its
+// taken, and the other gives up (the worker's fit before its next
+// evaluation, the commit's copy at its next restart), or is dropped at its
 // end. (Continuing the worker's fit from its last restart would need the
 // fit's own state at each restart, which only the fit itself holds.)
 //
@@ -117,6 +118,16 @@ class TrialsAhead::Ahead {
   struct Lane : FitWatch {
     explicit Lane(Ahead& a) : ahead(a) {}
     void restart(int nrest, int nagree) override { ahead.at_restart(*this, nrest, nagree); }
+    // A worker's fit that the commit dropped gives up between two
+    // evaluations: a worker at the lowest priority that is ready to run
+    // takes the processor time that the scheduler gives the program's
+    // session whenever the commit's thread or its helpers wait, and beside
+    // other work its next restart can be seconds away. (The commit's own
+    // fits give up at their restarts: their evaluations may run on its
+    // helper threads.)
+    void evaluating() override {
+      if (!on_commit && cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
+    }
 
     Ahead& ahead;
     FitState s;
@@ -274,8 +285,8 @@ class TrialsAhead::Ahead {
     return threads * taken < kSequentialGain * (taken + lost);
   }
 
-  // Tells the workers to stop: each fit they run gives up at its next
-  // restart, and none begins another. The lanes stay as they are.
+  // Tells the workers to stop: each fit they run gives up before its next
+  // evaluation, and none begins another. The lanes stay as they are.
   void stop_soon() noexcept {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -672,8 +683,8 @@ class TrialsAhead::Ahead {
   // for, fitted also on the commit's own thread, from its start, on a
   // copy of the lane: the first of the two to end is the lane of the
   // draw. The worker's fit goes on meanwhile; the copy gives up at its
-  // next restart once the worker has ended it, and the worker's fit at
-  // its next restart once the copy has. Needs mutex_ held.
+  // next restart once the worker has ended it, and the worker's fit
+  // before its next evaluation once the copy has. Needs mutex_ held.
   void race(Lane& l, std::unique_lock<std::mutex>& lock) {
     Lane* here = free_lane();
     if (here == nullptr) {

@@ -136,12 +136,12 @@ class TrialsAhead {
   // Ends running ahead, if it runs: the run's stores (fit state, stream,
   // and through the lane's fit the others) those that the sequential run
   // has after the last draw taken, and every worker told to stop. The
-  // trial counter is the run's. A worker gives up its fit at the fit's
-  // next restart, which for a worker at the lowest priority beside other
-  // work can be most of a second away: it is joined when the TrialsAhead
-  // ends, and the run goes on meanwhile, its draws one after another on
-  // its own stores (the workers touch only their lanes). Does nothing the
-  // second time.
+  // trial counter is the run's. A worker gives up its fit before the
+  // fit's next evaluation, which for a worker at the lowest priority
+  // beside other work comes only at its next time slice: it is joined
+  // when the TrialsAhead ends, and the run goes on meanwhile, its draws
+  // one after another on its own stores (the workers touch only their
+  // lanes). Does nothing the second time.
   void finish();
 
  private:

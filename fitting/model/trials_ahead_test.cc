@@ -123,7 +123,9 @@ constexpr auto kGuard = std::chrono::seconds(60);
 //    (true_keys), so that it started wrong and the commit will drop it,
 //    holds at its restart 1 until the fit of longer_key has told its
 //    watch of restart 2, then tells its watch again and again until the
-//    watch ends it (FitCancelled, by the drop or by the end of the run).
+//    watch ends it (FitCancelled, by the drop or by the end of the run):
+//    of restart 1, or with `between_restarts` of its evaluations alone,
+//    as a fit whose next restart is far away does.
 //  - The fit of longer_key waits before its restart 2, where its watch
 //    hears that it goes on past the fewest restarts, until a fit holds;
 //    after it, it tells its watch of restart 2 again and again (where the
@@ -142,6 +144,7 @@ struct Gate {
   double longer_key = -1;
   int ended_after = 0;
   bool stall = false;
+  bool between_restarts = false;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -320,8 +323,16 @@ void scripted_fit(const Script& script, FitState& s, RandomState& rng, Console& 
       gate->note(&Gate::holding);
       gate->wait("the longer fit told", [gate] { return gate->told > 0; });
       if (gate->stall) gate->wait("the run's results", [gate] { return gate->results > 0; });
+      const auto until = std::chrono::steady_clock::now() + kGuard;
       for (;;) {
-        watch->restart(r, nagree);
+        if (!gate->between_restarts) {
+          watch->restart(r, nagree);
+        } else if (std::chrono::steady_clock::now() < until) {
+          watch->evaluating();
+        } else {
+          ADD_FAILURE() << "never came: the dropped fit ended between two evaluations";
+          throw FitCancelled{};
+        }
         std::this_thread::yield();
       }
     }
@@ -748,34 +759,39 @@ void gate_after(const Ended& one, Gate& gate) {
 // after at the earliest), and a worker fits it and, once it has ended,
 // the third from its very end, on the first lane that is free: the
 // cancelled draw's, made anew. Not following the load, the commit never
-// takes over a draw that a worker fits.
+// takes over a draw that a worker fits. The cancelled fit ends at its
+// restart, or between two evaluations when it reaches no restart.
 TEST(TrialsAhead, CancelsADrawFittingFromAWrongStart) {
   const Script script = one_more_script();
   const Ended one = run_script(script, 6, 1);
   ASSERT_EQ(one.refit_keys.size(), 5u);
   EXPECT_EQ(one.fit.restarts, 5);
 
-  Gate gate;
-  gate_after(one, gate);
-  gate.ended_after = 2;
-  RunSetup gated;
-  gated.gate = &gate;
-  const Ended ahead = run_script(script, 6, 2, gated);
-  expect_same(one, ahead);
-  EXPECT_EQ(ahead.counts.workers, 2);
-  EXPECT_FALSE(ahead.counts.gave_up);
-  EXPECT_EQ(ahead.counts.taken, 5);
-  EXPECT_EQ(ahead.counts.fitted, 5);  // the cancelled fit not among them
-  EXPECT_EQ(ahead.counts.missed, 1);
-  EXPECT_EQ(ahead.counts.dropped, 1);  // the cancelled draw
-  EXPECT_GE(ahead.counts.fitted_by_commit, 1);
-  EXPECT_EQ(ahead.counts.taken_over, 0);
-  EXPECT_EQ(ahead.cancels, 1);
-  EXPECT_EQ(gate.holding, 1);
-  EXPECT_EQ(ahead.fits_after_cancel, 0);
-  // One lane made anew, the cancelled draw's, besides those made at the start.
-  EXPECT_EQ(gate.made, gate.made_at_first_fit + 1);
-  EXPECT_EQ(ahead.handed_over, 1);
+  for (const bool between_restarts : {false, true}) {
+    SCOPED_TRACE(between_restarts ? "between two evaluations" : "at its restart");
+    Gate gate;
+    gate_after(one, gate);
+    gate.ended_after = 2;
+    gate.between_restarts = between_restarts;
+    RunSetup gated;
+    gated.gate = &gate;
+    const Ended ahead = run_script(script, 6, 2, gated);
+    expect_same(one, ahead);
+    EXPECT_EQ(ahead.counts.workers, 2);
+    EXPECT_FALSE(ahead.counts.gave_up);
+    EXPECT_EQ(ahead.counts.taken, 5);
+    EXPECT_EQ(ahead.counts.fitted, 5);  // the cancelled fit not among them
+    EXPECT_EQ(ahead.counts.missed, 1);
+    EXPECT_EQ(ahead.counts.dropped, 1);  // the cancelled draw
+    EXPECT_GE(ahead.counts.fitted_by_commit, 1);
+    EXPECT_EQ(ahead.counts.taken_over, 0);
+    EXPECT_EQ(ahead.cancels, 1);
+    EXPECT_EQ(gate.holding, 1);
+    EXPECT_EQ(ahead.fits_after_cancel, 0);
+    // One lane made anew, the cancelled draw's, besides those made at the start.
+    EXPECT_EQ(gate.made, gate.made_at_first_fit + 1);
+    EXPECT_EQ(ahead.handed_over, 1);
+  }
 }
 
 // Ending the trials ahead waits for no worker whose fit reaches no restart,

@@ -84,6 +84,7 @@ BatchObjective* batch_if_it_pays(BatchObjective& batch) {
 }
 
 double BatchObjective::operator()(const double* x) {
+  if (watch_ != nullptr) watch_->evaluating();
   settle();
   if (counter_ != nullptr) ++*counter_;
   return objective_(x);
@@ -103,6 +104,7 @@ int BatchObjective::split_parts(int most) const {
 }
 
 void BatchObjective::evaluate(int n, const double* const* x, double* f, int* end) {
+  if (watch_ != nullptr) watch_->evaluating();
   // Consecutive lanes a part, kBatchLanes at a time; a lane's value does
   // not depend on the lanes it is evaluated with.
   auto part = [&](int p, int parts) {

@@ -212,6 +212,11 @@ class BatchObjective {
   void set_check_ahead(bool on) { check_ahead_ = on; }
   bool check_ahead() const { return check_ahead_; }
 
+  // The watch told before each evaluation (operator()) and each call of
+  // evaluate, which may end the fit there (FitWatch::evaluating); none by
+  // default.
+  void set_watch(FitWatch* watch) { watch_ = watch; }
+
  private:
   struct Taken {
     TakeLog::Vector x;
@@ -233,6 +238,7 @@ class BatchObjective {
   std::array<TakeLog, kMaxChains + 1> chain_{};
   std::array<bool, kMaxChains + 1> overflow_{};
   bool check_ahead_ = false;
+  FitWatch* watch_ = nullptr;
   std::array<std::vector<Taken>, kMaxChains + 1> unchecked_;  // checking: a chain's points
 };
 

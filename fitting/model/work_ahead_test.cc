@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/model/fit.h"
 #include "numerics/random.h"
 #include "testing/model_test_data.h"
 
@@ -240,6 +241,45 @@ TEST(BatchObjective, SettledStateIsThatOfTheSequentialEvaluations) {
       expect_same_model_state(*seq, seq_objective.work(), *bat, bat_objective.work());
     }
   }
+}
+
+// A watch hears of every evaluation before it is made, a sequential one
+// or a batch, and may end the fit there: nothing of the evaluation it
+// ended is made or counted.
+TEST(BatchObjective, AWatchEndsTheFitBeforeAnEvaluation) {
+  struct Watch : FitWatch {
+    void restart(int, int) override {}
+    void evaluating() override {
+      ++told;
+      if (cancel) throw FitCancelled{};
+    }
+    int told = 0;
+    bool cancel = false;
+  };
+  const DataSet& c = kDataSets[0];
+  const std::unique_ptr<FitState> s = setup_state(c);
+  const auto points = random_points(*s, 3);
+  const double* x[3] = {points[0].data(), points[1].data(), points[2].data()};
+  double f[3];
+  int end[3];
+  StringConsole console;
+  Objective objective(*s, data_choice(c, *s), console, "bad code");
+  long count = 0;
+  BatchObjective batch(*s, console, objective, &count);
+  Watch watch;
+  batch.set_watch(&watch);
+  batch(x[0]);
+  batch.evaluate(3, x, f, end);
+  batch.take(x[1], f[1], end[1], 0);
+  EXPECT_EQ(watch.told, 2);
+  EXPECT_EQ(count, 2);
+  watch.cancel = true;
+  f[0] = -1;
+  EXPECT_THROW(batch.evaluate(3, x, f, end), FitCancelled);
+  EXPECT_EQ(f[0], -1);
+  EXPECT_THROW(batch(x[2]), FitCancelled);
+  EXPECT_EQ(watch.told, 4);
+  EXPECT_EQ(count, 2);
 }
 
 // Batching waits where the model routine would write to the console; a
