@@ -119,12 +119,9 @@ class TrialsAhead::Ahead {
     explicit Lane(Ahead& a) : ahead(a) {}
     void restart(int nrest, int nagree) override { ahead.at_restart(*this, nrest, nagree); }
     // A worker's fit that the commit dropped gives up between two
-    // evaluations: a worker at the lowest priority that is ready to run
-    // takes the processor time that the scheduler gives the program's
-    // session whenever the commit's thread or its helpers wait, and beside
-    // other work its next restart can be seconds away. (The commit's own
-    // fits give up at their restarts: their evaluations may run on its
-    // helper threads.)
+    // evaluations (FitWatch::evaluating tells why); the commit's own fits
+    // give up at their restarts, as their evaluations may run on its
+    // helper threads.
     void evaluating() override {
       if (!on_commit && cancel.load(std::memory_order_relaxed)) throw FitCancelled{};
     }
